@@ -1,0 +1,36 @@
+// Files and paths: the engine's backslash CP932 paths resolved case-insensitively on disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+enum class PathKind { None, File, Directory };
+
+class File {
+ public:
+  virtual ~File() = default;
+  virtual bool Read(void* dst, uint32_t n, uint32_t& got) = 0;        // true with got < n only at end of file
+  virtual std::optional<uint64_t> Seek(int64_t off, int origin) = 0;  // 0 begin, 1 current, 2 end
+  virtual uint64_t Size() const = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual std::string CurrentDirectory() const = 0;  // "C:\home\ann\game", CP932
+  virtual PathKind Probe(std::string_view winPath) = 0;
+  virtual bool MakeDirectory(std::string_view winPath) = 0;  // one level; false if it exists or fails
+  virtual std::unique_ptr<File> OpenRead(std::string_view winPath) = 0;  // regular files only
+  virtual std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) = 0;
+  virtual bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) = 0;
+  virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
+};
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+// The set of platform services the engine uses, filled once at start with the real or the headless implementations.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace plat {
+
+class Clock;
+class Timers;
+class Window;
+class Files;
+class Dialogs;
+class GlyphSource;
+class TextPrompt;
+class SoundDevice;
+class MoviePlayer;
+
+struct Host {
+  Clock* clock = nullptr;
+  Timers* timers = nullptr;
+  Window* window = nullptr;
+  Files* files = nullptr;
+  Dialogs* dialogs = nullptr;
+  GlyphSource* glyphs = nullptr;
+  TextPrompt* prompt = nullptr;
+  std::function<std::unique_ptr<SoundDevice>()> openSound;                  // null result: no device
+  std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;  // null result: the movie cannot play
+};
+
+// The host in force; main() or a test fills it before any engine object exists.
+Host& host();
+
+}  // namespace plat

@@ -1,0 +1,17 @@
+// Single-instance lock: the first process holds it, a second one asks the first to raise its window.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace plat {
+
+class InstanceLock {
+ public:
+  virtual ~InstanceLock() = default;
+  static std::unique_ptr<InstanceLock> Acquire(std::string_view dir, std::string_view name);  // null: held elsewhere
+  static bool AskToRaise(std::string_view dir, std::string_view name);
+  virtual bool RaiseRequested() = 0;
+};
+
+}  // namespace plat

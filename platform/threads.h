@@ -1,0 +1,53 @@
+// Threads, a re-entrant guard and a counting notifier for the sound feeders.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+
+class Thread {
+ public:
+  static std::unique_ptr<Thread> Start(std::function<void()> body);
+  void Join();
+  bool IsCurrent() const;
+  ~Thread();
+
+ private:
+  std::thread thread_;
+};
+
+// Re-entrant, like a critical section.
+class Guard {
+ public:
+  void Enter() { mutex_.lock(); }
+  void Leave() { mutex_.unlock(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Counts posts so that no notification is lost; a posted quit wins over pending counts.
+class Notifier {
+ public:
+  void Post(uint32_t n = 1);
+  void PostQuit();
+  void Clear();
+  enum class Wake { Notify, Quit };
+  Wake Wait();
+  void WaitIdle();  // tests: returns once the count is 0 and a waiter is blocked
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::condition_variable idle_;
+  uint64_t count_ = 0;
+  bool quit_ = false;
+  int waiting_ = 0;
+};
+
+}  // namespace plat
