@@ -39,6 +39,7 @@ class Window {
   virtual bool DestroyRequested() const = 0;
   virtual void Destroy() = 0;
   virtual void PaceFrame() = 0;            // waits until the next frame may start (at most 240 per second)
+  virtual void Raise() = 0;                // brings the window forward (a second instance asked for it)
 };
 
 }  // namespace plat

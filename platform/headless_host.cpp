@@ -1,0 +1,26 @@
+// The headless host: installs the test doubles as the platform services.
+#include "platform/headless_host.h"
+
+namespace plat {
+
+void HeadlessHost::Install() {
+  Host& h = host();
+  h.clock = &clock;
+  h.timers = &timers;
+  h.window = &window;
+  h.files = files.get();
+  h.dialogs = &dialogs;
+  h.glyphs = glyphs.get();
+  h.prompt = &prompt;
+  h.openSound = openSound;
+  h.openMovie = openMovie;
+}
+
+HeadlessHost::~HeadlessHost() {
+  Host& h = host();
+  if (h.window == &window) h = Host{};
+}
+
+std::unique_ptr<HeadlessHost> MakeHeadlessHost() { return std::make_unique<HeadlessHost>(); }
+
+}  // namespace plat

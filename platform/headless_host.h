@@ -1,0 +1,35 @@
+// The headless host: every platform service as a test double, installed into plat::host() for engine tests.
+//
+// No SDL is initialised. Files and glyphs are set by the test (the real Files over a temp directory, a fake or the
+// FreeType glyph source); openSound and openMovie default to "no device" / "cannot play" until a test sets them.
+#pragma once
+
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/glyph_source.h"
+#include "platform/headless_window.h"
+#include "platform/host.h"
+#include "platform/manual_clock.h"
+#include "platform/recording_dialogs.h"
+
+namespace plat {
+
+struct HeadlessHost {
+  ManualClock clock;
+  ManualTimers timers{clock};
+  HeadlessWindow window;
+  RecordingDialogs dialogs;
+  ScriptedPrompt prompt;
+  std::unique_ptr<Files> files;
+  std::unique_ptr<GlyphSource> glyphs;
+  std::function<std::unique_ptr<SoundDevice>()> openSound;
+  std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
+
+  void Install();  // plat::host() := these services
+  ~HeadlessHost();  // clears plat::host() if it still points here
+};
+
+std::unique_ptr<HeadlessHost> MakeHeadlessHost();
+
+}  // namespace plat
