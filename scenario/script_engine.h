@@ -1,0 +1,258 @@
+// The one scenario object: the loaded script and its interpreter state, the story's run flags and stage state, and the
+// working state of every story mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "scenario/script_command.h"
+
+namespace plat {
+class Window;
+}
+class Picture;
+
+// The screen shake that the window's paint applies (filled by op StartShake).
+struct ScreenShake {
+  uint8_t active = 0;      // the shake runs
+  uint8_t loop = 0;        // command byte 3
+  uint32_t startTime = 0;  // ms
+  uint32_t period = 0;     // ms
+  int16_t amplitude = 0;   // pixels
+  uint8_t kind = 0;        // 0 horizontal, 1 vertical, 2-5 diagonal, 6 and 7 row waves
+  int32_t phase = 0;       // direction of the diagonal kinds: 1 or 2
+};
+
+// Flat snow: three groups of 64 particles.
+struct SnowFlakeGroup {
+  int32_t x[64];
+  int32_t y[64];
+  int32_t drift[64];
+  int32_t speed[64];
+  int32_t cell[64];
+};
+struct SnowFlakes {
+  SnowFlakeGroup groups[3];
+  int32_t cleared32[64];  // cleared by the constructor, used by nothing else
+  int16_t cleared16[64];
+  int16_t unused[3];  // never written
+};
+
+// {x, y, w, h}
+struct SizedRect {
+  int32_t x, y, w, h;
+};
+
+// The system pictures of the message window and the story modes, all from the folder "system\". The engine creates
+// them in its constructor and deletes them in its destructor; a missing file leaves an empty picture.
+struct EnginePictureSet {
+  Picture* windowSkin = nullptr;       // "system\window.bmp" (or window2/window3 after op SetWindowStyle)
+  Picture* clickWait = nullptr;        // "system\c_wait.bmp"
+  Picture* selectBase = nullptr;       // "system\select_base.bmp"
+  Picture* windowComposite = nullptr;  // the skin's size, green key, skin drawn keyed into it; text is drawn into it
+  Picture* emoteIcons = nullptr;       // "system\T_ICON.bmp"
+  Picture* snow = nullptr;             // "system\snow.bmp"
+  Picture* band = nullptr;             // "system\obi.bmp"
+  Picture* dayLabels = nullptr;        // "system\day.bmp"
+  Picture* dayStrips = nullptr;        // "system\day2.bmp"
+  Picture* systemIcons = nullptr;      // "system\system_icons.bmp"
+  Picture* choiceBars = nullptr;       // "system\select_p.bmp"
+  Picture* black = nullptr;            // "system\black.bmp"
+  Picture* workCopy = nullptr;         // 800x600 copy of the screen (choice menu, cross-fade, window fade-in)
+};
+extern EnginePictureSet EnginePictures;
+
+// Other pictures and tables owned by the engine.
+extern Picture* ScreenSnapshot;     // keyed copy of the game screen without the message window
+extern Picture* TransitionMask;     // mask picture of the transition mode
+extern Picture* OverlayLayers[5];   // layer 0 is drawn under the snow
+extern Picture* FaceFrame[10];      // face sheet of each character slot
+extern int16_t SlotSpriteIds[10];   // sprite id of each character slot
+extern plat::Rect IconRects[37];    // system icons, numbered from 1 (entry 0 unused)
+extern int32_t lastShowPosition;    // word 1 of the most recent op ShowCharacter
+
+class ScriptEngine;
+// The one engine, from window creation to window destruction; null outside that time.
+extern ScriptEngine* theScriptEngine;
+
+class ScriptEngine {
+ public:
+  explicit ScriptEngine(plat::Window* window);
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Loads and decodes a script file; returns its start, which becomes the program counter. A script that cannot be
+  // opened shows a box and returns null, leaving App::mode at the title (or the scene list in a replay).
+  uint8_t* LoadScript(std::string_view name);
+  // AppMode::Script: runs one command.
+  bool Step();
+
+  // Mode handlers that App::RunFrame dispatches to.
+  bool RunMessageWindow(const char* text);
+  bool RunVerticalText(const char* text);
+  bool RunVoiceWait();
+  bool RunBalloonWindow(const char* text);
+  bool RunChoiceMenu();
+  bool RunTransitionEffect(uint8_t code, int32_t duration);
+  bool RunQuake(uint8_t kind, int32_t duration);
+  bool RunPan();
+  bool RunWait();
+  bool RunTintFade();
+  bool RunLayerWait();
+  bool RunCrossFade();
+  bool RunEmoteIcon();
+  bool RunWindowFadeIn();
+  bool RunSelectBackdrop();
+  bool RunDateCard();
+  bool RunEyecatch();
+  bool RunPrologue();
+  bool RunChapterCurtain();
+  bool RunAnnSequence();
+  bool RunGameOver();
+  bool RunQuickSave();
+  bool RunQuickLoad();
+
+  // Frame end work of App::Redraw.
+  bool OnSystemIcon(uint8_t icon, int unused);
+  bool ComposeScreen();
+  bool DrawMessageWindow();
+  bool DrawSnow(uint8_t flat);
+  // Pixel offset of the running screen shake for a window row (the paint shifts its copy by it).
+  int16_t ShakeOffset(int row);
+
+  // Offset of the program counter from the start of the script (for saves and messages).
+  int32_t ProgramOffset() const;
+
+  // ---- members, in declaration order ----
+  uint8_t pageAtOnce = 0;
+  uint8_t skipOn = 0;
+  uint8_t autoOn = 0;
+  uint8_t day = 6;
+  uint8_t snowStyle = 1;
+  uint8_t skipWaits = 0;
+  uint8_t choiceSet = 0;
+  uint8_t replayMode = 0;
+  ScreenShake shake;
+  uint8_t bgmPlaying = 0;
+  uint8_t ambientPlaying = 0;
+  uint8_t balloonPage = 0;
+  int16_t balloonX = 0, balloonY = 0;
+  uint8_t scriptTag = 0;
+  uint8_t reservedByte = 0;
+  uint8_t bgmLowered = 0;
+  char lineVoice[256] = {};
+  char plainTextNoRuby[256] = {};
+  char pendingVoice[256] = {};
+  uint8_t voiceChained = 0;
+  int32_t bgmFadeTime = 0;
+  uint8_t spareFadeByte = 0;  // written by FadeOutBgm and PlayBgmFadeIn, read by nothing
+  int32_t seFadeTime = 0;
+  uint8_t seFadeChannel = 0;
+  int32_t backgroundColour = 0;
+  int32_t tintColour = 0;
+  int32_t blackOut = 0;
+  int32_t messageId = 0;
+  uint8_t openedInGame = 0;
+  uint8_t windowStyle = 0;
+  std::string speakerName;  // empty: no speaker
+  uint8_t overlayEffect = 0;
+  SizedRect chapterTitleRects[6][2] = {};
+  uint8_t chapter = 0;
+  uint8_t iconPhase = 0, iconBusy = 0, hoveredIcon = 0;
+  uint32_t iconStartTime = 0;
+  uint8_t iconFrame = 0;
+  int16_t iconPathX[39] = {};
+  int16_t iconPathY[39] = {};
+  int16_t iconPathY2[34] = {};
+  uint8_t iconPathAlpha[40] = {};
+  std::string currentBgmName;  // empty: no script music
+  uint8_t dayBandShown = 0;
+  int16_t screenLevel = 0;
+  plat::Rect snowArea{0, 0, 800, 600};
+  SnowFlakes snowFlakes = {};
+  void* workerThread = nullptr;  // nothing starts it
+  uint8_t workerRunning = 1;
+  uint32_t snowTick = 0;
+  uint8_t screenEffect = 0;
+  uint8_t snow3d = 0;
+  uint8_t reserved66 = 0;
+  uint8_t hoveredButton = 0, previousButton = 0;
+  uint8_t windowHidden = 0;
+  int32_t speakerLength = 0;
+  int32_t textIndex = 0;  // an int, not a byte: a page ends when the index reaches or passes its length
+  uint8_t lineBytes = 0;
+  uint8_t lineCount = 0;
+  int16_t penX = 0, penY = 0;
+  int16_t rubyX = 0, rubyY = 0;
+  uint8_t rubyOpen = 0;
+  int16_t rubyEndX = 0;
+  uint8_t windowShown = 0;
+  int16_t saveDate[5] = {};
+  uint8_t modeStep = 0;
+  uint8_t quickButton = 0, quickPreviousButton = 0, quickState = 0;
+  uint32_t quickStateStart = 0;
+  plat::Rect quickRects[3] = {};
+  std::string messageText;
+  uint32_t balloonStart = 0;
+  int32_t balloonHeight = 0;
+  int16_t balloonWidth = 0;
+  int16_t balloonLines = 0, balloonLineBytes = 0;
+  uint32_t clickWaitStart = 0;
+  uint32_t clickWaitCells = 0;
+  uint32_t textEndTime = 0;
+  uint32_t glyphTime = 0;
+  std::string choiceText[3];
+  int32_t choiceTarget[3] = {};
+  uint8_t choiceLength[3] = {};
+  uint8_t choiceCount = 0;
+  uint8_t hoveredChoice = 0, previousChoice = 0;
+  int16_t quickGlideTarget[2] = {};
+  int16_t quickGlideStart[2] = {};
+  std::vector<uint8_t> scriptBuffer;  // the decoded file and one zero byte
+  uint8_t* scriptBase = nullptr;
+  uint8_t* programCounter = nullptr;
+  uint8_t* resumePosition = nullptr;
+  int32_t scriptSize = 0;
+  int32_t variables[128] = {};
+  uint8_t panBlend = 0;
+  int16_t panFrom[2] = {};
+  int16_t panTo[2] = {};
+  uint32_t panTime = 0;
+  int32_t duration = 0;
+  uint8_t type = 0;
+  uint16_t level = 0;
+  uint16_t waveAmplitude = 0, waveAmplitude2 = 0;
+  int16_t layerMotion[27][5] = {};
+  uint32_t fadeTime[5] = {}, tweenTime[5] = {}, timerStart[5] = {}, timerLength[5] = {}, fadeStart[5] = {};
+  uint8_t layerActive[5] = {}, fadeOut[5] = {}, fading[5] = {};
+  uint8_t waitLayer = 0;
+  uint8_t anyFading = 0;
+  uint32_t tintArgb = 0;
+  uint8_t index = 0;
+  uint32_t stepStart = 0;
+  int32_t effectDuration = 0;
+  uint8_t effectType = 0;
+  plat::Rect choiceRects[3] = {};
+  int32_t glyphPlaces[5][4] = {};
+  int32_t glyphFrame[5] = {};
+  uint32_t glyphStart[5] = {};
+  uint8_t glyphStarted[5] = {};
+  plat::Window* hwnd = nullptr;
+
+ private:
+  // The script cannot run on: one box naming the script and the offset, then the title (the scene list in a replay).
+  void StopScript(std::string_view why, size_t offset);
+  // Runs the command at the program counter once its extent is known to lie inside the script.
+  void Dispatch(uint8_t* command, const CommandExtent& extent);
+  // A jump target inside the script, or nothing (after the stop box) when it lies outside.
+  bool JumpTo(int32_t target, size_t commandOffset);
+  uint8_t* OpMessage(uint8_t* command, const CommandExtent& extent);
+  uint8_t* OpBalloonMessage(uint8_t* command, const CommandExtent& extent);
+  uint8_t* OpLoadScript(uint8_t* command, const CommandExtent& extent);
+  uint8_t* OpAddChoice(uint8_t* command, const CommandExtent& extent);
+  void OpClearChoices(uint8_t* command);
+};
