@@ -1,0 +1,367 @@
+// plat::Files over POSIX: drive "C:" = "/", per-component case-insensitive lookup, atomic whole-file writes.
+#include "platform/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/cp932.h"
+
+namespace plat {
+namespace {
+
+bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ASCII case folding of single-byte characters only; both bytes of a pair compare exactly.
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto ca = static_cast<uint8_t>(a[i]);
+    if (IsLead(ca) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+// What the engine sees of a host name: its CP932 form, or its alias when it has none that the path rules keep.
+std::string EngineNameOf(std::string_view hostName) {
+  if (IsAscii(hostName) && hostName.find('\\') == std::string_view::npos) return std::string(hostName);
+  if (hostName.find('\\') == std::string_view::npos) {
+    if (auto cp = Utf8ToCp932(hostName)) return *cp;
+  }
+  return HostNameAlias(hostName);
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  bool Read(void* dst, uint32_t n, uint32_t& got) override {
+    got = 0;
+    auto* out = static_cast<uint8_t*>(dst);
+    while (got < n) {
+      ssize_t r = ::read(fd_, out + got, n - got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (r == 0) break;
+      got += static_cast<uint32_t>(r);
+    }
+    return true;
+  }
+
+  std::optional<uint64_t> Seek(int64_t off, int origin) override {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return std::nullopt;
+    off_t r = ::lseek(fd_, static_cast<off_t>(off), whence);
+    if (r < 0) return std::nullopt;
+    return static_cast<uint64_t>(r);
+  }
+
+  uint64_t Size() const override { return size_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+class PosixFiles final : public Files {
+ public:
+  explicit PosixFiles(std::string startDir) {
+    char* real = ::realpath(startDir.c_str(), nullptr);
+    if (real != nullptr) {
+      startHost_ = real;
+      std::free(real);
+    } else {
+      startHost_ = startDir;
+    }
+    if (startHost_.empty() || startHost_[0] != '/') startHost_ = "/" + startHost_;
+    while (startHost_.size() > 1 && startHost_.back() == '/') startHost_.pop_back();
+    size_t pos = 1;
+    while (pos < startHost_.size()) {
+      size_t end = startHost_.find('/', pos);
+      if (end == std::string::npos) end = startHost_.size();
+      if (end > pos) {
+        std::string hostName = startHost_.substr(pos, end - pos);
+        startEngine_.push_back(EngineNameOf(hostName));
+      }
+      pos = end + 1;
+    }
+  }
+
+  std::string CurrentDirectory() const override {
+    std::string out = "C:";
+    for (const auto& c : startEngine_) out += "\\" + c;
+    if (startEngine_.empty()) out += "\\";
+    return out;
+  }
+
+  PathKind Probe(std::string_view winPath) override {
+    Resolved r = Resolve(winPath);
+    struct stat st {};
+    if (!r.found || ::stat(r.host.c_str(), &st) != 0) return PathKind::None;
+    if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+    if (S_ISREG(st.st_mode)) return PathKind::File;
+    return PathKind::None;
+  }
+
+  bool MakeDirectory(std::string_view winPath) override {
+    Resolved r = Resolve(winPath);
+    if (r.found || !r.parentFound || r.leafHost.empty()) return false;
+    bool ok = ::mkdir(r.host.c_str(), 0777) == 0;
+    Invalidate(r.parentHost);
+    return ok;
+  }
+
+  std::unique_ptr<File> OpenRead(std::string_view winPath) override {
+    Resolved r = Resolve(winPath);
+    if (!r.found) return nullptr;
+    return OpenHost(r.host);
+  }
+
+  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) override {
+    auto file = OpenRead(winPath);
+    if (!file) return std::nullopt;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(file->Size(), maxBytes));
+    std::vector<uint8_t> bytes(want);
+    size_t have = 0;
+    while (have < want) {
+      uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(want - have, 1u << 30));
+      uint32_t got = 0;
+      if (!file->Read(bytes.data() + have, chunk, got)) return std::nullopt;
+      have += got;
+      if (got < chunk) break;
+    }
+    bytes.resize(have);
+    return bytes;
+  }
+
+  bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
+    Resolved r = Resolve(winPath);
+    if (!r.parentFound || r.leafHost.empty()) return false;
+    std::string target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
+    std::string temp = target + ".tmp";
+    Invalidate(r.parentHost);
+    ::unlink(temp.c_str());  // a stale temp from an interrupted write
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        ok = false;
+      else
+        done += static_cast<size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    int dirFd = ::open(r.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return true;
+  }
+
+  std::optional<std::string> ResolveToHost(std::string_view winPath) override {
+    Resolved r = Resolve(winPath);
+    struct stat st {};
+    if (!r.found || ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+    return r.host;
+  }
+
+ private:
+  struct Entry {
+    std::string host;    // the name on disk
+    std::string engine;  // its CP932 form or alias
+  };
+
+  struct Resolved {
+    std::string host;        // the whole path on disk (missing components converted as they stand)
+    bool found = false;      // every component exists
+    std::string parentHost;  // the directory holding the last component
+    bool parentFound = false;
+    std::string leafHost;  // the last component's name on disk, or as it would be created
+  };
+
+  // Windows path -> CP932 components from the root, with the drive, ".", ".." and separators applied.
+  std::vector<std::string> Split(std::string_view path) const {
+    std::vector<std::string> parts;
+    bool absolute = false;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+      path.remove_prefix(2);
+      absolute = true;
+    } else if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
+      absolute = true;
+    }
+    if (!absolute) parts = startEngine_;
+    std::string current;
+    auto flush = [&] {
+      if (current.empty() || current == ".") {
+      } else if (current == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else {
+        parts.push_back(current);
+      }
+      current.clear();
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+      auto b = static_cast<uint8_t>(path[i]);
+      if (b == 0) break;
+      if (IsLead(b) && i + 1 < path.size()) {
+        current += path[i];
+        current += path[i + 1];
+        ++i;
+      } else if (b == '\\' || b == '/') {
+        flush();
+      } else {
+        current += path[i];
+      }
+    }
+    flush();
+    return parts;
+  }
+
+  Resolved Resolve(std::string_view winPath) {
+    std::vector<std::string> parts = Split(winPath);
+    Resolved r;
+    std::string dir = "/";
+    size_t first = 0;
+    bool underStart = parts.size() >= startEngine_.size() && !startEngine_.empty();
+    for (size_t i = 0; underStart && i < startEngine_.size(); ++i) underStart = EqualFolded(parts[i], startEngine_[i]);
+    if (underStart) {
+      dir = startHost_;
+      first = startEngine_.size();
+    }
+    if (first == parts.size()) {
+      r.host = dir;
+      r.found = true;
+      // The start directory or the root itself: its parent is left empty, so nothing is created or written there.
+      return r;
+    }
+    bool ok = true;
+    for (size_t i = first; i < parts.size(); ++i) {
+      bool last = i + 1 == parts.size();
+      if (last) {
+        struct stat st {};
+        r.parentHost = dir;
+        r.parentFound = ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      std::optional<std::string> hit;
+      if (ok) hit = Lookup(dir, parts[i]);
+      ok = ok && hit.has_value();
+      std::string name = hit ? *hit : Cp932ToUtf8(parts[i]);
+      if (last) r.leafHost = name;
+      dir = (dir == "/" ? "/" : dir + "/") + name;
+    }
+    r.found = ok;
+    r.host = dir;
+    return r;
+  }
+
+  std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name) {
+    std::string utf8 = Cp932ToUtf8(cp932Name);
+    std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
+    struct stat st {};
+    if (::lstat(joined.c_str(), &st) == 0) return utf8;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::vector<Entry>* list = Listing(dir, attempt == 1);
+      if (list == nullptr) return std::nullopt;
+      for (const Entry& e : *list) {
+        if (EqualFolded(e.engine, cp932Name)) return e.host;
+      }
+    }
+    return std::nullopt;
+  }
+
+  const std::vector<Entry>* Listing(const std::string& dir, bool reread) {
+    std::lock_guard lock(cacheMutex_);
+    auto it = cache_.find(dir);
+    if (it != cache_.end() && !reread) return &it->second;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+      cache_.erase(dir);
+      return nullptr;
+    }
+    std::vector<Entry> entries;
+    while (dirent* de = ::readdir(d)) {
+      std::string name = de->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back(Entry{name, EngineNameOf(name)});
+    }
+    ::closedir(d);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
+    return &(cache_[dir] = std::move(entries));
+  }
+
+  void Invalidate(const std::string& dir) {
+    std::lock_guard lock(cacheMutex_);
+    cache_.erase(dir);
+  }
+
+  static std::unique_ptr<File> OpenHost(const std::string& host) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
+  }
+
+  std::string startHost_;
+  std::vector<std::string> startEngine_;
+  std::mutex cacheMutex_;
+  std::map<std::string, std::vector<Entry>> cache_;
+};
+
+}  // namespace
+
+std::string HostNameAlias(std::string_view utf8Name) {
+  uint32_t h = 2166136261u;
+  for (char c : utf8Name) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "~%08x", h);
+  return buf;
+}
+
+std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8) {
+  return std::make_unique<PosixFiles>(std::move(startDirUtf8));
+}
+
+}  // namespace plat

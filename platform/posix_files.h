@@ -1,0 +1,31 @@
+// The real plat::Files over POSIX: Windows-form CP932 paths resolved case-insensitively below "/".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace plat {
+
+// The Files of the program and of tests. startDirUtf8 is the host directory that CurrentDirectory() reports
+// (getcwd() for the program, a temp directory for tests); it is made absolute and its real spelling kept.
+//
+// Path rules:
+// - "X:" (any drive letter) stands for "/"; a path without a drive is taken below the start directory.
+// - Separators are "\" and "/" at single-byte positions only (CP932 lead bytes 0x81-0x9F, 0xE0-0xFC take the next
+//   byte with them, so a trail byte 0x5C is never a separator); "." and ".." apply lexically, ".." stops at the root.
+// - Each component is converted CP932 -> UTF-8 and looked up: the exact name if it exists, else the first directory
+//   entry in byte order that equals it under ASCII case folding, else an entry whose alias it is.
+// - A host name without a CP932 form appears to the engine as its alias: "~" and 8 lower-case hex digits of the
+//   FNV-1a hash of its UTF-8 bytes.
+// - ReadWhole reads at most maxBytes bytes from the start of the file, as a fixed-size fread does.
+// - WriteWholeAtomic writes "<name>.tmp" beside the target, fsyncs it and renames it over the target, keeping the
+//   spelling of an existing entry that matches case-insensitively; on any failure the temp file is removed and the
+//   target is untouched.
+std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
+
+// The alias under which a host name without a CP932 form is shown ("~" + 8 hex digits).
+std::string HostNameAlias(std::string_view utf8Name);
+
+}  // namespace plat

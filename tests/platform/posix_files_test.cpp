@@ -1,0 +1,154 @@
+// The POSIX Files: Windows CP932 paths resolved case-insensitively on disk, atomic writes, aliases.
+#include "platform/posix_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using testsupport::TempTree;
+
+std::string ReadAll(plat::File& f) {
+  std::string out(static_cast<size_t>(f.Size()), '\0');
+  uint32_t got = 0;
+  EXPECT_TRUE(f.Read(out.data(), static_cast<uint32_t>(out.size()), got));
+  out.resize(got);
+  return out;
+}
+
+std::string Opened(plat::Files& files, const std::string& path) {
+  auto f = files.OpenRead(path);
+  return f ? ReadAll(*f) : "<none>";
+}
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+  std::unique_ptr<plat::Files> files = plat::MakePosixFiles(tree.Root().string());
+  std::string cwd = files->CurrentDirectory();
+  std::string In(const std::string& rel) const { return cwd + "\\" + rel; }
+};
+
+TEST_F(PosixFilesTest, CurrentDirectoryIsWindowsFormOfStart) {
+  std::string expect = "C:";
+  for (const auto& part : tree.Root()) {
+    if (part != "/") expect += "\\" + part.string();
+  }
+  EXPECT_EQ(cwd, expect);
+  EXPECT_EQ(plat::MakePosixFiles("/")->CurrentDirectory(), "C:\\");
+}
+
+TEST_F(PosixFilesTest, ResolvesEachComponentIgnoringAsciiCase) {
+  tree.Write("Sys/T_ICON.bmp", "icon");
+  tree.Write("a.txt", "lower");
+  tree.Write("A.txt", "upper");
+  tree.Write("B.TXT", "only");
+  std::string lowerCwd = cwd;
+  for (char& c : lowerCwd) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string path, content;
+  } cases[] = {
+      {In("sys\\t_icon.bmp"), "icon"},
+      {lowerCwd + "\\sys\\t_icon.bmp", "icon"},             // the start directory as the engine lower-cases it
+      {"d:" + cwd.substr(2) + "\\SYS/T_Icon.BMP", "icon"},  // any drive letter, "/" separators
+      {"sys\\t_icon.bmp", "icon"},                          // relative: below the start directory
+      {In("sys\\.\\..\\sys\\\\t_icon.bmp"), "icon"},
+      {In("a.txt"), "lower"},  // the exact name first
+      {In("A.txt"), "upper"},
+      {In("a.TXT"), "upper"},  // else the first match in byte order ("A" < "a")
+      {In("b.txt"), "only"},
+      {In("c.txt"), "<none>"},
+      {In("a.txt\\x"), "<none>"},
+      {In("sys"), "<none>"},  // a directory does not open for reading
+  };
+  for (const auto& c : cases) EXPECT_EQ(Opened(*files, c.path), c.content) << c.path;
+}
+
+TEST_F(PosixFilesTest, Cp932NamesAndTrailByte5C) {
+  tree.Write("\xE8\xA1\xA8/\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9.txt", "sauce");  // 表/ソース.txt, both end in 0x5C
+  EXPECT_EQ(Opened(*files, In("\x95\x5C\\\x83\x5C\x81\x5B\x83\x58.TXT")), "sauce");
+  EXPECT_EQ(files->Probe(In("\x95\x5C")), plat::PathKind::Directory);
+  // The 0x5C after 0x95 is a trail byte: "表" is one component, never "\x95" and an empty one.
+  EXPECT_EQ(files->Probe(In("\x95")), plat::PathKind::None);
+}
+
+TEST_F(PosixFilesTest, HostNamesWithoutCp932FormAppearAsAliases) {
+  TempTree outer;
+  std::string odd = "jos\xC3\xA9";  // josé
+  outer.Write(odd + "/game/caf\xC3\xA9.txt", "coffee");
+  auto f = plat::MakePosixFiles(outer.Path(odd + "/game").string());
+  std::string dir = f->CurrentDirectory();
+  std::string alias = plat::HostNameAlias(odd);
+  ASSERT_EQ(alias.size(), 9u);
+  EXPECT_NE(dir.find("\\" + alias + "\\game"), std::string::npos) << dir;
+  EXPECT_EQ(Opened(*f, dir + "\\" + plat::HostNameAlias("caf\xC3\xA9.txt")), "coffee");
+  // Outside the start directory too, the resolver maps an alias back.
+  std::string viaRoot = "C:" + outer.Root().string();
+  for (char& c : viaRoot) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(Opened(*f, viaRoot + "\\" + alias + "\\GAME\\" + plat::HostNameAlias("caf\xC3\xA9.txt")), "coffee");
+}
+
+TEST_F(PosixFilesTest, ProbeAndMakeDirectory) {
+  tree.Write("f.bin", "x");
+  EXPECT_EQ(files->Probe(In("F.BIN")), plat::PathKind::File);
+  EXPECT_EQ(files->Probe(cwd), plat::PathKind::Directory);
+  EXPECT_EQ(files->Probe(In("nope")), plat::PathKind::None);
+  EXPECT_TRUE(files->MakeDirectory(In("save")));
+  EXPECT_EQ(files->Probe(In("SAVE")), plat::PathKind::Directory);
+  EXPECT_FALSE(files->MakeDirectory(In("Save")));  // exists, in any case
+  EXPECT_FALSE(files->MakeDirectory(In("a\\b")));  // one level only
+  EXPECT_FALSE(files->MakeDirectory(In("f.bin\\sub")));
+}
+
+TEST_F(PosixFilesTest, ReadWholeAndFileReads) {
+  tree.Write("data.bin", "0123456789");
+  EXPECT_EQ(files->ReadWhole(In("DATA.bin"), 100),
+            std::vector<uint8_t>({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+  EXPECT_EQ(files->ReadWhole(In("data.bin"), 3), std::vector<uint8_t>({'0', '1', '2'}));
+  EXPECT_EQ(files->ReadWhole(In("missing.bin"), 3), std::nullopt);
+  auto f = files->OpenRead(In("data.bin"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Size(), 10u);
+  char buf[8];
+  uint32_t got = 0;
+  EXPECT_EQ(f->Seek(7, 0), 7u);
+  EXPECT_TRUE(f->Read(buf, 8, got));
+  EXPECT_EQ(got, 3u);  // short only at the end
+  EXPECT_EQ(std::string(buf, got), "789");
+  EXPECT_EQ(f->Seek(-4, 2), 6u);
+  EXPECT_EQ(f->Seek(1, 1), 7u);
+  EXPECT_EQ(f->Seek(-1, 0), std::nullopt);
+}
+
+TEST_F(PosixFilesTest, WriteWholeAtomicKeepsCaseAndClearsStaleTemp) {
+  tree.Write("save/Config.dat", "old");
+  tree.Write("save/Config.dat.tmp", "stale junk from a crash");
+  std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  ASSERT_TRUE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
+  EXPECT_EQ(tree.Read("save/Config.dat"), "new");
+  EXPECT_FALSE(tree.Exists("save/config.dat"));
+  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
+  // A new file takes the given name; the listing cache sees it at once.
+  ASSERT_TRUE(files->WriteWholeAtomic(In("save\\savefile01.sav"), bytes));
+  EXPECT_EQ(Opened(*files, In("SAVE\\SAVEFILE01.SAV")), "new");
+  ASSERT_TRUE(files->WriteWholeAtomic(In("save\\empty.sav"), {}));
+  EXPECT_EQ(Opened(*files, In("save\\empty.sav")), "");
+}
+
+TEST_F(PosixFilesTest, FailedWriteLeavesNothingBehind) {
+  tree.MakeDir("save/Config.dat");  // a directory named like the file
+  tree.Write("save/Config.dat/keep", "k");
+  std::vector<uint8_t> bytes(1000, 7);
+  EXPECT_FALSE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
+  EXPECT_EQ(files->Probe(In("save\\Config.dat")), plat::PathKind::Directory);
+  EXPECT_EQ(tree.Read("save/Config.dat/keep"), "k");
+  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
+  EXPECT_FALSE(tree.Exists("save/config.dat.tmp"));
+  EXPECT_FALSE(files->WriteWholeAtomic(In("nosuchdir\\x.dat"), bytes));  // the folder must exist
+  EXPECT_FALSE(tree.Exists("nosuchdir"));
+  EXPECT_FALSE(files->WriteWholeAtomic(cwd, bytes));  // the start directory itself is no file
+}
+
+}  // namespace
