@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace plat {
 
@@ -14,5 +15,9 @@ class Timers {
   // After Stop returns no tick of that id runs or will run; called from inside that tick it only marks it.
   virtual void Stop(uint32_t id) = 0;
 };
+
+// The real timers: one thread of our own; deadlines advance by the period from the previous deadline (no drift), the
+// first tick one period after the start, ticks run one at a time, ids count up and are never reused.
+std::unique_ptr<Timers> MakeSystemTimers();
 
 }  // namespace plat
