@@ -1,0 +1,73 @@
+// The streaming sound buffer: a ring of sixteen chunks on the sound device, refilled by a feeder thread of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/sound_device.h"
+#include "platform/threads.h"
+
+class AudioDecoder;
+
+class SoundBufferBase {
+ public:
+  virtual ~SoundBufferBase() = default;
+  virtual bool Play() = 0;
+  virtual bool Stop() = 0;
+  virtual bool IsPlaying() = 0;
+  virtual bool SetVolume(int32_t hundredthsDb) = 0;
+  virtual int32_t GetVolume() = 0;
+};
+
+// Threads: the main thread creates, plays, stops and destroys a buffer; its feeder thread refills it; the fade timers
+// set its volume. The guard serialises all of them, and every use of the decoder once the buffer exists. No thread
+// holds two buffers' guards at once; the destructor does not hold the guard while it waits for the feeder.
+class SoundBuffer : public SoundBufferBase {
+ public:
+  static constexpr uint32_t kChunks = 16;
+  static constexpr uint32_t kChunksAhead = 15;
+
+  SoundBuffer() = default;
+  ~SoundBuffer() override;
+  SoundBuffer(const SoundBuffer&) = delete;
+  SoundBuffer& operator=(const SoundBuffer&) = delete;
+
+  // Makes the ring in the decoder's format, its notifications and the feeder thread; false without a device.
+  bool Create(plat::SoundDevice* device, AudioDecoder* decoder);
+  // Restarts the sound from its beginning with the decoder's loop value, fifteen chunks filled ahead.
+  bool Play() override;
+  bool Stop() override;
+  bool IsPlaying() override;
+  bool SetVolume(int32_t hundredthsDb) override;  // -10,000 to 0; others refused
+  int32_t GetVolume() override;
+  bool IsCreated() const { return buffer_ != nullptr; }
+
+  uint32_t ChunkBytes() const { return chunkBytes_; }
+  uint32_t BufferBytes() const { return bufferBytes_; }
+
+  void FeedLoop();
+  // Called inside the guard: writes the chunk at the write offset, looping as the loop value says.
+  bool FillChunk();
+
+ private:
+  friend void SoundFeederThread(SoundBuffer* buffer);
+
+  plat::Guard guard_;
+  AudioDecoder* decoder_ = nullptr;  // not owned
+  plat::Notifier notifier_;          // chunk boundaries and quit; declared before the ring, which posts to it
+  std::unique_ptr<plat::SoundRing> buffer_;
+  uint32_t bufferBytes_ = 0;
+  uint32_t chunkBytes_ = 0;
+  plat::PcmFormat format_{};
+  std::unique_ptr<plat::Thread> feederThread_;
+  uint32_t writeOffset_ = 0;
+  uint32_t decoded_ = 0;
+  uint32_t loopStart_ = 0;
+  uint32_t loopEnd_ = 0;
+  uint32_t length_ = 0;
+  int32_t loopValue_ = 0;
+  int32_t queued_ = 0;
+};
+
+// The body of a buffer's feeder thread.
+void SoundFeederThread(SoundBuffer* buffer);
