@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -27,6 +28,7 @@ struct Host {
   TextPrompt* prompt = nullptr;
   std::function<std::unique_ptr<SoundDevice>()> openSound;                  // null result: no device
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;  // null result: the movie cannot play
+  std::string lockDirectory;  // where the single-instance lock lives (InstanceLock::DefaultDirectory or a test's)
 };
 
 // The host in force; main() or a test fills it before any engine object exists.

@@ -1,0 +1,109 @@
+// Single-instance lock over flock, with a UNIX datagram socket beside it on which a second instance asks for a raise.
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+// Names carry the user id, so that users sharing /tmp never meet, and the lock name in hex (it is CP932 bytes).
+std::string BasePath(std::string_view dir, std::string_view name) {
+  std::string base(dir);
+  if (base.empty()) base = "/tmp";
+  if (base.back() != '/') base += '/';
+  base += "morivane-" + std::to_string(getuid()) + "-";
+  for (unsigned char c : name) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    base += hex;
+  }
+  return base;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+class PosixInstanceLock : public InstanceLock {
+ public:
+  PosixInstanceLock(int lockFd, int socketFd, std::string socketPath)
+      : lockFd_(lockFd), socketFd_(socketFd), socketPath_(std::move(socketPath)) {}
+  ~PosixInstanceLock() override {
+    if (socketFd_ >= 0) {
+      close(socketFd_);
+      unlink(socketPath_.c_str());
+    }
+    close(lockFd_);  // drops the flock
+  }
+  bool RaiseRequested() override {
+    if (socketFd_ < 0) return false;
+    bool raise = false;
+    char buf[16];
+    for (;;) {
+      ssize_t n = recv(socketFd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0) break;
+      if (n == 5 && std::memcmp(buf, "raise", 5) == 0) raise = true;
+    }
+    return raise;
+  }
+
+ private:
+  int lockFd_;
+  int socketFd_;
+  std::string socketPath_;
+};
+
+}  // namespace
+
+std::string InstanceLock::DefaultDirectory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] != '\0') return runtime;
+  return "/tmp";
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(std::string_view dir, std::string_view name) {
+  std::string base = BasePath(dir, name);
+  int lockFd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0) return nullptr;
+  if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    close(lockFd);
+    return nullptr;
+  }
+  // Holding the lock, any socket file left by a crashed instance is ours to replace.
+  std::string socketPath = base + ".sock";
+  int socketFd = -1;
+  sockaddr_un addr;
+  if (FillAddress(socketPath, addr)) {
+    unlink(socketPath.c_str());
+    socketFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socketFd >= 0 && bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(socketFd);
+      socketFd = -1;
+    }
+  }
+  return std::make_unique<PosixInstanceLock>(lockFd, socketFd, socketPath);
+}
+
+bool InstanceLock::AskToRaise(std::string_view dir, std::string_view name) {
+  sockaddr_un addr;
+  if (!FillAddress(BasePath(dir, name) + ".sock", addr)) return false;
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool sent = sendto(fd, "raise", 5, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 5;
+  close(fd);
+  return sent;
+}
+
+}  // namespace plat

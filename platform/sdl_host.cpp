@@ -1,0 +1,393 @@
+// SDL2 window (renderer, streaming texture, letterboxed full screen), event mapping to Windows key numbers, paced
+// presents, and message boxes that fall back to standard error when no display is there.
+#include "platform/sdl_host.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/instance_lock.h"
+
+namespace plat {
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr uint64_t kFrameNs = 1000000000ull / 240;  // logic frames are capped at 240 per second
+constexpr uint64_t kPresentAllowanceNs = 2000000ull;
+
+uint64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+void SleepUntilNs(uint64_t target) {
+  timespec ts{time_t(target / 1000000000ull), long(target % 1000000000ull)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+// The window icon: a 32x32 picture made at start (a dark disc with a light ring).
+SDL_Surface* MakeIcon() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s == nullptr) return nullptr;
+  auto* px = static_cast<uint32_t*>(s->pixels);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      int dx = 2 * x - 31, dy = 2 * y - 31, d = dx * dx + dy * dy;
+      uint32_t c = 0;
+      if (d <= 30 * 30) c = 0xFF302040u;
+      if (d >= 22 * 22 && d <= 27 * 27) c = 0xFFE0C8F0u;
+      px[y * (s->pitch / 4) + x] = c;
+    }
+  }
+  return s;
+}
+
+// Windows key number of a key, or 0 when the engine never hears of it. The keypad follows NumLock as Windows does.
+int VirtualKey(const SDL_Keysym& k) {
+  bool numLock = (k.mod & KMOD_NUM) != 0;
+  switch (k.scancode) {
+    case SDL_SCANCODE_KP_0: return numLock ? 96 : 45;
+    case SDL_SCANCODE_KP_2: return numLock ? 98 : 40;
+    case SDL_SCANCODE_KP_4: return numLock ? 100 : 37;
+    case SDL_SCANCODE_KP_6: return numLock ? 102 : 39;
+    case SDL_SCANCODE_KP_8: return numLock ? 104 : 38;
+    case SDL_SCANCODE_KP_9: return numLock ? 0 : 33;
+    case SDL_SCANCODE_KP_3: return numLock ? 0 : 34;
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    default: break;
+  }
+  switch (k.sym) {
+    case SDLK_RETURN: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    case SDLK_F1: return 112;
+    case SDLK_F2: return 113;
+    case SDLK_F4: return 115;
+    default: return 0;
+  }
+}
+
+class SdlWindow : public Window {
+ public:
+  SdlWindow() : image_(size_t(kWidth) * kHeight, 0) {}
+  ~SdlWindow() override { Destroy(); }
+
+  SDL_Window* Handle() const { return window_; }
+
+  bool Create(std::string_view titleCp932) override {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    window_ = SDL_CreateWindow(Cp932ToUtf8(titleCp932).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                               kHeight, SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) return false;
+    if (SDL_Surface* icon = MakeIcon()) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+      Destroy();
+      return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (texture_ == nullptr) {
+      Destroy();
+      return false;
+    }
+    // Text input is on after SDL_Init; only the comment dialog wants it.
+    SDL_StopTextInput();
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    int hz = (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+                 ? mode.refresh_rate
+                 : 60;
+    refreshNs_ = 1000000000ull / uint64_t(hz);
+    return true;
+  }
+
+  void Show() override {
+    if (window_ != nullptr) SDL_ShowWindow(window_);
+  }
+
+  bool PollEvent(Event& e) override {
+    if (!synthetic_.empty()) {
+      e = synthetic_.front();
+      synthetic_.pop_front();
+      return true;
+    }
+    SDL_Event s;
+    while (SDL_PollEvent(&s)) {
+      if (Translate(s, e)) return true;
+    }
+    return false;
+  }
+
+  bool IsKeyDown(int vk) const override { return vk >= 0 && vk < 256 && keys_[size_t(vk)]; }
+
+  void Invalidate(const Rect& r) override {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (invalidated_.right <= invalidated_.left) {
+      invalidated_ = r;
+      return;
+    }
+    invalidated_ = Rect{std::min(invalidated_.left, r.left), std::min(invalidated_.top, r.top),
+                        std::max(invalidated_.right, r.right), std::max(invalidated_.bottom, r.bottom)};
+  }
+  Rect Invalidated() const override { return invalidated_; }
+
+  uint32_t* BeginPaint(Rect& update) override {
+    update = Rect{0, 0, kWidth, kHeight};
+    return image_.data();
+  }
+
+  void EndPaint() override {
+    invalidated_ = Rect{};
+    if (renderer_ == nullptr) return;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return;
+    uint64_t now = MonotonicNs();
+    if (presented_ && now - lastPresentNs_ + kPresentAllowanceNs < refreshNs_) return;
+    presented_ = true;
+    lastPresentNs_ = now;
+    SDL_UpdateTexture(texture_, nullptr, image_.data(), kWidth * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool SetFullScreen(bool on) override {
+    if (window_ == nullptr) return false;
+    if (on) {
+      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    } else {
+      if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+      SDL_SetWindowSize(window_, kWidth, kHeight);
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    fullScreen_ = on;
+    return true;
+  }
+  bool IsFullScreen() const override { return fullScreen_; }
+
+  void WarpCursor(int x, int y) override {
+    if (window_ != nullptr && renderer_ != nullptr) {
+      int wx = x, wy = y;
+      SDL_RenderLogicalToWindow(renderer_, float(x), float(y), &wx, &wy);
+      SDL_WarpMouseInWindow(window_, wx, wy);
+    }
+    // SetCursorPos yields a mouse move; queue it ourselves in case the warp was refused.
+    Event e;
+    e.type = EventType::MouseMove;
+    e.x = x;
+    e.y = y;
+    synthetic_.push_back(e);
+  }
+
+  void SetCapture(bool on) override {
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    capture_ = on;
+  }
+  bool HasCapture() const override { return capture_; }
+
+  void RequestDestroy() override { destroyRequested_ = true; }
+  bool DestroyRequested() const override { return destroyRequested_; }
+
+  void Destroy() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  void PaceFrame() override {
+    uint64_t now = MonotonicNs();
+    if (frameStartNs_ != 0 && now < frameStartNs_ + kFrameNs) {
+      SleepUntilNs(frameStartNs_ + kFrameNs);
+      now = MonotonicNs();
+    }
+    frameStartNs_ = now;
+  }
+
+  void Raise() override {
+    if (window_ != nullptr) SDL_RaiseWindow(window_);
+  }
+
+ private:
+  void SetKey(int vk, bool down) {
+    if (vk > 0 && vk < 256) keys_[size_t(vk)] = down;
+  }
+
+  bool Translate(const SDL_Event& s, Event& e) {
+    e = Event{};
+    switch (s.type) {
+      case SDL_QUIT:
+        e.type = EventType::Quit;
+        return true;
+      case SDL_WINDOWEVENT:
+        if (s.window.event != SDL_WINDOWEVENT_CLOSE) return false;
+        e.type = EventType::Close;
+        return true;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        int vk = VirtualKey(s.key.keysym);
+        bool down = s.type == SDL_KEYDOWN;
+        if (vk == 0) return false;
+        SetKey(vk, down);
+        bool alt = (s.key.keysym.mod & KMOD_ALT) != 0;
+        if (vk == 18) return false;  // Alt itself only changes the state of the next keys
+        if (alt) {
+          if (!down) return false;  // WM_SYSKEYUP reaches no handler
+          e.type = EventType::SysKeyDown;
+        } else {
+          e.type = down ? EventType::KeyDown : EventType::KeyUp;
+        }
+        e.vk = vk;
+        e.repeat = s.key.repeat != 0;
+        return true;
+      }
+      case SDL_MOUSEMOTION:
+        e.type = EventType::MouseMove;
+        e.x = s.motion.x;
+        e.y = s.motion.y;
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int vk = s.button.button == SDL_BUTTON_LEFT     ? 1
+                 : s.button.button == SDL_BUTTON_RIGHT  ? 2
+                 : s.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                        : 0;
+        if (vk == 0) return false;
+        bool down = s.type == SDL_MOUSEBUTTONDOWN;
+        SetKey(vk, down);
+        e.type = down ? EventType::ButtonDown : EventType::ButtonUp;
+        e.vk = vk;
+        e.x = s.button.x;
+        e.y = s.button.y;
+        return true;
+      }
+      case SDL_MOUSEWHEEL: {
+        int y = s.wheel.y;
+        if (s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+        if (y == 0) return false;
+        e.type = EventType::Wheel;
+        e.wheel = y > 0 ? 1 : -1;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        e.x = mx;
+        e.y = my;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint32_t> image_;
+  std::array<bool, 256> keys_{};
+  std::deque<Event> synthetic_;
+  Rect invalidated_{};
+  uint64_t refreshNs_ = 1000000000ull / 60;
+  uint64_t lastPresentNs_ = 0, frameStartNs_ = 0;
+  bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false;
+};
+
+class SdlDialogs : public Dialogs {
+ public:
+  explicit SdlDialogs(SdlWindow* window) : window_(window) {}
+
+  BoxAnswer Show(std::string_view textCp932, std::string_view captionCp932, BoxKind kind, bool owned) override {
+    std::string text = Cp932ToUtf8(textCp932), caption = Cp932ToUtf8(captionCp932);
+    SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
+    SDL_MessageBoxButtonData cancel{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"};
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    if (kind == BoxKind::Ok) {
+      ok.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      buttons = {ok};
+    } else {
+      buttons = {ok, cancel};
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = owned && window_ != nullptr ? window_->Handle() : nullptr;
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = int(buttons.size());
+    data.buttons = buttons.data();
+    int id = -1;
+    if (SDL_ShowMessageBox(&data, &id) != 0) {
+      // No display to show it on: the text still reaches a person, and the box counts as answered OK.
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      return BoxAnswer::Ok;
+    }
+    if (id == 1) return BoxAnswer::Ok;
+    if (id == 2) return BoxAnswer::Cancel;
+    return kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;  // closed from its title bar
+  }
+
+ private:
+  SdlWindow* window_;
+};
+
+}  // namespace
+
+void SdlHost::Install() {
+  Host& h = host();
+  h.clock = clock.get();
+  h.timers = timers.get();
+  h.window = window.get();
+  h.files = files.get();
+  h.dialogs = dialogs.get();
+  h.glyphs = glyphs.get();
+  h.prompt = prompt.get();
+  h.openSound = openSound;
+  h.openMovie = openMovie;
+  h.lockDirectory = InstanceLock::DefaultDirectory();
+}
+
+SdlHost::~SdlHost() {
+  Host& h = host();
+  if (h.window == window.get()) h = Host{};
+  prompt.reset();
+  glyphs.reset();
+  dialogs.reset();
+  window.reset();
+  SDL_Quit();
+}
+
+std::unique_ptr<SdlHost> MakeSdlHost() {
+  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);  // a failure shows up as a window that cannot be made
+  auto h = std::make_unique<SdlHost>();
+  h->clock = MakeRealClock();
+  auto window = std::make_unique<SdlWindow>();
+  h->dialogs = std::make_unique<SdlDialogs>(window.get());
+  h->window = std::move(window);
+  return h;
+}
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+// The real host: SDL2 window, events and message boxes, the monotonic clock; the program's main installs it.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/glyph_source.h"
+#include "platform/host.h"
+#include "platform/text_prompt.h"
+#include "platform/timers.h"
+#include "platform/window.h"
+
+namespace plat {
+
+struct SdlHost {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Dialogs> dialogs;
+  // Filled by main from the other services' factories.
+  std::unique_ptr<Timers> timers;
+  std::unique_ptr<Files> files;
+  std::unique_ptr<GlyphSource> glyphs;
+  std::unique_ptr<TextPrompt> prompt;
+  std::function<std::unique_ptr<SoundDevice>()> openSound;
+  std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
+
+  void Install();  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory()
+  ~SdlHost();      // clears plat::host(), closes the window, quits SDL
+};
+
+// Initialises SDL's video (events and message boxes work even when no window can be made later) and makes the clock,
+// the window (not created yet) and the message boxes. SDL turns SIGINT and SIGTERM into a Quit event.
+std::unique_ptr<SdlHost> MakeSdlHost();
+
+std::unique_ptr<Clock> MakeRealClock();
+
+}  // namespace plat

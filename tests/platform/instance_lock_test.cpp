@@ -1,0 +1,37 @@
+// The single-instance lock: one holder at a time, and a second instance's raise request reaches the holder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/instance_lock.h"
+
+namespace {
+
+std::string TempDir() {
+  char pattern[] = "/tmp/mv-lock-XXXXXX";
+  char* dir = mkdtemp(pattern);
+  return dir != nullptr ? dir : "/tmp";
+}
+
+TEST(InstanceLock, SecondAcquireConflictsAndRaiseReachesTheHolder) {
+  std::string dir = TempDir();
+  const std::string name = "\x83\xC3";
+  auto first = plat::InstanceLock::Acquire(dir, name);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(plat::InstanceLock::Acquire(dir, name), nullptr);
+  EXPECT_NE(plat::InstanceLock::Acquire(dir, "other"), nullptr) << "another name is another lock";
+
+  EXPECT_FALSE(first->RaiseRequested());
+  EXPECT_TRUE(plat::InstanceLock::AskToRaise(dir, name));
+  EXPECT_TRUE(plat::InstanceLock::AskToRaise(dir, name));
+  EXPECT_TRUE(first->RaiseRequested());
+  EXPECT_FALSE(first->RaiseRequested()) << "both requests are answered by one raise";
+
+  first.reset();
+  auto again = plat::InstanceLock::Acquire(dir, name);
+  EXPECT_NE(again, nullptr) << "the lock is free once its holder is gone";
+  EXPECT_FALSE(plat::InstanceLock::AskToRaise(dir, "nobody")) << "no holder, nobody to ask";
+}
+
+}  // namespace
