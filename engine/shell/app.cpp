@@ -1,0 +1,109 @@
+// The application object and the frame: lazy screen creation, one handler per mode, release of the screens of other
+// modes, and the frame end that composes the story's picture, yields in the quiet modes and invalidates.
+#include "engine/shell/app.h"
+
+#include <cstring>
+
+#include "engine/shell/input.h"
+#include "engine/shell/settings.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/window.h"
+#include "scenario/script_engine.h"
+
+App* theApp = nullptr;
+
+LogoScreen* theLogoScreen = nullptr;
+TitleScreen* theTitleScreen = nullptr;
+BacklogScreen* theBacklogScreen = nullptr;
+SystemMenuScreen* theSystemMenuScreen = nullptr;
+SettingsScreen* theSettingsScreen = nullptr;
+SaveScreen* theSaveScreen = nullptr;
+LoadScreen* theLoadScreen = nullptr;
+SceneReplayScreen* theSceneReplayScreen = nullptr;
+CgGalleryScreen* theCgGalleryScreen = nullptr;
+MusicRoomScreen* theMusicRoomScreen = nullptr;
+StaffRollScreen* theStaffRollScreen = nullptr;
+MovieScreen* theOpeningMovie = nullptr;
+MovieScreen* theStaffRollMovie = nullptr;
+
+App::App(plat::Window* window, void* instance) : window(window), instance(instance) {}
+
+App::~App() {
+  if (theScriptEngine != nullptr) {
+    delete theScriptEngine;
+    theScriptEngine = nullptr;
+  }
+  ReleaseAllScenes();
+}
+
+// The screens are wired in here as their classes come: construction in CreateSceneForMode, the Update call in
+// RunFrame, and the release in ReleaseOtherScenes / ReleaseAllScenes in the order logo, title, settings, system menu,
+// save, load, backlog, scene replay, gallery, music room, staff roll, opening movie, staff-roll movie.
+void App::CreateSceneForMode() {
+  switch (mode) {
+    default:
+      break;
+  }
+}
+
+void App::ReleaseOtherScenes() {}
+
+void App::ReleaseAllScenes() {}
+
+bool App::RunFrame() {
+  CreateSceneForMode();
+  ScriptEngine* engine = theScriptEngine;
+  switch (mode) {
+    case AppMode::Script:
+      if (engine != nullptr) engine->Step();
+      break;
+    default:
+      // No handler (or the handler's object does not exist): the frame only ends.
+      break;
+  }
+  // A handler may have asked for the window's destruction: the frame stops here and the shell destroys after it.
+  auto alive = [this] { return theApp == this && (window == nullptr || !window->DestroyRequested()); };
+  if (!alive()) return true;
+  ReleaseOtherScenes();
+  if (!alive()) return true;
+  Redraw();
+  return true;
+}
+
+void App::Redraw() {
+  ScriptEngine* engine = theScriptEngine;
+  if (engine == nullptr) return;
+  bool sleep = true;
+  auto fastForwarding = [engine] {
+    return (theMouseState != nullptr && theMouseState->ctrl) || engine->pageAtOnce ||
+           (engine->skipOn && MessageRead(engine->messageId));
+  };
+  switch (mode) {
+    case AppMode::Script:
+      sleep = false;
+      break;
+    case AppMode::Message:
+      sleep = !fastForwarding();
+      break;
+    case AppMode::Transition:
+    case AppMode::Pan:
+    case AppMode::CrossFade:
+    case AppMode::EmoteIcon:
+      sleep = false;
+      break;
+    case AppMode::Wait:
+      sleep = false;
+      break;
+    case AppMode::Balloon:
+      sleep = !fastForwarding();
+      break;
+    case AppMode::LayerWait:
+      sleep = false;
+      break;
+    default:
+      break;
+  }
+  if (sleep && plat::host().clock != nullptr) plat::host().clock->SleepMs(1);
+  if (window != nullptr) window->Invalidate(dirtyRect);
+}

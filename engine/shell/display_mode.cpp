@@ -1,0 +1,14 @@
+// Windowed or full screen over the platform window; the picture stays 800x600 in both.
+#include "engine/shell/display_mode.h"
+
+#include "platform/window.h"
+
+DisplayMode* theDisplayMode = nullptr;
+
+bool DisplayMode::ToggleFullScreen(plat::Window* window) {
+  // The flag follows the request even when the switch is refused, as the original ignored every failure.
+  bool on = fullScreen == 0;
+  if (window != nullptr) window->SetFullScreen(on);
+  fullScreen = on ? 1 : 0;
+  return true;
+}

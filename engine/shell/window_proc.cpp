@@ -1,0 +1,360 @@
+// Program entry and window procedure: single instance, the long-lived objects built and freed with the window, paint
+// with the screen shake, the close question, keys, mouse and wheel, and the frame loop.
+#include "engine/shell/window_proc.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/graphics/picture.h"
+#include "engine/shell/app.h"
+#include "engine/shell/display_mode.h"
+#include "engine/shell/input.h"
+#include "engine/shell/settings.h"
+#include "engine/sound/sound_channel.h"
+#include "engine/sound/sound_device.h"
+#include "engine/text/text_font.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/instance_lock.h"
+#include "scenario/script_engine.h"
+
+TextFont* theTextFont = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 800, kClientHeight = 600;
+// "終了します、よろしいですか？"
+constexpr const char* kCloseQuestion =
+    "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x41\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48";
+
+// The instance "mutex": held from the start until the window is destroyed.
+std::unique_ptr<plat::InstanceLock> instanceMutex;
+
+Picture* MakeScreenPicture(bool dibSection) {
+  auto* picture = new Picture();
+  if (dibSection) picture->image->SetFlags(Image::kDibSection);
+  if (picture->image->Create(kClientWidth, kClientHeight)) picture->image->SetColorKey(0, 255, 0);
+  plat::Rect all{0, 0, kClientWidth, kClientHeight};
+  picture->image->Fill(0, &all);
+  return picture;
+}
+
+void OnCreate(plat::Window* window) {
+  theDisplayMode = new DisplayMode();
+  for (int i = 0; i < 64; ++i) PictureTable[i] = nullptr;
+  PictureTable[PictureSlot::Screen] = MakeScreenPicture(true);
+  PictureTable[PictureSlot::Stage] = MakeScreenPicture(false);
+  // RESOURCE SEAM: the ResourceDirectories owner and InitDirectories go here once they exist.
+  theMouseState = new MouseState();
+  theKeyState = new KeyState();
+  theTextFont = new TextFont();
+  theTextFont->Create(26, FontKind::Mincho);
+  InitSound(window);  // without a device the program runs on silently after its box
+  for (SeChannel*& slot : effectChannels) slot = nullptr;
+  theApp = new App(window, nullptr);
+  theScriptEngine = new ScriptEngine(window);
+  theApp->mode = AppMode::Logo;
+  LoadSettings();
+  if (theSettings.fullScreen) theDisplayMode->ToggleFullScreen(window);
+}
+
+void OnDestroy(plat::Window* window) {
+  if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
+  SaveSettings();
+  delete theApp;
+  theApp = nullptr;
+  if (musicChannel != nullptr) {
+    musicChannel->StopFade();
+    delete musicChannel;
+    musicChannel = nullptr;
+  }
+  delete voiceChannel;
+  voiceChannel = nullptr;
+  for (SeChannel*& slot : effectChannels) {
+    if (slot == nullptr) continue;
+    slot->StopFade();
+    delete slot;
+    slot = nullptr;
+  }
+  delete theTextFont;
+  theTextFont = nullptr;
+  delete theMouseState;
+  theMouseState = nullptr;
+  delete theKeyState;
+  theKeyState = nullptr;
+  // RESOURCE SEAM: delete the ResourceDirectories owner here once it exists.
+  delete theDisplayMode;
+  theDisplayMode = nullptr;
+  delete PictureTable[PictureSlot::Screen];
+  PictureTable[PictureSlot::Screen] = nullptr;
+  for (int i = 0; i < 64; ++i) {
+    delete PictureTable[i];
+    PictureTable[i] = nullptr;
+  }
+  instanceMutex.reset();
+}
+
+// Copies a w x h area of the screen picture at (sx, sy) to the window image at (dx, dy). Only pixels whose source lies
+// inside the picture and whose destination lies inside the window are drawn; the rest keep the window's old pixels.
+void CopyToWindow(uint32_t* dst, const Image& src, int dx, int dy, int sx, int sy, int w, int h) {
+  int srcW = src.Width(), srcH = src.Height();
+  if (src.pixels == nullptr || w <= 0 || h <= 0) return;
+  int x0 = std::max({0, -sx, -dx});
+  int y0 = std::max({0, -sy, -dy});
+  int x1 = std::min({w, srcW - sx, kClientWidth - dx});
+  int y1 = std::min({h, srcH - sy, kClientHeight - dy});
+  for (int j = y0; j < y1; ++j) {
+    const uint32_t* from = src.PixelAddress(sx + x0, sy + j);
+    if (from == nullptr) continue;
+    uint32_t* to = dst + size_t(dy + j) * kClientWidth + (dx + x0);
+    for (int i = 0; i < x1 - x0; ++i) to[i] = from[i] & 0x00FFFFFFu;  // the alpha byte is ignored, as BitBlt does
+  }
+}
+
+void OnPaint(plat::Window* window) {
+  plat::Rect update;
+  uint32_t* dst = window->BeginPaint(update);
+  Picture* screen = PictureTable[PictureSlot::Screen];
+  if (dst != nullptr && screen != nullptr && screen->image != nullptr) {
+    const Image& src = *screen->image;
+    int x = update.left, y = update.top, w = update.right - update.left, h = update.bottom - update.top;
+    ScriptEngine* engine = theScriptEngine;
+    if (engine == nullptr || !engine->shake.active) {
+      CopyToWindow(dst, src, x, y, x, y, w, h);
+    } else {
+      const ScreenShake& shake = engine->shake;
+      int o = int16_t(engine->ShakeOffset(0));
+      switch (shake.kind) {
+        case 0:
+          CopyToWindow(dst, src, x + o, y, x, y, w, h);
+          break;
+        case 1:
+          CopyToWindow(dst, src, x, y + o, x, y, w, h);
+          break;
+        case 2:
+        case 3:
+          if (shake.phase == 1) CopyToWindow(dst, src, x + o, y + o, x, y, w, h);
+          if (shake.phase == 2) CopyToWindow(dst, src, x - o, y + o, x, y, w, h);
+          break;
+        case 4:
+        case 5:
+          if (shake.phase == 1) CopyToWindow(dst, src, x - o, y + o, x, y, w, h);
+          if (shake.phase == 2) CopyToWindow(dst, src, x + o, y + o, x, y, w, h);
+          break;
+        case 6:
+          for (int row = 0; row < kClientHeight; ++row) {
+            CopyToWindow(dst, src, x + int16_t(engine->ShakeOffset(row)), row, x, row, w, 1);
+          }
+          break;
+        case 7:
+          for (int row = 0; row < kClientHeight; ++row) {
+            CopyToWindow(dst, src, x, row, x, row + int16_t(engine->ShakeOffset(row)), w, 1);
+          }
+          break;
+        default:
+          break;  // unknown kinds draw nothing
+      }
+    }
+  }
+  window->EndPaint();
+}
+
+void OnClose(plat::Window* window) {
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  if (dialogs == nullptr) return;
+  if (dialogs->Show(kCloseQuestion, kWindowTitle, plat::BoxKind::OkCancelQuestion, true) == plat::BoxAnswer::Ok) {
+    DestroyWindow(window);
+  }
+}
+
+void OnWheel(int step) {
+  if (theApp == nullptr) return;
+  bool down = step < 0;
+  switch (theApp->mode) {
+    case AppMode::Backlog:
+      // BACKLOG SEAM: scroll theBacklogScreen by one entry once the backlog screen exists.
+      break;
+    case AppMode::Message: {
+      ScriptEngine* engine = theScriptEngine;
+      if (engine == nullptr || engine->modeStep < 2) break;
+      if (down) {
+        if (theMouseState != nullptr) theMouseState->left = 1;
+      } else if (theApp->backlogCount > 1) {
+        delete ScreenSnapshot;
+        ScreenSnapshot = new Picture();
+        ScreenSnapshot->CreateKeyed(kClientWidth, kClientHeight);
+        ScreenSnapshot->image->SetColorKey(0, 255, 0);
+        ScreenSnapshot->image->BlitKeyed(PictureTable[PictureSlot::Screen], 0, 0, nullptr, nullptr, nullptr);
+        theApp->returnMode = theApp->mode;
+        theApp->mode = AppMode::Backlog;
+      }
+      break;
+    }
+    case AppMode::Save:
+      if (theSaveScreen != nullptr && theMouseState != nullptr) theMouseState->wheel = down ? 1 : -1;
+      break;
+    default:
+      break;
+  }
+}
+
+void OnInput(plat::Window* window, const plat::Event& e) {
+  switch (e.type) {
+    case plat::EventType::KeyDown:
+    case plat::EventType::KeyUp:
+      switch (e.vk) {
+        case vk::Return:
+        case vk::Escape:
+        case vk::Space:
+        case vk::Prior:
+        case vk::Next:
+        case vk::Left:
+        case vk::Up:
+        case vk::Right:
+        case vk::Down:
+        case vk::Numpad0:
+          if (theKeyState != nullptr) theKeyState->Poll();
+          break;
+        case vk::Control:
+          if (theMouseState != nullptr) theMouseState->PollButtons();
+          break;
+        default:
+          break;
+      }
+      break;
+    case plat::EventType::SysKeyDown:
+      if (e.vk == vk::Return) {
+        if (theDisplayMode != nullptr) theDisplayMode->ToggleFullScreen(window);
+        theSettings.fullScreen = theSettings.fullScreen == 0 ? 1 : 0;
+      } else if (e.vk == vk::F4) {
+        WindowProc(window, WindowMessage::Close);
+      }
+      break;
+    case plat::EventType::MouseMove:
+      if (theMouseState != nullptr) theMouseState->SetPosition(window, e.x, e.y);
+      break;
+    case plat::EventType::ButtonDown:
+    case plat::EventType::ButtonUp:
+      if (theMouseState != nullptr) theMouseState->PollButtons();
+      break;
+    case plat::EventType::Wheel:
+      OnWheel(e.wheel);
+      break;
+    case plat::EventType::Close:
+      WindowProc(window, WindowMessage::Close);
+      break;
+    case plat::EventType::Quit:
+      // The session is ending (SIGTERM, SIGINT): like the window's destruction, without the question.
+      DestroyWindow(window);
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t WindowProc(plat::Window* window, WindowMessage message, const plat::Event& event) {
+  switch (message) {
+    case WindowMessage::Create:
+      OnCreate(window);
+      break;
+    case WindowMessage::Destroy:
+      OnDestroy(window);
+      break;
+    case WindowMessage::Paint:
+      OnPaint(window);
+      break;
+    case WindowMessage::Close:
+      OnClose(window);
+      break;
+    case WindowMessage::Input:
+      OnInput(window, event);
+      break;
+  }
+  return 0;
+}
+
+void DestroyWindow(plat::Window* window) {
+  if (window != nullptr) window->RequestDestroy();
+}
+
+int CreateDirectoryPath(std::string_view path) {
+  if (path.empty()) return 1;
+  plat::Files* files = plat::host().files;
+  if (files == nullptr) return 0;
+  std::string prefix;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t start = i;
+    while (i < path.size() && path[i] != '\\') {
+      auto c = static_cast<unsigned char>(path[i]);
+      bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      i += (lead && i + 1 < path.size()) ? 2 : 1;
+    }
+    prefix.append(path.substr(start, i - start));
+    bool emptyLevel = i == start;                                 // a leading or doubled backslash
+    bool driveRoot = !prefix.empty() && prefix.back() == ':';     // "C:" is the root, not a level to make
+    if (!emptyLevel && !driveRoot) {
+      switch (files->Probe(prefix)) {
+        case plat::PathKind::None:
+          if (!files->MakeDirectory(prefix)) return 0;
+          break;
+        case plat::PathKind::File:
+          return 0;
+        case plat::PathKind::Directory:
+          break;
+      }
+    }
+    if (i < path.size()) {
+      prefix += '\\';
+      ++i;
+    }
+  }
+  return 1;
+}
+
+StartResult StartProgram() {
+  plat::Host& h = plat::host();
+  instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
+  if (instanceMutex == nullptr) {
+    plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
+    return StartResult::SecondInstance;
+  }
+  plat::Window* window = h.window;
+  if (window == nullptr || !window->Create(kWindowTitle)) {
+    if (h.dialogs != nullptr) h.dialogs->Show("Not InitInstance", "Error", plat::BoxKind::Ok, false);
+    instanceMutex.reset();
+    return StartResult::NoWindow;
+  }
+  WindowProc(window, WindowMessage::Create);
+  window->Show();
+  if (h.files != nullptr) {
+    // The game directory's own "save", made level by level wherever that directory is (a root included).
+    std::string dir = h.files->CurrentDirectory();
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    CreateDirectoryPath(dir + "save");
+  }
+  return StartResult::Running;
+}
+
+bool RunMessagePass() {
+  plat::Window* window = plat::host().window;
+  plat::Event e;
+  while (!window->DestroyRequested() && window->PollEvent(e)) WindowProc(window, WindowMessage::Input, e);
+  if (instanceMutex != nullptr && instanceMutex->RaiseRequested()) window->Raise();
+  if (!window->DestroyRequested() && theApp != nullptr) theApp->RunFrame();
+  if (window->DestroyRequested()) {
+    WindowProc(window, WindowMessage::Destroy);
+    window->Destroy();
+    return false;
+  }
+  WindowProc(window, WindowMessage::Paint);
+  return true;
+}
+
+int WinMain() {
+  if (StartProgram() != StartResult::Running) return 0;
+  while (RunMessagePass()) plat::host().window->PaceFrame();
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The program's shell: single-instance start, the window procedure with its creation and destruction duties, paint
+// with the screen shake, the close question, keys, mouse and wheel, and the loop that runs one frame per pass.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/window.h"
+
+// What the window procedure is asked to handle: the window's own life and paint, and input events.
+enum class WindowMessage : uint8_t { Create, Destroy, Paint, Close, Input };
+
+int32_t WindowProc(plat::Window* window, WindowMessage message, const plat::Event& event = {});
+
+// Asks for the window's destruction. It is carried out after the running frame (which then stops early).
+void DestroyWindow(plat::Window* window);
+
+// The whole program: returns 0 when it ends, when a second instance was refused or when the window cannot be made.
+int WinMain();
+
+// WinMain in two halves, for the loop above and for tests that drive frames themselves.
+enum class StartResult { Running, SecondInstance, NoWindow };
+StartResult StartProgram();  // instance lock, window, WM_CREATE duties, show, "save" below the game directory
+bool RunMessagePass();       // drains the events, runs one frame, paints; false once the window is destroyed
+
+// Creates every missing directory along a backslash-separated path; 1 on success (and for an empty path), 0 when a
+// level can neither be found nor created, or exists as a file.
+int CreateDirectoryPath(std::string_view path);
+
+// Mode-independent texts of the shell, CP932.
+inline constexpr const char* kWindowTitle = "\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C";  // "モリヴァネ"
+inline constexpr const char* kClassName = "\x83\xC3";                                    // "ε"
+
+class TextFont;
+extern TextFont* theTextFont;  // the one text font, from window creation to destruction
