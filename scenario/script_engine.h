@@ -88,6 +88,8 @@ class ScriptEngine {
   // Loads and decodes a script file; returns its start, which becomes the program counter. A script that cannot be
   // opened shows a box and returns null, leaving App::mode at the title (or the scene list in a replay).
   uint8_t* LoadScript(std::string_view name);
+  // The second half of LoadScript: takes the stored (complemented) bytes of a script that has been read.
+  uint8_t* UseScript(std::string_view name, std::vector<uint8_t> stored);
   // AppMode::Script: runs one command.
   bool Step();
 
@@ -245,7 +247,9 @@ class ScriptEngine {
 
  private:
   // The script cannot run on: one box naming the script and the offset, then the title (the scene list in a replay).
-  void StopScript(std::string_view why, size_t offset);
+  void StopScript(std::string_view why, size_t offset, std::string_view script = {});
+  // The stored bytes of a script file from the script folder or its archive; false when it cannot be opened.
+  static bool ReadScriptFile(std::string_view name, std::vector<uint8_t>& bytes);
   // Runs the command at the program counter once its extent is known to lie inside the script.
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.

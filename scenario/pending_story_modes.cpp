@@ -1,0 +1,42 @@
+// Stand-ins for the story modes and frame-end drawing whose own code has not landed yet. Each mode handler hands
+// straight back to the script, so a story runs through its waits; each drawing step draws nothing. A handler's
+// stand-in is deleted here when the file with its real code lands.
+#include "engine/shell/app.h"
+#include "scenario/script_engine.h"
+
+namespace {
+bool HandBack(ScriptEngine& engine) {
+  engine.modeStep = 0;
+  theApp->mode = AppMode::Script;
+  return true;
+}
+}  // namespace
+
+bool ScriptEngine::RunMessageWindow(const char*) { return HandBack(*this); }
+bool ScriptEngine::RunVerticalText(const char*) { return HandBack(*this); }
+bool ScriptEngine::RunVoiceWait() { return HandBack(*this); }
+bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
+bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
+bool ScriptEngine::RunTransitionEffect(uint8_t, int32_t) { return HandBack(*this); }
+bool ScriptEngine::RunQuake(uint8_t, int32_t) { return HandBack(*this); }
+bool ScriptEngine::RunPan() { return HandBack(*this); }
+bool ScriptEngine::RunWait() { return HandBack(*this); }
+bool ScriptEngine::RunTintFade() { return HandBack(*this); }
+bool ScriptEngine::RunLayerWait() { return HandBack(*this); }
+bool ScriptEngine::RunCrossFade() { return HandBack(*this); }
+bool ScriptEngine::RunEmoteIcon() { return HandBack(*this); }
+bool ScriptEngine::RunWindowFadeIn() { return HandBack(*this); }
+bool ScriptEngine::RunSelectBackdrop() { return HandBack(*this); }
+bool ScriptEngine::RunDateCard() { return HandBack(*this); }
+bool ScriptEngine::RunEyecatch() { return HandBack(*this); }
+bool ScriptEngine::RunPrologue() { return HandBack(*this); }
+bool ScriptEngine::RunChapterCurtain() { return HandBack(*this); }
+bool ScriptEngine::RunAnnSequence() { return HandBack(*this); }
+bool ScriptEngine::RunGameOver() { return HandBack(*this); }
+bool ScriptEngine::RunQuickSave() { return HandBack(*this); }
+bool ScriptEngine::RunQuickLoad() { return HandBack(*this); }
+
+bool ScriptEngine::OnSystemIcon(uint8_t, int) { return true; }
+bool ScriptEngine::ComposeScreen() { return true; }
+bool ScriptEngine::DrawMessageWindow() { return true; }
+bool ScriptEngine::DrawSnow(uint8_t) { return true; }
