@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/glyph_source.h"
 #include "platform/instance_lock.h"
 
 namespace plat {
@@ -386,6 +387,7 @@ std::unique_ptr<SdlHost> MakeSdlHost() {
   h->clock = MakeRealClock();
   auto window = std::make_unique<SdlWindow>();
   h->dialogs = std::make_unique<SdlDialogs>(window.get());
+  h->glyphs = MakeFreeTypeGlyphSource();
   h->window = std::move(window);
   return h;
 }

@@ -55,7 +55,3 @@ class TextFont {
   int32_t ascent = 0;  // tmAscent of the current font: places the glyphs
   std::vector<uint8_t> glyphBuffer;
 };
-
-// The one text font of the program: made at window creation and set up at size 26, deleted at window destruction;
-// null before and after.
-extern TextFont* textFont;
