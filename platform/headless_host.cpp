@@ -1,6 +1,8 @@
 // The headless host: installs the test doubles as the platform services.
 #include "platform/headless_host.h"
 
+#include "platform/sound_device.h"
+
 namespace plat {
 
 void HeadlessHost::Install() {
@@ -14,6 +16,7 @@ void HeadlessHost::Install() {
   h.prompt = &prompt;
   h.openSound = openSound;
   h.openMovie = openMovie;
+  h.lockDirectory = lockDirectory;
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -21,6 +24,10 @@ HeadlessHost::~HeadlessHost() {
   if (h.window == &window) h = Host{};
 }
 
-std::unique_ptr<HeadlessHost> MakeHeadlessHost() { return std::make_unique<HeadlessHost>(); }
+std::unique_ptr<HeadlessHost> MakeHeadlessHost() {
+  auto h = std::make_unique<HeadlessHost>();
+  h->openSound = [] { return SoundDevice::OpenManual(); };
+  return h;
+}
 
 }  // namespace plat

@@ -1,10 +1,13 @@
 // The headless host: every platform service as a test double, installed into plat::host() for engine tests.
 //
 // No SDL is initialised. Files and glyphs are set by the test (the real Files over a temp directory, a fake or the
-// FreeType glyph source); openSound and openMovie default to "no device" / "cannot play" until a test sets them.
+// FreeType glyph source). openSound gives SoundDevice::OpenManual() (nothing plays until the test renders);
+// openMovie is empty ("cannot play") until a test sets it.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/glyph_source.h"
@@ -25,6 +28,7 @@ struct HeadlessHost {
   std::unique_ptr<GlyphSource> glyphs;
   std::function<std::unique_ptr<SoundDevice>()> openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
+  std::string lockDirectory = "/tmp";  // where the single-instance lock lives; tests give their temp directory
 
   void Install();  // plat::host() := these services
   ~HeadlessHost();  // clears plat::host() if it still points here

@@ -1,13 +1,13 @@
-// Writes pictures as PNG files a person can open: test artefacts that are looked at, never compared.
+// A minimal PNG writer (stored deflate blocks) so that tests can leave a picture of the screen for a person to see.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace mvtest {
 
-// Pixels are 0xAARRGGBB words, rows top first, `stride` words apart; alpha is dropped. False when the file cannot be
-// written.
-bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels, int stride);
+// Writes width x height pixels 0x00RRGGBB (row-major, top row first) as an 8-bit RGB PNG. False on a write failure.
+bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int width, int height);
 
 }  // namespace mvtest
