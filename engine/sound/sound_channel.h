@@ -9,6 +9,8 @@
 
 class OggDecoder;
 class SoundBuffer;
+template <typename Channel>
+struct FadeLogic;
 
 // A channel plays one file. Made, started, stopped and deleted on the main thread; the fade ticks run on the timer
 // thread. Whoever deletes a music or effect channel calls its StopFade first.
@@ -60,6 +62,7 @@ class BgmChannel : public SoundChannel {
 
  private:
   friend void BgmFadeTimerProc(uint32_t id, void* channel);
+  friend struct FadeLogic<BgmChannel>;
   int32_t StartFade(int32_t ms, bool in);
 
   std::atomic<uint32_t> timerId{0};
@@ -88,6 +91,7 @@ class SeChannel : public SoundChannel {
 
  private:
   friend void SeFadeTimerProc(uint32_t id, void* channel);
+  friend struct FadeLogic<SeChannel>;
   int32_t StartFade(int32_t ms, bool in);
 
   std::atomic<uint32_t> timerId{0};

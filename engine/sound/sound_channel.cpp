@@ -1,0 +1,250 @@
+// Sound channels: opening a file on a channel, volumes as attenuation, and the fades on the periodic timers.
+#include "engine/sound/sound_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/resource/resource_paths.h"
+#include "engine/sound/ogg_decoder.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_device.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/host.h"
+#include "platform/timers.h"
+
+BgmChannel* musicChannel = nullptr;
+SeChannel* effectChannels[4] = {};
+VoiceChannel* voiceChannel = nullptr;
+
+std::atomic<int32_t> BgmChannel::volume{50};
+std::atomic<int32_t> BgmChannel::fadeTarget{50};
+std::atomic<int32_t> BgmChannel::enabled{1};
+std::atomic<int32_t> SeChannel::volume{50};
+std::atomic<int32_t> SeChannel::fadeTarget{50};
+std::atomic<int32_t> SeChannel::enabled{1};
+std::atomic<int32_t> VoiceChannel::volume{50};
+std::atomic<int32_t> VoiceChannel::enabled{1};
+
+void SetBgmVolumeSetting(int32_t v) { BgmChannel::volume = v; }
+void SetSeVolumeSetting(int32_t v) { SeChannel::volume = v; }
+void SetVoiceVolumeSetting(int32_t v) { VoiceChannel::volume = v; }
+
+int32_t VolumeToHundredthsDb(int32_t percent) {
+  const int32_t p = percent * 100 / 100;
+  if (p == 0) return -10000;
+  return static_cast<int32_t>(2000.0 * std::log10(p / 100.0));  // truncated towards zero
+}
+
+namespace {
+
+void ShowOpenError(const char* formatCp932, std::string_view path) {
+  std::string text;
+  for (const char* c = formatCp932; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] == 's') {
+      text.append(path);
+      ++c;
+    } else {
+      text.push_back(*c);
+    }
+  }
+  if (plat::Dialogs* dialogs = plat::host().dialogs) {
+    dialogs->Show(text, "Error:OggOpen", plat::BoxKind::Ok, soundOwnerWindow != nullptr);
+  }
+}
+
+// The kind's folder followed by the file name: any folder part of the name is dropped.
+std::string SoundPathOf(ResourceKind kind, std::string_view name) {
+  return ResourceDirectories::GetDirectory(kind) + FileNameOf(name);
+}
+
+uint32_t NowMs() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
+
+}  // namespace
+
+SoundChannel::SoundChannel() : decoder(std::make_unique<OggDecoder>()) {}
+
+SoundChannel::~SoundChannel() {
+  if (buffer && buffer->IsCreated() && buffer->IsPlaying()) buffer->Stop();
+  buffer.reset();
+  decoder.reset();
+}
+
+bool SoundChannel::Stop() {
+  if (buffer && buffer->IsCreated() && buffer->IsPlaying()) return buffer->Stop();
+  return true;
+}
+
+bool SoundChannel::Play(int32_t loopValue) {
+  if (!buffer || !buffer->IsCreated() || !decoder->IsOpen()) return false;
+  decoder->SetLoop(loopValue);
+  return buffer->Play();
+}
+
+bool SoundChannel::ApplyVolume(int32_t percent) {
+  if (buffer) buffer->SetVolume(VolumeToHundredthsDb(percent));
+  return true;
+}
+
+bool SoundChannel::Prepare() { return true; }
+
+bool SoundChannel::OggOpen(std::string_view path) {
+  if (!decoder->Open(path)) {
+    ShowOpenError("\"%s\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2", path);  // "%s" cannot be opened
+    return false;
+  }
+  if (soundDevice.device == nullptr) return false;  // the box at start was enough
+  if (!buffer) buffer = std::make_unique<SoundBuffer>();
+  if (!buffer->Create(soundDevice.device.get(), decoder.get())) {
+    // "%s": no SoundBuffer could be made
+    ShowOpenError("\"%s\"\x82\xcc" "SoundBuffer\x82\xf0\x8d\xec\x82\xea\x82\xc8\x82\xa9\x82\xc1\x82\xbd", path);
+    return false;
+  }
+  return true;
+}
+
+int32_t SoundChannel::Reserved(uint64_t) { return 0; }
+
+double SoundChannel::TotalSeconds() { return decoder->TotalSeconds(); }
+
+double SoundChannel::CurrentSeconds() { return decoder->CurrentSeconds(); }
+
+// The fades of music and effects are the same but for the statics of their kind.
+template <typename Channel>
+struct FadeLogic {
+  // One tick: fading in raises towards the kind's fade target, fading out lowers from the kind's volume without
+  // changing it; the tick after the end kills the timer.
+  static void Tick(Channel& c, uint32_t now) {
+    const uint64_t elapsed = static_cast<uint32_t>(now - c.fadeStart);
+    const uint64_t duration = std::max<uint32_t>(c.fadeDuration, 1);
+    if (c.fadingIn) {
+      const int32_t target = Channel::fadeTarget;
+      int64_t v = static_cast<int64_t>(elapsed * static_cast<uint32_t>(target) / duration);
+      if (v > target) {
+        Channel::volume = target;
+        c.fadingIn = 0;
+        v = target;
+      }
+      c.ApplyVolume(static_cast<int32_t>(v));
+    } else if (c.fadingOut) {
+      const int32_t volume = Channel::volume;
+      int64_t d = static_cast<int64_t>(elapsed * static_cast<uint32_t>(volume) / duration);
+      if (d > volume) {
+        d = volume;
+        c.fadingOut = 0;
+      }
+      c.ApplyVolume(static_cast<int32_t>(volume - d));
+    } else {
+      const uint32_t id = c.timerId.exchange(0);
+      if (id != 0 && plat::host().timers != nullptr) plat::host().timers->Stop(id);
+    }
+  }
+
+  static void StopFade(Channel& c) {
+    const uint32_t id = c.timerId.exchange(0);
+    if (id != 0 && plat::host().timers != nullptr) plat::host().timers->Stop(id);
+  }
+
+  static int32_t Start(Channel& c, int32_t ms, bool in, plat::TimerProc proc) {
+    if (!Channel::enabled) return -1;
+    StopFade(c);
+    if (ms <= 0) {
+      // Nothing to fade over: the fade has reached its end at once.
+      c.fadingIn = 0;
+      c.fadingOut = 0;
+      if (in) {
+        Channel::volume = Channel::fadeTarget.load();
+        c.ApplyVolume(Channel::fadeTarget);
+      } else {
+        c.ApplyVolume(0);
+      }
+      return 0;
+    }
+    c.fadeDuration = static_cast<uint32_t>(ms);
+    c.fadingIn = in ? 1 : 0;
+    c.fadingOut = in ? 0 : 1;
+    c.fadeStart = NowMs();
+    c.FadeTick();
+    plat::Timers* timers = plat::host().timers;
+    // A period of at least 1 ms, so that a fade shorter than 100 ms still reaches its end.
+    const uint32_t id =
+        timers != nullptr ? timers->StartPeriodic(std::max<uint32_t>(1, static_cast<uint32_t>(ms) / 100), proc, &c)
+                          : 0;
+    c.timerId = id;
+    return id != 0 ? 0 : 1;
+  }
+};
+
+// ---- music
+
+BgmChannel::~BgmChannel() { StopFade(); }
+
+bool BgmChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Bgm, name)); }
+
+bool BgmChannel::Start(bool loop) {
+  if (!enabled) return true;
+  ApplyVolume(volume);
+  return Play(loop ? -1 : 0);
+}
+
+bool BgmChannel::SetVolume(int32_t v) {
+  volume = v;
+  return ApplyVolume(v);
+}
+
+int32_t BgmChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
+int32_t BgmChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
+int32_t BgmChannel::StartFade(int32_t ms, bool in) { return FadeLogic<BgmChannel>::Start(*this, ms, in, &BgmFadeTimerProc); }
+void BgmChannel::StopFade() { FadeLogic<BgmChannel>::StopFade(*this); }
+void BgmChannel::FadeTick() { FadeLogic<BgmChannel>::Tick(*this, NowMs()); }
+
+void BgmFadeTimerProc(uint32_t id, void* channel) {
+  auto* c = static_cast<BgmChannel*>(channel);
+  if (c->timerId == id) c->FadeTick();
+}
+
+// ---- effects
+
+SeChannel::~SeChannel() { StopFade(); }
+
+bool SeChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Se, name)); }
+
+bool SeChannel::Start(bool loop) {
+  if (!enabled) return true;
+  ApplyVolume(volume);
+  return Play(loop ? -1 : 0);
+}
+
+bool SeChannel::SetVolume(int32_t v) {
+  volume = v;
+  return ApplyVolume(v);
+}
+
+int32_t SeChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
+int32_t SeChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
+int32_t SeChannel::StartFade(int32_t ms, bool in) { return FadeLogic<SeChannel>::Start(*this, ms, in, &SeFadeTimerProc); }
+void SeChannel::StopFade() { FadeLogic<SeChannel>::StopFade(*this); }
+void SeChannel::FadeTick() { FadeLogic<SeChannel>::Tick(*this, NowMs()); }
+
+void SeFadeTimerProc(uint32_t id, void* channel) {
+  auto* c = static_cast<SeChannel*>(channel);
+  if (c->timerId == id) c->FadeTick();
+}
+
+// ---- voices
+
+bool VoiceChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Voice, name)); }
+
+bool VoiceChannel::Start(bool loop) {
+  if (!enabled) return true;
+  ApplyVolume(volume);
+  return Play(loop ? -1 : 0);
+}
+
+bool VoiceChannel::SetVolume(int32_t v) {
+  volume = v;
+  return ApplyVolume(v);
+}
+
+bool VoiceChannel::IsFinished() { return !buffer || !buffer->IsCreated() || !buffer->IsPlaying(); }
