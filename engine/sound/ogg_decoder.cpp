@@ -88,9 +88,8 @@ bool OggDecoder::OpenFromSpan(FileSpan span) {
     return false;
   }
   stream_ = std::make_unique<OggVorbis_File>();
-  const ov_callbacks callbacks{
-      &SpanRead, [](void* s, ogg_int64_t off, int whence) { return SpanSeek(s, off, whence); }, &SpanClose,
-      &SpanTell};
+  const ov_callbacks callbacks{&SpanRead, [](void* s, ogg_int64_t off, int whence) { return SpanSeek(s, off, whence); },
+                               &SpanClose, &SpanTell};
   if (ov_open_callbacks(&span_, stream_.get(), nullptr, 0, callbacks) < 0) {
     // vorbisfile leaves the source open when it refuses it.
     SpanClose(&span_);
@@ -137,8 +136,8 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
   uint32_t done = 0;
   while (done < bytes) {
     int link = 0;
-    const long got = ov_read(stream_.get(), out + done, static_cast<int>(std::min<uint32_t>(bytes - done, 1 << 30)),
-                             0, 2, 1, &link);
+    const long got =
+        ov_read(stream_.get(), out + done, static_cast<int>(std::min<uint32_t>(bytes - done, 1 << 30)), 0, 2, 1, &link);
     if (got < 1) {
       end_ = true;
       break;

@@ -42,6 +42,9 @@ class SoundBuffer : public SoundBufferBase {
   int32_t GetVolume() override;
   bool IsCreated() const { return buffer_ != nullptr; }
 
+  // Tests: returns once the feeder has taken every notification posted so far and waits again.
+  void WaitFeederIdle() { notifier_.WaitIdle(); }
+
   uint32_t ChunkBytes() const { return chunkBytes_; }
   uint32_t BufferBytes() const { return bufferBytes_; }
 

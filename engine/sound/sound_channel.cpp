@@ -98,7 +98,10 @@ bool SoundChannel::OggOpen(std::string_view path) {
   if (!buffer) buffer = std::make_unique<SoundBuffer>();
   if (!buffer->Create(soundDevice.device.get(), decoder.get())) {
     // "%s": no SoundBuffer could be made
-    ShowOpenError("\"%s\"\x82\xcc" "SoundBuffer\x82\xf0\x8d\xec\x82\xea\x82\xc8\x82\xa9\x82\xc1\x82\xbd", path);
+    ShowOpenError(
+        "\"%s\"\x82\xcc"
+        "SoundBuffer\x82\xf0\x8d\xec\x82\xea\x82\xc8\x82\xa9\x82\xc1\x82\xbd",
+        path);
     return false;
   }
   return true;
@@ -169,8 +172,7 @@ struct FadeLogic {
     plat::Timers* timers = plat::host().timers;
     // A period of at least 1 ms, so that a fade shorter than 100 ms still reaches its end.
     const uint32_t id =
-        timers != nullptr ? timers->StartPeriodic(std::max<uint32_t>(1, static_cast<uint32_t>(ms) / 100), proc, &c)
-                          : 0;
+        timers != nullptr ? timers->StartPeriodic(std::max<uint32_t>(1, static_cast<uint32_t>(ms) / 100), proc, &c) : 0;
     c.timerId = id;
     return id != 0 ? 0 : 1;
   }
@@ -195,7 +197,9 @@ bool BgmChannel::SetVolume(int32_t v) {
 
 int32_t BgmChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
 int32_t BgmChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
-int32_t BgmChannel::StartFade(int32_t ms, bool in) { return FadeLogic<BgmChannel>::Start(*this, ms, in, &BgmFadeTimerProc); }
+int32_t BgmChannel::StartFade(int32_t ms, bool in) {
+  return FadeLogic<BgmChannel>::Start(*this, ms, in, &BgmFadeTimerProc);
+}
 void BgmChannel::StopFade() { FadeLogic<BgmChannel>::StopFade(*this); }
 void BgmChannel::FadeTick() { FadeLogic<BgmChannel>::Tick(*this, NowMs()); }
 
@@ -223,7 +227,9 @@ bool SeChannel::SetVolume(int32_t v) {
 
 int32_t SeChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
 int32_t SeChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
-int32_t SeChannel::StartFade(int32_t ms, bool in) { return FadeLogic<SeChannel>::Start(*this, ms, in, &SeFadeTimerProc); }
+int32_t SeChannel::StartFade(int32_t ms, bool in) {
+  return FadeLogic<SeChannel>::Start(*this, ms, in, &SeFadeTimerProc);
+}
 void SeChannel::StopFade() { FadeLogic<SeChannel>::StopFade(*this); }
 void SeChannel::FadeTick() { FadeLogic<SeChannel>::Tick(*this, NowMs()); }
 
