@@ -8,8 +8,10 @@ namespace plat {
 HeadlessWindow::HeadlessWindow() : image_(size_t(kWidth) * kHeight, 0) {}
 
 bool HeadlessWindow::Create(std::string_view titleCp932) {
+  // A new window: nothing of an earlier one (destroyed, full screen, shown) carries over.
   title_ = std::string(titleCp932);
   created_ = true;
+  shown_ = destroyRequested_ = destroyed_ = fullScreen_ = capture_ = false;
   return true;
 }
 

@@ -11,6 +11,7 @@ BoxAnswer RecordingDialogs::Show(std::string_view textCp932, std::string_view ca
   Box b{Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), kind, owned};
   if (!quiet) std::fprintf(stderr, "%s: %s\n", b.captionUtf8.c_str(), b.textUtf8.c_str());
   boxes_.push_back(std::move(b));
+  if (onShow) onShow(boxes_.back());
   if (answers_.empty()) return BoxAnswer::Ok;
   BoxAnswer a = answers_.front();
   answers_.pop_front();

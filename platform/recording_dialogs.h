@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ class RecordingDialogs : public Dialogs {
   const std::vector<Box>& Boxes() const { return boxes_; }
   void Clear() { boxes_.clear(); }
   bool quiet = false;  // true: nothing printed to standard error
+  std::function<void(const Box&)> onShow;  // runs while the box is "up", before it answers (e.g. to close the window)
 
  private:
   std::vector<Box> boxes_;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -233,6 +234,8 @@ class SdlWindow : public Window {
   }
 
   void Raise() override {
+    // MV_TRACE lets a test (or a person without a window manager) see that the request arrived.
+    if (std::getenv("MV_TRACE") != nullptr) std::fprintf(stderr, "morivane: raise requested\n");
     if (window_ != nullptr) SDL_RaiseWindow(window_);
   }
 

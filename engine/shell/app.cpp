@@ -54,12 +54,90 @@ void App::ReleaseAllScenes() {}
 bool App::RunFrame() {
   CreateSceneForMode();
   ScriptEngine* engine = theScriptEngine;
+  if (engine != nullptr) {
+    switch (mode) {
+      case AppMode::Script:
+        engine->Step();
+        break;
+      case AppMode::Message:
+        if (engine->windowStyle != 0) {
+          engine->RunVerticalText(engine->messageText.c_str());
+        } else {
+          engine->RunMessageWindow(engine->messageText.c_str());
+        }
+        break;
+      case AppMode::Transition:
+        engine->RunTransitionEffect(engine->type, engine->duration);
+        break;
+      case AppMode::Quake:
+        engine->RunQuake(engine->type, engine->duration);
+        break;
+      case AppMode::Choice:
+        engine->RunChoiceMenu();
+        break;
+      case AppMode::Wait:
+        engine->RunWait();
+        break;
+      case AppMode::Eyecatch:
+        engine->RunEyecatch();
+        break;
+      case AppMode::VoiceWait:
+        engine->RunVoiceWait();
+        break;
+      case AppMode::Pan:
+        engine->RunPan();
+        break;
+      case AppMode::Prologue:
+        engine->RunPrologue();
+        break;
+      case AppMode::TintFade:
+        engine->RunTintFade();
+        break;
+      case AppMode::Balloon:
+        engine->RunBalloonWindow(engine->messageText.c_str());
+        break;
+      case AppMode::WindowFadeIn:
+        engine->RunWindowFadeIn();
+        break;
+      case AppMode::LayerWait:
+        engine->RunLayerWait();
+        break;
+      case AppMode::CrossFade:
+        engine->RunCrossFade();
+        break;
+      case AppMode::EmoteIcon:
+        engine->RunEmoteIcon();
+        break;
+      case AppMode::SelectBackdrop:
+        engine->RunSelectBackdrop();
+        break;
+      case AppMode::DateCard:
+        engine->RunDateCard();
+        break;
+      case AppMode::ChapterCurtain:
+        engine->RunChapterCurtain();
+        break;
+      case AppMode::AnnSequence:
+        engine->RunAnnSequence();
+        break;
+      case AppMode::QuickSave:
+        engine->RunQuickSave();
+        break;
+      case AppMode::QuickLoad:
+        engine->RunQuickLoad();
+        break;
+      case AppMode::GameOver:
+        engine->RunGameOver();
+        break;
+      default:
+        break;
+    }
+  }
   switch (mode) {
-    case AppMode::Script:
-      if (engine != nullptr) engine->Step();
-      break;
+    // The screens' Update(window) calls: logo, title, backlog, system menu, settings, save, load, scene replay,
+    // gallery, music room, staff roll, opening movie, staff-roll movie.
     default:
-      // No handler (or the handler's object does not exist): the frame only ends.
+      // No handler, a value above 46, or a handler whose object does not exist: the frame only ends.
       break;
   }
   // A handler may have asked for the window's destruction: the frame stops here and the shell destroys after it.
@@ -73,7 +151,7 @@ bool App::RunFrame() {
 
 void App::Redraw() {
   ScriptEngine* engine = theScriptEngine;
-  if (engine == nullptr) return;
+  if (engine == nullptr || theApp != this) return;
   bool sleep = true;
   auto fastForwarding = [engine] {
     return (theMouseState != nullptr && theMouseState->ctrl) || engine->pageAtOnce ||
@@ -81,24 +159,37 @@ void App::Redraw() {
   };
   switch (mode) {
     case AppMode::Script:
+      engine->OnSystemIcon(engine->hoveredButton, 0);
       sleep = false;
       break;
     case AppMode::Message:
+      engine->OnSystemIcon(engine->hoveredButton, 0);
+      engine->ComposeScreen();
+      engine->DrawMessageWindow();
       sleep = !fastForwarding();
       break;
     case AppMode::Transition:
     case AppMode::Pan:
     case AppMode::CrossFade:
     case AppMode::EmoteIcon:
+      engine->OnSystemIcon(engine->hoveredButton, 0);
+      engine->DrawSnow(0);
       sleep = false;
       break;
     case AppMode::Wait:
+      engine->OnSystemIcon(engine->hoveredButton, 0);
+      engine->ComposeScreen();
+      engine->DrawSnow(0);
       sleep = false;
       break;
     case AppMode::Balloon:
+      engine->ComposeScreen();
+      engine->DrawMessageWindow();
       sleep = !fastForwarding();
       break;
     case AppMode::LayerWait:
+      engine->OnSystemIcon(engine->hoveredButton, 0);
+      engine->ComposeScreen();
       sleep = false;
       break;
     default:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/resource_paths.h"
 #include "engine/shell/app.h"
 #include "engine/shell/display_mode.h"
 #include "engine/shell/input.h"
@@ -21,6 +22,7 @@
 #include "scenario/script_engine.h"
 
 TextFont* theTextFont = nullptr;
+ResourceDirectories* theResourceDirectories = nullptr;
 
 namespace {
 
@@ -46,7 +48,8 @@ void OnCreate(plat::Window* window) {
   for (int i = 0; i < 64; ++i) PictureTable[i] = nullptr;
   PictureTable[PictureSlot::Screen] = MakeScreenPicture(true);
   PictureTable[PictureSlot::Stage] = MakeScreenPicture(false);
-  // RESOURCE SEAM: the ResourceDirectories owner and InitDirectories go here once they exist.
+  theResourceDirectories = new ResourceDirectories();
+  ResourceDirectories::InitDirectories();
   theMouseState = new MouseState();
   theKeyState = new KeyState();
   theTextFont = new TextFont();
@@ -84,7 +87,9 @@ void OnDestroy(plat::Window* window) {
   theMouseState = nullptr;
   delete theKeyState;
   theKeyState = nullptr;
-  // RESOURCE SEAM: delete the ResourceDirectories owner here once it exists.
+  delete theResourceDirectories;
+  theResourceDirectories = nullptr;
+  ResourceDirectories::ClearAll();  // the table is static: a later window starts from an empty one
   delete theDisplayMode;
   theDisplayMode = nullptr;
   delete PictureTable[PictureSlot::Screen];

@@ -33,3 +33,6 @@ inline constexpr const char* kClassName = "\x83\xC3";                           
 
 class TextFont;
 extern TextFont* theTextFont;  // the one text font, from window creation to destruction
+
+class ResourceDirectories;
+extern ResourceDirectories* theResourceDirectories;  // the folder table's owner, from window creation to destruction
