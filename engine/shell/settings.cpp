@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/sound_channel.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "scenario/script_engine.h"
@@ -28,7 +29,9 @@ void ResetSettings() {
   theSettings.seVolume = 50;
   std::memset(theSettings.voiceVolumes, 50, sizeof theSettings.voiceVolumes);
   theSettings.autoSpeed = 50;
-  // SOUND SEAM: SetBgmVolumeSetting(50), SetSeVolumeSetting(50), SetVoiceVolumeSetting(50) once the channels exist.
+  SetBgmVolumeSetting(50);
+  SetSeVolumeSetting(50);
+  SetVoiceVolumeSetting(50);
 }
 
 void LoadSettings() {
@@ -38,7 +41,7 @@ void LoadSettings() {
   std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SettingsPath(), sizeof(SettingsData));
   if (!bytes) return;
   std::memcpy(&theSettings, bytes->data(), std::min(bytes->size(), sizeof(SettingsData)));
-  // SOUND SEAM: SetBgmVolumeSetting(theSettings.bgmVolume) once the channels exist.
+  SetBgmVolumeSetting(theSettings.bgmVolume);
   if (theScriptEngine != nullptr) {
     theScriptEngine->skipWaits = theSettings.skipWaits;
     theScriptEngine->autoOn = theSettings.autoMode;

@@ -1,0 +1,70 @@
+// The SDL host under the dummy video driver: the window is made, painted and switched, warps queue the mouse move,
+// and message boxes without a display answer OK.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/sdl_host.h"
+
+namespace {
+
+TEST(SdlHost, DummyDriverWindowPaintsSwitchesAndWarps) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto host = plat::MakeSdlHost();
+  ASSERT_NE(host->window, nullptr);
+  plat::Window& w = *host->window;
+  ASSERT_TRUE(w.Create("\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C"));
+  w.Show();
+
+  w.Invalidate({10, 20, 30, 40});
+  w.Invalidate({0, 50, 5, 60});
+  plat::Rect r = w.Invalidated();
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right, 30);
+  EXPECT_EQ(r.bottom, 60);
+  plat::Rect update;
+  uint32_t* image = w.BeginPaint(update);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(update.right, 800);
+  EXPECT_EQ(update.bottom, 600);
+  image[0] = 0x123456;
+  w.EndPaint();
+  EXPECT_EQ(w.Invalidated().right, 0);
+  EXPECT_EQ(w.BeginPaint(update)[0], 0x123456u) << "the window image persists between paints";
+  w.EndPaint();
+
+  EXPECT_FALSE(w.IsFullScreen());
+  w.SetFullScreen(true);
+  w.SetFullScreen(false);
+  EXPECT_FALSE(w.IsFullScreen());
+
+  plat::Event e;
+  while (w.PollEvent(e)) {
+  }
+  w.WarpCursor(321, 123);
+  bool moved = false;
+  while (w.PollEvent(e)) moved |= e.type == plat::EventType::MouseMove && e.x == 321 && e.y == 123;
+  EXPECT_TRUE(moved);
+
+  EXPECT_FALSE(w.DestroyRequested());
+  w.RequestDestroy();
+  EXPECT_TRUE(w.DestroyRequested());
+  w.PaceFrame();
+  w.PaceFrame();
+
+  // No display for a box: the text goes to standard error and the box counts as OK, even for a question.
+  EXPECT_EQ(host->dialogs->Show("text", "caption", plat::BoxKind::OkCancelQuestion, true), plat::BoxAnswer::Ok);
+  w.Destroy();
+
+  auto clock = plat::MakeRealClock();
+  uint32_t a = clock->NowMs();
+  clock->SleepMs(2);
+  EXPECT_GE(uint32_t(clock->NowMs() - a), 2u);
+  plat::LocalTime t = clock->LocalNow();
+  EXPECT_GE(t.year, 2000);
+  EXPECT_GE(t.month, 1);
+  EXPECT_LE(t.month, 12);
+}
+
+}  // namespace
