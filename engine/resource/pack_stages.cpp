@@ -1,0 +1,532 @@
+// The five decode stages of archive entries and their encoders; every decoder is bounded by its buffers.
+#include "engine/resource/pack_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+uint32_t ReadBe32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+void AppendBe32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+uint32_t Rotl(uint32_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (32 - n)); }
+
+// Reads the 4-byte output length of a stage header and checks it against the most output that `perByte` bytes of
+// output per payload byte (plus `slack`) allow; a valid stream can never claim more.
+StageResult StartOutput(std::span<const uint8_t> in, uint64_t perByte, uint64_t slack, ByteBlock& out, uint32_t& n) {
+  out.Reset();
+  if (in.size() < 4) return StageResult::Damaged;
+  n = ReadBe32(in.data());
+  uint64_t payload = in.size() - 4;
+  if (n > payload * perByte + slack) return StageResult::Damaged;
+  return out.Allocate(n) ? StageResult::Ok : StageResult::NoMemory;
+}
+
+// ---- Scramble --------------------------------------------------------------------------------------------------
+//
+// Our key schedule: the first key is derived from the number of whole words w as w * 0x9E3779B9 + 0x5A17C3E5 (mod
+// 2^32). After each word the key is rotated left by 1 + (the sum of the four bytes of the restored word) mod 31, so
+// the rotation is 1-31 and never leaves the key in place. The 0-3 bytes after the last whole word stay as they are.
+
+uint32_t FirstScrambleKey(size_t words) { return static_cast<uint32_t>(words) * 0x9E3779B9u + 0x5A17C3E5u; }
+
+unsigned ScrambleRotation(uint32_t word) {
+  uint32_t sum = (word & 0xFF) + ((word >> 8) & 0xFF) + ((word >> 16) & 0xFF) + (word >> 24);
+  return 1 + sum % 31;
+}
+
+uint32_t LoadLe32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+void StoreLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// ---- Recency code ----------------------------------------------------------------------------------------------
+
+// The values of the recency list by age: entry 0 has age 1. At most 15 values; a byte that would reach age 16
+// leaves the list.
+class RecencyList {
+ public:
+  int AgeOf(uint8_t b) const {
+    for (int i = 0; i < count_; ++i) {
+      if (values_[i] == b) return i + 1;
+    }
+    return 0;
+  }
+  int Count() const { return count_; }
+  uint8_t ValueOfAge(int age) const { return values_[age - 1]; }
+  void Update(uint8_t b) {
+    int age = AgeOf(b);
+    int from = age != 0 ? age - 1 : std::min(count_, kMax - 1);
+    for (int i = from; i > 0; --i) values_[i] = values_[i - 1];
+    values_[0] = b;
+    if (age == 0 && count_ < kMax) ++count_;
+  }
+
+ private:
+  static constexpr int kMax = 15;
+  std::array<uint8_t, kMax> values_{};
+  int count_ = 0;
+};
+
+class BitReader {
+ public:
+  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  // The next bit, most significant first; -1 past the end.
+  int Bit() {
+    if (pos_ >= bytes_.size() * 8) return -1;
+    int bit = (bytes_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1;
+    ++pos_;
+    return bit;
+  }
+  // `count` bits as a number; -1 when they run past the end.
+  int64_t Bits(int count) {
+    int64_t v = 0;
+    for (int i = 0; i < count; ++i) {
+      int b = Bit();
+      if (b < 0) return -1;
+      v = (v << 1) | b;
+    }
+    return v;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  void Bit(int b) {
+    if (fill_ == 0) out_.push_back(0);
+    if (b) out_.back() |= static_cast<uint8_t>(0x80 >> fill_);
+    fill_ = (fill_ + 1) & 7;
+  }
+  void Bits(uint32_t v, int count) {
+    for (int i = count - 1; i >= 0; --i) Bit((v >> i) & 1);
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  int fill_ = 0;
+};
+
+// ---- Range code ------------------------------------------------------------------------------------------------
+
+constexpr int kEndSymbol = 256;
+
+class RangeModel {
+ public:
+  RangeModel() {
+    freq_.fill(1);
+    Rebuild();
+  }
+  uint32_t Total() const { return cum_[257]; }
+  uint32_t Cum(int s) const { return cum_[s]; }
+  uint32_t Freq(int s) const { return freq_[s]; }
+  // The symbol with cum[s] <= v < cum[s + 1], searched upwards; v must be below Total().
+  int Find(uint32_t v) const {
+    int s = 0;
+    while (cum_[s + 1] <= v) ++s;
+    return s;
+  }
+  void Update(int s) {
+    ++freq_[s];
+    for (int k = s + 1; k <= 257; ++k) ++cum_[k];
+    if (cum_[257] >= 0x10000) {
+      for (auto& f : freq_) f = (f | 2) >> 1;  // as the format has it: 4 -> 3, 2 and 3 -> 1
+      Rebuild();
+    }
+  }
+
+ private:
+  void Rebuild() {
+    cum_[0] = 0;
+    for (int k = 0; k < 257; ++k) cum_[k + 1] = cum_[k] + freq_[k];
+  }
+  std::array<uint32_t, 257> freq_{};
+  std::array<uint32_t, 258> cum_{};
+};
+
+// ---- BWT -------------------------------------------------------------------------------------------------------
+
+// Sorts the cyclic rotations of s by prefix doubling with counting sorts; returns the start of each sorted row.
+std::vector<uint32_t> SortRotations(std::span<const uint8_t> s) {
+  const size_t n = s.size();
+  std::vector<uint32_t> p(n), c(n), pn(n), cn(n);
+  std::vector<uint32_t> cnt(std::max<size_t>(256, n) + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++cnt[s[i]];
+  for (size_t i = 1; i < 256; ++i) cnt[i] += cnt[i - 1];
+  for (size_t i = n; i-- > 0;) p[--cnt[s[i]]] = static_cast<uint32_t>(i);
+  uint32_t classes = 1;
+  c[p[0]] = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (s[p[i]] != s[p[i - 1]]) ++classes;
+    c[p[i]] = classes - 1;
+  }
+  for (size_t h = 1; h < n && classes < n; h <<= 1) {
+    for (size_t i = 0; i < n; ++i) pn[i] = static_cast<uint32_t>((p[i] + n - h % n) % n);
+    std::fill(cnt.begin(), cnt.begin() + classes, 0);
+    for (size_t i = 0; i < n; ++i) ++cnt[c[pn[i]]];
+    for (size_t i = 1; i < classes; ++i) cnt[i] += cnt[i - 1];
+    for (size_t i = n; i-- > 0;) p[--cnt[c[pn[i]]]] = pn[i];
+    cn[p[0]] = 0;
+    classes = 1;
+    for (size_t i = 1; i < n; ++i) {
+      uint32_t a1 = c[p[i]], a2 = c[(p[i] + h) % n];
+      uint32_t b1 = c[p[i - 1]], b2 = c[(p[i - 1] + h) % n];
+      if (a1 != b1 || a2 != b2) ++classes;
+      cn[p[i]] = classes - 1;
+    }
+    c.swap(cn);
+  }
+  return p;
+}
+
+}  // namespace
+
+bool ByteBlock::Allocate(size_t bytes) {
+  // One spare byte so that an empty block still has a valid pointer.
+  block_.reset(static_cast<uint8_t*>(std::calloc(bytes + 1, 1)));
+  size_ = block_ ? bytes : 0;
+  return block_ != nullptr;
+}
+
+// ---- Decoders --------------------------------------------------------------------------------------------------
+
+void Descramble(std::span<uint8_t> data) {
+  size_t words = data.size() / 4;
+  uint32_t key = FirstScrambleKey(words);
+  for (size_t i = 0; i < words; ++i) {
+    uint32_t plain = LoadLe32(&data[i * 4]) ^ key;
+    StoreLe32(&data[i * 4], plain);
+    key = Rotl(key, ScrambleRotation(plain));
+  }
+}
+
+StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  // Every byte costs at least two bits (a 1 and the gamma code of age 1).
+  if (StageResult r = StartOutput(in, 4, 0, out, n); r != StageResult::Ok) return r;
+  BitReader bits(in.subspan(4));
+  RecencyList list;
+  uint8_t* dst = out.data();
+  for (uint32_t i = 0; i < n; ++i) {
+    int flag = bits.Bit();
+    if (flag < 0) break;
+    int64_t value;
+    if (flag == 0) {
+      value = bits.Bits(8);
+      if (value < 0) break;
+    } else {
+      int k = 1;
+      int b;
+      while ((b = bits.Bit()) == 0 && k <= 4) ++k;  // ages stop at 15: a gamma code of five bits or more is damage
+      if (b != 1) break;
+      int64_t rest = bits.Bits(k - 1);
+      if (rest < 0) break;
+      int64_t age = (int64_t{1} << (k - 1)) | rest;
+      if (age > list.Count()) break;
+      value = list.ValueOfAge(static_cast<int>(age));
+    }
+    dst[i] = static_cast<uint8_t>(value);
+    list.Update(static_cast<uint8_t>(value));
+  }
+  return StageResult::Ok;
+}
+
+StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  // Each symbol narrows the range by at least 256/65535, and each input byte widens it by at most 24 bits, so a
+  // valid stream yields well under 8192 symbols per byte.
+  if (StageResult r = StartOutput(in, 8192, 8192, out, n); r != StageResult::Ok) return r;
+  std::span<const uint8_t> src = in.subspan(4);
+  if (src.size() < 4) return StageResult::Ok;
+  size_t pos = 4;
+  uint32_t low = 0, range = 0xFFFFFFFFu, code = ReadBe32(src.data());
+  RangeModel model;
+  uint8_t* dst = out.data();
+  for (uint32_t o = 0; o < n;) {
+    uint32_t r = range / model.Total();
+    uint32_t v = (code - low) / r;
+    if (v >= model.Total()) break;  // only damaged streams point past the model
+    int s = model.Find(v);
+    if (s == kEndSymbol) break;
+    dst[o++] = static_cast<uint8_t>(s);
+    low += model.Cum(s) * r;
+    range = model.Freq(s) * r;
+    model.Update(s);
+    bool ended = false;
+    while ((low >> 24) == ((low + range) >> 24)) {
+      if (pos >= src.size()) {
+        ended = true;
+        break;
+      }
+      low <<= 8;
+      range <<= 8;
+      code = (code << 8) | src[pos++];
+    }
+    while (!ended && range < 0x10000) {
+      if (pos >= src.size()) {
+        ended = true;
+        break;
+      }
+      range = 0x1000000u - ((low & 0xFFFF) << 8);
+      low <<= 8;
+      code = (code << 8) | src[pos++];
+    }
+    if (ended) break;
+  }
+  return StageResult::Ok;
+}
+
+StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  // A pair of two bytes yields at most 18: never more than 9 output bytes per input byte.
+  if (StageResult r = StartOutput(in, 9, 0, out, n); r != StageResult::Ok) return r;
+  std::array<uint8_t, 4096> ring{};
+  uint32_t r = 0xFEE;
+  const uint8_t* src = in.data() + 4;
+  const size_t end = in.size() - 4;
+  size_t p = 0;
+  uint8_t* dst = out.data();
+  uint32_t o = 0;
+  unsigned flags = 0;
+  while (o < n) {
+    flags >>= 1;
+    if ((flags & 0x100) == 0) {
+      if (p >= end) break;
+      flags = src[p++] | 0xFF00u;
+    }
+    if (flags & 1) {
+      if (p >= end) break;
+      uint8_t c = src[p++];
+      dst[o++] = c;
+      ring[r] = c;
+      r = (r + 1) & 0xFFF;
+    } else {
+      if (p + 1 >= end) break;
+      uint32_t lo = src[p], hi = src[p + 1];
+      p += 2;
+      uint32_t offset = lo | ((hi & 0xF0) << 4);
+      uint32_t length = (hi & 0x0F) + 3;
+      for (uint32_t k = 0; k < length && o < n; ++k) {
+        uint8_t c = ring[(offset + k) & 0xFFF];
+        dst[o++] = c;
+        ring[r] = c;
+        r = (r + 1) & 0xFFF;
+      }
+    }
+  }
+  return StageResult::Ok;
+}
+
+StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
+  out.Reset();
+  if (in.size() < 4) return out.Allocate(0) ? StageResult::Ok : StageResult::NoMemory;
+  const size_t m = in.size() - 4;
+  if (m > kMaxBwtPayload) return StageResult::Damaged;
+  const uint32_t p = ReadBe32(in.data() + m);
+  if (!out.Allocate(m)) return StageResult::NoMemory;
+  if (p >= m) return StageResult::Ok;  // a primary index outside the payload: m zero bytes
+  std::array<uint32_t, 256> count{};
+  for (size_t j = 0; j < m; ++j) ++count[in[j]];
+  for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
+  std::unique_ptr<uint32_t, void (*)(void*)> table(static_cast<uint32_t*>(std::malloc(m * sizeof(uint32_t))),
+                                                   std::free);
+  if (!table) {
+    out.Reset();
+    return StageResult::NoMemory;
+  }
+  uint32_t* t = table.get();
+  for (size_t j = m; j-- > 0;) t[--count[in[j]]] = static_cast<uint32_t>(j);
+  uint32_t q = t[p];
+  uint8_t* dst = out.data();
+  for (size_t j = 0; j < m; ++j) {
+    dst[j] = in[q];
+    q = t[q];
+  }
+  return StageResult::Ok;
+}
+
+StageResult UndoPackStages(uint32_t flags, ByteBlock& data) {
+  flags &= 0xFFFFFF;
+  if (HasStage(flags, PackStage::Scrambled)) Descramble(data.span());
+  using Decoder = StageResult (*)(std::span<const uint8_t>, ByteBlock&);
+  static constexpr std::pair<PackStage, Decoder> kOrder[] = {
+      {PackStage::RecencyCode, DecodeRecencyCode},
+      {PackStage::RangeCode, DecodeRangeCode},
+      {PackStage::Lzss, DecodeLzss},
+      {PackStage::InverseBwt, DecodeInverseBwt},
+  };
+  for (const auto& [stage, decode] : kOrder) {
+    if (!HasStage(flags, stage)) continue;
+    ByteBlock next;
+    if (StageResult r = decode(data.span(), next); r != StageResult::Ok) return r;
+    data = std::move(next);
+  }
+  return StageResult::Ok;
+}
+
+// ---- Encoders --------------------------------------------------------------------------------------------------
+
+void Scramble(std::span<uint8_t> data) {
+  size_t words = data.size() / 4;
+  uint32_t key = FirstScrambleKey(words);
+  for (size_t i = 0; i < words; ++i) {
+    uint32_t plain = LoadLe32(&data[i * 4]);
+    StoreLe32(&data[i * 4], plain ^ key);
+    key = Rotl(key, ScrambleRotation(plain));
+  }
+}
+
+std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in) {
+  std::vector<uint8_t> out;
+  out.reserve(4 + in.size() + in.size() / 8 + 1);
+  AppendBe32(out, static_cast<uint32_t>(in.size()));
+  BitWriter bits(out);
+  RecencyList list;
+  for (uint8_t b : in) {
+    int age = list.AgeOf(b);
+    if (age == 0) {
+      bits.Bit(0);
+      bits.Bits(b, 8);
+    } else {
+      bits.Bit(1);
+      int k = 32 - __builtin_clz(static_cast<unsigned>(age));
+      bits.Bits(0, k - 1);
+      bits.Bits(static_cast<uint32_t>(age), k);
+    }
+    list.Update(b);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in) {
+  std::vector<uint8_t> out;
+  out.reserve(4 + in.size() + 8);
+  AppendBe32(out, static_cast<uint32_t>(in.size()));
+  RangeModel model;
+  uint32_t low = 0, range = 0xFFFFFFFFu;
+  for (size_t i = 0; i <= in.size(); ++i) {
+    int s = i < in.size() ? in[i] : kEndSymbol;
+    uint32_t r = range / model.Total();
+    low += model.Cum(s) * r;
+    range = model.Freq(s) * r;
+    if (s == kEndSymbol) break;
+    model.Update(s);
+    while ((low >> 24) == ((low + range) >> 24)) {
+      out.push_back(static_cast<uint8_t>(low >> 24));
+      low <<= 8;
+      range <<= 8;
+    }
+    while (range < 0x10000) {
+      range = 0x1000000u - ((low & 0xFFFF) << 8);
+      out.push_back(static_cast<uint8_t>(low >> 24));
+      low <<= 8;
+    }
+  }
+  AppendBe32(out, low);
+  return out;
+}
+
+std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
+  constexpr size_t kWindow = 4096, kMaxLength = 18, kMinLength = 3, kHashSize = 1 << 14, kMaxChain = 256;
+  const size_t n = in.size();
+  std::vector<uint8_t> out;
+  out.reserve(4 + n + n / 8 + 1);
+  AppendBe32(out, static_cast<uint32_t>(n));
+  std::vector<int64_t> head(kHashSize, -1);
+  std::vector<int64_t> prev(kWindow, -1);
+  auto hash = [&](size_t i) { return ((in[i] << 6) ^ (in[i + 1] << 3) ^ in[i + 2] ^ (in[i] >> 3)) & (kHashSize - 1); };
+  auto insert = [&](size_t i) {
+    if (i + 2 >= n) return;
+    size_t h = hash(i);
+    prev[i & (kWindow - 1)] = head[h];
+    head[h] = static_cast<int64_t>(i);
+  };
+  size_t flagPos = 0;
+  int flagBit = 8;
+  auto item = [&](bool literal) {
+    if (flagBit == 8) {
+      flagPos = out.size();
+      out.push_back(0);
+      flagBit = 0;
+    }
+    if (literal) out[flagPos] |= static_cast<uint8_t>(1u << flagBit);
+    ++flagBit;
+  };
+  size_t i = 0;
+  while (i < n) {
+    size_t bestLength = 0, bestPos = 0;
+    if (i + 2 < n) {
+      // A source must still be in the ring when it is read: positions later than i - 4096.
+      int64_t j = head[hash(i)];
+      size_t chain = 0;
+      while (j >= 0 && static_cast<int64_t>(i) - j < static_cast<int64_t>(kWindow) && chain++ < kMaxChain) {
+        size_t len = 0;
+        while (len < kMaxLength && i + len < n && in[static_cast<size_t>(j) + len] == in[i + len]) ++len;
+        if (len > bestLength) {
+          bestLength = len;
+          bestPos = static_cast<size_t>(j);
+          if (len == kMaxLength) break;
+        }
+        j = prev[static_cast<size_t>(j) & (kWindow - 1)];
+      }
+    }
+    if (bestLength >= kMinLength) {
+      item(false);
+      uint32_t offset = static_cast<uint32_t>((0xFEE + bestPos) & 0xFFF);
+      out.push_back(static_cast<uint8_t>(offset & 0xFF));
+      out.push_back(static_cast<uint8_t>(((offset >> 4) & 0xF0) | (bestLength - kMinLength)));
+      for (size_t k = 0; k < bestLength; ++k) insert(i + k);
+      i += bestLength;
+    } else {
+      item(true);
+      out.push_back(in[i]);
+      insert(i);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
+  const size_t n = in.size();
+  std::vector<uint8_t> out(n);
+  uint32_t primary = 0;
+  if (n > 0) {
+    std::vector<uint32_t> rows = SortRotations(in);
+    for (size_t i = 0; i < n; ++i) {
+      out[i] = in[(rows[i] + n - 1) % n];
+      if (rows[i] == 0) primary = static_cast<uint32_t>(i);
+    }
+  }
+  AppendBe32(out, primary);
+  return out;
+}
+
+std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in) {
+  std::vector<uint8_t> data(in.begin(), in.end());
+  if (HasStage(flags, PackStage::InverseBwt)) data = EncodeBwt(data);
+  if (HasStage(flags, PackStage::Lzss)) data = EncodeLzss(data);
+  if (HasStage(flags, PackStage::RangeCode)) data = EncodeRangeCode(data);
+  if (HasStage(flags, PackStage::RecencyCode)) data = EncodeRecencyCode(data);
+  if (HasStage(flags, PackStage::Scrambled)) Scramble(data);
+  return data;
+}

@@ -1,0 +1,299 @@
+// Decode stages: the format's own vectors, round trips through the encoders, and damaged streams.
+#include "engine/resource/pack_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(std::initializer_list<int> v) {
+  Bytes out;
+  for (int x : v) out.push_back(static_cast<uint8_t>(x));
+  return out;
+}
+
+Bytes FromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes ToBytes(const ByteBlock& b) { return Bytes(b.data(), b.data() + b.size()); }
+
+using Decoder = StageResult (*)(std::span<const uint8_t>, ByteBlock&);
+
+Bytes Decode(Decoder d, const Bytes& in, StageResult expect = StageResult::Ok) {
+  ByteBlock out;
+  EXPECT_EQ(d(in, out), expect);
+  return ToBytes(out);
+}
+
+Bytes Undo(uint32_t flags, const Bytes& stored, StageResult* result = nullptr) {
+  ByteBlock block;
+  EXPECT_TRUE(block.Allocate(stored.size()));
+  std::copy(stored.begin(), stored.end(), block.data());
+  StageResult r = UndoPackStages(flags, block);
+  if (result)
+    *result = r;
+  else
+    EXPECT_EQ(r, StageResult::Ok);
+  return r == StageResult::Ok ? ToBytes(block) : Bytes();
+}
+
+// Script-like text: Shift-JIS words and markup, repeated with variation.
+Bytes ScriptLike(size_t n, uint32_t seed) {
+  static const char* words[] = {"\x81\x99\x88\xA4\x81\x40",
+                                "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD",
+                                "#v voice_0012 ",
+                                "\x81\x75\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x81\x76",
+                                "\x81\x94\r\n",
+                                "bg01.bmp ",
+                                "\x8E\x84\x82\xCD"};
+  std::mt19937 rng(seed);
+  Bytes out;
+  while (out.size() < n) {
+    std::string_view w = words[rng() % std::size(words)];
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  out.resize(n);
+  return out;
+}
+
+// Picture-like: a 32-bit BMP body of gradients, flat areas and a little noise.
+Bytes PictureLike(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(n);
+  for (size_t i = 0; i < n; ++i) {
+    size_t px = i / 4, x = px % 800, y = px / 800;
+    int channel = static_cast<int>(i % 4);
+    int v = channel == 3 ? 0 : (y < 200 ? 40 : static_cast<int>((x * (channel + 1) + y) / 7));
+    if (rng() % 16 == 0) v += static_cast<int>(rng() % 3);
+    out[i] = static_cast<uint8_t>(v);
+  }
+  return out;
+}
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(rng());
+  return out;
+}
+
+TEST(PackStages, LzssVectors) {
+  EXPECT_EQ(Decode(DecodeLzss, B({0, 0, 0, 1, 0x01, 0x41})), B({0x41}));
+  // A copy from the ring position itself, 0xFEE, of the zero-filled ring.
+  EXPECT_EQ(Decode(DecodeLzss, B({0, 0, 0, 3, 0x00, 0xEE, 0xF0})), B({0, 0, 0}));
+  // A copy that overlaps its own output: "ab" then 6 bytes from 0xFEE -> "abababab".
+  EXPECT_EQ(Decode(DecodeLzss, B({0, 0, 0, 8, 0x03, 'a', 'b', 0xEE, 0xF3})), FromString("abababab"));
+}
+
+TEST(PackStages, RangeCodeVectors) {
+  // r = 0xFFFFFFFF / 257 = 0xFF00FF; a code of 256 r decodes the end symbol first: no bytes.
+  EXPECT_EQ(Decode(DecodeRangeCode, B({0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x00})), Bytes());
+  // The header's length still stands: the bytes after the end symbol stay zero.
+  EXPECT_EQ(Decode(DecodeRangeCode, B({0, 0, 0, 3, 0xFF, 0x00, 0xFF, 0x00})), B({0, 0, 0}));
+  // The first symbol 'A' (65) sits at 65 r; then the end symbol.
+  EXPECT_EQ(Decode(DecodeRangeCode, EncodeRangeCode(FromString("A"))), FromString("A"));
+  EXPECT_EQ(EncodeRangeCode({}), B({0, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x00}));
+}
+
+TEST(PackStages, RecencyCodeVectors) {
+  // 0, the byte 0x5A, then 1 and the gamma code of 1: "0 01011010 1 1" -> 0x2D 0x60.
+  EXPECT_EQ(Decode(DecodeRecencyCode, B({0, 0, 0, 2, 0x2D, 0x60})), B({0x5A, 0x5A}));
+  EXPECT_EQ(EncodeRecencyCode(B({0x5A, 0x5A})), B({0, 0, 0, 2, 0x2D, 0x60}));
+  // Ages: a b c then c (age 1), a (age 3 = gamma "011"), b (age 3 again after a moved up).
+  Bytes abc = FromString("abccab");
+  EXPECT_EQ(Decode(DecodeRecencyCode, EncodeRecencyCode(abc)), abc);
+}
+
+TEST(PackStages, InverseBwtVectors) {
+  EXPECT_EQ(Decode(DecodeInverseBwt, B({0, 0, 0, 0})), Bytes());
+  EXPECT_EQ(Decode(DecodeInverseBwt, B({'n', 'n', 'b', 'a', 'a', 'a', 0, 0, 0, 3})), FromString("banana"));
+  EXPECT_EQ(EncodeBwt(FromString("banana")), B({'n', 'n', 'b', 'a', 'a', 'a', 0, 0, 0, 3}));
+}
+
+TEST(PackStages, StagesAreUndoneInFixedOrder) {
+  // 0x300: LZSS first (all literals here), then the inverse BWT.
+  Bytes bwt = B({'n', 'n', 'b', 'a', 'a', 'a', 0, 0, 0, 3});
+  Bytes lzss = B({0, 0, 0, 10, 0xFF, 'n', 'n', 'b', 'a', 'a', 'a', 0, 0, 0x03, 0, 3});
+  EXPECT_EQ(Undo(0x300, lzss), FromString("banana"));
+  // 0x0301: recency code, LZSS, inverse BWT; the top byte of the flags does not count.
+  Bytes recency = EncodeRecencyCode(lzss);
+  EXPECT_EQ(Undo(0x0301, recency), FromString("banana"));
+  EXPECT_EQ(Undo(0xFF000301, recency), FromString("banana"));
+  // The scramble comes first of all and keeps the length.
+  Bytes scrambled = recency;
+  Scramble(scrambled);
+  EXPECT_NE(scrambled, recency);
+  EXPECT_EQ(Undo(0x10301, scrambled), FromString("banana"));
+}
+
+TEST(PackStages, ScrambleKeepsLengthAndTail) {
+  for (size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 1001u}) {
+    Bytes data = ScriptLike(n, static_cast<uint32_t>(n));
+    Bytes s = data;
+    Scramble(s);
+    ASSERT_EQ(s.size(), n);
+    size_t tail = n % 4;
+    EXPECT_TRUE(std::equal(s.end() - static_cast<long>(tail), s.end(), data.end() - static_cast<long>(tail)));
+    if (n >= 8) {
+      EXPECT_NE(s, data);
+    }
+    Descramble(s);
+    EXPECT_EQ(s, data) << n;
+  }
+  // The key depends on the word count: the same words scramble differently in a longer buffer.
+  Bytes a(8, 0), b(12, 0);
+  Scramble(a);
+  Scramble(b);
+  EXPECT_FALSE(std::equal(a.begin(), a.end(), b.begin()));
+}
+
+struct RoundTrip {
+  const char* kind;
+  Bytes (*make)(size_t, uint32_t);
+  size_t size;
+};
+
+TEST(PackStages, RoundTripsEveryStageAndCombination) {
+  const uint32_t kStages[] = {
+      0x100, 0x200, 0x2,   0x1,   0x10000,                                // each alone
+      0x300, 0x202, 0x102, 0x201, 0x10200, 0x302, 0x301, 0x10303, 0x303,  // combinations
+  };
+  const RoundTrip kData[] = {
+      {"text", ScriptLike, 0},         {"text", ScriptLike, 1},     {"text", ScriptLike, 2},
+      {"text", ScriptLike, 3},         {"text", ScriptLike, 5},     {"text", ScriptLike, 4096},
+      {"text", ScriptLike, 70001},     {"picture", PictureLike, 1}, {"picture", PictureLike, 19},
+      {"picture", PictureLike, 65536}, {"random", RandomBytes, 1},  {"random", RandomBytes, 18},
+      {"random", RandomBytes, 40000},
+  };
+  for (uint32_t flags : kStages) {
+    for (const auto& d : kData) {
+      Bytes data = d.make(d.size, static_cast<uint32_t>(d.size + flags));
+      Bytes stored = ApplyPackStages(flags, data);
+      EXPECT_EQ(Undo(flags, stored), data) << d.kind << " " << d.size << " flags " << std::hex << flags;
+    }
+  }
+}
+
+TEST(PackStages, RoundTripsAboveOneMegabyte) {
+  Bytes picture = PictureLike(1'920'000, 7);  // an 800x600 32-bit picture
+  Bytes stored = ApplyPackStages(0x302, picture);
+  EXPECT_LT(stored.size(), picture.size() / 2);
+  EXPECT_EQ(Undo(0x302, stored), picture);
+  Bytes random = RandomBytes(1'100'000, 8);
+  EXPECT_EQ(Undo(0x10203, ApplyPackStages(0x10203, random)), random);
+  Bytes text = ScriptLike(1'300'000, 9);
+  EXPECT_EQ(Undo(0x301, ApplyPackStages(0x301, text)), text);
+}
+
+// ---- Damaged streams -------------------------------------------------------------------------------------------
+
+Bytes WithHeader(Bytes stream, uint32_t n) {
+  for (int i = 0; i < 4; ++i) stream[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+  return stream;
+}
+
+bool AllZero(const Bytes& b, size_t from) {
+  return std::all_of(b.begin() + static_cast<long>(from), b.end(), [](uint8_t x) { return x == 0; });
+}
+
+struct Coder {
+  const char* name;
+  Bytes (*encode)(std::span<const uint8_t>);
+  Decoder decode;
+  size_t mostPerByte;  // the most output one input byte can yield in a valid stream
+  size_t slack;        // and the most without any
+};
+
+const Coder kHeaderCoders[] = {
+    {"lzss", EncodeLzss, DecodeLzss, 9, 0},
+    {"range", EncodeRangeCode, DecodeRangeCode, 8192, 8192},
+    {"recency", EncodeRecencyCode, DecodeRecencyCode, 4, 0},
+};
+
+TEST(PackStages, StreamEndingEarly) {
+  Bytes data = RandomBytes(20000, 3);
+  for (int i = 0; i < 20000; i += 3) data[i] = 'a';  // something for every coder to find
+  for (const auto& c : kHeaderCoders) {
+    Bytes stream = c.encode(data);
+    // The fewest payload bytes that could still reach the header's length.
+    size_t needed = data.size() > c.slack ? (data.size() - c.slack + c.mostPerByte - 1) / c.mostPerByte : 0;
+    size_t keep = std::max(needed, (stream.size() - 4) / 2);
+    ASSERT_LT(keep, stream.size() - 4) << c.name;
+    // Cut where the header's length is still within reach: the rest of the output stays zero.
+    Bytes out = Decode(c.decode, Bytes(stream.begin(), stream.begin() + 4 + static_cast<long>(keep)));
+    ASSERT_EQ(out.size(), data.size()) << c.name;
+    EXPECT_TRUE(AllZero(out, data.size() - data.size() / 8)) << c.name;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 100, data.begin())) << c.name;
+    // Cut below what the length needs: refused.
+    if (needed > 1)
+      Decode(c.decode, Bytes(stream.begin(), stream.begin() + 4 + static_cast<long>(needed) - 1), StageResult::Damaged);
+    Decode(c.decode, Bytes(stream.begin(), stream.begin() + 4), StageResult::Damaged);
+    EXPECT_EQ(Decode(c.decode, B({0, 0, 0, 0})), Bytes()) << c.name;
+    Decode(c.decode, B({0, 0}), StageResult::Damaged);
+  }
+}
+
+TEST(PackStages, StreamRunningLongIsCutAtHeaderLength) {
+  Bytes data = ScriptLike(5000, 4);
+  for (const auto& c : kHeaderCoders) {
+    Bytes stream = WithHeader(c.encode(data), 3000);
+    EXPECT_EQ(Decode(c.decode, stream), Bytes(data.begin(), data.begin() + 3000)) << c.name;
+  }
+}
+
+TEST(PackStages, ImpossibleLengthsAreRefused) {
+  for (const auto& c : kHeaderCoders) {
+    Bytes stream = WithHeader(c.encode(ScriptLike(100, 5)), 0xFFFFFFF0u);
+    Decode(c.decode, stream, StageResult::Damaged);
+  }
+  // A BWT payload above the 8 MiB limit.
+  Bytes big(kMaxBwtPayload + 1 + 4, 'x');
+  Decode(DecodeInverseBwt, big, StageResult::Damaged);
+  Bytes limit(kMaxBwtPayload + 4, 'x');
+  std::fill(limit.end() - 4, limit.end(), 0);
+  EXPECT_EQ(Decode(DecodeInverseBwt, limit), Bytes(kMaxBwtPayload, 'x'));
+}
+
+TEST(PackStages, DamagedStreamsStayInsideTheirBuffers) {
+  struct Case {
+    const char* what;
+    Decoder decode;
+    Bytes in;
+    Bytes out;
+  } cases[] = {
+      {"bwt: under 4 bytes", DecodeInverseBwt, B({1, 2, 3}), Bytes()},
+      {"bwt: primary index = m", DecodeInverseBwt, B({'a', 'b', 0, 0, 0, 2}), B({0, 0})},
+      {"bwt: primary index far out", DecodeInverseBwt, B({'a', 'b', 0xFF, 0xFF, 0xFF, 0xFF}), B({0, 0})},
+      {"recency: age beyond the list", DecodeRecencyCode, B({0, 0, 0, 2, 0xC0}), B({0, 0})},
+      {"recency: gamma zeros past the end", DecodeRecencyCode, B({0, 0, 0, 2, 0x80, 0x00}), B({0, 0})},
+      {"recency: byte cut short", DecodeRecencyCode, B({0, 0, 0, 2, 0x2D}), B({0, 0})},
+      {"range: symbol past the model", DecodeRangeCode, B({0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}), B({0, 0})},
+      {"range: code cut short", DecodeRangeCode, B({0, 0, 0, 2, 0xFF, 0x00}), B({0, 0})},
+      {"lzss: pair cut short", DecodeLzss, B({0, 0, 0, 2, 0x00, 0xEE}), B({0, 0})},
+      {"lzss: copy past n", DecodeLzss, B({0, 0, 0, 2, 0x01, 'q', 0xEE, 0xFF}), B({'q', 'q'})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.decode, c.in), c.out) << c.what;
+}
+
+TEST(PackStages, RandomBytesNeverEscape) {
+  const Decoder decoders[] = {DecodeLzss, DecodeRangeCode, DecodeRecencyCode, DecodeInverseBwt};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 400; ++round) {
+    Bytes in = RandomBytes(rng() % 300, static_cast<uint32_t>(round));
+    if (in.size() >= 4 && round % 2 == 0) in[0] = in[1] = 0;  // plausible lengths too
+    for (Decoder d : decoders) {
+      ByteBlock out;
+      StageResult r = d(in, out);
+      if (r == StageResult::Ok && d != DecodeInverseBwt && in.size() >= 4) {
+        uint32_t n = (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
+        EXPECT_EQ(out.size(), n);
+      }
+    }
+  }
+}
+
+}  // namespace
