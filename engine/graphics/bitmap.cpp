@@ -1,0 +1,155 @@
+// BMP decoding: a file read into a packed bitmap block, then the block decoded into the image's 32-bit rows.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/graphics/picture.h"
+
+namespace {
+
+// The largest block or pixel area a 32-bit program could ever have been given; anything claiming more is refused.
+constexpr uint64_t kMaxBlockBytes = 0x7FFFFFFF;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// Reads like the resource file does: never past the end, a short read copies what is left.
+struct ByteReader {
+  std::span<const uint8_t> bytes;
+  uint64_t position = 0;
+
+  void Seek(uint64_t offset) { position = std::min<uint64_t>(offset, bytes.size()); }
+  void Read(uint8_t* dst, uint64_t count) {
+    uint64_t n = std::min<uint64_t>(count, bytes.size() - position);
+    if (n) std::memcpy(dst, bytes.data() + position, n);
+    position += n;
+  }
+};
+
+// Offsets in the 40-byte info header at the start of a block.
+constexpr size_t kInfoSize = 0, kInfoWidth = 4, kInfoHeight = 8, kInfoBitCount = 14, kInfoCompression = 16,
+                 kInfoColoursUsed = 32, kInfoColoursImportant = 36;
+constexpr uint32_t kBitFields = 3;
+
+// Bytes between the info header and the rows: a full table below 16 bits, the three masks for bit fields.
+uint64_t TableRoom(uint32_t bitCount, uint32_t compression) {
+  if (bitCount < 16) return uint64_t(4) << bitCount;
+  return compression == kBitFields ? 12 : 0;
+}
+
+// Stored bytes per row for every depth, padded to 4 bytes; width is never negative here.
+uint64_t RowBytes(uint32_t bitCount, int32_t width) { return (uint64_t(bitCount) * uint64_t(width) + 31) / 32 * 4; }
+
+}  // namespace
+
+int Image::Load(std::string_view path, int extra) {
+  BitmapHandle block = ReadBitmapFile(path);
+  if (!block) return 1;
+  return DecodeBitmap(std::move(block), extra) == 0 ? 1 : 0;
+}
+
+BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
+  ByteReader in{file};
+  // A file shorter than both headers reads as zeros where it ends.
+  uint8_t header[54] = {};
+  in.Read(header, sizeof header);
+  in.Seek(14);
+  if (header[0] != 'B' || header[1] != 'M') return nullptr;
+  const uint32_t pixelOffset = U32(header + 10);
+  const int32_t width = I32(header + 18);
+  const int32_t height = I32(header + 22);
+  const uint32_t bitCount = U16(header + 28);
+  const uint32_t compression = U32(header + 30);
+  const uint32_t coloursUsed = U32(header + 46);
+
+  const uint64_t room = TableRoom(bitCount, compression);
+  uint64_t tableBytes = coloursUsed != 0 ? uint64_t(coloursUsed) * 4 : room;
+  if (compression == kBitFields) tableBytes += 12;
+  bitDepth = bitCount;
+  // Top-down rows are not supported; a negative width would make negative rows.
+  if (height < 0 || width < 0) return nullptr;
+  const uint64_t rowBytes = RowBytes(bitCount, width);
+  if (height != 0 && rowBytes > kMaxBlockBytes / uint64_t(height)) return nullptr;
+  const uint64_t imageBytes = rowBytes * uint64_t(height);
+  const uint64_t blockBytes = room + imageBytes + 44;
+  if (blockBytes > kMaxBlockBytes) return nullptr;
+
+  auto block = std::make_unique<BitmapBlock>();
+  block->bytes.reset(static_cast<uint8_t*>(std::calloc(blockBytes, 1)));
+  if (!block->bytes) return nullptr;
+  block->size = blockBytes;
+  uint8_t* b = block->bytes.get();
+  in.Read(b, std::min(40 + tableBytes, 40 + room + imageBytes));
+  in.Seek(pixelOffset);
+  in.Read(b + 40 + room, imageBytes);
+  Put32(b + kInfoSize, 40);
+  Put32(b + kInfoColoursUsed, 0);
+  Put32(b + kInfoColoursImportant, 0);
+  return block;
+}
+
+int Image::DecodeBitmap(BitmapHandle block, int) {
+  if (!block) return 1;
+  const uint8_t* b = block->bytes.get();
+  if (block->size < 40) return 0;
+  const int32_t width = I32(b + kInfoWidth);
+  const int32_t height = I32(b + kInfoHeight);
+  const uint32_t bitCount = U16(b + kInfoBitCount);
+  const uint32_t compression = U32(b + kInfoCompression);
+  if (width < 0 || height < 0) return 0;
+  if (width != bounds.right || height != bounds.bottom) Allocate(width, height);
+
+  const bool supported =
+      bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+  if (!supported) return 0;
+  // A zero dimension loads as an empty picture; an allocation that failed loads nothing.
+  if (width == 0 || height == 0) return 1;
+  if (!pixels) return 0;
+
+  const uint64_t start = 40 + TableRoom(bitCount, compression);
+  const uint64_t rowBytes = RowBytes(bitCount, width);
+  if (start + rowBytes * uint64_t(height) > block->size) return 0;
+  const uint8_t* table = b + 40;
+  auto entry = [table](uint32_t index) {
+    const uint8_t* e = table + index * 4;
+    return uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
+  };
+
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = b + start + rowBytes * uint64_t(height - 1 - y);
+    uint32_t* out = rowTable[y];
+    switch (bitCount) {
+      case 1:
+        for (int32_t x = 0; x < width; ++x) out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+      case 4:
+        for (int32_t x = 0; x < width; ++x) out[x] = entry((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+        break;
+      case 8:
+        for (int32_t x = 0; x < width; ++x) out[x] = entry(row[x]);
+        break;
+      case 16:
+        // Read as 5-5-5 whatever the masks say; the top bit is ignored.
+        for (int32_t x = 0; x < width; ++x) {
+          uint32_t v = U16(row + 2 * size_t(x));
+          out[x] = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
+        }
+        break;
+      case 24:
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* p = row + 3 * size_t(x);
+          out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+        break;
+      case 32:
+        // The fourth byte is kept: it is the alpha the alpha blits use.
+        for (int32_t x = 0; x < width; ++x) out[x] = U32(row + 4 * size_t(x));
+        break;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,120 @@
+// Per-pixel arithmetic and the row walkers shared by the plain and the SIMD blit loops (internal to graphics).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/graphics/picture.h"
+
+namespace blit {
+
+inline uint32_t Channel(uint32_t v, int c) { return (v >> (c * 8)) & 0xFF; }
+
+// D_c := min(255, floor(S_c * Q_c / 256) + floor(D_c * P_c / 256)); alpha 0.
+inline uint32_t BlendPixel(uint32_t d, uint32_t s, uint32_t p, uint32_t q) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t v = (Channel(s, c) * Channel(q, c) >> 8) + (Channel(d, c) * Channel(p, c) >> 8);
+    out |= std::min<uint32_t>(v, 255) << (c * 8);
+  }
+  return out;
+}
+
+inline uint32_t WeightedPixel(uint32_t d, uint32_t s, uint32_t wd, uint32_t ws) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t v = (Channel(s, c) * ws >> 8) + (Channel(d, c) * wd >> 8);
+    out |= std::min<uint32_t>(v, 255) << (c * 8);
+  }
+  return out;
+}
+
+// The plain form's alpha weights: wd = 255 - a, but 256 for a fully transparent pixel.
+inline uint32_t AlphaPixelPlain(uint32_t d, uint32_t s) {
+  uint32_t a = s >> 24;
+  uint32_t ws = a == 255 ? 256 : a;
+  uint32_t wd = a == 0 ? 256 : 255 - a;
+  return WeightedPixel(d, s, wd, ws);
+}
+
+// The vector form's alpha weights: wd = 256 - ws, so it can be one step brighter than the plain form.
+inline uint32_t AlphaPixelMmx(uint32_t d, uint32_t s) {
+  uint32_t a = s >> 24;
+  uint32_t ws = a == 255 ? 256 : a;
+  return WeightedPixel(d, s, 256 - ws, ws);
+}
+
+// Weights per source alpha for the faded alpha blit, rebuilt by every call. Each entry holds the blue, green and
+// red weights in 16-bit lanes (alpha lane 0), the layout the vector loop multiplies with directly.
+struct FadedTables {
+  alignas(16) uint64_t source[256];
+  alignas(16) uint64_t dest[256];
+
+  void Build(uint32_t p, uint32_t q) {
+    for (uint32_t a = 0; a < 256; ++a) {
+      uint32_t k = a == 255 ? 256 : a;
+      uint64_t sw = 0, dw = 0;
+      for (int c = 0; c < 3; ++c) {
+        sw |= uint64_t(k * Channel(q, c) >> 8) << (c * 16);
+        dw |= uint64_t(255 - (k * (255 - Channel(p, c)) >> 8)) << (c * 16);
+      }
+      source[a] = sw;
+      dest[a] = dw;
+    }
+  }
+};
+
+inline uint32_t FadedPixel(const FadedTables& t, uint32_t d, uint32_t s) {
+  uint32_t a = s >> 24;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t sw = (t.source[a] >> (c * 16)) & 0xFFFF;
+    uint32_t dw = (t.dest[a] >> (c * 16)) & 0xFFFF;
+    uint32_t v = (Channel(s, c) * sw >> 8) + (Channel(d, c) * dw >> 8);
+    out |= std::min<uint32_t>(v, 255) << (c * 8);
+  }
+  return out;
+}
+
+// Walks the rows of an unscaled blit that ClipBlit accepted: row(dst, src, width) once per row, top to bottom.
+template <class RowOp>
+void WalkUnscaled(Image& d, const Image& s, RowOp row) {
+  int w = d.dstRect.right - d.dstRect.left;
+  int rows = d.dstRect.bottom - d.dstRect.top;
+  for (int r = 0; r < rows; ++r) {
+    row(d.rowTable[d.dstRect.top + r] + d.dstRect.left, s.rowTable[d.srcRect.top + r] + d.srcRect.left, w);
+  }
+}
+
+// Walks a scaled blit pixel by pixel with the error counters ClipBlit set up.
+template <class PixelOp>
+void WalkScaled(Image& d, const Image& s, PixelOp op) {
+  int sy = d.srcRect.top;
+  int32_t ey = d.errorY;
+  for (int y = d.dstRect.top; y < d.dstRect.bottom; ++y) {
+    const uint32_t* srow = s.rowTable[sy];
+    uint32_t* drow = d.rowTable[y];
+    int sx = d.srcRect.left;
+    int32_t ex = d.errorX;
+    for (int x = d.dstRect.left; x < d.dstRect.right; ++x) {
+      drow[x] = op(drow[x], srow[sx]);
+      ex += d.remainderX;
+      sx += d.stepX;
+      if (ex >= 0) {
+        ++sx;
+        ex -= d.destWidth;
+      }
+    }
+    ey += d.remainderY;
+    sy += d.stepY;
+    if (ey >= 0) {
+      ++sy;
+      ey -= d.destHeight;
+    }
+  }
+}
+
+// The source image of a blit, or null when the picture is missing or empty.
+inline Image* SourceImage(Picture* src) { return src && src->image && src->image->pixels ? src->image.get() : nullptr; }
+
+}  // namespace blit

@@ -1,0 +1,332 @@
+// Pictures and images: the processor probe, pixel allocation, keys, fills, clipping set-up and level operations.
+#include "engine/graphics/picture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/graphics/blit_pixels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+Picture* PictureTable[kPictureTableSize] = {};
+
+namespace {
+
+// The program ran in a 32-bit address space: a pixel block of 2 GiB or more could never be had. Refusing such sizes
+// keeps a damaged header from exhausting the machine.
+constexpr uint64_t kMaxPixelBytes = 0x7FFFFFFF;
+
+int32_t ProbeCpuLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 1;
+  if (!(edx & (1u << 23))) return 2;
+  return (edx & (1u << 15)) ? 4 : 3;
+#else
+  return 2;  // no vector loops of our own here; the plain form is the one to use
+#endif
+}
+
+std::unique_ptr<Image> MakeImage(ImageForm form) {
+  if (form == ImageForm::Mmx) return std::make_unique<MmxImage>();
+  return std::make_unique<PlainImage>();
+}
+
+int64_t Clamp32(int64_t v) {
+  return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+// Advances a scaled blit's source start past n clipped destination pixels: the error counter as if the stepping had
+// run over them. Wide products are taken in 128 bits; an advance past every picture stays past it.
+void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& error) {
+  __int128 e = __int128(src) * n - dst;
+  if (e > 0) {
+    __int128 k = e / dst + 1;
+    e -= __int128(dst) * k;
+    start += int64_t(std::min<__int128>(k, __int128(1) << 34));
+  }
+  error = int64_t(e);
+}
+
+Rect RectOf(int sx, int sy, int w, int h) {
+  return Rect{sx, sy, int(Clamp32(int64_t(sx) + w)), int(Clamp32(int64_t(sy) + h))};
+}
+
+}  // namespace
+
+void FreeBlock::operator()(void* p) const noexcept { std::free(p); }
+
+int32_t GetCpuLevel() {
+  static const int32_t level = ProbeCpuLevel();
+  return level;
+}
+
+// ---- Image ----
+
+Image::Image() = default;
+
+Image::~Image() { Release(); }
+
+bool Image::Create(int width, int height) {
+  Allocate(width, height);
+  return pixels && bounds.right == width && bounds.bottom == height;
+}
+
+void Image::Allocate(int width, int height) {
+  Release();
+  if (width <= 0 || height <= 0) return;
+  uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+  if (bytes > kMaxPixelBytes) return;
+  // calloc: new pixels are zero (a DIB section started zeroed too) and a size that cannot be had leaves us empty.
+  rawBlock.reset(static_cast<uint8_t*>(std::calloc(bytes + 7, 1)));
+  rowTable.reset(static_cast<uint32_t**>(std::calloc(size_t(height), sizeof(uint32_t*))));
+  if (!rawBlock || !rowTable) {
+    Release();
+    return;
+  }
+  auto address = reinterpret_cast<uintptr_t>(rawBlock.get());
+  pixels = reinterpret_cast<uint32_t*>((address + 7) & ~uintptr_t(7));
+  bounds = Rect{0, 0, width, height};
+  stride = width * 4;
+  for (int y = 0; y < height; ++y) rowTable[y] = pixels + size_t(y) * size_t(width);
+}
+
+int Image::Release() {
+  rawBlock.reset();
+  rowTable.reset();
+  pixels = nullptr;
+  bounds = Rect{};
+  stride = 0;
+  return 0;
+}
+
+void Image::GetSize(int& width, int& height) const {
+  width = pixels ? bounds.right : 0;
+  height = pixels ? bounds.bottom : 0;
+}
+
+int Image::SetColorKey(int r, int g, int b) {
+  colorKey = uint32_t(r) * 65536u + uint32_t(g) * 256u + uint32_t(b);
+  return 0;
+}
+
+uint32_t* Image::PixelAddress(int x, int y) const {
+  if (!pixels || x < 0 || y < 0 || x >= bounds.right || y >= bounds.bottom) return nullptr;
+  return rowTable[y] + x;
+}
+
+int Image::Fill(uint32_t colour, const Rect* rect) {
+  if (!pixels) return 1;
+  if (colour == 0xFFFFFFFFu) colour = fillColor;
+  Rect r = bounds;
+  if (rect) {
+    r.left = std::max(rect->left, bounds.left);
+    r.top = std::max(rect->top, bounds.top);
+    r.right = std::min(rect->right, bounds.right);
+    r.bottom = std::min(rect->bottom, bounds.bottom);
+  }
+  if (r.left >= r.right) return 0;
+  for (int y = r.top; y < r.bottom; ++y) std::fill(rowTable[y] + r.left, rowTable[y] + r.right, colour);
+  return 0;
+}
+
+int Image::ClipBlit(Picture* src, int x, int y, const Rect* srcRectIn, const Size* dstSize, Rect* clipIn) {
+  Image* s = blit::SourceImage(src);
+  if (!s || !pixels) return 1;
+  // 64-bit throughout: positions and products from callers must not wrap into the pictures.
+  int64_t sl, st, sr, sb;
+  if (srcRectIn) {
+    sl = srcRectIn->left, st = srcRectIn->top, sr = srcRectIn->right, sb = srcRectIn->bottom;
+  } else {
+    sl = s->bounds.left, st = s->bounds.top, sr = s->bounds.right, sb = s->bounds.bottom;
+  }
+  Rect clip = bounds;
+  if (clipIn) {
+    clipIn->left = std::max(clipIn->left, bounds.left);
+    clipIn->top = std::max(clipIn->top, bounds.top);
+    clipIn->right = std::min(clipIn->right, bounds.right);
+    clipIn->bottom = std::min(clipIn->bottom, bounds.bottom);
+    clip = *clipIn;
+  }
+  const int64_t srcW = sr - sl, srcH = sb - st;
+  int64_t dl, dt, dr, db;
+  if (!dstSize || (dstSize->cx == srcW && dstSize->cy == srcH)) {
+    unscaled = 1;
+    dl = x, dt = y, dr = int64_t(x) + srcW, db = int64_t(y) + srcH;
+    if (clip.left > x) {
+      sl += clip.left - int64_t(x);
+      dl = clip.left;
+    }
+    if (clip.top > y) {
+      st += clip.top - int64_t(y);
+      dt = clip.top;
+    }
+    if (int64_t(x) + srcW > clip.right) {
+      sr -= int64_t(x) + srcW - clip.right;
+      dr = clip.right;
+    }
+    if (int64_t(y) + srcH > clip.bottom) {
+      sb -= int64_t(y) + srcH - clip.bottom;
+      db = clip.bottom;
+    }
+    if (sl >= sr || st >= sb) return 1;
+  } else {
+    unscaled = 0;
+    const int64_t dstW = dstSize->cx, dstH = dstSize->cy;
+    dl = x, dt = y, dr = int64_t(x) + dstW, db = int64_t(y) + dstH;
+    int64_t ex = -dstW, ey = -dstH;
+    destWidth = int32_t(dstW);
+    destHeight = int32_t(dstH);
+    if (dstW == 0 || dstH == 0) return 1;
+    if (int64_t n = int64_t(clip.left) - x; n > 0) {
+      ClipLeading(srcW, dstW, n, sl, ex);
+      dl = clip.left;
+    }
+    if (int64_t n = int64_t(clip.top) - y; n > 0) {
+      ClipLeading(srcH, dstH, n, st, ey);
+      dt = clip.top;
+    }
+    dr = std::min<int64_t>(dr, clip.right);
+    db = std::min<int64_t>(db, clip.bottom);
+    if (sl >= sr || st >= sb || dl >= dr || dt >= db) return 1;
+    stepX = int32_t(srcW / dstW);
+    remainderX = int32_t(srcW % dstW);
+    stepY = int32_t(srcH / dstH);
+    remainderY = int32_t(srcH % dstH);
+    errorX = int32_t(ex - 1);
+    errorY = int32_t(ey - 1);
+  }
+  if (sl < s->bounds.left || st < s->bounds.top || sr > s->bounds.right || sb > s->bounds.bottom) return 2;
+  srcRect = Rect{int(sl), int(st), int(sr), int(sb)};
+  dstRect = Rect{int(dl), int(dt), int(dr), int(db)};
+  return 0;
+}
+
+// ---- PlainImage / MmxImage destructors: the base releases the pixels ----
+
+PlainImage::~PlainImage() = default;
+MmxImage::~MmxImage() = default;
+
+// ---- Picture ----
+
+Picture::Picture() : Picture(GetCpuLevel() >= 3 ? ImageForm::Mmx : ImageForm::Plain) {}
+
+Picture::Picture(ImageForm form) : image(MakeImage(form)) {}
+
+Picture::~Picture() = default;
+
+int Picture::Load(std::string_view path, int extra) { return image->Load(path, extra); }
+BitmapHandle Picture::ReadBitmapFile(std::string_view path) { return image->ReadBitmapFile(path); }
+int Picture::DecodeBitmap(BitmapHandle block, int extra) { return image->DecodeBitmap(std::move(block), extra); }
+
+int32_t Picture::Width() const {
+  int w = 0, h = 0;
+  if (image) image->GetSize(w, h);
+  return w;
+}
+
+int32_t Picture::Height() const {
+  int w = 0, h = 0;
+  if (image) image->GetSize(w, h);
+  return h;
+}
+
+bool Picture::CreateKeyed(int width, int height) {
+  if (!image->Create(uint16_t(width), uint16_t(height))) return false;
+  image->SetColorKey(0, 255, 0);
+  return true;
+}
+
+bool Picture::FillRect(int x, int y, int w, int h, uint32_t colour) {
+  Rect r = RectOf(x, y, w, h);
+  return image->Fill(colour, &r) == 0;
+}
+
+int Picture::BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) {
+  return image->BlitKeyed(src, x, y, srcRect, dstSize, clip);
+}
+
+int Picture::BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) {
+  return image->BlitAlpha(src, x, y, srcRect, dstSize, clip);
+}
+
+int Picture::BlitBlend(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
+                       const Size* dstSize, Rect* clip) {
+  return image->BlitBlend(src, x, y, destWeight, srcWeight, srcRect, dstSize, clip);
+}
+
+int Picture::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
+                            const Size* dstSize, Rect* clip) {
+  return image->BlitAlphaFaded(src, x, y, destWeight, srcWeight, srcRect, dstSize, clip);
+}
+
+bool Picture::CopyThenBlend(Picture* base, int x, int y, Picture* other, int sx, int sy, int w, int h, int level,
+                            int) {
+  const uint32_t l = uint16_t(level);
+  if (l == 0) return true;
+  Rect r = RectOf(sx, sy, w, h);
+  if (l >= 256) {
+    image->BlitKeyed(other, x, y, &r, nullptr, nullptr);
+    return true;
+  }
+  image->BlitCopy(base, x, y, &r, nullptr, nullptr);
+  image->BlitBlend(other, x, y, (255 - l) * 0x010101u, l * 0x010101u, &r, nullptr, nullptr);
+  return true;
+}
+
+// ---- rectangle and level operations ----
+
+namespace {
+Image* DestImage(Picture* dst) { return dst && dst->image ? dst->image.get() : nullptr; }
+}  // namespace
+
+bool CopyRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h) {
+  if (Image* d = DestImage(dst)) {
+    Rect r = RectOf(sx, sy, w, h);
+    d->BlitKeyed(src, x, y, &r, nullptr, nullptr);
+  }
+  return true;
+}
+
+bool BlitKeyedRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h) {
+  return CopyRect(dst, x, y, src, sx, sy, w, h);
+}
+
+bool BlitAlphaRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h) {
+  if (Image* d = DestImage(dst)) {
+    Rect r = RectOf(sx, sy, w, h);
+    d->BlitAlpha(src, x, y, &r, nullptr, nullptr);
+  }
+  return true;
+}
+
+bool BlendRect(Picture* dst, int x, int y, int dstW, int dstH, Picture* src, int, int sx, int sy, int w, int h,
+               int level) {
+  Image* d = DestImage(dst);
+  const uint32_t l = uint16_t(level);
+  if (!d || l == 0) return true;
+  Rect r = RectOf(sx, sy, w, h);
+  if (l >= 256) {
+    d->BlitKeyed(src, x, y, &r, nullptr, nullptr);
+  } else {
+    Size size{dstW, dstH};
+    d->BlitBlend(src, x, y, (255 - l) * 0x010101u, l * 0x010101u, &r, &size, nullptr);
+  }
+  return true;
+}
+
+bool BlendRectFaded(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h, int level) {
+  Image* d = DestImage(dst);
+  const uint32_t l = uint16_t(level);
+  if (!d || l == 0) return true;
+  Rect r = RectOf(sx, sy, w, h);
+  if (l >= 255) {
+    d->BlitKeyed(src, x, y, &r, nullptr, nullptr);
+  } else {
+    d->BlitAlphaFaded(src, x, y, (255 - l) * 0x010101u, l * 0x010101u, &r, nullptr, nullptr);
+  }
+  return true;
+}

@@ -1,0 +1,188 @@
+// Blend modes by source alpha: the additive glow of the menus, its stretched form, and multiplication.
+#include <algorithm>
+
+#include "engine/graphics/blit_pixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// D_c := min(255, D_c + ((floor(S_c * A / 256) * L) >> 8)), alpha byte 0; a transparent source pixel is skipped.
+inline uint32_t AddAlphaPixel(uint32_t d, uint32_t s, uint32_t level) {
+  uint32_t a = s >> 24;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t add = (blit::Channel(s, c) * a >> 8) * level >> 8;
+    out |= std::min<uint32_t>(blit::Channel(d, c) + add, 255) << (c * 8);
+  }
+  return out;
+}
+
+void AddAlphaRowPlain(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
+  for (int i = 0; i < w; ++i)
+    if (s[i] >> 24) d[i] = AddAlphaPixel(d[i], s[i], level);
+}
+
+#if defined(__SSE2__)
+// (t * L) >> 8 is t * (L >> 8) + ((t * (L & 255)) >> 8): both products stay within 16-bit lanes for any 16-bit L.
+void AddAlphaRowVector(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16(int16_t(level >> 8));
+  const __m128i low = _mm_set1_epi16(int16_t(level & 0xFF));
+  const __m128i top = _mm_set1_epi16(255);
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
+  auto addHalf = [&](__m128i sh) {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m128i t = _mm_srli_epi16(_mm_mullo_epi16(sh, a), 8);
+    __m128i v = _mm_adds_epu16(_mm_mullo_epi16(t, high), _mm_srli_epi16(_mm_mullo_epi16(t, low), 8));
+    return _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 255) without a signed pack going wrong
+  };
+  int i = 0;
+  for (; i + 4 <= w; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero);
+    int mask = _mm_movemask_epi8(transparent);
+    if (mask == 0xFFFF) continue;
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i add = _mm_packus_epi16(addHalf(_mm_unpacklo_epi8(sv, zero)), addHalf(_mm_unpackhi_epi8(sv, zero)));
+    __m128i sum = _mm_and_si128(_mm_adds_epu8(dv, add), colourMask);
+    __m128i out = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, sum));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+  AddAlphaRowPlain(d + i, s + i, w - i, level);
+}
+#endif
+
+// m := floor(floor(S_c * A / 256) * D_c / 256) + ((255 - A) * D_c >> 8); D_c := (L * m >> 8) + (D_c * (255 - L) >> 8).
+inline uint32_t MultiplyAlphaPixel(uint32_t d, uint32_t s, uint32_t level) {
+  uint32_t a = s >> 24;
+  uint32_t out = d & 0xFF000000u;
+  for (int c = 0; c < 3; ++c) {
+    uint32_t dc = blit::Channel(d, c);
+    uint32_t m = ((blit::Channel(s, c) * a >> 8) * dc >> 8) + ((255 - a) * dc >> 8);
+    out |= std::min<uint32_t>((level * m >> 8) + (dc * (255 - level) >> 8), 255) << (c * 8);
+  }
+  return out;
+}
+
+// A rectangle of the source at (sx, sy) placed at (x, y), cut to both pictures with its shape kept.
+struct Span {
+  int x, y, sx, sy, w, h;
+};
+
+bool ClipToBoth(const Image& d, const Image& s, Span& r) {
+  int left = std::max({0, -r.x, -r.sx});
+  int top = std::max({0, -r.y, -r.sy});
+  r.x += left, r.sx += left, r.w -= left;
+  r.y += top, r.sy += top, r.h -= top;
+  r.w = std::min({r.w, d.bounds.right - r.x, s.bounds.right - r.sx});
+  r.h = std::min({r.h, d.bounds.bottom - r.y, s.bounds.bottom - r.sy});
+  return r.w > 0 && r.h > 0;
+}
+
+Image* Pixels(Picture* p) { return p && p->image && p->image->pixels ? p->image.get() : nullptr; }
+
+}  // namespace
+
+bool PixelBlender::AddAlpha(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h, int level) {
+  const uint32_t l = uint16_t(level);
+  if (l == 0) return false;
+  Image* d = Pixels(dst);
+  Image* s = Pixels(src);
+  Span r{int16_t(x), int16_t(y), int16_t(sx), int16_t(sy), int16_t(w), int16_t(h)};
+  if (!d || !s || r.w <= 0 || r.h <= 0 || !ClipToBoth(*d, *s, r)) return true;
+  auto row = AddAlphaRowPlain;
+#if defined(__SSE2__)
+  // The SIMD form of the destination picture runs the vector loop; both loops give the same bytes.
+  if (dynamic_cast<MmxImage*>(d) && d != s) row = AddAlphaRowVector;
+#endif
+  for (int j = 0; j < r.h; ++j) row(d->rowTable[r.y + j] + r.x, s->rowTable[r.sy + j] + r.sx, r.w, l);
+  return true;
+}
+
+bool PixelBlender::AddAlphaScaled(Picture* dst, int x, int y, int dstW, int dstH, Picture* src, int sx, int sy,
+                                  int srcW, int srcH, int level) {
+  const uint32_t l = uint16_t(level);
+  const int64_t dw = int16_t(dstW), dh = int16_t(dstH), sw = int16_t(srcW), shh = int16_t(srcH);
+  const int64_t x0 = int16_t(x), y0 = int16_t(y), sx0 = int16_t(sx), sy0 = int16_t(sy);
+  if (l == 0 || dw < 1 || dh < 1) return false;
+  Image* d = Pixels(dst);
+  Image* s = Pixels(src);
+  if (!d || !s) return false;
+  // The source rectangle must lie inside its picture; a missing or smaller sheet draws nothing.
+  if (sw < 1 || shh < 1 || sx0 < 0 || sy0 < 0 || sx0 + sw > s->bounds.right || sy0 + shh > s->bounds.bottom)
+    return false;
+  int64_t left = x0, top = y0, startX = sx0, startY = sy0, ex = -dw, ey = -dh;
+  auto clipLeading = [](int64_t n, int64_t srcLen, int64_t dstLen, int64_t& start, int64_t& error) {
+    error = n * srcLen - dstLen;
+    if (error > 0) {
+      int64_t k = error / dstLen + 1;
+      start += k;
+      error -= dstLen * k;
+    }
+  };
+  if (left < 0) {
+    clipLeading(-left, sw, dw, startX, ex);
+    left = 0;
+  }
+  if (top < 0) {
+    clipLeading(-top, shh, dh, startY, ey);
+    top = 0;
+  }
+  const int64_t right = std::min<int64_t>({x0 + dw, 800, d->bounds.right});
+  const int64_t bottom = std::min<int64_t>({y0 + dh, 600, d->bounds.bottom});
+  if (left >= right || top >= bottom || startX >= sx0 + sw || startY >= sy0 + shh) return true;
+  const int64_t stepX = sw / dw, remX = sw % dw, stepY = shh / dh, remY = shh % dh;
+  --ex, --ey;
+  int64_t syy = startY;
+  for (int64_t yy = top; yy < bottom; ++yy) {
+    const uint32_t* srow = s->rowTable[syy];
+    uint32_t* drow = d->rowTable[yy];
+    int64_t sxx = startX, e = ex;
+    for (int64_t xx = left; xx < right; ++xx) {
+      uint32_t v = srow[sxx];
+      if (v >> 24) drow[xx] = AddAlphaPixel(drow[xx], v, l);
+      e += remX;
+      sxx += stepX;
+      if (e >= 0) {
+        ++sxx;
+        e -= dw;
+      }
+    }
+    ey += remY;
+    syy += stepY;
+    if (ey >= 0) {
+      ++syy;
+      ey -= dh;
+    }
+  }
+  return true;
+}
+
+bool PixelBlender::MultiplyAlpha(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h, int level) {
+  const uint32_t l = uint16_t(level);
+  if (l == 0) return false;
+  const int16_t x16 = int16_t(x), y16 = int16_t(y), sx16 = int16_t(sx), sy16 = int16_t(sy), w16 = int16_t(w),
+                h16 = int16_t(h);
+  if (l > 255) {
+    if (dst && dst->image) {
+      Rect r{sx16, sy16, sx16 + w16, sy16 + h16};
+      dst->image->BlitKeyed(src, x16, y16, &r, nullptr, nullptr);
+    }
+    return true;
+  }
+  Image* d = Pixels(dst);
+  Image* s = Pixels(src);
+  Span r{x16, y16, sx16, sy16, w16, h16};
+  if (!d || !s || r.w <= 0 || r.h <= 0 || !ClipToBoth(*d, *s, r)) return true;
+  for (int j = 0; j < r.h; ++j) {
+    uint32_t* dp = d->rowTable[r.y + j] + r.x;
+    const uint32_t* sp = s->rowTable[r.sy + j] + r.sx;
+    for (int i = 0; i < r.w; ++i)
+      if (sp[i] >> 24) dp[i] = MultiplyAlphaPixel(dp[i], sp[i], l);
+  }
+  return true;
+}

@@ -1,0 +1,198 @@
+// The plain and the SIMD image forms give the same bytes over many random pictures, rectangles and levels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "engine/graphics/picture.h"
+#include "picture_util.h"
+
+namespace {
+
+using pictest::Pixels;
+
+struct Rng {
+  std::mt19937 gen;
+  int In(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
+  bool Chance(int percent) { return In(0, 99) < percent; }
+  uint32_t Word() { return uint32_t(gen()); }
+};
+
+// Random pixels with the values the operations treat specially: the key, and alpha 0 and 255.
+void Scribble(Picture& p, Rng& rng) {
+  for (int y = 0; y < p.Height(); ++y) {
+    for (int x = 0; x < p.Width(); ++x) {
+      uint32_t v = rng.Word();
+      switch (rng.In(0, 5)) {
+        case 0: v = 0x0000FF00; break;
+        case 1: v &= 0x00FFFFFF; break;
+        case 2: v |= 0xFF000000; break;
+        default: break;
+      }
+      *p.image->PixelAddress(x, y) = v;
+    }
+  }
+}
+
+int Level(Rng& rng) {
+  const int special[] = {0, 1, 2, 127, 128, 129, 254, 255, 256, 257, 511, 65535, 65536, 65791};
+  return rng.Chance(60) ? special[rng.In(0, 13)] : rng.In(0, 70000);
+}
+
+uint32_t Weight(Rng& rng) {
+  int l = rng.In(0, 255);
+  return rng.Chance(70) ? uint32_t(l) * 0x010101u : rng.Word();
+}
+
+struct Op {
+  const char* name;
+  bool selfSafe;  // the two forms agree on a blit of a picture into itself
+  std::function<void(Picture& dst, Picture* src, Rng& rng)> run;
+};
+
+// Draws one random call's arguments from the generator; both forms replay the same generator state.
+struct Args {
+  int x, y;
+  Rect srcRect;
+  bool hasSrcRect;
+  Size size;
+  bool hasSize;
+  Rect clip;
+  bool hasClip;
+  int sx, sy, w, h, dw, dh, level;
+  uint32_t p, q;
+
+  static Args Draw(Rng& rng, const Picture& src) {
+    Args a{};
+    const int sw = std::max(src.Width(), 1), sh = std::max(src.Height(), 1);
+    a.x = rng.In(-30, 60);
+    a.y = rng.In(-30, 60);
+    a.sx = rng.Chance(85) ? rng.In(0, sw - 1) : rng.In(-5, sw + 5);
+    a.sy = rng.Chance(85) ? rng.In(0, sh - 1) : rng.In(-5, sh + 5);
+    a.w = rng.Chance(85) ? rng.In(0, sw - std::clamp(a.sx, 0, sw - 1)) : rng.In(-3, 50);
+    a.h = rng.Chance(85) ? rng.In(0, sh - std::clamp(a.sy, 0, sh - 1)) : rng.In(-3, 50);
+    a.hasSrcRect = rng.Chance(80);
+    a.srcRect = Rect{a.sx, a.sy, a.sx + a.w, a.sy + a.h};
+    a.hasSize = rng.Chance(40);
+    a.dw = rng.In(-2, 70);
+    a.dh = rng.In(-2, 70);
+    a.size = Size{a.dw, a.dh};
+    a.hasClip = rng.Chance(30);
+    a.clip = Rect{rng.In(-10, 30), rng.In(-10, 30), rng.In(-10, 60), rng.In(-10, 60)};
+    a.level = Level(rng);
+    a.p = Weight(rng);
+    a.q = Weight(rng);
+    return a;
+  }
+  const Rect* SrcRect() const { return hasSrcRect ? &srcRect : nullptr; }
+  const Size* DstSize() const { return hasSize ? &size : nullptr; }
+  Rect* Clip() { return hasClip ? &clip : nullptr; }
+};
+
+const std::vector<Op>& Ops() {
+  static const std::vector<Op> ops = {
+      {"BlitKeyed", false, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         d.image->BlitKeyed(s, a.x, a.y, a.SrcRect(), a.DstSize(), a.Clip());
+       }},
+      {"BlitCopy", false, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         d.image->BlitCopy(s, a.x, a.y, a.SrcRect(), a.DstSize(), a.Clip());
+       }},
+      {"BlitBlend", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         d.image->BlitBlend(s, a.x, a.y, a.p, a.q, a.SrcRect(), a.DstSize(), a.Clip());
+       }},
+      {"BlitAlphaFaded", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         d.image->BlitAlphaFaded(s, a.x, a.y, a.p, a.q, a.SrcRect(), a.DstSize(), a.Clip());
+       }},
+      {"CopyThenBlend", false, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         d.CopyThenBlend(s, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
+       }},
+      {"BlendRect", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         BlendRect(&d, a.x, a.y, a.dw, a.dh, s, 0, a.sx, a.sy, a.w, a.h, a.level % 256 == 0 ? 128 : a.level % 256);
+       }},
+      {"BlendRectFaded", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         BlendRectFaded(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level % 255 == 0 ? 77 : a.level % 255);
+       }},
+      {"AddAlpha", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         PixelBlender().AddAlpha(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
+       }},
+      {"AddAlphaScaled", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         PixelBlender().AddAlphaScaled(&d, a.x, a.y, a.dw, a.dh, s, a.sx, a.sy, a.w, a.h, a.level);
+       }},
+      {"MultiplyAlpha", true, [](Picture& d, Picture* s, Rng& r) {
+         Args a = Args::Draw(r, *s);
+         PixelBlender().MultiplyAlpha(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
+       }},
+  };
+  return ops;
+}
+
+TEST(BlitDifferential, PlainAndSimdFormsGiveIdenticalBytes) {
+  Rng rng{std::mt19937(20261214)};
+  for (const Op& op : Ops()) {
+    for (int iteration = 0; iteration < 400; ++iteration) {
+      SCOPED_TRACE(std::string(op.name) + " iteration " + std::to_string(iteration));
+      const bool self = op.selfSafe && rng.Chance(25);
+      auto src = std::make_unique<Picture>(ImageForm::Plain);
+      src->image->Create(rng.In(1, 37), rng.In(1, 23));
+      Scribble(*src, rng);
+      const int dw = rng.In(1, 41), dh = rng.In(1, 29);
+      auto plain = std::make_unique<Picture>(ImageForm::Plain);
+      auto simd = std::make_unique<Picture>(ImageForm::Mmx);
+      plain->image->Create(dw, dh);
+      simd->image->Create(dw, dh);
+      Scribble(*plain, rng);
+      std::copy(plain->image->pixels, plain->image->pixels + dw * dh, simd->image->pixels);
+      simd->image->colorKey = plain->image->colorKey;
+
+      Rng replay = rng;
+      op.run(*plain, self ? plain.get() : src.get(), rng);
+      op.run(*simd, self ? simd.get() : src.get(), replay);
+      ASSERT_EQ(Pixels(*plain), Pixels(*simd));
+    }
+  }
+}
+
+// The alpha blit is the one place where the forms may differ: by one step, the vector form the brighter, and only
+// where the source is neither transparent nor opaque.
+TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
+  Rng rng{std::mt19937(77)};
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    SCOPED_TRACE(iteration);
+    auto src = std::make_unique<Picture>(ImageForm::Plain);
+    src->image->Create(rng.In(1, 37), rng.In(1, 23));
+    Scribble(*src, rng);
+    const int dw = rng.In(1, 41), dh = rng.In(1, 29);
+    auto plain = std::make_unique<Picture>(ImageForm::Plain);
+    auto simd = std::make_unique<Picture>(ImageForm::Mmx);
+    plain->image->Create(dw, dh);
+    simd->image->Create(dw, dh);
+    Scribble(*plain, rng);
+    std::copy(plain->image->pixels, plain->image->pixels + dw * dh, simd->image->pixels);
+    Args a = Args::Draw(rng, *src);
+    Rect clip1 = a.clip, clip2 = a.clip;
+    plain->image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip1 : nullptr);
+    simd->image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip2 : nullptr);
+    // Where the forms differ, the plain result must be exactly one below in that channel.
+    auto before = Pixels(*plain);
+    auto after = Pixels(*simd);
+    for (size_t i = 0; i < before.size(); ++i) {
+      for (int c = 0; c < 4; ++c) {
+        int pv = int(before[i] >> (8 * c) & 0xFF), sv = int(after[i] >> (8 * c) & 0xFF);
+        ASSERT_TRUE(pv == sv || (c < 3 && sv == pv + 1)) << "pixel " << i << " channel " << c;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// BMP decoding: agreement with ImageMagick's own decode on files of every supported depth, and the edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+
+#include "bmp_bytes.h"
+#include "engine/graphics/picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bmptest::BmpSpec;
+using bmptest::MakeBmp;
+
+// -1: the file was refused before decoding; otherwise DecodeBitmap's result.
+int Decode(Picture& p, const std::vector<uint8_t>& file) {
+  BitmapHandle block = p.image->ReadBitmapBytes(file);
+  if (!block) return -1;
+  return p.image->DecodeBitmap(std::move(block), 0);
+}
+
+uint32_t Pixel(Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    dir_ = fs::temp_directory_path() / ("mv_bmp_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+  }
+  ~ScratchDir() { fs::remove_all(dir_); }
+  fs::path operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+// ImageMagick's decode of a file, as R, G, B, A bytes per pixel, top row first.
+std::vector<uint8_t> Reference(const fs::path& bmp, const fs::path& raw) {
+  std::string cmd = "convert '" + bmp.string() + "' -depth 8 rgba:'" + raw.string() + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return ReadFile(raw);
+}
+
+void WriteRandomPpm(const fs::path& path, int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << w << " " << h << "\n255\n";
+  for (int i = 0; i < w * h * 3; ++i) out.put(char(rng() & 0xFF));
+}
+
+struct MagickCase {
+  const char* options;
+  uint16_t bitCount;
+};
+
+TEST(BmpDecode, AgreesWithImageMagickOnEveryPaletteAndTrueColourDepth) {
+  const MagickCase cases[] = {
+      {"-type TrueColor", 24},
+      {"-colors 200 -type Palette", 8},
+      {"-colors 16 -type Palette", 4},
+      {"-colors 2 -type Palette", 1},
+  };
+  // Widths that leave every kind of row padding: 3 (24-bit rows of 12 bytes), 9 (4-bit rows of 8), 33 (1-bit rows
+  // of 8), 13 and 1.
+  const int sizes[][2] = {{13, 7}, {3, 3}, {9, 4}, {33, 5}, {1, 2}};
+  ScratchDir dir;
+  std::set<uint16_t> seenDepths;
+  uint32_t seed = 1;
+  for (const MagickCase& c : cases) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(c.options) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+      WriteRandomPpm(dir / "in.ppm", size[0], size[1], seed++);
+      fs::path bmp = dir / "out.bmp";
+      std::string cmd = "convert '" + (dir / "in.ppm").string() + "' " + c.options + " -compress none BMP3:'" +
+                        bmp.string() + "'";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      std::vector<uint8_t> file = ReadFile(bmp);
+      ASSERT_GE(file.size(), 54u);
+      // ImageMagick picks the depth from the colours it found: few pixels may give a smaller one.
+      const uint16_t bitCount = uint16_t(file[28] | file[29] << 8);
+      ASSERT_LE(bitCount, c.bitCount);
+      seenDepths.insert(bitCount);
+      std::vector<uint8_t> ref = Reference(bmp, dir / "ref.raw");
+      ASSERT_EQ(ref.size(), size_t(size[0] * size[1] * 4));
+
+      for (ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
+        Picture p(form);
+        ASSERT_EQ(Decode(p, file), 1);
+        ASSERT_EQ(p.Width(), size[0]);
+        ASSERT_EQ(p.Height(), size[1]);
+        EXPECT_EQ(p.image->bitDepth, bitCount);
+        for (int y = 0; y < size[1]; ++y) {
+          for (int x = 0; x < size[0]; ++x) {
+            const uint8_t* r = &ref[(y * size[0] + x) * 4];
+            uint32_t want = uint32_t(r[0]) << 16 | uint32_t(r[1]) << 8 | r[2];
+            ASSERT_EQ(Pixel(p, x, y), want) << "at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(seenDepths, std::set<uint16_t>({1, 4, 8, 24}));
+}
+
+// 16- and 32-bit files made here with random words (padding filled with junk), decoded by both.
+TEST(BmpDecode, AgreesWithImageMagickOnHandMade16And32BitFiles) {
+  ScratchDir dir;
+  std::mt19937 rng(7);
+  for (uint16_t bits : {uint16_t(16), uint16_t(32)}) {
+    for (int w : {1, 3, 6, 11}) {
+      const int h = 4;
+      SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(w));
+      BmpSpec spec;
+      spec.width = w;
+      spec.height = h;
+      spec.bitCount = bits;
+      const size_t rowBytes = (bits * w + 31) / 32 * 4;
+      for (size_t i = 0; i < rowBytes * h; ++i) spec.rows.push_back(uint8_t(rng()));
+      std::vector<uint8_t> file = MakeBmp(spec);
+      std::ofstream(dir / "hand.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+      std::vector<uint8_t> ref = Reference(dir / "hand.bmp", dir / "ref.raw");
+      ASSERT_EQ(ref.size(), size_t(w * h * 4));
+
+      Picture p;
+      ASSERT_EQ(Decode(p, file), 1);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* r = &ref[(y * w + x) * 4];
+          uint32_t got = Pixel(p, x, y);
+          if (bits == 32) {
+            uint32_t want = uint32_t(r[3]) << 24 | uint32_t(r[0]) << 16 | uint32_t(r[1]) << 8 | r[2];
+            ASSERT_EQ(got, want) << "at " << x << "," << y;
+          } else {
+            // ImageMagick widens 5 bits by replication; ours keeps the low three bits 0. Compare the 5-bit values.
+            for (int c = 0; c < 3; ++c) {
+              uint32_t ours = (got >> (16 - 8 * c)) & 0xFF;
+              ASSERT_EQ(ours & 7, 0u);
+              ASSERT_EQ(ours >> 3, uint32_t(std::lround(r[c] * 31.0 / 255.0))) << "channel " << c;
+            }
+            ASSERT_EQ(got >> 24, 0u);
+          }
+        }
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> Table(std::initializer_list<uint32_t> colours) {
+  std::vector<uint8_t> t;
+  for (uint32_t c : colours) bmptest::Put(t, c, 4);
+  return t;
+}
+
+TEST(BmpDecode, RowsRunBottomUpWithPaddingSkipped) {
+  // 24-bit, 3 wide: 9 pixel bytes and 3 of padding per row, the padding filled with junk.
+  BmpSpec s;
+  s.width = 3;
+  s.height = 2;
+  s.rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xEE, 0xEE, 0xEE};
+  Picture p;
+  ASSERT_EQ(Decode(p, MakeBmp(s)), 1);
+  EXPECT_EQ(Pixel(p, 0, 1), 0x030201u);  // first stored row is the bottom one
+  EXPECT_EQ(Pixel(p, 2, 1), 0x090807u);
+  EXPECT_EQ(Pixel(p, 0, 0), 0x0D0C0Bu);
+  EXPECT_EQ(Pixel(p, 2, 0), 0x131211u);
+}
+
+TEST(BmpDecode, PaletteDepthsIndexTheTableMostSignificantBitsFirst) {
+  BmpSpec one;
+  one.width = 33;
+  one.height = 1;
+  one.bitCount = 1;
+  one.table = Table({0x000000, 0xFFFFFF});
+  one.rows = {0x80, 0x00, 0x00, 0x00, 0x80, 0xAA, 0xAA, 0xAA};  // 8-byte rows: pixels 0 and 32 set, junk after
+  Picture p1;
+  ASSERT_EQ(Decode(p1, MakeBmp(one)), 1);
+  EXPECT_EQ(Pixel(p1, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(p1, 1, 0), 0u);
+  EXPECT_EQ(Pixel(p1, 31, 0), 0u);
+  EXPECT_EQ(Pixel(p1, 32, 0), 0xFFFFFFu);
+
+  BmpSpec four;
+  four.width = 9;
+  four.height = 1;
+  four.bitCount = 4;
+  four.coloursUsed = 16;
+  std::vector<uint8_t> t;
+  for (uint32_t i = 0; i < 16; ++i) bmptest::Put(t, 0xAB000000u | i * 0x010101u, 4);  // reserved byte ignored
+  four.table = t;
+  four.rows = {0x12, 0x34, 0x56, 0x78, 0x9F, 0xEE, 0xEE, 0xEE};
+  Picture p4;
+  ASSERT_EQ(Decode(p4, MakeBmp(four)), 1);
+  const uint32_t want[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(Pixel(p4, x, 0), want[x] * 0x010101u) << x;
+}
+
+TEST(BmpDecode, EightBitFileWithSixteenColoursKeepsRowsAfterTheFullTableRoom) {
+  BmpSpec s;
+  s.width = 3;
+  s.height = 1;
+  s.bitCount = 8;
+  s.coloursUsed = 16;
+  std::vector<uint8_t> t;
+  for (uint32_t i = 0; i < 16; ++i) bmptest::Put(t, 0x100000u * i + 0x42, 4);
+  s.table = t;
+  s.rows = {3, 200, 15, 0};
+  Picture p;
+  ASSERT_EQ(Decode(p, MakeBmp(s)), 1);
+  EXPECT_EQ(Pixel(p, 0, 0), 0x300042u);
+  EXPECT_EQ(Pixel(p, 1, 0), 0u);  // entries 16-255 are black
+  EXPECT_EQ(Pixel(p, 2, 0), 0xF00042u);
+}
+
+TEST(BmpDecode, SixteenBitWordsAreFiveFiveFiveWhateverTheMasks) {
+  for (uint32_t compression : {0u, 3u}) {
+    BmpSpec s;
+    s.width = 3;
+    s.height = 1;
+    s.bitCount = 16;
+    s.compression = compression;
+    if (compression == 3) s.table = Table({0xF800, 0x07E0, 0x001F});  // 5-6-5 masks, skipped
+    s.rows = {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x7C, 0, 0};
+    Picture p;
+    ASSERT_EQ(Decode(p, MakeBmp(s)), 1);
+    EXPECT_EQ(Pixel(p, 0, 0), 0xF8F8F8u);
+    EXPECT_EQ(Pixel(p, 1, 0), 0u);
+    EXPECT_EQ(Pixel(p, 2, 0), 0xF80000u | 0xF8u);  // 0x7C1F: red 31, green 0, blue 31
+  }
+}
+
+TEST(BmpDecode, ThirtyTwoBitKeepsTheFourthByteAsAlpha) {
+  BmpSpec s;
+  s.width = 1;
+  s.height = 1;
+  s.bitCount = 32;
+  s.rows = {0x10, 0x20, 0x30, 0x80};
+  Picture p;
+  ASSERT_EQ(Decode(p, MakeBmp(s)), 1);
+  EXPECT_EQ(Pixel(p, 0, 0), 0x80302010u);
+  EXPECT_EQ(p.image->bitDepth, 32u);
+}
+
+TEST(BmpDecode, UnsupportedDepthFailsAfterResizing) {
+  for (uint16_t bits : {uint16_t(2), uint16_t(0), uint16_t(3), uint16_t(48)}) {
+    BmpSpec s;
+    s.width = 7;
+    s.height = 3;
+    s.bitCount = bits;
+    s.rows.assign((bits * 7 + 31) / 32 * 4 * 3, 0x55);
+    Picture p;
+    ASSERT_TRUE(p.image->Create(4, 4));
+    EXPECT_EQ(Decode(p, MakeBmp(s)), 0) << bits;
+    EXPECT_EQ(p.Width(), 7);
+    EXPECT_EQ(p.Height(), 3);
+  }
+}
+
+TEST(BmpDecode, AnotherSizeRecreatesTheImageKeepingKeyAndFlags) {
+  BmpSpec s;
+  s.width = 5;
+  s.height = 2;
+  s.rows.assign(16 * 2, 0x7F);
+  Picture p;
+  ASSERT_TRUE(p.image->Create(8, 8));
+  p.image->SetColorKey(1, 2, 3);
+  p.image->SetFlags(Image::kDibSection);
+  ASSERT_EQ(Decode(p, MakeBmp(s)), 1);
+  EXPECT_EQ(p.Width(), 5);
+  EXPECT_EQ(p.Height(), 2);
+  EXPECT_EQ(p.image->colorKey, 0x010203u);
+  EXPECT_EQ(p.image->flags, Image::kDibSection);
+  EXPECT_EQ(Pixel(p, 4, 1), 0x7F7F7Fu);
+}
+
+TEST(BmpDecode, ZeroSizedFileLoadsAsAnEmptyPicture) {
+  BmpSpec s;
+  s.width = 0;
+  s.height = 5;
+  Picture p;
+  ASSERT_TRUE(p.image->Create(4, 4));
+  EXPECT_EQ(Decode(p, MakeBmp(s)), 1);
+  EXPECT_EQ(p.Width(), 0);
+  EXPECT_EQ(p.image->PixelAddress(0, 0), nullptr);
+}
+
+// Files whose headers lie: refused before anything is decoded, and the picture keeps what it had.
+TEST(BmpDecode, LyingHeadersAreRefusedAndLeaveThePicture) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  };
+  auto with = [](auto change) {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.rows.assign(16, 0x11);
+    change(s);
+    return MakeBmp(s);
+  };
+  std::vector<uint8_t> notBm = with([](BmpSpec&) {});
+  notBm[1] = 'N';
+  const Case cases[] = {
+      {"empty file", {}},
+      {"not BM", notBm},
+      {"top-down rows", with([](BmpSpec& s) { s.height = -2; })},
+      {"negative width", with([](BmpSpec& s) { s.width = -2; })},
+      {"rows that overflow 32 bits", with([](BmpSpec& s) { s.width = 0x40000000, s.height = 0x40000000; })},
+      {"rows past any address space", with([](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = 0x7FFFFFFF; })},
+      {"huge bit count", with([](BmpSpec& s) { s.bitCount = 0xFFFF, s.width = 0x7FFFFFFF, s.height = 64; })},
+  };
+  for (const Case& c : cases) {
+    Picture p;
+    ASSERT_TRUE(p.image->Create(3, 3));
+    p.image->Fill(0x123456, nullptr);
+    EXPECT_EQ(Decode(p, c.file), -1) << c.what;
+    EXPECT_EQ(p.Width(), 3) << c.what;
+    EXPECT_EQ(Pixel(p, 2, 2), 0x123456u) << c.what;
+  }
+}
+
+// Files shorter than they claim: what is missing reads as zero, nothing past the bytes is read (ASan watches).
+TEST(BmpDecode, ShortFilesReadZerosWhereTheyEnd) {
+  BmpSpec s;
+  s.width = 4;
+  s.height = 4;
+  for (int i = 0; i < 48; ++i) s.rows.push_back(uint8_t(0x40 + i));
+  std::vector<uint8_t> whole = MakeBmp(s);
+
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + 54 + 13);  // the bottom row and one byte more
+  Picture p;
+  ASSERT_EQ(Decode(p, cut), 1);
+  EXPECT_EQ(Pixel(p, 0, 3), 0x424140u);
+  EXPECT_EQ(Pixel(p, 0, 2), 0x00004Cu);
+  EXPECT_EQ(Pixel(p, 3, 0), 0u);
+
+  // A colour count far past the file: the table read stops at the file's end, the rows are read as usual.
+  BmpSpec big = s;
+  big.coloursUsed = 0x40000000;
+  Picture q;
+  ASSERT_EQ(Decode(q, MakeBmp(big)), 1);
+  Picture r;
+  ASSERT_EQ(Decode(r, whole), 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(q, x, y), Pixel(r, x, y));
+
+  // A pixel offset past the end: a black picture, loaded.
+  BmpSpec far = s;
+  far.pixelOffset = 1 << 20;
+  std::vector<uint8_t> farFile = MakeBmp(far);
+  farFile.resize(54);
+  Picture f;
+  ASSERT_EQ(Decode(f, farFile), 1);
+  EXPECT_EQ(Pixel(f, 1, 1), 0u);
+
+  // Only the two letters and a few bytes: every missing header field is 0, so a 0 bit count is refused.
+  std::vector<uint8_t> stub = {'B', 'M', 1, 2, 3};
+  Picture g;
+  EXPECT_EQ(Decode(g, stub), 0);
+}
+
+}  // namespace
