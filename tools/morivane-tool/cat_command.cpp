@@ -1,0 +1,57 @@
+// morivane-tool cat: writes the bytes the engine loads for a name, through the real lookup and decode stages.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "engine/resource/resource_file.h"
+#include "engine/resource/resource_paths.h"
+#include "platform/cp932.h"
+#include "platform/host.h"
+#include "platform/posix_files.h"
+
+namespace {
+
+bool KindOf(const std::string& s, ResourceKind& kind) {
+  static const std::pair<const char*, ResourceKind> kKinds[] = {
+      {"script", ResourceKind::Script}, {"bmp", ResourceKind::Bmp}, {"chara", ResourceKind::Chara},
+      {"voice", ResourceKind::Voice},   {"bgm", ResourceKind::Bgm}, {"se", ResourceKind::Se},
+      {"system", ResourceKind::System},
+  };
+  for (const auto& [name, k] : kKinds) {
+    if (s == name) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunCat(const std::vector<std::string>& args) {
+  ResourceKind kind{};
+  if (args.size() != 3 || !KindOf(args[1], kind)) {
+    std::fprintf(stderr, "usage: morivane-tool cat BASEDIR script|bmp|chara|voice|bgm|se|system NAME\n");
+    return 2;
+  }
+  // BASEDIR is the engine's current directory for this run.
+  auto files = plat::MakePosixFiles(args[0]);
+  plat::host().files = files.get();
+  ResourceDirectories::InitDirectories();
+  SetBaseDirectory(ResourceDirectories::GetDirectory(kind));
+  // The name is typed in UTF-8; the engine names files in CP932.
+  std::string name = plat::Utf8ToCp932(args[2]).value_or(args[2]);
+  ResourceFile file;
+  int result = file.Open(name);
+  if (result != ResourceFile::kLoaded) {
+    std::fprintf(stderr, "cat: %s: result %d\n", args[2].c_str(), result);
+    plat::host().files = nullptr;
+    return 1;
+  }
+  size_t written = std::fwrite(file.GetData(), 1, file.GetSize(), stdout);
+  plat::host().files = nullptr;
+  return written == file.GetSize() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+MV_TOOL_COMMAND("cat", "cat BASEDIR script|bmp|chara|voice|bgm|se|system NAME", RunCat);
