@@ -25,6 +25,7 @@ Picture* FaceFrame[10] = {};
 int16_t SlotSpriteIds[10] = {};
 plat::Rect IconRects[37] = {};
 int32_t lastShowPosition = 0;
+PixelBlender* pixelBlender = nullptr;
 ScriptEngine* theScriptEngine = nullptr;
 
 namespace {
@@ -195,6 +196,7 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   quickRects[0] = {303, 356, 382, 384};
   quickRects[1] = {418, 356, 497, 384};
   quickRects[2] = {225, 324, 577, 344};
+  pixelBlender = new PixelBlender();
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -218,6 +220,8 @@ ScriptEngine::~ScriptEngine() {
   DeletePicture(EnginePictures.dayLabels);
   DeletePicture(EnginePictures.dayStrips);
   for (auto& face : FaceFrame) DeletePicture(face);
+  delete pixelBlender;
+  pixelBlender = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

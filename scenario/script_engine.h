@@ -14,6 +14,7 @@ namespace plat {
 class Window;
 }
 class Picture;
+class PixelBlender;
 
 // The screen shake that the window's paint applies (filled by op StartShake).
 struct ScreenShake {
@@ -73,6 +74,7 @@ extern Picture* FaceFrame[10];      // face sheet of each character slot
 extern int16_t SlotSpriteIds[10];   // sprite id of each character slot
 extern plat::Rect IconRects[37];    // system icons, numbered from 1 (entry 0 unused)
 extern int32_t lastShowPosition;    // word 1 of the most recent op ShowCharacter
+extern PixelBlender* pixelBlender;  // the blend modes of the story's drawing
 
 class ScriptEngine;
 // The one engine, from window creation to window destruction; null outside that time.

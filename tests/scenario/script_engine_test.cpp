@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/picture.h"
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "engine/resource/resource_file.h"
@@ -30,6 +31,25 @@ Bytes Assemble(const std::string& text) {
   auto plain = scriptasm::Assemble(text, &error);
   EXPECT_TRUE(plain.has_value()) << error;
   return plain.value_or(Bytes{});
+}
+
+// A bottom-up 24-bit BMP of one row of pixels given as 0xRRGGBB.
+std::string OneRowBmp(const std::vector<uint32_t>& pixels) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(pixels.size()) * 3 + 3) & ~3u;
+  std::string f(54 + rowBytes, '\0');
+  auto put = [&f](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, static_cast<uint32_t>(f.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(pixels.size()), 4);
+  put(22, 1, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (size_t i = 0; i < pixels.size(); ++i) put(54 + 3 * i, pixels[i], 3);
+  return f;
 }
 
 class ScriptEngineTest : public ::testing::Test {
@@ -119,6 +139,39 @@ TEST_F(ScriptEngineTest, StartsWithTheDocumentedState) {
       EXPECT_LE(group.speed[i], 5);
     }
   }
+}
+
+TEST(ScriptEngineSystemPictures, LoadedFromTheSystemFolderWithAKeyedComposite) {
+  testsupport::TempTree tree;
+  tree.Write("system/window.bmp", OneRowBmp({0xFF0000, 0x00FF00, 0x0000FF}));
+  tree.Write("system/T_ICON.bmp", OneRowBmp({0x123456}));
+  auto host = plat::MakeHeadlessHost();
+  host->files = plat::MakePosixFiles(tree.Root().string());
+  host->dialogs.quiet = true;
+  host->Install();
+  ResourceDirectories::ClearAll();
+  {
+    ScriptEngine engine(&host->window);
+    EXPECT_EQ(EnginePictures.windowSkin->Width(), 3);
+    EXPECT_EQ(EnginePictures.emoteIcons->Width(), 1);
+    // Missing files leave empty pictures, which draw nothing.
+    ASSERT_NE(EnginePictures.black, nullptr);
+    EXPECT_EQ(EnginePictures.black->Width(), 0);
+    // The composite has the skin's size and the skin drawn keyed: the pure green pixel is not copied.
+    Picture* composite = EnginePictures.windowComposite;
+    ASSERT_EQ(composite->Width(), 3);
+    ASSERT_EQ(composite->Height(), 1);
+    EXPECT_EQ(*composite->image->PixelAddress(0, 0) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(*composite->image->PixelAddress(1, 0) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(*composite->image->PixelAddress(2, 0) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_NE(pixelBlender, nullptr);
+  }
+  // The destructor leaves no dangling pointers behind.
+  EXPECT_EQ(EnginePictures.windowSkin, nullptr);
+  EXPECT_EQ(EnginePictures.windowComposite, nullptr);
+  EXPECT_EQ(pixelBlender, nullptr);
+  EXPECT_TRUE(host->dialogs.Boxes().empty());
+  ResourceDirectories::ClearAll();
 }
 
 TEST_F(ScriptEngineTest, LoaderComplementsTheFileAndAddsAZero) {
