@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,8 @@ constexpr int kFrames = 3000;
 struct World {
   std::unique_ptr<plat::HeadlessHost> host;
   World() {
-    const auto dir = std::filesystem::temp_directory_path() / ("mv-fuzz-script-" + std::to_string(std::random_device{}()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("mv-fuzz-script-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir / "script");
     auto chained = scriptasm::Assemble("SetVar var=5 value=1\nMessage text=\"x\"\nEndScript\n", nullptr);
     const auto stored = scriptasm::Complement(*chained);

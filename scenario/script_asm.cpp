@@ -46,11 +46,13 @@ const std::array<OperandLayout, kOpcodeCount>& Layouts() {
     set(Opcode::LoadBackground, {{"picture", 2, Kind::U8}, {"name", 0, Kind::Text}});
     set(Opcode::LoadDayBackground, {{"picture", 2, Kind::U8}, {"name", 0, Kind::Text}});
     set(Opcode::LoadCharacter, {{"slot", 2, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::ShowCharacter, {{"slot", 2, Kind::U8}, {"face", 3, Kind::U8}, {"x", 4, Kind::I16}, {"y", 6, Kind::I16}});
+    set(Opcode::ShowCharacter,
+        {{"slot", 2, Kind::U8}, {"face", 3, Kind::U8}, {"x", 4, Kind::I16}, {"y", 6, Kind::I16}});
     set(Opcode::Transition, {{"code", 2, Kind::U8}, {"time", 4, Kind::I32}});
     set(Opcode::Quake, {{"kind", 2, Kind::U8}, {"time", 4, Kind::I32}});
     set(Opcode::FillPicture, {{"picture", 2, Kind::U8}, {"colour", 4, Kind::Hex32}});
-    set(Opcode::TintStage, {{"alpha", 4, Kind::U8}, {"red", 5, Kind::U8}, {"green", 6, Kind::U8}, {"blue", 7, Kind::U8}});
+    set(Opcode::TintStage,
+        {{"alpha", 4, Kind::U8}, {"red", 5, Kind::U8}, {"green", 6, Kind::U8}, {"blue", 7, Kind::U8}});
     set(Opcode::Pan, {{"picture", 2, Kind::U8},
                       {"easing", 3, Kind::U8},
                       {"blend", 4, Kind::U8},

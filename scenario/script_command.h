@@ -110,9 +110,7 @@ struct ScriptCommand {
     return static_cast<uint32_t>(command[offset]) | (static_cast<uint32_t>(command[offset + 1]) << 8) |
            (static_cast<uint32_t>(command[offset + 2]) << 16) | (static_cast<uint32_t>(command[offset + 3]) << 24);
   }
-  static int32_t Int32(const uint8_t* command, size_t offset) {
-    return static_cast<int32_t>(Uint32(command, offset));
-  }
+  static int32_t Int32(const uint8_t* command, size_t offset) { return static_cast<int32_t>(Uint32(command, offset)); }
   // Word n (1-5) sits at byte 4 n.
   static int32_t Word(const uint8_t* command, int n) { return Int32(command, static_cast<size_t>(n) * 4); }
 };
@@ -123,8 +121,8 @@ static_assert(offsetof(ScriptCommand, opcode) == 0 && offsetof(ScriptCommand, he
 // What the interpreter needs to know of each opcode before it runs the command: the fixed bytes it reads (which the
 // header length must cover) and, for commands with a string, the byte that holds the string's length.
 struct OpcodeLayout {
-  std::string_view name;  // empty for the invalid values 31 and 32
-  uint8_t fixedBytes;     // 0 for the invalid values
+  std::string_view name;    // empty for the invalid values 31 and 32
+  uint8_t fixedBytes;       // 0 for the invalid values
   int8_t stringLengthByte;  // -1: no string
 };
 

@@ -108,8 +108,7 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   EnginePictures.clickWait = LoadSystemPicture("system\\c_wait.bmp");
   EnginePictures.selectBase = LoadSystemPicture("system\\select_base.bmp");
   EnginePictures.windowComposite = new Picture();
-  EnginePictures.windowComposite->CreateKeyed(EnginePictures.windowSkin->Width(),
-                                              EnginePictures.windowSkin->Height());
+  EnginePictures.windowComposite->CreateKeyed(EnginePictures.windowSkin->Width(), EnginePictures.windowSkin->Height());
   EnginePictures.windowComposite->BlitKeyed(EnginePictures.windowSkin, 0, 0, nullptr, nullptr, nullptr);
   EnginePictures.emoteIcons = LoadSystemPicture("system\\T_ICON.bmp");
   EnginePictures.snow = LoadSystemPicture("system\\snow.bmp");
@@ -123,18 +122,44 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   for (auto& face : FaceFrame) face = nullptr;
   static const plat::Rect kIconRects[37] = {
       {},
-      {476, 518, 502, 547}, {507, 522, 551, 545}, {565, 522, 599, 545}, {620, 522, 654, 545},
-      {684, 519, 712, 547}, {733, 517, 765, 549}, {461, 514, 499, 552}, {500, 514, 543, 552},
-      {544, 514, 600, 552}, {601, 514, 659, 552}, {660, 514, 739, 552}, {733, 517, 765, 549},
+      {476, 518, 502, 547},
+      {507, 522, 551, 545},
+      {565, 522, 599, 545},
+      {620, 522, 654, 545},
+      {684, 519, 712, 547},
+      {733, 517, 765, 549},
+      {461, 514, 499, 552},
+      {500, 514, 543, 552},
+      {544, 514, 600, 552},
+      {601, 514, 659, 552},
+      {660, 514, 739, 552},
+      {733, 517, 765, 549},
       // 13-18: cells of the icon sheet as (x, y, w, h)
-      {237, 0, 27, 29}, {237, 29, 45, 23}, {237, 52, 35, 23}, {237, 75, 35, 23}, {237, 98, 28, 28},
+      {237, 0, 27, 29},
+      {237, 29, 45, 23},
+      {237, 52, 35, 23},
+      {237, 75, 35, 23},
+      {237, 98, 28, 28},
       {237, 155, 32, 32},
-      {500, 443, 542, 472}, {531, 447, 591, 470}, {589, 447, 639, 470}, {644, 447, 694, 470},
-      {708, 444, 752, 472}, {752, 441, 784, 462},
+      {500, 443, 542, 472},
+      {531, 447, 591, 470},
+      {589, 447, 639, 470},
+      {644, 447, 694, 470},
+      {708, 444, 752, 472},
+      {752, 441, 784, 462},
       // 25-30: cells of the icon sheet as (x, y, w, h)
-      {0, 0, 58, 38}, {0, 38, 63, 38}, {0, 76, 76, 39}, {0, 115, 76, 39}, {0, 154, 79, 38}, {237, 155, 32, 32},
-      {485, 439, 539, 477}, {524, 439, 583, 477}, {568, 439, 640, 477}, {625, 439, 699, 477},
-      {684, 439, 779, 477}, {752, 441, 784, 462},
+      {0, 0, 58, 38},
+      {0, 38, 63, 38},
+      {0, 76, 76, 39},
+      {0, 115, 76, 39},
+      {0, 154, 79, 38},
+      {237, 155, 32, 32},
+      {485, 439, 539, 477},
+      {524, 439, 583, 477},
+      {568, 439, 640, 477},
+      {625, 439, 699, 477},
+      {684, 439, 779, 477},
+      {752, 441, 784, 462},
   };
   std::copy(std::begin(kIconRects), std::end(kIconRects), IconRects);
 
@@ -176,9 +201,7 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
 
   // Snow: every value takes a fresh rand() times the time.
   plat::Clock* clock = plat::host().clock;
-  auto fresh = [clock]() {
-    return static_cast<uint32_t>(plat::CrtRandom::Next()) * (clock ? clock->NowMs() : 0u);
-  };
+  auto fresh = [clock]() { return static_cast<uint32_t>(plat::CrtRandom::Next()) * (clock ? clock->NowMs() : 0u); };
   for (int g = 0; g < 3; ++g) {
     SnowFlakeGroup& group = snowFlakes.groups[g];
     for (uint32_t i = 0; i < 64; ++i) {
@@ -447,8 +470,8 @@ void ScriptEngine::Dispatch(uint8_t* command, const CommandExtent& extent) {
     }
     case Opcode::JumpIfGlobalFlag: {
       const auto flag = static_cast<int8_t>(b2);
-      const bool set = flag >= 0 && flag < static_cast<int>(std::size(theSettings.endingSeen)) &&
-                       theSettings.endingSeen[flag] == 1;
+      const bool set =
+          flag >= 0 && flag < static_cast<int>(std::size(theSettings.endingSeen)) && theSettings.endingSeen[flag] == 1;
       if (!set) {
         proceed();
       } else if (JumpTo(word(1), offset)) {

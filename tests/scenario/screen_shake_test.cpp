@@ -22,7 +22,8 @@ class ScreenShakeTest : public ::testing::Test {
   }
   void Start(uint8_t kind, uint8_t loop, int16_t amplitude, uint32_t period) {
     host->clock.Set(1000);
-    engine->shake = {1, loop, 1000, period, amplitude, kind, kind == 2 || kind == 4 ? 1 : kind == 3 || kind == 5 ? 2 : 0};
+    engine->shake = {
+        1, loop, 1000, period, amplitude, kind, kind == 2 || kind == 4 ? 1 : kind == 3 || kind == 5 ? 2 : 0};
   }
   int At(uint32_t ms, int row = 0) {
     host->clock.Set(1000 + ms);

@@ -152,8 +152,7 @@ TEST(ScriptAsm, CommandsMatchTheLayoutByteForByte) {
       // AddChoice keeps the length in byte 2 and the target in word 1; the label points past the first command.
       {"EndScript\nb:\nAddChoice text=\"x\" target=b", {0x01, 0x04, 0, 0, 0x1D, 0x08, 0x01, 0, 4, 0, 0, 0, 'x'}},
       {"BalloonMessage x=-1 y=2 text=\"\\x00z\"", {0x37, 0x0A, 0, 0, 0xFF, 0xFF, 0x02, 0x00, 0x02, 0x00, 0x00, 'z'}},
-      {"StartShake kind=2 loop=1 amplitude=300 period=0x10000",
-       {0x49, 0x0C, 2, 1, 0x2C, 0x01, 0, 0, 0, 0, 1, 0}},
+      {"StartShake kind=2 loop=1 amplitude=300 period=0x10000", {0x49, 0x0C, 2, 1, 0x2C, 0x01, 0, 0, 0, 0, 1, 0}},
       {"StopShake\nraw 1f 00 ff", {0x4A, 0x05, 0, 0, 0, 0x1F, 0x00, 0xFF}},
   };
   for (const auto& c : cases) {
@@ -169,14 +168,14 @@ TEST(ScriptAsm, StoredFormIsComplemented) {
 
 TEST(ScriptAsm, DamagedBytesComeBackUnchanged) {
   const Bytes cases[] = {
-      {0x1F, 0x04, 0x00, 0x00},                    // invalid opcode
-      {0x0D, 0x00, 0, 0, 0, 0, 0, 0},              // header length 0
-      {0x00, 0x04, 0x00, 0x09, 'a'},               // string past the end
-      {0x04, 0x06, 0x01, 0x00, 0x05, 0, 0, 0},     // header shorter than the fixed bytes
+      {0x1F, 0x04, 0x00, 0x00},                                            // invalid opcode
+      {0x0D, 0x00, 0, 0, 0, 0, 0, 0},                                      // header length 0
+      {0x00, 0x04, 0x00, 0x09, 'a'},                                       // string past the end
+      {0x04, 0x06, 0x01, 0x00, 0x05, 0, 0, 0},                             // header shorter than the fixed bytes
       {0x18, 0x14, 1, 2, 3, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // Pan bytes 5-7 set
       {0x00, 0x04, 0x00, 0x02, 0x82, 0x00, 0x01, 0x04, 0x00, 0x00},        // text with a lone lead byte
-      {0x0D, 0x08, 0, 0, 0x03, 0, 0, 0},           // jump into the middle of a command
-      {0x4A, 0x05, 0, 0},                          // fixed bytes past the end
+      {0x0D, 0x08, 0, 0, 0x03, 0, 0, 0},                                   // jump into the middle of a command
+      {0x4A, 0x05, 0, 0},                                                  // fixed bytes past the end
   };
   for (const auto& plain : cases) {
     const std::string listing = scriptasm::Disassemble(plain);
@@ -187,16 +186,16 @@ TEST(ScriptAsm, DamagedBytesComeBackUnchanged) {
 
 TEST(ScriptAsm, RefusesBadText) {
   const char* cases[] = {
-      "Mesage text=\"a\"",              // unknown opcode
-      "SetVar var=70000",               // past 16 bits
-      "SetAppMode mode=256",            // past a byte
-      "Jump target=nowhere",            // unknown label
-      "Message text=\"abc",             // unclosed string
-      "Message text=\"\\q\"",           // unknown escape
-      "Wait time=1 time=2",             // operand twice
-      "Wait delay=5",                   // no such operand
-      "raw 1 2",                        // raw bytes need two digits
-      "a:\na:\nEndScript",              // label twice
+      "Mesage text=\"a\"",                 // unknown opcode
+      "SetVar var=70000",                  // past 16 bits
+      "SetAppMode mode=256",               // past a byte
+      "Jump target=nowhere",               // unknown label
+      "Message text=\"abc",                // unclosed string
+      "Message text=\"\\q\"",              // unknown escape
+      "Wait time=1 time=2",                // operand twice
+      "Wait delay=5",                      // no such operand
+      "raw 1 2",                           // raw bytes need two digits
+      "a:\na:\nEndScript",                 // label twice
       "LoadScript name=\"\xE2\x98\x83\"",  // a snowman has no Shift-JIS form
   };
   for (const char* text : cases) {

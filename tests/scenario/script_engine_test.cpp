@@ -373,8 +373,8 @@ TEST_F(ScriptEngineTest, LoadScriptChainsLooseFilesAndArchiveEntries) {
   WriteScript("start.s", "SetVar var=1 value=1\nLoadScript name=\"next.s\"");
   const Bytes next = scriptasm::Complement(Assemble("AddVar var=1 value=10\nLoadScript name=\"last.s\""));
   const Bytes last = scriptasm::Complement(Assemble("AddVar var=1 value=100\nEndScript"));
-  auto archive = BuildPackArchive({{"next.s", next, 0},
-                                   {"last.s", last, PackStage::Scrambled | PackStage::RecencyCode | PackStage::Lzss}});
+  auto archive = BuildPackArchive(
+      {{"next.s", next, 0}, {"last.s", last, PackStage::Scrambled | PackStage::RecencyCode | PackStage::Lzss}});
   ASSERT_TRUE(archive.has_value());
   tree.Write("script.dat", *archive);
   TheApp().slotShown[3] = 1;
@@ -413,7 +413,8 @@ TEST_F(ScriptEngineTest, AMissingScriptStopsTheStoryAndKeepsTheOldOne) {
   EXPECT_NE(Boxes()[0].textUtf8.find("gone.s"), std::string::npos);
   EXPECT_EQ(theApp->mode, AppMode::Title);
   EXPECT_STREQ(TheApp().scriptName, "a.s");
-  EXPECT_EQ(Engine().scriptSize, static_cast<int32_t>(Assemble("SetVar var=0 value=1\nLoadScript name=\"gone.s\"").size()));
+  EXPECT_EQ(Engine().scriptSize,
+            static_cast<int32_t>(Assemble("SetVar var=0 value=1\nLoadScript name=\"gone.s\"").size()));
 }
 
 TEST_F(ScriptEngineTest, InvalidOpcodeShowsItsBoxOnEveryFrame) {
@@ -456,16 +457,18 @@ TEST_F(ScriptEngineTest, DamagedScriptsStopSafely) {
       {"conditional jump outside", "JumpIfEqual var=0 value=0 target=100000", Outcome::Stop},
       {"global-flag jump outside", "SetGlobalFlag flag=1\nJumpIfGlobalFlag flag=1 target=999", Outcome::Stop},
       {"empty script", "", Outcome::Stop},
-      {"flags outside their tables", "SetFlag scene=20\nSetFlag scene=255\nSetGlobalFlag flag=8\n"
-                                     "SetGlobalFlag flag=-1\nSetGlobalFlag flag=-128\nJumpIfGlobalFlag flag=-1 target=0\n"
-                                     "JumpIfGlobalFlag flag=100 target=0\nEndScript",
+      {"flags outside their tables",
+       "SetFlag scene=20\nSetFlag scene=255\nSetGlobalFlag flag=8\n"
+       "SetGlobalFlag flag=-1\nSetGlobalFlag flag=-128\nJumpIfGlobalFlag flag=-1 target=0\n"
+       "JumpIfGlobalFlag flag=100 target=0\nEndScript",
        Outcome::Runs},
       {"zero inside a string", "Message text=\"ab\\x00cd\"\nEndScript", Outcome::Runs},
       {"lone lead byte in a message", "Message text=\"\\x82\"\nMessage text=\"\\x82\\x00\\x82\"\nEndScript",
        Outcome::Runs},
       {"unclosed ruby", "Message text=\"<漢<かん\"\nEndScript", Outcome::Runs},
-      {"stage and sound commands", "LoadBackground picture=200 name=\"x\"\nShowCharacter slot=99\n"
-                                   "PlaySe channel=9 name=\"x\"\nStopShake\nEndScript",
+      {"stage and sound commands",
+       "LoadBackground picture=200 name=\"x\"\nShowCharacter slot=99\n"
+       "PlaySe channel=9 name=\"x\"\nStopShake\nEndScript",
        Outcome::Runs},
   };
   for (const auto& c : cases) {
