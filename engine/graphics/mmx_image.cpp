@@ -67,66 +67,100 @@ void KeyedRow(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   });
 }
 
-// Channel lanes: blue, green, red weighted, alpha lane always 0.
-const __m128i kColourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+// Away from a same-row overlap the group order cannot show, so rows go as fast as they can.
+void CopyRowFast(uint32_t* d, const uint32_t* s, int w) { std::memmove(d, s, size_t(w) * 4); }
 
-// floor(s * ws / 256) + floor(d * wd / 256), saturated per byte; two pixels per 16-bit register.
-inline __m128i Weigh(__m128i slo, __m128i shi, __m128i dlo, __m128i dhi, __m128i wslo, __m128i wshi, __m128i wdlo,
-                     __m128i wdhi) {
-  __m128i a = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(slo, wslo), 8),
-                               _mm_srli_epi16(_mm_mullo_epi16(shi, wshi), 8));
-  __m128i b = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(dlo, wdlo), 8),
-                               _mm_srli_epi16(_mm_mullo_epi16(dhi, wdhi), 8));
-  return _mm_adds_epu8(a, b);
+inline __m128i Select(__m128i v, __m128i d, __m128i key) {
+  __m128i m = _mm_cmpeq_epi32(v, key);
+  return _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, v));
+}
+
+void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
+  const __m128i k = _mm_set1_epi32(int(key));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    __m128i v0 = Load4(s + i), v1 = Load4(s + i + 4);
+    __m128i d0 = Load4(d + i), d1 = Load4(d + i + 4);
+    Store4(d + i, Select(v0, d0, k));
+    Store4(d + i + 4, Select(v1, d1, k));
+  }
+  for (; i < w; ++i)
+    if (s[i] != key) d[i] = s[i];
+}
+
+// Pixels are split into two registers of 16-bit lanes without unpacking: blue and red (the low byte of each half
+// of a pixel word), and green and alpha (the high bytes). Weights are laid out the same way, so each product is
+// one PMULLW and floor(x * w / 256) is a shift (blue, red) or a mask that leaves it in place (green, alpha).
+const __m128i kLowBytes = _mm_set1_epi16(0x00FF);
+const __m128i kHighBytes = _mm_set1_epi16(int16_t(0xFF00));
+const __m128i kColourBytes = _mm_set1_epi32(0x00FFFFFF);
+
+struct Split {
+  __m128i rb, ga;
+};
+
+inline Split SplitPixels(__m128i v) { return {_mm_and_si128(v, kLowBytes), _mm_srli_epi16(v, 8)}; }
+
+// floor(x * w / 256) per channel, back in pixel byte order.
+inline __m128i Scale(Split x, __m128i wrb, __m128i wga) {
+  __m128i rb = _mm_srli_epi16(_mm_mullo_epi16(x.rb, wrb), 8);
+  __m128i ga = _mm_and_si128(_mm_mullo_epi16(x.ga, wga), kHighBytes);
+  return _mm_or_si128(rb, ga);
+}
+
+// A weight word 0x00RRGGBB as the two lane layouts.
+inline Split SplitWeight(uint32_t w) { return SplitPixels(_mm_set1_epi32(int(w & 0xFFFFFF))); }
+
+// Each pixel's alpha in both 16-bit lanes of its word.
+inline __m128i AlphaLanes(__m128i v) {
+  __m128i a = _mm_srli_epi32(v, 24);
+  return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+}
+
+// k: the alpha, except 256 for 255.
+inline __m128i AlphaK(__m128i v) {
+  __m128i a = AlphaLanes(v);
+  return _mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
 }
 
 void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i p16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(p)), zero);
-  const __m128i q16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(q)), zero);
+  const Split wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    __m128i sv = Load4(s + i), dv = Load4(d + i);
-    Store4(d + i, Weigh(_mm_unpacklo_epi8(sv, zero), _mm_unpackhi_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
-                        _mm_unpackhi_epi8(dv, zero), q16, q16, p16, p16));
+    Split sv = SplitPixels(Load4(s + i)), dv = SplitPixels(Load4(d + i));
+    Store4(d + i, _mm_adds_epu8(Scale(sv, wq.rb, wq.ga), Scale(dv, wp.rb, wp.ga)));
   }
   for (; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
 }
 
-inline __m128i AlphaWeights(__m128i half) {
-  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(half, 0xFF), 0xFF);
-  return _mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)));  // 255 weighs 256
-}
-
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(256);
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    __m128i sv = Load4(s + i), dv = Load4(d + i);
-    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
-    __m128i wslo = AlphaWeights(slo), wshi = AlphaWeights(shi);
-    __m128i wdlo = _mm_and_si128(_mm_sub_epi16(full, wslo), kColourLanes);
-    __m128i wdhi = _mm_and_si128(_mm_sub_epi16(full, wshi), kColourLanes);
-    wslo = _mm_and_si128(wslo, kColourLanes);
-    wshi = _mm_and_si128(wshi, kColourLanes);
-    Store4(d + i, Weigh(slo, shi, _mm_unpacklo_epi8(dv, zero), _mm_unpackhi_epi8(dv, zero), wslo, wshi, wdlo, wdhi));
+    __m128i sw = Load4(s + i);
+    __m128i ws = AlphaK(sw);
+    __m128i wd = _mm_sub_epi16(full, ws);
+    __m128i sum = _mm_adds_epu8(Scale(SplitPixels(sw), ws, ws), Scale(SplitPixels(Load4(d + i)), wd, wd));
+    Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
 }
 
-void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t) {
-  const __m128i zero = _mm_setzero_si128();
+// The weights of the faded tables, computed in the lanes from each pixel's k instead of looked up: the same
+// floor(k * Q / 256) and 255 - floor(k * (255 - P) / 256).
+void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t p, uint32_t q) {
+  const Split wq = SplitWeight(q), wp = SplitWeight(~p);  // 255 - P per channel
+  const __m128i top = _mm_set1_epi16(255);
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    __m128i sv = Load4(s + i), dv = Load4(d + i);
-    uint32_t a0 = s[i] >> 24, a1 = s[i + 1] >> 24, a2 = s[i + 2] >> 24, a3 = s[i + 3] >> 24;
-    __m128i wslo = _mm_set_epi64x(int64_t(t.source[a1]), int64_t(t.source[a0]));
-    __m128i wshi = _mm_set_epi64x(int64_t(t.source[a3]), int64_t(t.source[a2]));
-    __m128i wdlo = _mm_set_epi64x(int64_t(t.dest[a1]), int64_t(t.dest[a0]));
-    __m128i wdhi = _mm_set_epi64x(int64_t(t.dest[a3]), int64_t(t.dest[a2]));
-    Store4(d + i, Weigh(_mm_unpacklo_epi8(sv, zero), _mm_unpackhi_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
-                        _mm_unpackhi_epi8(dv, zero), wslo, wshi, wdlo, wdhi));
+    __m128i sw = Load4(s + i);
+    __m128i k = AlphaK(sw);
+    __m128i srb = _mm_srli_epi16(_mm_mullo_epi16(k, wq.rb), 8);
+    __m128i sga = _mm_srli_epi16(_mm_mullo_epi16(k, wq.ga), 8);
+    __m128i drb = _mm_sub_epi16(top, _mm_srli_epi16(_mm_mullo_epi16(k, wp.rb), 8));
+    __m128i dga = _mm_sub_epi16(top, _mm_srli_epi16(_mm_mullo_epi16(k, wp.ga), 8));
+    __m128i sum = _mm_adds_epu8(Scale(SplitPixels(sw), srb, sga), Scale(SplitPixels(Load4(d + i)), drb, dga));
+    Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::FadedPixel(t, d[i], s[i]);
 }
@@ -161,17 +195,26 @@ void KeyedRow(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   while (i < w) group(4);
 }
 
+void CopyRowFast(uint32_t* d, const uint32_t* s, int w) { std::memmove(d, s, size_t(w) * 4); }
+void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) { KeyedRow(d, s, w, key); }
+
 void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   for (int i = 0; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
 }
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   for (int i = 0; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
 }
-void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t) {
+void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t, uint32_t) {
   for (int i = 0; i < w; ++i) d[i] = blit::FadedPixel(t, d[i], s[i]);
 }
 
 #endif
+
+// A copy onto the same rows of its own picture, landing to the right of where it reads: the group order shows.
+bool RightwardOverlap(const Image& d, const Image& s) {
+  return &d == &s && d.srcRect.top == d.dstRect.top && d.dstRect.left > d.srcRect.left &&
+         d.dstRect.left < d.srcRect.right;
+}
 
 // A blend onto the same picture goes pixel by pixel, as the plain loop does, so both forms read the same pixels.
 template <class VectorRow, class PixelOp>
@@ -193,8 +236,10 @@ int MmxImage::BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const S
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
   const uint32_t key = s.colorKey;
-  if (unscaled) {
+  if (unscaled && RightwardOverlap(*this, s)) {
     blit::WalkUnscaled(*this, s, [key](uint32_t* d, const uint32_t* sp, int w) { KeyedRow(d, sp, w, key); });
+  } else if (unscaled) {
+    blit::WalkUnscaled(*this, s, [key](uint32_t* d, const uint32_t* sp, int w) { KeyedRowFast(d, sp, w, key); });
   } else {
     blit::WalkScaled(*this, s, [key](uint32_t d, uint32_t v) { return v != key ? v : d; });
   }
@@ -205,7 +250,7 @@ int MmxImage::BlitCopy(Picture* src, int x, int y, const Rect* srcRect, const Si
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
   if (unscaled) {
-    blit::WalkUnscaled(*this, s, CopyRow);
+    blit::WalkUnscaled(*this, s, RightwardOverlap(*this, s) ? CopyRow : CopyRowFast);
   } else {
     blit::WalkScaled(*this, s, [](uint32_t, uint32_t v) { return v; });
   }
@@ -234,7 +279,10 @@ int MmxImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, ui
   blit::FadedTables tables;
   tables.Build(destWeight, srcWeight);
   BlendWalk(
-      *this, *SourceImage(src), [&tables](uint32_t* d, const uint32_t* sp, int w) { FadedRow(d, sp, w, tables); },
+      *this, *SourceImage(src),
+      [&tables, destWeight, srcWeight](uint32_t* d, const uint32_t* sp, int w) {
+        FadedRow(d, sp, w, tables, destWeight, srcWeight);
+      },
       [&tables](uint32_t d, uint32_t v) { return blit::FadedPixel(tables, d, v); });
   return 0;
 }

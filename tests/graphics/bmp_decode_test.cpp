@@ -371,3 +371,65 @@ TEST(BmpDecode, ShortFilesReadZerosWhereTheyEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+int RunTool(const std::string& args, const fs::path& errFile) {
+  // The shell records the exit code, so the test needs no process headers.
+  const fs::path codeFile = errFile.string() + ".code";
+  std::string cmd = std::string(MV_TOOL_PATH) + " decode-bmp " + args + " 2>'" + errFile.string() + "'; echo $? >'" +
+                    codeFile.string() + "'";
+  std::system(cmd.c_str());
+  std::vector<uint8_t> code = ReadFile(codeFile);
+  return code.empty() ? -1 : std::atoi(std::string(code.begin(), code.end()).c_str());
+}
+
+TEST(DecodeBmpTool, WritesThePictureAsPamWithTheStoredAlpha) {
+  ScratchDir dir;
+  BmpSpec s;
+  s.width = 3;
+  s.height = 2;
+  s.bitCount = 32;
+  s.rows = {1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0xFF, 10, 11, 12, 1, 13, 14, 15, 2, 16, 17, 18, 3};
+  std::vector<uint8_t> file = MakeBmp(s);
+  std::ofstream(dir / "in.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  ASSERT_EQ(RunTool("'" + (dir / "in.bmp").string() + "' '" + (dir / "out.pam").string() + "'", dir / "err"), 0);
+  std::vector<uint8_t> pam = ReadFile(dir / "out.pam");
+  const std::string header = "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  ASSERT_EQ(pam.size(), header.size() + 24);
+  EXPECT_EQ(std::string(pam.begin(), pam.begin() + long(header.size())), header);
+  // Top row first (the second stored row), R G B A.
+  const std::vector<uint8_t> want = {12, 11, 10, 1,  15, 14, 13, 2, 18, 17, 16, 3,
+                                     3,  2,  1,  0x80, 6, 5, 4, 0, 9,  8,  7,  0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(pam.begin() + long(header.size()), pam.end()), want);
+  // ImageMagick reads the same picture from our PAM.
+  std::vector<uint8_t> ref = Reference(dir / "out.pam", dir / "ref.raw");
+  EXPECT_EQ(ref, want);
+}
+
+TEST(DecodeBmpTool, RefusedFilesSayWhyAndExitOne) {
+  ScratchDir dir;
+  BmpSpec topDown;
+  topDown.width = 2;
+  topDown.height = -2;
+  topDown.rows.assign(16, 0);
+  BmpSpec twoBit = topDown;
+  twoBit.height = 2;
+  twoBit.bitCount = 2;
+  const struct {
+    std::vector<uint8_t> file;
+    const char* reason;
+  } cases[] = {{{'P', '6'}, "does not begin with \"BM\""},
+               {MakeBmp(topDown), "top-down"},
+               {MakeBmp(twoBit), "unsupported bit count 2"}};
+  for (const auto& c : cases) {
+    std::ofstream(dir / "bad.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+    EXPECT_EQ(RunTool("'" + (dir / "bad.bmp").string() + "' '" + (dir / "bad.pam").string() + "'", dir / "err"), 1);
+    std::vector<uint8_t> err = ReadFile(dir / "err");
+    EXPECT_NE(std::string(err.begin(), err.end()).find(c.reason), std::string::npos) << c.reason;
+    EXPECT_FALSE(fs::exists(dir / "bad.pam"));
+  }
+}
+
+}  // namespace
