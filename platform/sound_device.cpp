@@ -117,7 +117,6 @@ class RingImpl final : public SoundRing {
   // Adds `frames` output frames of this ring to acc (stereo int32) and posts the notifications it passed.
   void MixInto(int32_t* acc, uint32_t frames) {
     uint32_t crossed = 0;
-    Notifier* notifier = nullptr;
     {
       std::lock_guard lock(mutex_);
       if (!playing_) return;
@@ -138,10 +137,10 @@ class RingImpl final : public SoundRing {
         for (uint32_t o : offsets_) {
           crossed += static_cast<uint32_t>(FloorDiv(to - o, ringBytes) - FloorDiv(from - o, ringBytes));
         }
-        notifier = notifier_;
+        // Posted under the ring's mutex, so that a Stop followed by a Clear of the notifier leaves no count behind.
+        if (crossed > 0) notifier_->Post(crossed);
       }
     }
-    if (crossed > 0) notifier->Post(crossed);
   }
 
  private:

@@ -2,6 +2,7 @@
 #include "engine/sound/sound_channel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -32,9 +33,11 @@ void SetSeVolumeSetting(int32_t v) { SeChannel::volume = v; }
 void SetVoiceVolumeSetting(int32_t v) { VoiceChannel::volume = v; }
 
 int32_t VolumeToHundredthsDb(int32_t percent) {
-  const int32_t p = percent * 100 / 100;
+  const int64_t p = int64_t{percent} * 100 / 100;
   if (p == 0) return -10000;
-  return static_cast<int32_t>(2000.0 * std::log10(p / 100.0));  // truncated towards zero
+  // A negative volume has no logarithm: the converted NaN was the integer indefinite, which the buffer refuses.
+  if (p < 0) return INT32_MIN;
+  return static_cast<int32_t>(2000.0 * std::log10(static_cast<double>(p) / 100.0));  // truncated towards zero
 }
 
 namespace {

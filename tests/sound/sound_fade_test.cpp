@@ -1,6 +1,7 @@
 // Channel volumes and fades on the controlled clock: the attenuation table, fade ticks, ends, zero-length fades.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "engine/sound/sound_channel.h"
