@@ -1,2 +1,17 @@
 // Program entry: fills the platform host with the real services and runs the shell.
-int main() { return 0; }
+#include "engine/shell/window_proc.h"
+#include "platform/posix_files.h"
+#include "platform/sdl_host.h"
+#include "platform/sound_device.h"
+#include "platform/timers.h"
+
+int main() {
+  std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
+  host->files = plat::MakePosixFiles(".");
+  host->timers = plat::MakeSystemTimers();
+  host->openSound = [] { return plat::SoundDevice::OpenSdl(); };
+  // MOVIE SEAM: host->openMovie, once the movie player exists (until then every movie counts as ended).
+  // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
+  host->Install();
+  return WinMain();
+}

@@ -8,6 +8,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/shell/input.h"
 #include "platform/posix_files.h"
+#include "support/fake_glyph_source.h"
 #include "support/png_writer.h"
 
 namespace mvtest {
@@ -18,6 +19,7 @@ ShellHarness::ShellHarness() : host_(plat::MakeHeadlessHost()) {
   gameDir_ = made != nullptr ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
   host_->files = plat::MakePosixFiles(gameDir_.string());
   host_->lockDirectory = gameDir_.string();
+  host_->glyphs = std::make_unique<FakeGlyphSource>();
   host_->dialogs.quiet = std::getenv("MV_SHOW_BOXES") == nullptr;
   host_->Install();
 }

@@ -12,8 +12,10 @@
 //   h.Boxes();                           // every message box shown, text and caption in UTF-8
 //   h.WritePng("/tmp/screen.png");       // the window image, for a person to look at
 //
-// Host access: h.host() is the plat::HeadlessHost (clock, timers, window, dialogs, prompt, files). Set
-// h.host().glyphs or h.host().openSound before Start() to change the defaults (no glyphs; a manual sound device).
+// Host access: h.host() is the plat::HeadlessHost (clock, timers, window, dialogs, prompt, files). The defaults are a
+// mvtest::FakeGlyphSource with no glyphs defined (text draws nothing) and a manual sound device (nothing plays until
+// rendered); replace h.host().glyphs (e.g. plat::MakeFreeTypeGlyphSource()) or h.host().openSound, then call
+// h.host().Install() again, before Start().
 // The destructor ends a running program with the WM_DESTROY duties and removes the temp directory (kept when the
 // environment variable MV_KEEP_TEMP is set). One harness at a time: the engine's objects are globals.
 #pragma once

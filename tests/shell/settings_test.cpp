@@ -1,0 +1,160 @@
+// The settings block on disk: defaults on a first start, the file written at exit, short files, the full-screen
+// switch carried to the next start, and the session's end writing the block without a question.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/shell/app.h"
+#include "engine/shell/input.h"
+#include "engine/shell/settings.h"
+#include "engine/sound/sound_channel.h"
+#include "scenario/script_engine.h"
+#include "support/shell_harness.h"
+
+namespace {
+
+std::vector<uint8_t> Defaults() {
+  std::vector<uint8_t> d(63046, 0);
+  d[0x001] = 50;  // text speed
+  d[0x004] = 50;  // music volume
+  d[0x005] = 50;  // effect volume
+  for (int i = 0; i < 18; ++i) d[0x008 + i] = 50;  // voice volumes
+  d[0x022] = 50;  // auto speed
+  return d;
+}
+
+std::vector<uint8_t> Block() {
+  std::vector<uint8_t> b(sizeof(SettingsData));
+  std::memcpy(b.data(), &theSettings, b.size());
+  return b;
+}
+
+TEST(Settings, FirstStartMakesSaveAndExitWritesTheDefaultBlock) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  EXPECT_TRUE(std::filesystem::is_directory(h.GameDir() / "save"));
+  EXPECT_FALSE(h.ReadGameFile("save/Config.dat").has_value()) << "nothing is written at the start";
+  EXPECT_EQ(Block(), Defaults());
+  h.Frames(3, 16);
+  h.host().dialogs.QueueAnswer(plat::BoxAnswer::Ok);
+  h.Close();
+  EXPECT_FALSE(h.Frame());
+  auto file = h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->size(), 63046u);
+  EXPECT_EQ(*file, Defaults());
+  EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+}
+
+TEST(Settings, FilesOfEveryLengthReplaceOnlyTheBytesTheyHave) {
+  struct Case {
+    const char* name;
+    size_t length;
+  };
+  const Case cases[] = {{"empty", 0}, {"ten bytes", 10}, {"whole block", 63046}, {"longer than the block", 70000}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file(c.length);
+    for (size_t i = 0; i < c.length; ++i) file[i] = uint8_t(7 + i * 13);
+    if (c.length > 0) file[0] = 0;  // windowed, so the start does not switch
+    if (c.length > 0x23) file[0x1B] = 1, file[0x23] = 1;  // skip waits, auto mode
+    mvtest::ShellHarness h;
+    h.WriteGameFile("save/Config.dat", file);
+    ASSERT_EQ(h.Start(), StartResult::Running);
+    std::vector<uint8_t> want = Defaults();
+    std::copy_n(file.begin(), std::min(c.length, want.size()), want.begin());
+    EXPECT_EQ(Block(), want) << c.name;
+    ASSERT_NE(theScriptEngine, nullptr);
+    EXPECT_EQ(theScriptEngine->skipWaits, want[0x1B]) << c.name;
+    EXPECT_EQ(theScriptEngine->autoOn, want[0x23]) << c.name;
+  }
+}
+
+TEST(Settings, TenByteFileRestoresTheFirstTenOptionsAndExitWritesTheWholeBlock) {
+  mvtest::ShellHarness h;
+  const std::vector<uint8_t> ten{0, 90, 1, 4, 20, 30, 1, 1, 77, 66};
+  h.WriteGameFile("save/Config.dat", ten);
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  EXPECT_EQ(theSettings.textSpeed, 90);
+  EXPECT_EQ(theSettings.voiceVolumes[1], 66);
+  EXPECT_EQ(theSettings.voiceVolumes[2], 50) << "from byte 10 on the defaults stay";
+  EXPECT_EQ(theSettings.autoSpeed, 50);
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  auto file = h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->size(), 63046u);
+  std::vector<uint8_t> want = Defaults();
+  std::copy(ten.begin(), ten.end(), want.begin());
+  EXPECT_EQ(*file, want);
+}
+
+TEST(Settings, AltEnterFlipsFullScreenAndTheNextStartComesUpInThatMode) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  EXPECT_FALSE(h.host().window.IsFullScreen());
+  h.AltKey(vk::Return);
+  h.Frame(16);
+  EXPECT_EQ(theSettings.fullScreen, 1);
+  EXPECT_TRUE(h.host().window.IsFullScreen());
+  h.host().dialogs.QueueAnswer(plat::BoxAnswer::Ok);
+  h.AltKey(vk::F4);
+  EXPECT_FALSE(h.Frame());
+  EXPECT_FALSE(h.host().window.IsFullScreen()) << "the desktop is restored at the end";
+  ASSERT_EQ((*h.ReadGameFile("save/Config.dat"))[0], 1);
+
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  EXPECT_TRUE(h.host().window.IsFullScreen());
+  h.AltKey(vk::Return);
+  h.Frame(16);
+  EXPECT_EQ(theSettings.fullScreen, 0);
+  EXPECT_FALSE(h.host().window.IsFullScreen());
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_EQ((*h.ReadGameFile("save/Config.dat"))[0], 0);
+}
+
+TEST(Settings, SessionEndWritesTheBlockWithoutAsking) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  theSettings.endingSeen[2] = 1;
+  theSettings.messageRead[59999] = 1;
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_TRUE(h.Boxes().empty());
+  auto file = h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->size(), 63046u);
+  EXPECT_EQ((*file)[0x166 + 2], 1);
+  EXPECT_EQ((*file)[0xACE + 59999], 1);
+}
+
+TEST(Settings, AnUnwritableSaveFolderKeepsTheProgramRunningAndWritesNothing) {
+  mvtest::ShellHarness h;
+  h.WriteGameFile("save", {'x'});  // a file where the folder should be
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_EQ(h.ReadGameFile("save")->size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Settings, LoadPushesTheMusicVolumeAndResetPutsEveryKindAt50) {
+  mvtest::ShellHarness h;
+  std::vector<uint8_t> file(0x30, 0);
+  file[0x04] = 80;  // music
+  file[0x05] = 20;  // effects: not pushed by the load
+  h.WriteGameFile("save/Config.dat", file);
+  BgmChannel::volume = 7;
+  SeChannel::volume = 7;
+  VoiceChannel::volume = 7;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  EXPECT_EQ(BgmChannel::volume, 80);
+  EXPECT_EQ(SeChannel::volume, 50);
+  EXPECT_EQ(VoiceChannel::volume, 50);
+}
+
+}  // namespace
