@@ -55,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   theApp->mode = AppMode::Script;
   for (int frame = 0; frame < kFrames; ++frame) {
     switch (theApp->mode) {
-      case AppMode::Script:
+      case AppMode::Script: {
+        const uint8_t* before = engine.programCounter;
         engine.Step();
+        // An invalid opcode shows its box on every frame without moving: nothing new happens after the first.
+        if (theApp->mode == AppMode::Script && engine.programCounter == before) return 0;
         break;
+      }
       case AppMode::Message:
         // The message window's count of the page it takes up.
         theApp->backlogCount += 1;
