@@ -40,7 +40,7 @@ void LoadSettings() {
   if (files == nullptr) return;
   std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SettingsPath(), sizeof(SettingsData));
   if (!bytes) return;
-  std::memcpy(&theSettings, bytes->data(), std::min(bytes->size(), sizeof(SettingsData)));
+  if (!bytes->empty()) std::memcpy(&theSettings, bytes->data(), std::min(bytes->size(), sizeof(SettingsData)));
   SetBgmVolumeSetting(theSettings.bgmVolume);
   if (theScriptEngine != nullptr) {
     theScriptEngine->skipWaits = theSettings.skipWaits;
