@@ -1,7 +1,8 @@
-// Reading a picture file by path: the loose file through the platform's files (archives come with the resource layer).
+// Reading a picture file by path through the resource file layer (the loose file, else a folder's archive).
 #include <string>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/resource_file.h"
 #include "platform/files.h"
 #include "platform/host.h"
 
@@ -15,7 +16,7 @@ BitmapHandle Image::ReadBitmapFile(std::string_view path) {
     full += '\\';
     full += path;
   }
-  std::optional<std::vector<uint8_t>> bytes = plat::host().files->ReadWhole(full, 0x7FFFFFFF);
-  if (!bytes) return nullptr;
-  return ReadBitmapBytes(*bytes);
+  ResourceFile file;
+  if (file.Open(full) != ResourceFile::kLoaded) return nullptr;
+  return ReadBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
 }

@@ -88,28 +88,30 @@ void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
     if (s[i] != key) d[i] = s[i];
 }
 
-// Pixels are split into two registers of 16-bit lanes without unpacking: blue and red (the low byte of each half
-// of a pixel word), and green and alpha (the high bytes). Weights are laid out the same way, so each product is
-// one PMULLW and floor(x * w / 256) is a shift (blue, red) or a mask that leaves it in place (green, alpha).
+// Channels are worked on in 16-bit lanes without unpacking: (v << 8) holds blue and red as x * 256, (v & 0xFF00)
+// green and alpha. For a weight w up to 256, PMULHUW of x * 256 by w is floor(x * w / 256), one instruction for the
+// product and the shift. Weights use the same lanes: [blue, red] and [green, alpha].
 const __m128i kLowBytes = _mm_set1_epi16(0x00FF);
 const __m128i kHighBytes = _mm_set1_epi16(int16_t(0xFF00));
 const __m128i kColourBytes = _mm_set1_epi32(0x00FFFFFF);
+const __m128i kAlphaBytes = _mm_set1_epi32(int(0xFF000000u));
 
-struct Split {
+struct Weights {
   __m128i rb, ga;
 };
 
-inline Split SplitPixels(__m128i v) { return {_mm_and_si128(v, kLowBytes), _mm_srli_epi16(v, 8)}; }
-
-// floor(x * w / 256) per channel, back in pixel byte order.
-inline __m128i Scale(Split x, __m128i wrb, __m128i wga) {
-  __m128i rb = _mm_srli_epi16(_mm_mullo_epi16(x.rb, wrb), 8);
-  __m128i ga = _mm_and_si128(_mm_mullo_epi16(x.ga, wga), kHighBytes);
-  return _mm_or_si128(rb, ga);
+// A weight word 0x00RRGGBB in both lane layouts; the alpha weight is 0.
+inline Weights SplitWeight(uint32_t w) {
+  __m128i v = _mm_set1_epi32(int(w & 0xFFFFFF));
+  return {_mm_and_si128(v, kLowBytes), _mm_srli_epi16(v, 8)};
 }
 
-// A weight word 0x00RRGGBB as the two lane layouts.
-inline Split SplitWeight(uint32_t w) { return SplitPixels(_mm_set1_epi32(int(w & 0xFFFFFF))); }
+// floor(x * w / 256) per channel, back in pixel byte order.
+inline __m128i Scale(__m128i v, __m128i wrb, __m128i wga) {
+  __m128i rb = _mm_mulhi_epu16(_mm_slli_epi16(v, 8), wrb);
+  __m128i ga = _mm_mulhi_epu16(_mm_and_si128(v, kHighBytes), wga);
+  return _mm_or_si128(rb, _mm_slli_epi16(ga, 8));
+}
 
 // Each pixel's alpha in both 16-bit lanes of its word.
 inline __m128i AlphaLanes(__m128i v) {
@@ -124,12 +126,10 @@ inline __m128i AlphaK(__m128i v) {
 }
 
 void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
-  const Split wp = SplitWeight(p), wq = SplitWeight(q);
+  const Weights wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
-  for (; i + 4 <= w; i += 4) {
-    Split sv = SplitPixels(Load4(s + i)), dv = SplitPixels(Load4(d + i));
-    Store4(d + i, _mm_adds_epu8(Scale(sv, wq.rb, wq.ga), Scale(dv, wp.rb, wp.ga)));
-  }
+  for (; i + 4 <= w; i += 4)
+    Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(d + i), wp.rb, wp.ga)));
   for (; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
 }
 
@@ -137,29 +137,30 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   const __m128i full = _mm_set1_epi16(256);
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    __m128i sw = Load4(s + i);
-    __m128i ws = AlphaK(sw);
+    __m128i sv = Load4(s + i);
+    __m128i ws = AlphaK(sv);
     __m128i wd = _mm_sub_epi16(full, ws);
-    __m128i sum = _mm_adds_epu8(Scale(SplitPixels(sw), ws, ws), Scale(SplitPixels(Load4(d + i)), wd, wd));
+    __m128i sum = _mm_adds_epu8(Scale(sv, ws, ws), Scale(Load4(d + i), wd, wd));
     Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
 }
 
 // The weights of the faded tables, computed in the lanes from each pixel's k instead of looked up: the same
-// floor(k * Q / 256) and 255 - floor(k * (255 - P) / 256).
+// floor(k * Q / 256) and 255 - floor(k * (255 - P) / 256), as PMULHUW of k by the weight times 256.
 void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t p, uint32_t q) {
-  const Split wq = SplitWeight(q), wp = SplitWeight(~p);  // 255 - P per channel
+  const Weights wq = SplitWeight(q), wp = SplitWeight(~p);  // 255 - P per channel
+  const __m128i q8rb = _mm_slli_epi16(wq.rb, 8), q8ga = _mm_slli_epi16(wq.ga, 8);
+  const __m128i p8rb = _mm_slli_epi16(wp.rb, 8), p8ga = _mm_slli_epi16(wp.ga, 8);
   const __m128i top = _mm_set1_epi16(255);
   int i = 0;
   for (; i + 4 <= w; i += 4) {
-    __m128i sw = Load4(s + i);
-    __m128i k = AlphaK(sw);
-    __m128i srb = _mm_srli_epi16(_mm_mullo_epi16(k, wq.rb), 8);
-    __m128i sga = _mm_srli_epi16(_mm_mullo_epi16(k, wq.ga), 8);
-    __m128i drb = _mm_sub_epi16(top, _mm_srli_epi16(_mm_mullo_epi16(k, wp.rb), 8));
-    __m128i dga = _mm_sub_epi16(top, _mm_srli_epi16(_mm_mullo_epi16(k, wp.ga), 8));
-    __m128i sum = _mm_adds_epu8(Scale(SplitPixels(sw), srb, sga), Scale(SplitPixels(Load4(d + i)), drb, dga));
+    __m128i sv = Load4(s + i);
+    __m128i k = AlphaK(sv);
+    __m128i srb = _mm_mulhi_epu16(k, q8rb), sga = _mm_mulhi_epu16(k, q8ga);
+    __m128i drb = _mm_sub_epi16(top, _mm_mulhi_epu16(k, p8rb));
+    __m128i dga = _mm_sub_epi16(top, _mm_mulhi_epu16(k, p8ga));
+    __m128i sum = _mm_adds_epu8(Scale(sv, srb, sga), Scale(Load4(d + i), drb, dga));
     Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::FadedPixel(t, d[i], s[i]);

@@ -26,31 +26,40 @@ void AddAlphaRowPlain(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
 }
 
 #if defined(__SSE2__)
-// (t * L) >> 8 is t * (L >> 8) + ((t * (L & 255)) >> 8): both products stay within 16-bit lanes for any 16-bit L.
+// In 16-bit lanes, blue and red as x * 256 and green and alpha as (v & 0xFF00): PMULHUW by A gives
+// t = floor(S * A / 256). Then (t * L) >> 8 = t * (L >> 8) + ((t * (L & 255)) >> 8), the second term again one
+// PMULHUW; below 256 the first term is 0 and the sum cannot pass 254, so no clamp is needed.
+template <bool kHighLevel>
 void AddAlphaRowVector(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i highBytes = _mm_set1_epi16(int16_t(0xFF00));
+  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   const __m128i high = _mm_set1_epi16(int16_t(level >> 8));
-  const __m128i low = _mm_set1_epi16(int16_t(level & 0xFF));
+  const __m128i low8 = _mm_set1_epi16(int16_t((level & 0xFF) << 8));
   const __m128i top = _mm_set1_epi16(255);
-  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
-  const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
-  auto addHalf = [&](__m128i sh) {
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
-    __m128i t = _mm_srli_epi16(_mm_mullo_epi16(sh, a), 8);
-    __m128i v = _mm_adds_epu16(_mm_mullo_epi16(t, high), _mm_srli_epi16(_mm_mullo_epi16(t, low), 8));
-    return _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 255) without a signed pack going wrong
+  auto add = [&](__m128i t) {
+    __m128i v = _mm_mulhi_epu16(t, low8);
+    if constexpr (kHighLevel) {
+      v = _mm_adds_epu16(_mm_mullo_epi16(t, high), v);
+      v = _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 255) without a signed pack going wrong
+    }
+    return v;
   };
   int i = 0;
   for (; i + 4 <= w; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero);
-    int mask = _mm_movemask_epi8(transparent);
-    if (mask == 0xFFFF) continue;
+    __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(sv, alphaBytes), zero);
+    if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
+    __m128i a = _mm_srli_epi32(sv, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    __m128i rb = add(_mm_mulhi_epu16(_mm_slli_epi16(sv, 8), a));
+    __m128i ga = add(_mm_mulhi_epu16(_mm_and_si128(sv, highBytes), a));
+    __m128i sum = _mm_or_si128(rb, _mm_slli_epi16(ga, 8));
+    // A transparent pixel adds 0 and keeps its fourth byte; the others get 0 there.
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i add = _mm_packus_epi16(addHalf(_mm_unpacklo_epi8(sv, zero)), addHalf(_mm_unpackhi_epi8(sv, zero)));
-    __m128i sum = _mm_and_si128(_mm_adds_epu8(dv, add), colourMask);
-    __m128i out = _mm_or_si128(_mm_and_si128(transparent, dv), _mm_andnot_si128(transparent, sum));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    __m128i keep = _mm_or_si128(colourBytes, transparent);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(_mm_adds_epu8(dv, sum), keep));
   }
   AddAlphaRowPlain(d + i, s + i, w - i, level);
 }
@@ -97,7 +106,7 @@ bool PixelBlender::AddAlpha(Picture* dst, int x, int y, Picture* src, int sx, in
   auto row = AddAlphaRowPlain;
 #if defined(__SSE2__)
   // The SIMD form of the destination picture runs the vector loop; both loops give the same bytes.
-  if (dynamic_cast<MmxImage*>(d) && d != s) row = AddAlphaRowVector;
+  if (dynamic_cast<MmxImage*>(d) && d != s) row = l >= 256 ? AddAlphaRowVector<true> : AddAlphaRowVector<false>;
 #endif
   for (int j = 0; j < r.h; ++j) row(d->rowTable[r.y + j] + r.x, s->rowTable[r.sy + j] + r.sx, r.w, l);
   return true;
