@@ -2,6 +2,7 @@
 #include "engine/text/text_font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "engine/graphics/picture.h"
@@ -46,8 +47,12 @@ inline uint32_t BlendByte(uint32_t pixel, int shift, uint32_t c, uint32_t g) {
 TextFont::TextFont() : source(plat::host().glyphs), glyphBuffer() { glyphBuffer.reserve(kGlyphBufferSize); }
 
 bool TextFont::Create(int32_t newHeight, FontKind kind) {
-  height = newHeight;
-  fontMade = source != nullptr && source->SetFont(newHeight, FaceOf(kind));
+  // Sizes from the "#s" markup reach here unchecked: a negative one stands for its magnitude and 0 for the default
+  // size, as the system's font creation took them, and a huge one is held to what a text window can show.
+  if (newHeight == 0) newHeight = kDefaultHeight;
+  if (newHeight < 0) newHeight = newHeight == INT32_MIN ? kMaxHeight : -newHeight;
+  height = std::min(newHeight, kMaxHeight);
+  fontMade = source != nullptr && source->SetFont(height, FaceOf(kind));
   ascent = source ? source->Ascent() : 0;
   if (!fontMade) {
     // The platform has no error number to give; 0 stands in the box for "unknown".

@@ -28,6 +28,7 @@ class TextFont {
   TextFont& operator=(const TextFont&) = delete;
 
   // Makes the font of this height and face; on failure shows the "[%d]" / "CreateFont" box and returns false.
+  // A negative height is taken as its magnitude, 0 as kDefaultHeight, and heights above kMaxHeight as kMaxHeight.
   bool Create(int32_t height, FontKind kind);
 
   // Grey-8 glyph applied twice to blue, green, red and alpha: the message windows, backlog, choices, save screens.
@@ -43,6 +44,8 @@ class TextFont {
   int32_t Height() const { return height; }
 
   static constexpr uint32_t kGlyphBufferSize = 65536;  // a glyph bitmap larger than this draws nothing
+  static constexpr int32_t kDefaultHeight = 26;
+  static constexpr int32_t kMaxHeight = 128;
 
  private:
   enum class Advance { Cell, Height };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -226,6 +227,21 @@ TEST_F(TextFontTest, EachKindSelectsItsFace) {
     ASSERT_TRUE(font->Create(14, kind));
     EXPECT_EQ(fake->setFontCalls.back().face, face);
     EXPECT_EQ(fake->setFontCalls.back().height, 14);
+  }
+}
+
+// Sizes from the markup: negative ones count by magnitude, 0 is the default 26, and sizes stop at 128.
+TEST_F(TextFontTest, CreateTakesMarkupSizesAsTheFontSystemWould) {
+  struct Case {
+    int32_t asked, made;
+  };
+  const Case cases[] = {{12, 12},      {-20, 20}, {0, 26},          {128, 128},      {129, 128},
+                        {100000, 128}, {-1, 1},   {INT32_MIN, 128}, {INT32_MAX, 128}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(font->Create(c.asked, FontKind::Mincho));
+    EXPECT_EQ(fake->setFontCalls.back().height, c.made) << c.asked;
+    EXPECT_EQ(font->Height(), c.made) << c.asked;
+    EXPECT_EQ(font->DrawGlyphDense(nullptr, 0, 0, "\x81\x40", 0), c.made) << c.asked;
   }
 }
 
