@@ -7,6 +7,7 @@
 #include "engine/shell/display_mode.h"
 #include "engine/shell/input.h"
 #include "engine/shell/settings.h"
+#include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 #include "support/shell_harness.h"
 
@@ -260,6 +261,33 @@ TEST(Frame, LoopPassesPresentTheScreen) {
   EXPECT_EQ(h.WindowPixel(0, 0), 0x336699u);
   EXPECT_EQ(h.WindowPixel(799, 599), 0x336699u);
   EXPECT_EQ(h.host().window.PaceCalls(), 0) << "the headless loop is never paced";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Window, ASecondInstanceMakesNoWindowAndAsksTheFirstToComeForward) {
+  mvtest::ShellHarness h;
+  auto first = plat::InstanceLock::Acquire(h.GameDir().string(), kClassName);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(h.Start(), StartResult::SecondInstance);
+  EXPECT_FALSE(h.host().window.Created());
+  EXPECT_EQ(theApp, nullptr);
+  EXPECT_TRUE(first->RaiseRequested());
+  EXPECT_FALSE(h.Running());
+
+  first.reset();
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  // Now this program is the first: a later instance's request raises its window on the next pass.
+  EXPECT_TRUE(plat::InstanceLock::AskToRaise(h.GameDir().string(), kClassName));
+  EXPECT_EQ(h.host().window.Raises(), 0);
+  h.Frame();
+  EXPECT_EQ(h.host().window.Raises(), 1);
+  EXPECT_EQ(plat::InstanceLock::Acquire(h.GameDir().string(), kClassName), nullptr);
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_NE(plat::InstanceLock::Acquire(h.GameDir().string(), kClassName), nullptr) << "released with the window";
 }
 
 }  // namespace
