@@ -263,6 +263,8 @@ TEST_F(ScriptEngineTest, MessageStoresTextBacklogRowAndSwitchesToTheWindow) {
   Engine().Step();
   Engine().Step();
   EXPECT_EQ(theApp->mode, AppMode::Message);
+  EXPECT_EQ(Engine().messageId, 7);
+  EXPECT_EQ(theSettings.messageRead[7], 0);  // marked read by the window when the page is advanced, not here
   EXPECT_EQ(Engine().messageText, *plat::Utf8ToCp932("ab漢<字<かんじ>c＄花<は<な>"));
   EXPECT_STREQ(Engine().plainTextNoRuby, plat::Utf8ToCp932("漢字＄花は")->c_str());
   EXPECT_EQ(Engine().resumePosition - Engine().scriptBase, Offset());
