@@ -164,4 +164,8 @@ bool OggDecoder::SetLoop(int32_t value) {
 
 double OggDecoder::TotalSeconds() { return IsOpen() ? ov_time_total(stream_.get(), -1) : 0; }
 
-double OggDecoder::CurrentSeconds() { return IsOpen() ? ov_time_tell(stream_.get()) : 0; }
+double OggDecoder::CurrentSeconds() {
+  // vorbisfile indexes the link before the first when the position is negative (after a failed seek).
+  if (!IsOpen() || ov_pcm_tell(stream_.get()) < 0) return 0;
+  return ov_time_tell(stream_.get());
+}
