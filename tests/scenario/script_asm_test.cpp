@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +182,23 @@ TEST(ScriptAsm, DamagedBytesComeBackUnchanged) {
     const std::string listing = scriptasm::Disassemble(plain);
     SCOPED_TRACE(listing);
     EXPECT_EQ(Asm(listing), plain);
+  }
+}
+
+// Any bytes at all come back from their listing: commands that the named form cannot hold fall back to raw lines.
+TEST(ScriptAsm, ListingsOfArbitraryBytesRoundTrip) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 500; ++round) {
+    Bytes plain(random() % 80);
+    for (auto& b : plain) b = random() % 3 == 0 ? static_cast<uint8_t>(random()) : 0;  // sparse, like real operands
+    // Mostly plausible commands: a valid opcode and its usual header length at the front.
+    if (plain.size() >= 2 && round % 2 == 0) {
+      plain[0] = static_cast<uint8_t>(random() % 75);
+      plain[1] = static_cast<uint8_t>(4 * (1 + random() % 6));
+    }
+    const std::string listing = scriptasm::Disassemble(plain);
+    SCOPED_TRACE(listing);
+    ASSERT_EQ(Asm(listing), plain);
   }
 }
 
