@@ -18,6 +18,41 @@
 #include "platform/instance_lock.h"
 
 namespace plat {
+
+// The keypad follows NumLock as Windows does: digits with it on, Insert, arrows and page keys with it off.
+int VirtualKeyOf(int scancode, int32_t keycode, bool numLock) {
+  switch (scancode) {
+    case SDL_SCANCODE_KP_0: return numLock ? 96 : 45;
+    case SDL_SCANCODE_KP_2: return numLock ? 98 : 40;
+    case SDL_SCANCODE_KP_4: return numLock ? 100 : 37;
+    case SDL_SCANCODE_KP_6: return numLock ? 102 : 39;
+    case SDL_SCANCODE_KP_8: return numLock ? 104 : 38;
+    case SDL_SCANCODE_KP_9: return numLock ? 0 : 33;
+    case SDL_SCANCODE_KP_3: return numLock ? 0 : 34;
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    default: break;
+  }
+  switch (keycode) {
+    case SDLK_RETURN: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    case SDLK_F1: return 112;
+    case SDLK_F2: return 113;
+    case SDLK_F4: return 115;
+    default: return 0;
+  }
+}
+
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
@@ -53,40 +88,7 @@ SDL_Surface* MakeIcon() {
   return s;
 }
 
-// Windows key number of a key, or 0 when the engine never hears of it. The keypad follows NumLock as Windows does.
-int VirtualKey(const SDL_Keysym& k) {
-  bool numLock = (k.mod & KMOD_NUM) != 0;
-  switch (k.scancode) {
-    case SDL_SCANCODE_KP_0: return numLock ? 96 : 45;
-    case SDL_SCANCODE_KP_2: return numLock ? 98 : 40;
-    case SDL_SCANCODE_KP_4: return numLock ? 100 : 37;
-    case SDL_SCANCODE_KP_6: return numLock ? 102 : 39;
-    case SDL_SCANCODE_KP_8: return numLock ? 104 : 38;
-    case SDL_SCANCODE_KP_9: return numLock ? 0 : 33;
-    case SDL_SCANCODE_KP_3: return numLock ? 0 : 34;
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    default: break;
-  }
-  switch (k.sym) {
-    case SDLK_RETURN: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
-    case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_F1: return 112;
-    case SDLK_F2: return 113;
-    case SDLK_F4: return 115;
-    default: return 0;
-  }
-}
+int VirtualKey(const SDL_Keysym& k) { return VirtualKeyOf(k.scancode, k.sym, (k.mod & KMOD_NUM) != 0); }
 
 class SdlWindow : public Window {
  public:

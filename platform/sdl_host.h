@@ -1,6 +1,7 @@
 // The real host: SDL2 window, events and message boxes, the monotonic clock; the program's main installs it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -36,5 +37,9 @@ struct SdlHost {
 std::unique_ptr<SdlHost> MakeSdlHost();
 
 std::unique_ptr<Clock> MakeRealClock();
+
+// The Windows key number of a key event from its SDL scancode (the USB usage) and keycode, with NumLock on or off;
+// 0 for keys the engine never hears of.
+int VirtualKeyOf(int scancode, int32_t keycode, bool numLock);
 
 }  // namespace plat
