@@ -139,11 +139,11 @@ class RangeModel {
   uint32_t Total() const { return cum_[257]; }
   uint32_t Cum(int s) const { return cum_[s]; }
   uint32_t Freq(int s) const { return freq_[s]; }
-  // The symbol with cum[s] <= v < cum[s + 1], searched upwards; v must be below Total().
+  // The symbol with cum[s] <= v < cum[s + 1]; v must be below Total(). Every frequency is at least 1, so cum rises
+  // strictly and a binary search finds the same symbol as a search upwards from 0.
   int Find(uint32_t v) const {
-    int s = 0;
-    while (cum_[s + 1] <= v) ++s;
-    return s;
+    auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), v);
+    return static_cast<int>(it - cum_.begin()) - 1;
   }
   void Update(int s) {
     ++freq_[s];
@@ -336,6 +336,8 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   return StageResult::Ok;
 }
 
+static_assert(kMaxBwtPayload <= (1u << 24), "transform indexes share their word with a byte");
+
 StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   out.Reset();
   if (in.size() < 4) return out.Allocate(0) ? StageResult::Ok : StageResult::NoMemory;
@@ -353,13 +355,15 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
     out.Reset();
     return StageResult::NoMemory;
   }
+  // The transform vector T, with L[T[i]] kept in the top byte of each entry (indexes fit 23 bits), so that the walk
+  // output[j] := L[q], q := T[q] makes one memory access per byte.
   uint32_t* t = table.get();
-  for (size_t j = m; j-- > 0;) t[--count[in[j]]] = static_cast<uint32_t>(j);
-  uint32_t q = t[p];
+  for (size_t j = m; j-- > 0;) t[--count[in[j]]] = static_cast<uint32_t>(j) | (uint32_t{in[j]} << 24);
+  uint32_t v = t[p];
   uint8_t* dst = out.data();
   for (size_t j = 0; j < m; ++j) {
-    dst[j] = in[q];
-    q = t[q];
+    dst[j] = static_cast<uint8_t>(v >> 24);
+    v = t[v & 0xFFFFFF];
   }
   return StageResult::Ok;
 }

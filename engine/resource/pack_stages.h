@@ -29,7 +29,7 @@ constexpr uint32_t operator|(PackStage a, PackStage b) { return static_cast<uint
 constexpr uint32_t operator|(uint32_t a, PackStage b) { return a | static_cast<uint32_t>(b); }
 constexpr bool HasStage(uint32_t flags, PackStage s) { return (flags & static_cast<uint32_t>(s)) != 0; }
 
-// The largest payload the inverse BWT takes.
+// The largest payload the inverse BWT takes (its transform entries keep a byte in their top 8 bits: 23-bit indexes).
 inline constexpr uint32_t kMaxBwtPayload = 0x800000;
 
 // A zero-filled byte block from calloc: a large block costs nothing until it is written, so a damaged header that
