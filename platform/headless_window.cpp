@@ -19,6 +19,7 @@ bool HeadlessWindow::PollEvent(Event& e) {
   while (!queue_.empty()) {
     Scripted s = std::move(queue_.front());
     queue_.pop_front();
+    if (s.passBreak) return false;
     for (auto [vk, down] : s.keyChanges) keys_[size_t(vk) & 0xFF] = down;
     if (s.event) {
       e = *s.event;
@@ -67,11 +68,11 @@ void HeadlessWindow::WarpCursor(int x, int y) {
   e.type = EventType::MouseMove;
   e.x = x;
   e.y = y;
-  queue_.push_back({e, {}});
+  queue_.push_back({e, {}, false});
 }
 
 void HeadlessWindow::QueueEvent(const Event& e, std::vector<std::pair<int, bool>> keyChanges) {
-  queue_.push_back({e, std::move(keyChanges)});
+  queue_.push_back({e, std::move(keyChanges), false});
 }
 
 void HeadlessWindow::QueueKeyDown(int vk, bool repeat) {
@@ -96,7 +97,7 @@ void HeadlessWindow::QueueSysKey(int vk) {
   e.vk = vk;
   QueueEvent(e, {{kAlt, true}, {vk, true}});
   // The key-ups under Alt reach no handler; only the table changes.
-  queue_.push_back({std::nullopt, {{vk, false}, {kAlt, false}}});
+  queue_.push_back({std::nullopt, {{vk, false}, {kAlt, false}}, false});
 }
 
 void HeadlessWindow::QueueMouseMove(int x, int y) {
@@ -134,6 +135,8 @@ void HeadlessWindow::QueueQuit() {
   e.type = EventType::Quit;
   QueueEvent(e);
 }
+
+void HeadlessWindow::QueuePassBreak() { queue_.push_back({std::nullopt, {}, true}); }
 
 void HeadlessWindow::SetKeyDown(int vk, bool down) { keys_[size_t(vk) & 0xFF] = down; }
 

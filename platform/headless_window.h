@@ -55,6 +55,9 @@ class HeadlessWindow : public Window {
   void QueueClose();
   void QueueQuit();
   void SetKeyDown(int vk, bool down);
+  // Ends the current drain: PollEvent answers "nothing waiting" once here, so the events queued after it are handled
+  // in the next loop pass, after a frame has seen the ones before it.
+  void QueuePassBreak();
   size_t PendingEvents() const { return queue_.size(); }
 
   // Inspection.
@@ -75,6 +78,7 @@ class HeadlessWindow : public Window {
   struct Scripted {
     std::optional<Event> event;
     std::vector<std::pair<int, bool>> keyChanges;
+    bool passBreak = false;
   };
   std::vector<uint32_t> image_;
   std::deque<Scripted> queue_;

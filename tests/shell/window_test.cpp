@@ -291,3 +291,24 @@ TEST(Window, ASecondInstanceMakesNoWindowAndAsksTheFirstToComeForward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Window, AClickReachesOneFrameAsThePressedLeftButton) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  theApp->mode = AppMode::Unused7;  // a frame that consumes nothing
+  h.Click(120, 340);
+  h.Frame();
+  EXPECT_EQ(theMouseState->left, 1);
+  EXPECT_EQ(theMouseState->x, 120);
+  EXPECT_EQ(theMouseState->y, 340);
+  h.Frame();
+  EXPECT_EQ(theMouseState->left, 0);
+  h.Click(5, 6, 2);
+  h.Frame();
+  EXPECT_EQ(theMouseState->right, 1);
+  EXPECT_EQ(theMouseState->left, 0);
+}
+
+}  // namespace

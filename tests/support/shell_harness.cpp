@@ -78,6 +78,7 @@ void ShellHarness::ButtonUp(int x, int y, int button) { host_->window.QueueButto
 void ShellHarness::Click(int x, int y, int button) {
   MouseMove(x, y);
   ButtonDown(x, y, button);
+  host_->window.QueuePassBreak();  // a press and release handled in one drain would never reach a frame
   ButtonUp(x, y, button);
 }
 void ShellHarness::Wheel(int step) { host_->window.QueueWheel(step); }

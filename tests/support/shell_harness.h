@@ -59,7 +59,7 @@ class ShellHarness {
   void MouseMove(int x, int y);
   void ButtonDown(int x, int y, int button = 1);  // 1 left, 2 right, 4 middle
   void ButtonUp(int x, int y, int button = 1);
-  void Click(int x, int y, int button = 1);       // move, down and up
+  void Click(int x, int y, int button = 1);       // move and down for the next frame; the up in the pass after it
   void Wheel(int step);                           // +1 up, -1 down (towards the user)
   void Close();                                   // the window's close box
   void Quit();                                    // the session ends (SIGTERM)
