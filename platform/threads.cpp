@@ -47,15 +47,27 @@ void Notifier::PostQuit() {
 void Notifier::Clear() {
   std::lock_guard lock(mutex_);
   count_ = 0;
+  ++epoch_;
   idle_.notify_all();
 }
 
 Notifier::Wake Notifier::Wait() {
+  uint64_t epoch;
+  return Wait(epoch);
+}
+
+uint64_t Notifier::Epoch() {
+  std::lock_guard lock(mutex_);
+  return epoch_;
+}
+
+Notifier::Wake Notifier::Wait(uint64_t& epoch) {
   std::unique_lock lock(mutex_);
   ++waiting_;
   idle_.notify_all();
   cv_.wait(lock, [this] { return quit_ || count_ > 0; });
   --waiting_;
+  epoch = epoch_;
   if (quit_) return Wake::Quit;
   --count_;
   return Wake::Notify;

@@ -36,9 +36,13 @@ class Notifier {
  public:
   void Post(uint32_t n = 1);
   void PostQuit();
-  void Clear();
+  void Clear();  // drops pending counts and starts a new epoch
   enum class Wake { Notify, Quit };
   Wake Wait();
+  // As Wait, and tells the epoch in which the count was taken: a waiter that acts on it later, under a lock of its
+  // own, can see that a Clear came in between and the count belongs to what was cleared.
+  Wake Wait(uint64_t& epoch);
+  uint64_t Epoch();
   void WaitIdle();  // tests: returns once the count is 0 and a waiter is blocked
 
  private:
@@ -46,6 +50,7 @@ class Notifier {
   std::condition_variable cv_;
   std::condition_variable idle_;
   uint64_t count_ = 0;
+  uint64_t epoch_ = 0;
   bool quit_ = false;
   int waiting_ = 0;
 };

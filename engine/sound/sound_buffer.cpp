@@ -107,9 +107,13 @@ void SoundFeederThread(SoundBuffer* buffer) { buffer->FeedLoop(); }
 
 void SoundBuffer::FeedLoop() {
   for (;;) {
-    if (notifier_.Wait() == plat::Notifier::Wake::Quit) return;
+    uint64_t epoch = 0;
+    if (notifier_.Wait(epoch) == plat::Notifier::Wake::Quit) return;
     GuardScope lock(guard_);
     if (!buffer_) return;
+    // A count taken just before a restart cleared the notifier belongs to the sound before it: acting on it would
+    // end the new one a chunk early.
+    if (epoch != notifier_.Epoch()) continue;
     if (queued_ > 0) --queued_;
     // A stream that yields fewer samples than its header promised never reaches the length: its end counts too.
     if (queued_ == 0 && loopValue_ == 0 && (decoded_ == length_ || decoder_->IsEnd())) buffer_->Stop();

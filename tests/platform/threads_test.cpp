@@ -34,6 +34,20 @@ TEST(NotifierTest, ClearDropsPendingCounts) {
   t->Join();
 }
 
+TEST(NotifierTest, ClearStartsANewEpochThatLaterCountsCarry) {
+  plat::Notifier n;
+  n.Post(2);
+  uint64_t before = 0;
+  ASSERT_EQ(n.Wait(before), plat::Notifier::Wake::Notify);
+  EXPECT_EQ(before, n.Epoch());
+  n.Clear();  // drops the second count; the one taken above now belongs to the past
+  EXPECT_NE(before, n.Epoch());
+  n.Post();
+  uint64_t after = 0;
+  ASSERT_EQ(n.Wait(after), plat::Notifier::Wake::Notify);
+  EXPECT_EQ(after, n.Epoch());
+}
+
 TEST(NotifierTest, WaiterSeesEveryPostAcrossThreadsAndWaitIdleSettles) {
   plat::Notifier n;
   std::atomic<int> woken = 0;
