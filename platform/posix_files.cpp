@@ -295,8 +295,12 @@ class PosixFiles final : public Files {
     std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
     struct stat st {};
     if (::lstat(joined.c_str(), &st) == 0) return utf8;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const std::vector<Entry>* list = Listing(dir, attempt == 1);
+    // The cached listing first; on a miss it is read again, since the folder may have changed since.
+    std::lock_guard lock(cacheMutex_);
+    bool fresh = false;
+    for (bool reread : {false, true}) {
+      if (reread && fresh) break;
+      const std::vector<Entry>* list = Listing(dir, reread, fresh);
       if (list == nullptr) return std::nullopt;
       for (const Entry& e : *list) {
         if (EqualFolded(e.engine, cp932Name)) return e.host;
@@ -305,10 +309,11 @@ class PosixFiles final : public Files {
     return std::nullopt;
   }
 
-  const std::vector<Entry>* Listing(const std::string& dir, bool reread) {
-    std::lock_guard lock(cacheMutex_);
+  // The entries of a folder in byte order; the caller holds cacheMutex_.
+  const std::vector<Entry>* Listing(const std::string& dir, bool reread, bool& fresh) {
     auto it = cache_.find(dir);
     if (it != cache_.end() && !reread) return &it->second;
+    fresh = true;
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
       cache_.erase(dir);

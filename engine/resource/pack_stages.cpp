@@ -33,16 +33,14 @@ StageResult StartOutput(std::span<const uint8_t> in, uint64_t perByte, uint64_t 
 
 // ---- Scramble --------------------------------------------------------------------------------------------------
 //
-// Our key schedule: the first key is derived from the number of whole words w as w * 0x9E3779B9 + 0x5A17C3E5 (mod
-// 2^32). After each word the key is rotated left by 1 + (the sum of the four bytes of the restored word) mod 31, so
-// the rotation is 1-31 and never leaves the key in place. The 0-3 bytes after the last whole word stay as they are.
+// Our key schedule, shared by the load and the packer: with w the number of whole 32-bit words, the first key is
+// (w * 0x9E3779B9) XOR 0x5041434B (mod 2^32); each word is stored as plain XOR key, and after it the key is rotated
+// left by (plain mod 31) + 1, plain being the word as restored, so the rotation is 1-31 and never leaves the key in
+// place. The 0-3 bytes after the last whole word stay as they are.
 
-uint32_t FirstScrambleKey(size_t words) { return static_cast<uint32_t>(words) * 0x9E3779B9u + 0x5A17C3E5u; }
+uint32_t FirstScrambleKey(size_t words) { return (static_cast<uint32_t>(words) * 0x9E3779B9u) ^ 0x5041434Bu; }
 
-unsigned ScrambleRotation(uint32_t word) {
-  uint32_t sum = (word & 0xFF) + ((word >> 8) & 0xFF) + ((word >> 16) & 0xFF) + (word >> 24);
-  return 1 + sum % 31;
-}
+unsigned ScrambleRotation(uint32_t plain) { return plain % 31 + 1; }
 
 uint32_t LoadLe32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);

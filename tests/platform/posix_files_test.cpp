@@ -66,6 +66,15 @@ TEST_F(PosixFilesTest, ResolvesEachComponentIgnoringAsciiCase) {
   for (const auto& c : cases) EXPECT_EQ(Opened(*files, c.path), c.content) << c.path;
 }
 
+TEST_F(PosixFilesTest, ListingIsReadAgainOnAMiss) {
+  tree.Write("d/First.txt", "1");
+  EXPECT_EQ(Opened(*files, In("d\\first.txt")), "1");  // the folder's listing is cached now
+  tree.Write("d/Second.txt", "2");                     // made behind the cache's back
+  EXPECT_EQ(Opened(*files, In("d\\SECOND.txt")), "2");
+  std::filesystem::remove(tree.Path("d/First.txt"));
+  EXPECT_EQ(Opened(*files, In("d\\FIRST.txt")), "<none>");
+}
+
 TEST_F(PosixFilesTest, Cp932NamesAndTrailByte5C) {
   tree.Write("\xE8\xA1\xA8/\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9.txt", "sauce");  // 表/ソース.txt, both end in 0x5C
   EXPECT_EQ(Opened(*files, In("\x95\x5C\\\x83\x5C\x81\x5B\x83\x58.TXT")), "sauce");

@@ -130,6 +130,20 @@ TEST(PackStages, StagesAreUndoneInFixedOrder) {
   EXPECT_EQ(Undo(0x10301, scrambled), FromString("banana"));
 }
 
+TEST(PackStages, ScrambleKeySchedule) {
+  // Two zero words: key (2 x 0x9E3779B9) ^ 0x5041434B = 0x6C2FB039, then rotated left by 0 % 31 + 1.
+  Bytes zeros(9, 0);
+  Scramble(zeros);
+  EXPECT_EQ(zeros, B({0x39, 0xB0, 0x2F, 0x6C, 0x72, 0x60, 0x5F, 0xD8, 0}));
+  // The rotation follows the plain word: 31 % 31 + 1 = 1 as well, 30 % 31 + 1 = 31.
+  Bytes words = B({31, 0, 0, 0, 0, 0, 0, 0});
+  Scramble(words);
+  EXPECT_EQ(words, B({0x39 ^ 31, 0xB0, 0x2F, 0x6C, 0x72, 0x60, 0x5F, 0xD8}));
+  words = B({30, 0, 0, 0, 0, 0, 0, 0});
+  Scramble(words);
+  EXPECT_EQ(words, B({0x39 ^ 30, 0xB0, 0x2F, 0x6C, 0x1C, 0xD8, 0x17, 0xB6}));  // rotl(0x6C2FB039, 31)
+}
+
 TEST(PackStages, ScrambleKeepsLengthAndTail) {
   for (size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 1001u}) {
     Bytes data = ScriptLike(n, static_cast<uint32_t>(n));
