@@ -79,7 +79,7 @@ int main() {
     int i = 0;
     for (ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
       auto dst = Make(form, 1, 0, false);
-      auto src = Make(form, 2, 30, true);  // 30% key pixels, random alpha (glow pictures are mostly transparent,
+      auto src = Make(form, 2, 30, true);   // 30% key pixels, random alpha (glow pictures are mostly transparent,
       auto base = Make(form, 3, 0, false);  // so this is the slow end)
       ratio[i++] = Time([&] { c.run(*dst, *src, *base); }, 10) / memcpyNs;
     }

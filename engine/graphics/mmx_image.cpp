@@ -94,7 +94,6 @@ void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
 const __m128i kLowBytes = _mm_set1_epi16(0x00FF);
 const __m128i kHighBytes = _mm_set1_epi16(int16_t(0xFF00));
 const __m128i kColourBytes = _mm_set1_epi32(0x00FFFFFF);
-const __m128i kAlphaBytes = _mm_set1_epi32(int(0xFF000000u));
 
 struct Weights {
   __m128i rb, ga;
@@ -133,6 +132,15 @@ void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   for (; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
 }
 
+// BlendRow with the destination pixels read from a third picture (the base of a cross-fade).
+void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+  const Weights wp = SplitWeight(p), wq = SplitWeight(q);
+  int i = 0;
+  for (; i + 4 <= w; i += 4)
+    Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(b + i), wp.rb, wp.ga)));
+  for (; i < w; ++i) d[i] = blit::BlendPixel(b[i], s[i], p, q);
+}
+
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   const __m128i full = _mm_set1_epi16(256);
   int i = 0;
@@ -147,8 +155,11 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
 }
 
 // The weights of the faded tables, computed in the lanes from each pixel's k instead of looked up: the same
-// floor(k * Q / 256) and 255 - floor(k * (255 - P) / 256), as PMULHUW of k by the weight times 256.
-void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t p, uint32_t q) {
+// floor(k * Q / 256) and 255 - floor(k * (255 - P) / 256), as PMULHUW of k by the weight times 256. The level
+// operations give every channel the same weight, so one product serves all lanes (the alpha lane's result is
+// cleared at the end anyway).
+template <bool kUniform>
+void FadedRowVector(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t p, uint32_t q) {
   const Weights wq = SplitWeight(q), wp = SplitWeight(~p);  // 255 - P per channel
   const __m128i q8rb = _mm_slli_epi16(wq.rb, 8), q8ga = _mm_slli_epi16(wq.ga, 8);
   const __m128i p8rb = _mm_slli_epi16(wp.rb, 8), p8ga = _mm_slli_epi16(wp.ga, 8);
@@ -157,13 +168,26 @@ void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t,
   for (; i + 4 <= w; i += 4) {
     __m128i sv = Load4(s + i);
     __m128i k = AlphaK(sv);
-    __m128i srb = _mm_mulhi_epu16(k, q8rb), sga = _mm_mulhi_epu16(k, q8ga);
+    __m128i srb = _mm_mulhi_epu16(k, q8rb);
     __m128i drb = _mm_sub_epi16(top, _mm_mulhi_epu16(k, p8rb));
-    __m128i dga = _mm_sub_epi16(top, _mm_mulhi_epu16(k, p8ga));
+    __m128i sga = srb, dga = drb;
+    if constexpr (!kUniform) {
+      sga = _mm_mulhi_epu16(k, q8ga);
+      dga = _mm_sub_epi16(top, _mm_mulhi_epu16(k, p8ga));
+    }
     __m128i sum = _mm_adds_epu8(Scale(sv, srb, sga), Scale(Load4(d + i), drb, dga));
     Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::FadedPixel(t, d[i], s[i]);
+}
+
+void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t p, uint32_t q) {
+  auto uniform = [](uint32_t v) { return (v & 0xFFFFFF) == (v & 0xFF) * 0x010101u; };
+  if (uniform(p) && uniform(q)) {
+    FadedRowVector<true>(d, s, w, t, p, q);
+  } else {
+    FadedRowVector<false>(d, s, w, t, p, q);
+  }
 }
 
 #else  // no vector unit: the same results, pixel by pixel, in the same group order
@@ -198,6 +222,10 @@ void KeyedRow(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
 
 void CopyRowFast(uint32_t* d, const uint32_t* s, int w) { std::memmove(d, s, size_t(w) * 4); }
 void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) { KeyedRow(d, s, w, key); }
+
+void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+  for (int i = 0; i < w; ++i) d[i] = blit::BlendPixel(b[i], s[i], p, q);
+}
 
 void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   for (int i = 0; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
@@ -274,8 +302,8 @@ int MmxImage::BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const S
   return 0;
 }
 
-int MmxImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight,
-                             const Rect* srcRect, const Size* dstSize, Rect* clip) {
+int MmxImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
+                             const Size* dstSize, Rect* clip) {
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   blit::FadedTables tables;
   tables.Build(destWeight, srcWeight);
@@ -286,4 +314,26 @@ int MmxImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, ui
       },
       [&tables](uint32_t d, uint32_t v) { return blit::FadedPixel(tables, d, v); });
   return 0;
+}
+
+bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect,
+                                      uint32_t destWeight, uint32_t srcWeight) {
+  Image* b = SourceImage(base);
+  Image* o = SourceImage(other);
+  if (!b || !o || b == this || o == this || b == o) return false;
+  Rect r = rect;
+  if (ClipBlit(base, x, y, &r, nullptr, nullptr) != 0) return false;
+  const Rect copySrc = srcRect, copyDst = dstRect;
+  if (ClipBlit(other, x, y, &r, nullptr, nullptr) != 0) return false;
+  auto same = [](const Rect& a, const Rect& c) {
+    return a.left == c.left && a.top == c.top && a.right == c.right && a.bottom == c.bottom;
+  };
+  if (!same(copySrc, srcRect) || !same(copyDst, dstRect)) return false;
+  const uint32_t p = destWeight & 0xFFFFFF, q = srcWeight & 0xFFFFFF;
+  const int w = dstRect.right - dstRect.left;
+  for (int row = 0; row < dstRect.bottom - dstRect.top; ++row) {
+    BlendRowFrom(rowTable[dstRect.top + row] + dstRect.left, b->rowTable[srcRect.top + row] + srcRect.left,
+                 o->rowTable[srcRect.top + row] + srcRect.left, w, p, q);
+  }
+  return true;
 }

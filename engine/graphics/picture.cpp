@@ -263,8 +263,7 @@ int Picture::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uin
   return image->BlitAlphaFaded(src, x, y, destWeight, srcWeight, srcRect, dstSize, clip);
 }
 
-bool Picture::CopyThenBlend(Picture* base, int x, int y, Picture* other, int sx, int sy, int w, int h, int level,
-                            int) {
+bool Picture::CopyThenBlend(Picture* base, int x, int y, Picture* other, int sx, int sy, int w, int h, int level, int) {
   const uint32_t l = uint16_t(level);
   if (l == 0) return true;
   Rect r = RectOf(sx, sy, w, h);
@@ -272,8 +271,12 @@ bool Picture::CopyThenBlend(Picture* base, int x, int y, Picture* other, int sx,
     image->BlitKeyed(other, x, y, &r, nullptr, nullptr);
     return true;
   }
+  const uint32_t p = (255 - l) * 0x010101u, q = l * 0x010101u;
+  if (auto* simd = dynamic_cast<MmxImage*>(image.get());
+      simd && simd->CopyThenBlendInOnePass(base, other, x, y, r, p, q))
+    return true;
   image->BlitCopy(base, x, y, &r, nullptr, nullptr);
-  image->BlitBlend(other, x, y, (255 - l) * 0x010101u, l * 0x010101u, &r, nullptr, nullptr);
+  image->BlitBlend(other, x, y, p, q, &r, nullptr, nullptr);
   return true;
 }
 

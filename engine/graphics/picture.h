@@ -45,9 +45,9 @@ class Image {
   Image& operator=(const Image&) = delete;
 
   // Slots 1-3: BMP loading, shared by both variants.
-  virtual int Load(std::string_view path, int extra);              // 0 loaded, 1 failed
-  virtual BitmapHandle ReadBitmapFile(std::string_view path);      // null on failure; sets bitDepth
-  virtual int DecodeBitmap(BitmapHandle block, int extra);         // 1 decoded (or null block), 0 refused
+  virtual int Load(std::string_view path, int extra);          // 0 loaded, 1 failed
+  virtual BitmapHandle ReadBitmapFile(std::string_view path);  // null on failure; sets bitDepth
+  virtual int DecodeBitmap(BitmapHandle block, int extra);     // 1 decoded (or null block), 0 refused
 
   // Slots 4-8: the blits from a source picture into this image. All return 0. srcRect null: the whole source;
   // dstSize null: unscaled; clip null: this image's bounds (a given clip is clamped to the bounds in place).
@@ -56,8 +56,8 @@ class Image {
   virtual int BlitBlend(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
                         const Size* dstSize, Rect* clip) = 0;
   virtual int BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) = 0;
-  virtual int BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight,
-                             const Rect* srcRect, const Size* dstSize, Rect* clip) = 0;
+  virtual int BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
+                             const Size* dstSize, Rect* clip) = 0;
 
   // The stored-file half of ReadBitmapFile, for callers that already hold the bytes (tools, fuzzing).
   BitmapHandle ReadBitmapBytes(std::span<const uint8_t> file);
@@ -130,6 +130,11 @@ class MmxImage final : public Image {
   int BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) override;
   int BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
                      const Size* dstSize, Rect* clip) override;
+
+  // The copy of base's rectangle followed by the blend of other's, in one pass, when both blits would draw the
+  // same unscaled area of three distinct pictures; false (nothing drawn) when that does not hold.
+  bool CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect, uint32_t destWeight,
+                              uint32_t srcWeight);
 };
 
 // Which image variant a picture holds; the default constructor picks it from GetCpuLevel.
@@ -184,8 +189,8 @@ class PixelBlender {
   // D += (floor(S * A / 256) * L) >> 8 per channel, clamped at 255, where the source alpha A is not 0.
   bool AddAlpha(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h, int level);
   // AddAlpha with the source rectangle stretched to dstW x dstH.
-  bool AddAlphaScaled(Picture* dst, int x, int y, int dstW, int dstH, Picture* src, int sx, int sy, int srcW,
-                      int srcH, int level);
+  bool AddAlphaScaled(Picture* dst, int x, int y, int dstW, int dstH, Picture* src, int sx, int sy, int srcW, int srcH,
+                      int level);
   // Multiply by the source alpha; level above 255 is a keyed copy.
   bool MultiplyAlpha(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h, int level);
 };

@@ -33,7 +33,6 @@ template <bool kHighLevel>
 void AddAlphaRowVector(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i highBytes = _mm_set1_epi16(int16_t(0xFF00));
-  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
   const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
   const __m128i high = _mm_set1_epi16(int16_t(level >> 8));
   const __m128i low8 = _mm_set1_epi16(int16_t((level & 0xFF) << 8));
@@ -49,9 +48,9 @@ void AddAlphaRowVector(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
   int i = 0;
   for (; i + 4 <= w; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(sv, alphaBytes), zero);
-    if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
     __m128i a = _mm_srli_epi32(sv, 24);
+    __m128i transparent = _mm_cmpeq_epi32(a, zero);
+    if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
     a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
     __m128i rb = add(_mm_mulhi_epu16(_mm_slli_epi16(sv, 8), a));
     __m128i ga = add(_mm_mulhi_epu16(_mm_and_si128(sv, highBytes), a));

@@ -63,8 +63,8 @@ int PlainImage::BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const
   return 0;
 }
 
-int PlainImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight,
-                               const Rect* srcRect, const Size* dstSize, Rect* clip) {
+int PlainImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, uint32_t srcWeight, const Rect* srcRect,
+                               const Size* dstSize, Rect* clip) {
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
   blit::FadedTables tables;

@@ -26,10 +26,17 @@ void Scribble(Picture& p, Rng& rng) {
     for (int x = 0; x < p.Width(); ++x) {
       uint32_t v = rng.Word();
       switch (rng.In(0, 5)) {
-        case 0: v = 0x0000FF00; break;
-        case 1: v &= 0x00FFFFFF; break;
-        case 2: v |= 0xFF000000; break;
-        default: break;
+        case 0:
+          v = 0x0000FF00;
+          break;
+        case 1:
+          v &= 0x00FFFFFF;
+          break;
+        case 2:
+          v |= 0xFF000000;
+          break;
+        default:
+          break;
       }
       *p.image->PixelAddress(x, y) = v;
     }
@@ -93,43 +100,57 @@ struct Args {
 
 const std::vector<Op>& Ops() {
   static const std::vector<Op> ops = {
-      {"BlitKeyed", false, [](Picture& d, Picture* s, Rng& r) {
+      {"BlitKeyed", false,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          d.image->BlitKeyed(s, a.x, a.y, a.SrcRect(), a.DstSize(), a.Clip());
        }},
-      {"BlitCopy", false, [](Picture& d, Picture* s, Rng& r) {
+      {"BlitCopy", false,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          d.image->BlitCopy(s, a.x, a.y, a.SrcRect(), a.DstSize(), a.Clip());
        }},
-      {"BlitBlend", true, [](Picture& d, Picture* s, Rng& r) {
+      {"BlitBlend", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          d.image->BlitBlend(s, a.x, a.y, a.p, a.q, a.SrcRect(), a.DstSize(), a.Clip());
        }},
-      {"BlitAlphaFaded", true, [](Picture& d, Picture* s, Rng& r) {
+      {"BlitAlphaFaded", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          d.image->BlitAlphaFaded(s, a.x, a.y, a.p, a.q, a.SrcRect(), a.DstSize(), a.Clip());
        }},
-      {"CopyThenBlend", false, [](Picture& d, Picture* s, Rng& r) {
+      {"CopyThenBlend", false,
+       [](Picture& d, Picture* s, Rng& r) {
+         // A base of its own (the one-pass cross-fade) or the source itself (two passes).
          Args a = Args::Draw(r, *s);
-         d.CopyThenBlend(s, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
+         Picture base(ImageForm::Plain);
+         base.image->Create(s->Width() + r.In(-1, 1), s->Height() + r.In(-1, 1));
+         Scribble(base, r);
+         d.CopyThenBlend(r.Chance(80) ? &base : s, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
        }},
-      {"BlendRect", true, [](Picture& d, Picture* s, Rng& r) {
+      {"BlendRect", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          BlendRect(&d, a.x, a.y, a.dw, a.dh, s, 0, a.sx, a.sy, a.w, a.h, a.level % 256 == 0 ? 128 : a.level % 256);
        }},
-      {"BlendRectFaded", true, [](Picture& d, Picture* s, Rng& r) {
+      {"BlendRectFaded", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          BlendRectFaded(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level % 255 == 0 ? 77 : a.level % 255);
        }},
-      {"AddAlpha", true, [](Picture& d, Picture* s, Rng& r) {
+      {"AddAlpha", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          PixelBlender().AddAlpha(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
        }},
-      {"AddAlphaScaled", true, [](Picture& d, Picture* s, Rng& r) {
+      {"AddAlphaScaled", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          PixelBlender().AddAlphaScaled(&d, a.x, a.y, a.dw, a.dh, s, a.sx, a.sy, a.w, a.h, a.level);
        }},
-      {"MultiplyAlpha", true, [](Picture& d, Picture* s, Rng& r) {
+      {"MultiplyAlpha", true,
+       [](Picture& d, Picture* s, Rng& r) {
          Args a = Args::Draw(r, *s);
          PixelBlender().MultiplyAlpha(&d, a.x, a.y, s, a.sx, a.sy, a.w, a.h, a.level);
        }},

@@ -72,10 +72,10 @@ TEST(Picture, FillClipsToTheImageAndStoresTheWholeWord) {
 
 struct ClipCase {
   const char* what;
-  int srcW, srcH;    // source picture
-  Rect srcRect;      // given rectangle (left = -999: none)
+  int srcW, srcH;  // source picture
+  Rect srcRect;    // given rectangle (left = -999: none)
   int x, y;
-  Size dstSize;      // cx = -999: none
+  Size dstSize;  // cx = -999: none
   int result;
   Rect wantSrc, wantDst;
   int dstW = 800, dstH = 600;
@@ -191,9 +191,9 @@ TEST(LevelOperations, BlendRectAndCopyThenBlendAtEveryLevelRange) {
     uint32_t whiteOverBlack, c200Over100;
   };
   const Case cases[] = {
-      {0, 0x000000, 0x646464},      {1, 0x000000, 0x636363},     {128, 0x7F7F7F, 0x959595},
-      {254, 0xFDFDFD, 0xC6C6C6},    {255, 0xFEFEFE, 0xC7C7C7},   {256, 0xFFFFFF, 0xC8C8C8},
-      {65536, 0x000000, 0x646464},  {65535 + 300, 0xFFFFFF, 0xC8C8C8},
+      {0, 0x000000, 0x646464},     {1, 0x000000, 0x636363},           {128, 0x7F7F7F, 0x959595},
+      {254, 0xFDFDFD, 0xC6C6C6},   {255, 0xFEFEFE, 0xC7C7C7},         {256, 0xFFFFFF, 0xC8C8C8},
+      {65536, 0x000000, 0x646464}, {65535 + 300, 0xFFFFFF, 0xC8C8C8},
   };
   for (ImageForm form : kForms) {
     for (const Case& c : cases) {
@@ -207,8 +207,8 @@ TEST(LevelOperations, BlendRectAndCopyThenBlendAtEveryLevelRange) {
       auto d = Filled(form, 3, 2, 0xFF646464);
       BlendRect(d.get(), 0, 0, 3, 2, s.get(), 0, 0, 0, 3, 2, c.level);
       uint32_t want = c.c200Over100;
-      if (uint16_t(c.level) == 0) want |= 0xFF000000u;      // untouched
-      if (uint16_t(c.level) >= 256) want |= 0x80000000u;    // keyed copy of the whole word
+      if (uint16_t(c.level) == 0) want |= 0xFF000000u;    // untouched
+      if (uint16_t(c.level) >= 256) want |= 0x80000000u;  // keyed copy of the whole word
       EXPECT_EQ(At(*d, 1, 1), want);
 
       // CopyThenBlend: base copied first, then the other blended over it; nothing at level 0.
@@ -268,7 +268,10 @@ TEST(Blit, AlphaBlitDiffersBetweenTheFormsExactlyAsDocumented) {
     uint32_t plain, simd;  // colour 200 over 100
   };
   const Case cases[] = {
-      {0, 0x646464, 0x646464}, {255, 0xC8C8C8, 0xC8C8C8}, {128, 0x959595, 0x969696}, {1, 0x636363, 0x636363},
+      {0, 0x646464, 0x646464},
+      {255, 0xC8C8C8, 0xC8C8C8},
+      {128, 0x959595, 0x969696},
+      {1, 0x636363, 0x636363},
   };
   for (const Case& c : cases) {
     for (ImageForm form : kForms) {
@@ -341,8 +344,8 @@ TEST(Blit, ClippedScaledBlitsMatchTheUnclippedOnes) {
           part->image->BlitBlend(src.get(), 10 - ox, 10 - oy, 0x404040, 0xC0C0C0, nullptr, &size, nullptr);
           for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x) {
-              uint32_t want = (ox + x < 40 && oy + y < 40 && ox + x >= 0 && oy + y >= 0) ? At(*whole, ox + x, oy + y)
-                                                                                         : 0x11u;
+              uint32_t want =
+                  (ox + x < 40 && oy + y < 40 && ox + x >= 0 && oy + y >= 0) ? At(*whole, ox + x, oy + y) : 0x11u;
               ASSERT_EQ(At(*part, x, y), want) << x << "," << y;
             }
         }

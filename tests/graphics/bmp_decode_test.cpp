@@ -83,8 +83,8 @@ TEST(BmpDecode, AgreesWithImageMagickOnEveryPaletteAndTrueColourDepth) {
       SCOPED_TRACE(std::string(c.options) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
       WriteRandomPpm(dir / "in.ppm", size[0], size[1], seed++);
       fs::path bmp = dir / "out.bmp";
-      std::string cmd = "convert '" + (dir / "in.ppm").string() + "' " + c.options + " -compress none BMP3:'" +
-                        bmp.string() + "'";
+      std::string cmd =
+          "convert '" + (dir / "in.ppm").string() + "' " + c.options + " -compress none BMP3:'" + bmp.string() + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
       std::vector<uint8_t> file = ReadFile(bmp);
       ASSERT_GE(file.size(), 54u);
@@ -399,8 +399,8 @@ TEST(DecodeBmpTool, WritesThePictureAsPamWithTheStoredAlpha) {
   ASSERT_EQ(pam.size(), header.size() + 24);
   EXPECT_EQ(std::string(pam.begin(), pam.begin() + long(header.size())), header);
   // Top row first (the second stored row), R G B A.
-  const std::vector<uint8_t> want = {12, 11, 10, 1,  15, 14, 13, 2, 18, 17, 16, 3,
-                                     3,  2,  1,  0x80, 6, 5, 4, 0, 9,  8,  7,  0xFF};
+  const std::vector<uint8_t> want = {12, 11, 10, 1,    15, 14, 13, 2, 18, 17, 16, 3,
+                                     3,  2,  1,  0x80, 6,  5,  4,  0, 9,  8,  7,  0xFF};
   EXPECT_EQ(std::vector<uint8_t>(pam.begin() + long(header.size()), pam.end()), want);
   // ImageMagick reads the same picture from our PAM.
   std::vector<uint8_t> ref = Reference(dir / "out.pam", dir / "ref.raw");

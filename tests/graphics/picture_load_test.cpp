@@ -39,9 +39,9 @@ TEST_F(PictureLoad, ReadsLooseFilesAndArchiveEntriesByPath) {
     std::string path;
     uint32_t first;
   } cases[] = {
-      {current + "\\bmp\\loose.bmp", 0x302011},  // a drive path, any case
-      {"bmp\\loose.bmp", 0x302011},              // below the current directory
-      {current + "\\bmp\\packed.bmp", 0x302022},  // the folder's archive, stored compressed
+      {current + "\\bmp\\loose.bmp", 0x302011},     // a drive path, any case
+      {"bmp\\loose.bmp", 0x302011},                 // below the current directory
+      {current + "\\bmp\\packed.bmp", 0x302022},    // the folder's archive, stored compressed
       {current + "\\game\\bmp\\up.bmp", 0x302033},  // the archive one level up
   };
   for (const auto& c : cases) {

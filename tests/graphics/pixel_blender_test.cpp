@@ -22,12 +22,12 @@ TEST(PixelBlender, AddAlphaAddsTheAlphaWeightedSourceByLevel) {
     uint32_t want;
   };
   const Case cases[] = {
-      {0xFF0000FF, 0x00000064, 128, true, 0x000000E3},   // 100 + 127 = 227
-      {0xFF0000FF, 0x00000064, 255, true, 0x000000FF},   // 100 + 253, clamped
-      {0xFF646464, 0x000A0A0A, 512, true, 0x00D0D0D0},   // 99 * 512 >> 8 = 198; 10 + 198
+      {0xFF0000FF, 0x00000064, 128, true, 0x000000E3},  // 100 + 127 = 227
+      {0xFF0000FF, 0x00000064, 255, true, 0x000000FF},  // 100 + 253, clamped
+      {0xFF646464, 0x000A0A0A, 512, true, 0x00D0D0D0},  // 99 * 512 >> 8 = 198; 10 + 198
       {0xFF646464, 0x000A0A0A, 65535, true, 0x00FFFFFF},
-      {0x80C80000, 0x55010203, 256, true, 0x00650203},   // 200 * 128 / 256 = 100; fourth byte becomes 0
-      {0x00FFFFFF, 0x55010203, 256, true, 0x55010203},   // alpha 0: untouched, fourth byte included
+      {0x80C80000, 0x55010203, 256, true, 0x00650203},  // 200 * 128 / 256 = 100; fourth byte becomes 0
+      {0x00FFFFFF, 0x55010203, 256, true, 0x55010203},  // alpha 0: untouched, fourth byte included
       {0xFF0000FF, 0x00000064, 0, false, 0x00000064},
       {0xFF0000FF, 0x00000064, 65536, false, 0x00000064},  // 16-bit level 0
   };
@@ -99,7 +99,7 @@ TEST(PixelBlender, AddAlphaScaledStretchesAndClipsLikeTheScaledBlits) {
   EXPECT_EQ(At(*exact, 0, 0), 0x08u);  // source column 8 (blue 9): floor(9 * 255 / 256) = 8
   EXPECT_EQ(At(*whole, 20, 0), 0x07u);
   // Expected stepping: 10 -> 25 reads column floor-ish (i * 10 - 1) / 25 + ...; spot-check the ends.
-  EXPECT_EQ(At(*whole, 0, 0), 0x00000000u);  // floor(1 * 255 / 256) = 0
+  EXPECT_EQ(At(*whole, 0, 0), 0x00000000u);   // floor(1 * 255 / 256) = 0
   EXPECT_EQ(At(*whole, 24, 1), 0x00000009u);  // column 9: floor(10 * 255 / 256) = 9
 
   // Clipped at column 800 and row 600 as well as at the picture.
