@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/cp932.h"
 #include "support/temp_tree.h"
 
@@ -61,8 +63,10 @@ TEST_F(PosixFilesTest, ResolvesEachComponentIgnoringAsciiCase) {
       {In("b.txt"), "only"},
       {In("c.txt"), "<none>"},
       {In("a.txt\\x"), "<none>"},
-      {In("sys"), "<none>"},  // a directory does not open for reading
+      {In("sys"), "<none>"},       // a directory does not open for reading
+      {In("pipe.bin"), "<none>"},  // nor a FIFO, and opening it does not wait for a writer
   };
+  ASSERT_EQ(std::system(("mkfifo '" + tree.Path("pipe.bin").string() + "'").c_str()), 0);
   for (const auto& c : cases) EXPECT_EQ(Opened(*files, c.path), c.content) << c.path;
 }
 
