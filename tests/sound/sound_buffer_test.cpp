@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/sound/ogg_decoder.h"
 #include "platform/sound_device.h"
@@ -221,6 +224,27 @@ TEST(SoundBuffer, VolumeIsRefusedOutsideItsRange) {
   EXPECT_TRUE(b.SetVolume(-602));
   EXPECT_FALSE(b.SetVolume(5));
   EXPECT_EQ(b.GetVolume(), -602);
+}
+
+TEST(SoundBuffer, EndsInRealTimeOnTheSdlDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's silent driver, whose callback runs in real time
+  auto dev = plat::SoundDevice::OpenSdl();
+  ASSERT_NE(dev, nullptr);
+  struct Case {
+    uint16_t channels;
+    uint32_t rate;
+    uint32_t frames;
+    int32_t loop;
+  };
+  for (const Case& c : {Case{2, 44100, 11025, 0}, Case{1, 22050, 3000, 2}}) {
+    RampDecoder d(c.channels, c.rate, c.frames, c.frames, c.loop);
+    SoundBuffer b;
+    ASSERT_TRUE(b.Create(dev.get(), &d));
+    ASSERT_TRUE(b.Play());
+    // Bounded, so that a feeder that never stops the sound fails instead of hanging.
+    for (int i = 0; i < 500 && b.IsPlaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(b.IsPlaying()) << c.rate;
+  }
 }
 
 TEST(SoundBuffer, CreatedPlayedAndDeletedWhileTheMixerRuns) {
