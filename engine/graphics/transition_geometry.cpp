@@ -1,0 +1,571 @@
+// Transition families that move pixels through geometry or a mask: swirls, waves, ripple, mask wipes, zooms, soft,
+// diagonal and tile wipes (codes 16-18, 22-25, 32-36, 40-59, 62-67, 69-72, 74-79).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/graphics/transition_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace transition_detail {
+
+namespace {
+
+using E = TransitionEffect;
+
+constexpr uint32_t kColourMask = 0x00FFFFFFu;
+
+inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+inline uint32_t WithAlphaOf(uint32_t colour, uint32_t keep) { return (colour & kColourMask) | (keep & ~kColourMask); }
+
+}  // namespace
+
+int32_t Swirl(const Step& s, TransitionEffect code) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  const bool twist = code == E::Twist;
+  const int64_t l = s.level;
+  if (l <= 0) return 0;
+  if (l >= (twist ? 255 : 256)) {
+    Finished(s);
+    return 0;
+  }
+  const bool forward = s.direction == 0;
+  Picture* source = s.nw;
+  int64_t k = 2 * (255 - l);
+  int64_t scale = 0;  // 0: offsets unscaled; else offsets x 256 / scale
+  if (!twist) {
+    Keyed(s.dst, forward ? s.nw : s.old, s.x, s.y, s.w, s.h, s.x, s.y);
+    source = forward ? s.old : s.nw;
+    k = forward ? 2 * l : 2 * (256 - l);
+    scale = forward ? 256 - l : l;
+  }
+  const Surface d = SurfaceOf(s.dst), src = SurfaceOf(source);
+  if (d.Empty() || src.Empty()) return 0;
+  const int32_t columns = std::min(std::max(s.w, 0), d.width), rows = std::min(std::max(s.h, 0), d.height);
+  if (columns <= 0 || rows <= 0) return 0;
+  const int64_t cx = s.w / 2, cy = s.h / 2;
+  const int64_t corner = Dist(*tables, cy, cx);
+  std::vector<int64_t> scaledColumn(static_cast<size_t>(columns));
+  for (int32_t j = 0; j < columns; ++j) scaledColumn[j] = scale ? (j - cx) * 256 / scale : j - cx;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int64_t e = i - cy;
+    const int64_t v = scale ? e * 256 / scale : e;
+    uint32_t* dp = d.Row(i);
+    for (int32_t j = 0; j < columns; ++j) {
+      const int64_t g = Dist(*tables, e, j - cx);
+      const int64_t t = ((corner - g) >> 16) * k;
+      const int64_t a = (512 - ((t >> 7) % 512)) & 511;
+      const int64_t c = Cos(*tables, a), sn = Sin(*tables, a);
+      const int64_t u = scaledColumn[j];
+      const int64_t column = ((u * c) >> 16) + cx - ((v * sn) >> 16);
+      const int64_t row = cy + ((v * c) >> 16) + ((u * sn) >> 16);
+      if (!src.Contains(column, row)) continue;
+      const uint32_t sp = src.At(static_cast<int32_t>(column), static_cast<int32_t>(row));
+      const uint32_t dv = dp[j];
+      if (code == E::Swirl) {
+        dp[j] = WithAlphaOf(sp, dv);
+        continue;
+      }
+      // SwirlFade weighs the destination by L going forward; Twist weighs the source by L.
+      const uint32_t dw = twist ? static_cast<uint32_t>(256 - l) : forward ? static_cast<uint32_t>(l)
+                                                                            : static_cast<uint32_t>(256 - l);
+      const uint32_t sw = 256 - dw;
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        out |= (((dw * Channel(dv, shift) + sw * Channel(sp, shift)) >> 8) & 0xFF) << shift;
+      }
+      dp[j] = WithAlphaOf(out, dv);
+    }
+  }
+  return 0;
+}
+
+int32_t Wave(const Step& s, TransitionEffect code) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  const int64_t l = s.level;
+  const bool fades = code == E::WaveFade || code == E::WaveFadeAlt;
+  if (fades && l >= 256) {  // past the end the fading waves show the finished picture
+    Finished(s);
+    return 0;
+  }
+  if (fades && code == E::WaveFadeAlt && IsEmpty(s.old)) return 0;
+  for (int64_t i = 0; i < s.h; ++i) {
+    const int64_t rowAt = s.y + i;
+    switch (code) {
+      case E::Wave:
+      case E::WaveAlt: {
+        const int64_t phase = code == E::Wave ? i : i + 256;
+        const int64_t X = s.x + ((Cos(*tables, phase) * (255 - l) * 2) >> 16);
+        Keyed(s.dst, s.nw, 0, i, s.w, 1, X, rowAt);
+        break;
+      }
+      case E::WaveFade: {
+        const int64_t X = s.x + (((255 - l) * Cos(*tables, (i & 63) * 8)) >> 16);
+        if (s.old) Keyed(s.dst, s.old, 0, i, 800, 1, X, rowAt);
+        if (l != 0) {
+          Opaque(s.dst, s.dst, 0, i, 800, 1, X, rowAt);
+          Blend(s.dst, s.nw, 0, i, 800, 1, X, rowAt, static_cast<int32_t>(255 - l), static_cast<int32_t>(l));
+        }
+        break;
+      }
+      default: {  // WaveFadeAlt
+        const int64_t q = l * Cos(*tables, (i & 63) * 8);
+        const int64_t X = s.x + (q >> 16);
+        Keyed(s.dst, s.nw, s.x, rowAt, q < 0 ? s.w : X - s.x, 1, s.x, rowAt);
+        Keyed(s.dst, s.nw, 0, i, 800, 1, X, rowAt);
+        const int64_t v = 255 - l * l / 256;
+        if (v != 0) {
+          Opaque(s.dst, s.dst, 0, i, 800, 1, X, rowAt);
+          Blend(s.dst, s.old, 0, i, 800, 1, X, rowAt, static_cast<int32_t>(255 - v), static_cast<int32_t>(v));
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Distance from the ripple's centre plus one, floor(sqrt(dy^2 + dx^2) + 1), for |dy| <= 300 and |dx| <= 400.
+const uint16_t* RippleDistances() {
+  static const std::unique_ptr<uint16_t[]> table = [] {
+    auto t = std::make_unique<uint16_t[]>(301 * 401);
+    for (int dy = 0; dy <= 300; ++dy) {
+      for (int dx = 0; dx <= 400; ++dx) {
+        t[dy * 401 + dx] = static_cast<uint16_t>(std::floor(std::sqrt(static_cast<double>(dy * dy + dx * dx)) + 1));
+      }
+    }
+    return t;
+  }();
+  return table.get();
+}
+
+// Division by a divisor of 1-512 for numerators below 2^20 in magnitude, truncated toward zero, as a multiply:
+// with M = ceil(2^32 / d) the error n * (M * d - 2^32) stays below 2^32, so the quotient is exact.
+struct SmallDivisors {
+  uint64_t reciprocal[513];
+  SmallDivisors() {
+    reciprocal[0] = 0;
+    for (uint64_t d = 1; d <= 512; ++d) reciprocal[d] = ((uint64_t{1} << 32) + d - 1) / d;
+  }
+  int32_t Divide(int32_t n, int32_t d) const {
+    const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -int64_t{n} : n);
+    const int32_t q = static_cast<int32_t>((magnitude * reciprocal[d]) >> 32);
+    return n < 0 ? -q : q;
+  }
+};
+
+}  // namespace
+
+int32_t Ripple(const Step& s) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  if (s.level <= 0) return 0;
+  if (s.level >= 256) {
+    Finished(s);
+    return 0;
+  }
+  const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw), old = SurfaceOf(s.old);
+  Region region(800, 600);
+  region.Within(d, 0, 0).Within(old, 0, 0);
+  if (region.Empty() || nw.Empty()) return 0;
+  static const SmallDivisors divisors;
+  const uint16_t* distances = RippleDistances();
+  const uint32_t level = static_cast<uint32_t>(s.level);
+  const int32_t front = 8 * s.level + 16;
+  for (int32_t i = region.rowBegin; i < region.rowEnd; ++i) {
+    const int32_t dy = i - 300;
+    const uint16_t* distanceRow = distances + (dy < 0 ? -dy : dy) * 401;
+    uint32_t* dp = d.Row(i);
+    const uint32_t* op = old.Row(i);
+    for (int32_t j = region.columnBegin; j < region.columnEnd; ++j) {
+      const int32_t dx = j - 400;
+      int32_t m = distanceRow[dx < 0 ? -dx : dx];
+      const int32_t q = tables->cosine[((m - front) * 8) & 511];
+      m = std::min(m, 512);
+      const int32_t amp = (512 - m) * (q >> 13) / 512;
+      const int32_t oy = divisors.Divide(dy * amp, m);
+      int32_t column = static_cast<int16_t>(j + divisors.Divide(amp * dx, m));
+      int32_t row = static_cast<int16_t>(i + oy);
+      column = std::clamp(column, 0, 792);
+      row = std::clamp(row, 0, 592);
+      if (column >= nw.width || row >= nw.height) continue;
+      const uint32_t nv = nw.At(column, row), ov = op[j];
+      // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
+      const uint32_t faded = ((((ov & 0xFF00FF) * (256 - level)) >> 8) & 0xFF00FF) +
+                             ((((ov >> 8) & 0xFF) * (256 - level)) & 0xFF00) +
+                             ((((nv & 0xFF00FF) * level) >> 8) & 0xFF00FF) + ((((nv >> 8) & 0xFF) * level) & 0xFF00);
+      uint32_t out = faded;
+      if (oy != 0) {
+        out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255))
+                 << shift;
+        }
+      }
+      dp[j] = WithAlphaOf(out, dp[j]);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// The pictures of a mask wipe, clipped together; false when the mask is missing or smaller than the rectangle.
+struct MaskWipeArea {
+  Surface d, nw, old, mask;
+  Region region{0, 0};
+  bool Prepare(const Step& s) {
+    mask = SurfaceOf(TransitionMask);
+    if (mask.Empty() || mask.width < s.w || mask.height < s.h) return false;
+    d = SurfaceOf(s.dst);
+    nw = SurfaceOf(s.nw);
+    old = SurfaceOf(s.old);
+    region = Region(s.w, s.h);
+    region.Within(d, s.x, s.y).Within(nw, s.x, s.y).Within(old, s.x, s.y).Within(mask, s.x, s.y);
+    return !region.Empty();
+  }
+};
+
+}  // namespace
+
+int32_t MaskWipe(const Step& s) {
+  MaskWipeArea area;
+  if (!area.Prepare(s)) return 0;
+  // W[k] = clamp(4 * (d - (256 - k)), 0, 255): 0 until the threshold, then a 64-step ramp, then 255.
+  const int32_t d = static_cast<int32_t>(int64_t{s.level} * 320 / 256);
+  const int32_t base = std::clamp(d - 256, -1024, 1024);
+  auto weight = [base](uint32_t m) { return std::clamp(4 * (static_cast<int32_t>(m) + base), 0, 255); };
+  const Region& r = area.region;
+  const int32_t count = r.columnEnd - r.columnBegin;
+  for (int32_t j = r.rowBegin; j < r.rowEnd; ++j) {
+    const int32_t row = s.y + j, column = s.x + r.columnBegin;
+    uint32_t* dp = area.d.Row(row) + column;
+    const uint32_t* np = area.nw.Row(row) + column;
+    const uint32_t* op = area.old.Row(row) + column;
+    const uint32_t* mp = area.mask.Row(row) + column;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i blue = _mm_set1_epi32(0xFF);
+    const __m128i base32 = _mm_set1_epi32(base);
+    const __m128i top = _mm_set1_epi16(255);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(~kColourMask));
+    for (; i + 4 <= count; i += 4) {
+      const __m128i mv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mp + i)), blue);
+      const __m128i w32 = _mm_slli_epi32(_mm_add_epi32(mv, base32), 2);
+      __m128i w16 = _mm_packs_epi32(w32, w32);
+      w16 = _mm_min_epi16(_mm_max_epi16(w16, zero), top);
+      const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+      const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+      const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
+      const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i));
+      // O + floor((N - O) * W / 256) == (O * (256 - W) + N * W) >> 8, and that sum stays below 65536.
+      auto half = [&](__m128i o16, __m128i n16, __m128i w) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(o16, _mm_sub_epi16(full, w)), _mm_mullo_epi16(n16, w));
+        return _mm_srli_epi16(sum, 8);
+      };
+      const __m128i lo = half(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(nv, zero), wLo);
+      const __m128i hi = half(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(nv, zero), wHi);
+      const __m128i out = _mm_packus_epi16(lo, hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i),
+                       _mm_or_si128(_mm_andnot_si128(alphaMask, out), _mm_and_si128(alphaMask, dv)));
+    }
+#endif
+    for (; i < count; ++i) {
+      const int32_t w = weight(mp[i] & 0xFF);
+      const uint32_t ov = op[i], nv = np[i];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t oc = static_cast<int32_t>(Channel(ov, shift)), nc = static_cast<int32_t>(Channel(nv, shift));
+        out |= static_cast<uint32_t>(oc + (((nc - oc) * w) >> 8)) << shift;
+      }
+      dp[i] = WithAlphaOf(out, dp[i]);
+    }
+  }
+  return 0;
+}
+
+int32_t RuleWipe(const Step& s) {
+  MaskWipeArea area;
+  if (!area.Prepare(s)) return 0;
+  const int64_t l = s.level;
+  const int64_t levelTerm = (l * l) >> 8;  // A[L]
+  const Region& r = area.region;
+  for (int32_t j = r.rowBegin; j < r.rowEnd; ++j) {
+    const int32_t row = s.y + j;
+    for (int32_t i = r.columnBegin; i < r.columnEnd; ++i) {
+      const int32_t column = s.x + i;
+      const int64_t m = ((int64_t{area.mask.At(column, row) & 0xFF} * l) >> 8) + levelTerm;
+      uint32_t& dv = area.d.At(column, row);
+      if (m <= 0) continue;
+      const uint32_t nv = area.nw.At(column, row);
+      if (m >= 256) {
+        dv = nv;
+        continue;
+      }
+      const uint32_t ov = area.old.At(column, row);
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int64_t oc = Channel(ov, shift), nc = Channel(nv, shift);
+        out |= static_cast<uint32_t>(oc + (((nc - oc) * m) >> 8)) << shift;
+      }
+      dv = WithAlphaOf(out, dv);
+    }
+  }
+  return 0;
+}
+
+int32_t Zoom(const Step& s, TransitionEffect code) {
+  const int64_t l = s.level, w = s.w, h = s.h;
+  if (code == E::ZoomOut) {
+    Keyed(s.dst, s.nw, s.x, s.y, w, h, s.x, s.y);
+    const int64_t W = ((255 - l) * w) >> 8, H = ((255 - l) * h) >> 8;
+    if (W != 0 && H != 0) KeyedScaled(s.dst, s.old, s.sx, s.sy, w, h, w / 2 - W / 2, h / 2 - H / 2, W, H);
+    return 0;
+  }
+  if (w * l <= 255 || h * l <= 255) return 0;
+  const int64_t W = (w * l) >> 8, H = (h * l) >> 8;
+  const int64_t atX = w / 2 - W / 2, atY = h / 2 - H / 2;
+  if (code == E::ZoomIn) {
+    KeyedScaled(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY, W, H);
+  } else if (l >= 256) {
+    Keyed(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY);
+  } else {
+    BlendScaled(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY, W, H, static_cast<int32_t>(255 - l),
+                static_cast<int32_t>(l));
+  }
+  return 0;
+}
+
+namespace {
+
+// Columns [begin, end) of every row get D := blend(D, N) with weights (255 - wt, wt), wt = first + slope * (c -
+// begin), all from 1 to 255. The same as a column-by-column copy-then-blend when the columns are copied onto
+// themselves (y == sy): only columns whose 600 rows lie inside the new picture, only inside the destination.
+void BlendColumns(const Step& s, int64_t begin, int64_t end, int32_t first, int32_t slope) {
+  const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw);
+  if (d.Empty() || nw.Empty() || s.sy < 0 || int64_t{s.sy} + 600 > nw.height) return;
+  const int64_t lo = std::max<int64_t>(begin, 0), hi = std::min<int64_t>({end, d.width, nw.width});
+  if (lo >= hi) return;
+  const int32_t count = static_cast<int32_t>(hi - lo);
+  std::vector<uint16_t> weights(static_cast<size_t>(count) * 4 + 8);
+  for (int32_t c = 0; c < count; ++c) {
+    const uint16_t wt = static_cast<uint16_t>(first + slope * (lo + c - begin));
+    for (int k = 0; k < 4; ++k) weights[static_cast<size_t>(c) * 4 + k] = wt;
+  }
+  const int32_t rowBegin = std::max(0, -s.y), rowEnd = static_cast<int32_t>(std::min<int64_t>(600, int64_t{d.height} - s.y));
+  for (int32_t r = rowBegin; r < rowEnd; ++r) {
+    uint32_t* dp = d.Row(s.y + r) + lo;
+    const uint32_t* np = nw.Row(s.sy + r) + lo;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(255);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+      const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
+      const __m128i qLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weights[static_cast<size_t>(i) * 4]));
+      const __m128i qHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weights[static_cast<size_t>(i) * 4 + 8]));
+      auto half = [&](__m128i d16, __m128i n16, __m128i q) {
+        const __m128i sn = _mm_srli_epi16(_mm_mullo_epi16(n16, q), 8);
+        const __m128i dd = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(top, q)), 8);
+        return _mm_add_epi16(sn, dd);
+      };
+      const __m128i lo16 = half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(nv, zero), qLo);
+      const __m128i hi16 = half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(nv, zero), qHi);
+      const __m128i out = _mm_packus_epi16(lo16, hi16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), _mm_and_si128(out, _mm_set1_epi32(kColourMask)));
+    }
+#endif
+    for (; i < count; ++i) {
+      const uint32_t wt = weights[static_cast<size_t>(i) * 4];
+      const uint32_t dv = dp[i], nv = np[i];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        out |= std::min<uint32_t>(255, ((Channel(nv, shift) * wt) >> 8) + ((Channel(dv, shift) * (255 - wt)) >> 8))
+               << shift;
+      }
+      dp[i] = out;
+    }
+  }
+}
+
+// One line of a soft wipe with weight i: the destination's own line copied onto itself, the new line blended over.
+void SoftColumn(const Step& s, int64_t column, int32_t weight) {
+  if (weight <= 0 || column < -(int64_t{1} << 28) || column > (int64_t{1} << 28)) return;
+  s.dst->CopyThenBlend(s.dst, static_cast<int>(column), s.y, s.nw, static_cast<int>(column), s.sy, 1, 600, weight);
+}
+
+void SoftRow(const Step& s, int64_t row, int32_t weight) {
+  if (weight <= 0 || row < -(int64_t{1} << 28) || row > (int64_t{1} << 28)) return;
+  s.dst->CopyThenBlend(s.dst, 0, static_cast<int>(row), s.nw, 0, static_cast<int>(row), 800, 1, weight);
+}
+
+}  // namespace
+
+int32_t SoftWipe(const Step& s, TransitionEffect code) {
+  const int64_t l = s.level;
+  if (l <= 0) return 0;
+  if (l >= 255) {
+    Keyed(s.dst, s.nw, 0, 0, 800, 600, 0, 0);
+    return 0;
+  }
+  const bool columnsInPlace = s.y == s.sy;
+  switch (code) {
+    case E::SoftWipeLeftToRight: {
+      const int64_t front = static_cast<uint16_t>((l * 33) >> 3);
+      // Column front - i gets weight i for i = 1-255 (weight 0 draws nothing); columns past 800 are skipped.
+      if (columnsInPlace) {
+        BlendColumns(s, front - 255, std::min<int64_t>(front, 801), 255, -1);
+      } else {
+        for (int32_t i = 1; i < 256; ++i) {
+          if (front - i <= 800) SoftColumn(s, front - i, i);
+        }
+      }
+      break;
+    }
+    case E::SoftWipeRightToLeft: {
+      const int64_t front = 800 - ((l * 1056) >> 8);
+      if (columnsInPlace) {
+        BlendColumns(s, front + 1, front + 256, 1, 1);
+      } else {
+        for (int32_t i = 1; i < 256; ++i) SoftColumn(s, front + i, i);
+      }
+      break;
+    }
+    case E::SoftWipeTopToBottom: {
+      const int64_t front = static_cast<uint16_t>((l * 856) >> 8);
+      for (int32_t i = 1; i < 256; ++i) {
+        if (front - i <= 600) SoftRow(s, front - i, i);
+      }
+      break;
+    }
+    case E::SoftWipeBottomToTop: {
+      const int64_t front = 600 - ((l * 856) >> 8);
+      for (int32_t i = 1; i < 256; ++i) SoftRow(s, front + i, i);
+      break;
+    }
+    case E::SoftWipeOutHorizontal: {
+      const int64_t off = (l * 1056) >> 9;
+      const int64_t last = std::min<int64_t>(off, 255);  // i runs while off - i >= 0
+      if (columnsInPlace) {
+        // Left columns 400 - off + i, right columns 400 + off - i, for i = 1-last; with off <= 255 both reach
+        // column 400, which is then blended twice, as the pairs of lines are.
+        BlendColumns(s, 400 - off + 1, 400 - off + last + 1, 1, 1);
+        BlendColumns(s, 400 + off - last, 400 + off, static_cast<int32_t>(last), -1);
+      } else {
+        for (int32_t i = 1; i <= last; ++i) {
+          SoftColumn(s, 400 - off + i, i);
+          SoftColumn(s, 400 + off - i, i);
+        }
+      }
+      break;
+    }
+    default: {  // SoftWipeOutVertical
+      const int64_t off = static_cast<uint16_t>((l * 856) >> 9);
+      for (int32_t i = 1; i <= 255 && off - i >= 0; ++i) {
+        SoftRow(s, 300 - off + i, i);
+        SoftRow(s, 300 + off - i, i);
+      }
+      break;
+    }
+  }
+  return 0;
+}
+
+int32_t TriangleWipe(const Step& s, bool fromBottom) {
+  const int64_t w = s.w, h = s.h;
+  const int64_t size = int64_t{s.level} * (h + w / 2) / 256;
+  int64_t j = w / 2 - size;
+  int64_t width = 2 * size;
+  for (int64_t k = 0; k < h && width > 0; ++k, ++j, width -= 2) {
+    const int64_t r = fromBottom ? h - 1 - k : k;
+    // The row runs from sx to the rectangle's right edge w, squeezed to the triangle's width.
+    KeyedScaled(s.dst, s.nw, s.sx, s.sy + r, w - s.sx, 1, j < 0 ? s.x : s.x + j, s.y + r, std::min(width, w), 1);
+  }
+  return 0;
+}
+
+namespace {
+
+void StairSpan(const Step& s, bool anti, int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t w, int64_t h) {
+  if (h <= 0) return;
+  const int64_t g = w * s.level / 256;
+  for (int64_t i = 0; i < h; ++i) {
+    int64_t left, right;
+    if (!anti) {
+      const int64_t diag = i * w / h;
+      right = std::min(std::max(g + diag - i, diag), w);
+      left = std::min(std::max<int64_t>(diag + h - i - g, 0), diag);
+    } else {
+      const int64_t edge = w - i * w / h;
+      left = std::min(std::max<int64_t>(edge + i - g, 0), edge);
+      right = std::min(std::max(edge + i + g - h, edge), w);
+    }
+    Keyed(s.dst, s.nw, sx + left, sy + i, right - left, 1, x + left, y + i);
+  }
+}
+
+}  // namespace
+
+int32_t StairWipe(const Step& s, TransitionEffect code) {
+  if (code == E::StairWipeA || code == E::StairWipeB) {
+    StairSpan(s, code == E::StairWipeB, s.x, s.y, s.sx, s.sy, s.w, s.h);
+    return 0;
+  }
+  const int64_t qw = s.w / 2, qh = s.h / 2;
+  // Quadrants top-left, top-right, bottom-left, bottom-right; 76 runs A B B A, 77 runs B A A B.
+  const bool firstAnti = code == E::StairQuadWipeB;
+  const bool anti[4] = {firstAnti, !firstAnti, !firstAnti, firstAnti};
+  for (int q = 0; q < 4; ++q) {
+    const int64_t ox = (q & 1) ? qw : 0, oy = (q & 2) ? qh : 0;
+    StairSpan(s, anti[q], s.x + ox, s.y + oy, s.sx + ox, s.sy + oy, qw, qh);
+  }
+  return 0;
+}
+
+int32_t TileWipe(const Step& s, bool vertical) {
+  const int64_t w = s.w, h = s.h, l = s.level;
+  const int64_t n = (vertical ? h : w) / 64 + 1;
+  const int64_t len = vertical ? w : h;
+  const int64_t total = vertical ? l * ((n + 3) * w + 4 * h) / 256 : l * (n + 7) * h / 256;
+  int64_t p = total;
+  for (int64_t strip = n - 1; strip >= 0 && p > 0; --strip, p -= len) {
+    if (vertical) {
+      const int64_t top = s.y + 64 * strip;
+      if (p <= len) {
+        FillBlack(s.dst, s.x, top, s.x + p, top + 2);
+      } else if (p <= 4 * len) {
+        FillBlack(s.dst, s.x, top, s.x + len, top + 2);
+      } else {
+        const int64_t o = (p - 4 * len) / 4;
+        Keyed(s.dst, s.nw, s.sx, top + s.sy - s.y, w, 64, s.x, top);
+        Keyed(s.dst, s.old, s.sx, top + s.sy - s.y, w, 64, s.x, top + o);
+      }
+    } else {
+      const int64_t left = s.x + 64 * strip;
+      if (p <= len) {
+        FillBlack(s.dst, left, s.y + h - p, left + 2, s.y + h);
+      } else if (p <= 4 * len) {
+        FillBlack(s.dst, left, s.y, left + 2, s.y + h);
+      } else {
+        const int64_t o = (p - 4 * len) / 4;
+        Keyed(s.dst, s.nw, left + s.sx - s.x, s.sy, 64, o, left, s.y);
+        Keyed(s.dst, s.old, left + s.sx - s.x, s.sy, 64, h, left, s.y + o);
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace transition_detail
