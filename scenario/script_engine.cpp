@@ -19,7 +19,7 @@
 
 EnginePictureSet EnginePictures;
 Picture* ScreenSnapshot = nullptr;
-Picture* TransitionMask = nullptr;
+// TransitionMask is defined with the transitions that read it (engine/graphics/transition.cpp).
 Picture* OverlayLayers[5] = {};
 Picture* FaceFrame[10] = {};
 int16_t SlotSpriteIds[10] = {};

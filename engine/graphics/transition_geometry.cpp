@@ -351,10 +351,14 @@ namespace {
 
 // Columns [begin, end) of every row get D := blend(D, N) with weights (255 - wt, wt), wt = first + slope * (c -
 // begin), all from 1 to 255. The same as a column-by-column copy-then-blend when the columns are copied onto
-// themselves (y == sy): only columns whose 600 rows lie inside the new picture, only inside the destination.
+// themselves (y == sy): each 600-row column is cut to the destination, and drawn only if the cut column lies inside
+// the new picture.
 void BlendColumns(const Step& s, int64_t begin, int64_t end, int32_t first, int32_t slope) {
   const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw);
-  if (d.Empty() || nw.Empty() || s.sy < 0 || int64_t{s.sy} + 600 > nw.height) return;
+  if (d.Empty() || nw.Empty()) return;
+  const int32_t rowBegin = std::max(0, -s.y);
+  const int32_t rowEnd = static_cast<int32_t>(std::min<int64_t>(600, int64_t{d.height} - s.y));
+  if (rowBegin >= rowEnd || int64_t{s.sy} + rowBegin < 0 || int64_t{s.sy} + rowEnd > nw.height) return;
   const int64_t lo = std::max<int64_t>(begin, 0), hi = std::min<int64_t>({end, d.width, nw.width});
   if (lo >= hi) return;
   const int32_t count = static_cast<int32_t>(hi - lo);
@@ -363,7 +367,6 @@ void BlendColumns(const Step& s, int64_t begin, int64_t end, int32_t first, int3
     const uint16_t wt = static_cast<uint16_t>(first + slope * (lo + c - begin));
     for (int k = 0; k < 4; ++k) weights[static_cast<size_t>(c) * 4 + k] = wt;
   }
-  const int32_t rowBegin = std::max(0, -s.y), rowEnd = static_cast<int32_t>(std::min<int64_t>(600, int64_t{d.height} - s.y));
   for (int32_t r = rowBegin; r < rowEnd; ++r) {
     uint32_t* dp = d.Row(s.y + r) + lo;
     const uint32_t* np = nw.Row(s.sy + r) + lo;

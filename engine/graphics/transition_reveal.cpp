@@ -406,13 +406,14 @@ int32_t RollRight(const Step& s) {
   // Columns right of the line: one keyed copy of new's own columns.
   const int64_t split = std::clamp<int64_t>(line, 0, 800);
   KeyedSamePlace(s.dst, s.nw, split, 0, 800, 600);
-  // Columns left of it repeat new's column `line`, keyed, as 1-pixel column copies would: only when that whole
-  // column lies inside the new picture, and only where the destination has pixels.
+  // Columns left of it repeat new's column `line`, keyed, as 1-pixel column copies at (c, 0) would: those are cut
+  // at the destination's bottom, and draw only when the cut column lies inside the new picture.
   const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw);
-  if (split <= 0 || d.Empty() || nw.Empty() || line >= nw.width || nw.height < 600) return 0;
+  if (split <= 0 || d.Empty() || nw.Empty()) return 0;
+  const int32_t rows = std::min(600, d.height);
+  if (line >= nw.width || rows > nw.height) return 0;
   const uint32_t key = s.nw->image->colorKey;
   const int32_t columns = static_cast<int32_t>(std::min<int64_t>(split, d.width));
-  const int32_t rows = std::min(600, d.height);
   for (int32_t r = 0; r < rows; ++r) {
     const uint32_t v = nw.At(static_cast<int32_t>(line), r);
     if (v == key) continue;

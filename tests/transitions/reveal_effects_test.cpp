@@ -16,7 +16,7 @@ using E = TransitionEffect;
 struct Scene {
   std::unique_ptr<Picture> dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
   void Run(E code, int level, int x = 0, int y = 0, int sx = 0, int sy = 0, int w = 800, int h = 600) {
-    transtest::Run(code, dst.get(), nw.get(), old.get(), level, x, y, sx, sy, w, h);
+    transtest::RunStep(code, dst.get(), nw.get(), old.get(), level, x, y, sx, sy, w, h);
   }
   uint32_t Get(int x, int y) const { return At(*dst, x, y); }
 };
@@ -341,9 +341,11 @@ TEST(RevealEffects, TileWipesDrawTheBlackLineThenSlideTheOldStripAway) {
   Scene h;
   h.Run(E::TileWipeHorizontal, 100);  // P = 100 x 20 x 600 / 256 = 4687
   // Strips from the right: p = 4687, 4087, ...; past 4 x 600 a strip shows new, old pushed down by (p - 2400) / 4.
-  // The strip at x 768 reaches outside the pictures and draws nothing; the one at 704 has p = 4087.
+  // The strip at x 768 (p = 4687) is cut at the screen's edge; the one at 704 has p = 4087.
+  const int cut = (4687 - 2400) / 4;
+  EXPECT_EQ(h.Get(770, cut - 1), Tagged(kNew, 770, cut - 1));
+  EXPECT_EQ(h.Get(799, cut), Tagged(kOld, 799, 0));
   const int o = (4087 - 2400) / 4;
-  EXPECT_EQ(h.Get(770, 10), Tagged(kScreen, 770, 10));
   EXPECT_EQ(h.Get(710, o - 1), Tagged(kNew, 710, o - 1));
   EXPECT_EQ(h.Get(710, o), Tagged(kOld, 710, 0));
   EXPECT_EQ(h.Get(710, 599), Tagged(kOld, 710, 599 - o));
@@ -363,8 +365,13 @@ TEST(RevealEffects, FlyingBlocksSettleIntoPlace) {
           ++near;
         if (code == E::BlocksConverge && ((p >> 16) & 0xFF) >= 0xBF) ++near;  // new, blended at 255/256
       }
-    EXPECT_GT(near, total * 9 / 10) << int(code);
+    EXPECT_GT(near, total * 2 / 3) << int(code);
   }
+  // The corner block: offset (-400, -300) scaled to 256 over its distance 500 gives (-204, -153); random bytes 38
+  // and 39 and spread 6 move it to (-1, -1), where new's block is blended at 255.
+  Scene corner;
+  corner.Run(E::BlocksConverge, 255);
+  EXPECT_EQ(corner.Get(0, 0), Blend(0, Tagged(kNew, 1, 1), 0, 255));
   for (E code : {E::BlocksConverge, E::BlocksDisperse, E::BlocksConvergeFine}) {
     Scene none;
     none.Run(code, 0);

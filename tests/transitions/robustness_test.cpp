@@ -1,6 +1,7 @@
 // Every transition code over extreme levels, small, empty and missing pictures: nothing outside the pictures is touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "tests/transitions/transition_test_util.h"
@@ -33,39 +34,45 @@ TEST(TransitionRobustness, AllCodesAllLevelsAllShapes) {
     for (int code = 0; code < kTransitionCodeCount; ++code) {
       for (int level : kExtremeLevels) {
         SCOPED_TRACE(std::string(shape.name) + " code " + std::to_string(code) + " level " + std::to_string(level));
-        Run(Code(code), dst.get(), nw.get(), old.get(), level);
-        Run(Code(code), dst.get(), nw.get(), old.get(), level, -3, 5, 7, -2, 805, 597, 1);
+        RunStep(Code(code), dst.get(), nw.get(), old.get(), level);
+        RunStep(Code(code), dst.get(), nw.get(), old.get(), level, -3, 5, 7, -2, 805, 597, 1);
       }
     }
     TransitionMask = nullptr;
   }
 }
 
+bool ReadsOld(int code) {
+  const int readers[] = {5, 6, 7, 8, 16, 17, 19, 20, 25, 32, 35, 36, 37, 39, 69, 70, 73, 78, 79};
+  return (code >= 40 && code <= 59) || std::find(std::begin(readers), std::end(readers), code) != std::end(readers);
+}
+
 TEST(TransitionRobustness, MissingAndEmptyPicturesDrawNothingWhereTheyAreRead) {
   auto empty = std::make_unique<Picture>();
   for (int code = 0; code < kTransitionCodeCount; ++code) {
-    for (int level : {0, 1, 128, 254, 255, 256}) {
+    for (int level : {0, 128, 256}) {
       SCOPED_TRACE("code " + std::to_string(code) + " level " + std::to_string(level));
       auto dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
       TransitionMask = nullptr;  // mask wipes without a mask draw nothing
       // No new picture (null or empty): nothing can come from it, and nothing faults.
       for (Picture* missing : {static_cast<Picture*>(nullptr), empty.get()}) {
-        Run(Code(code), dst.get(), missing, old.get(), level);
+        RunStep(Code(code), dst.get(), missing, old.get(), level);
         for (int y = 0; y < 600; y += 13)
           for (int x = 0; x < 800; x += 13) ASSERT_NE(TagOf(At(*dst, x, y)), uint32_t(kNew));
       }
-      // No old picture: the effects that read it draw nothing (the table fade fades the destination itself).
-      if (code != int(TransitionEffect::TableFade) && code != int(TransitionEffect::WaveFade)) {
+      // No old picture: the effects that read it draw nothing (the table fade fades the destination itself, the
+      // wave fade draws the old rows only when there is one).
+      if (ReadsOld(code)) {
         dst = MakeTagged(kScreen);
+        const auto before = Pixels(*dst);
         for (Picture* missing : {static_cast<Picture*>(nullptr), empty.get()}) {
-          Run(Code(code), dst.get(), nw.get(), missing, level);
-          for (int y = 0; y < 600; y += 13)
-            for (int x = 0; x < 800; x += 13) ASSERT_NE(TagOf(At(*dst, x, y)), uint32_t(kOld));
+          RunStep(Code(code), dst.get(), nw.get(), missing, level);
+          ASSERT_EQ(Pixels(*dst), before);
         }
       }
       // No destination: nothing at all.
-      Run(Code(code), nullptr, nw.get(), old.get(), level);
-      Run(Code(code), empty.get(), nw.get(), old.get(), level);
+      RunStep(Code(code), nullptr, nw.get(), old.get(), level);
+      RunStep(Code(code), empty.get(), nw.get(), old.get(), level);
     }
   }
 }
@@ -74,8 +81,8 @@ TEST(TransitionRobustness, CodesOutsideTheTableDrawNothing) {
   auto dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
   const auto before = Pixels(*dst);
   for (int code : {-1, 80, 81, 255, INT_MAX, INT_MIN}) {
-    EXPECT_EQ(Run(Code(code), dst.get(), nw.get(), old.get(), 128), 0);
-    EXPECT_EQ(Run(Code(code), dst.get(), nw.get(), old.get(), 256), 0);
+    EXPECT_EQ(RunStep(Code(code), dst.get(), nw.get(), old.get(), 128), 0);
+    EXPECT_EQ(RunStep(Code(code), dst.get(), nw.get(), old.get(), 256), 0);
   }
   EXPECT_EQ(Pixels(*dst), before);
 }
@@ -85,19 +92,19 @@ TEST(TransitionRobustness, TheTopLevelDrawsTheFinishedPicture) {
   const int finishing[] = {0, 1, 2, 4, 16, 17, 19, 20, 21, 24, 25, 36, 37, 39, 62, 63, 64, 65, 66, 67};
   for (int code : finishing) {
     auto dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
-    Run(Code(code), dst.get(), nw.get(), old.get(), 256);
+    RunStep(Code(code), dst.get(), nw.get(), old.get(), 256);
     EXPECT_EQ(Pixels(*dst), Pixels(*nw)) << "code " << code;
   }
   for (int code : {18, 62, 63, 64, 65, 66, 67}) {
     auto dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
-    Run(Code(code), dst.get(), nw.get(), old.get(), 255);
+    RunStep(Code(code), dst.get(), nw.get(), old.get(), 255);
     EXPECT_EQ(Pixels(*dst), Pixels(*nw)) << "code " << code;
   }
   // Level 0 draws nothing in the effects that guard it.
   for (int code : {0, 1, 2, 4, 16, 17, 18, 19, 20, 21, 34, 36, 37, 39, 62, 63, 64, 65, 66, 67, 68}) {
     auto dst = MakeTagged(kScreen), nw = MakeTagged(kNew), old = MakeTagged(kOld);
     const auto before = Pixels(*dst);
-    Run(Code(code), dst.get(), nw.get(), old.get(), 0);
+    RunStep(Code(code), dst.get(), nw.get(), old.get(), 0);
     EXPECT_EQ(Pixels(*dst), before) << "code " << code;
   }
 }

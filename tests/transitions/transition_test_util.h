@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/graphics/picture.h"
@@ -30,8 +33,24 @@ inline std::unique_ptr<Picture> Make(int w, int h, const std::function<uint32_t(
   return p;
 }
 
-inline std::unique_ptr<Picture> MakeTagged(Tag tag, int w = 800, int h = 600, ImageForm form = ImageForm::Mmx) {
-  return Make(w, h, [tag](int x, int y) { return Tagged(tag, x, y); }, form);
+// A copy of p's pixels in a new picture of the same size.
+inline std::unique_ptr<Picture> Clone(const Picture& p) {
+  auto out = std::make_unique<Picture>(ImageForm::Mmx);
+  if (!p.image || !p.image->pixels || !out->image->Create(p.Width(), p.Height())) return out;
+  std::memcpy(out->image->pixels, p.image->pixels, size_t(p.Width()) * size_t(p.Height()) * 4);
+  return out;
+}
+
+// Pictures are built once per kind and size, then cloned: building pixel by pixel is slow in sanitizer builds.
+inline std::unique_ptr<Picture> FromCache(uint32_t kind, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+  static std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Picture>> cache;
+  auto& slot = cache[{kind, w, h}];
+  if (!slot) slot = Make(w, h, pixel);
+  return Clone(*slot);
+}
+
+inline std::unique_ptr<Picture> MakeTagged(Tag tag, int w = 800, int h = 600) {
+  return FromCache(0x100 + tag, w, h, [tag](int x, int y) { return Tagged(tag, x, y); });
 }
 
 // Every byte varies, the alpha byte included, and nothing equals the green key.
@@ -43,8 +62,8 @@ inline uint32_t Noise(uint32_t seed, int x, int y) {
   return v == 0x00FF00u ? 0x00FE00u : v;
 }
 
-inline std::unique_ptr<Picture> MakeNoise(uint32_t seed, int w = 800, int h = 600, ImageForm form = ImageForm::Mmx) {
-  return Make(w, h, [seed](int x, int y) { return Noise(seed, x, y); }, form);
+inline std::unique_ptr<Picture> MakeNoise(uint32_t seed, int w = 800, int h = 600) {
+  return FromCache(seed, w, h, [seed](int x, int y) { return Noise(seed, x, y); });
 }
 
 inline uint32_t& At(Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
@@ -52,14 +71,7 @@ inline uint32_t At(const Picture& p, int x, int y) { return *p.image->PixelAddre
 
 inline std::vector<uint32_t> Pixels(const Picture& p) {
   if (!p.image || !p.image->pixels) return {};
-  std::vector<uint32_t> out;
-  for (int y = 0; y < p.Height(); ++y)
-    for (int x = 0; x < p.Width(); ++x) out.push_back(At(p, x, y));
-  return out;
-}
-
-inline std::unique_ptr<Picture> Copy(const Picture& p) {
-  return Make(p.Width(), p.Height(), [&p](int x, int y) { return At(p, x, y); });
+  return std::vector<uint32_t>(p.image->pixels, p.image->pixels + size_t(p.Width()) * size_t(p.Height()));
 }
 
 inline uint32_t Channel(uint32_t p, int c) { return (p >> (8 * c)) & 0xFF; }
@@ -77,7 +89,7 @@ inline uint32_t Blend(uint32_t d, uint32_t s, uint32_t p, uint32_t q) {
   return out;
 }
 
-inline int32_t Run(TransitionEffect code, Picture* dst, Picture* nw, Picture* old, int level, int x = 0, int y = 0,
+inline int32_t RunStep(TransitionEffect code, Picture* dst, Picture* nw, Picture* old, int level, int x = 0, int y = 0,
                    int sx = 0, int sy = 0, int w = 800, int h = 600, int direction = 0) {
   return RunTransition(code, dst, nw, old, x, y, sx, sy, w, h, level, direction);
 }
