@@ -175,6 +175,23 @@ TEST(SoundBuffer, PlaysEachLoopCountAndStopsAfterItsLastChunk) {
   }
 }
 
+TEST(SoundBuffer, FeederLateBySeveralChunksLosesNoNotification) {
+  auto dev = plat::SoundDevice::OpenManual();
+  const uint32_t chunkFrames = 8269;
+  const uint32_t length = 37 * chunkFrames + 1234;
+  RampDecoder d(2, 44100, length, length, 1);
+  SoundBuffer b;
+  ASSERT_TRUE(b.Create(dev.get(), &d));
+  ASSERT_TRUE(b.Play());
+  // Seven chunks play before the feeder gets to run: it must refill all seven.
+  Renderer r(*dev, b, 7 * chunkFrames);
+  std::vector<bool> playing;
+  const auto left = r.Run(13, &playing);
+  EXPECT_EQ(left, Expected(length, length, 2, left.size()));
+  EXPECT_TRUE(playing[9]);
+  EXPECT_FALSE(playing[10]);  // the last sample is in chunk 74 (from 0), heard in the eleventh step
+}
+
 TEST(SoundBuffer, PlayRestartsFromTheBeginning) {
   auto dev = plat::SoundDevice::OpenManual();
   const uint32_t chunkFrames = 8269;
