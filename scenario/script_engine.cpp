@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/sine_table.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/shell/app.h"
@@ -120,6 +121,7 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   EnginePictures.black = LoadSystemPicture("system\\black.bmp");
 
   for (auto& face : FaceFrame) face = nullptr;
+  BuildTrigTables();
   static const plat::Rect kIconRects[37] = {
       {},
       {476, 518, 502, 547},
