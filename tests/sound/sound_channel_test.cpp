@@ -12,6 +12,7 @@
 #include "ogg_fixtures.h"
 #include "platform/headless_host.h"
 #include "platform/posix_files.h"
+#include "support/sound_render.h"
 
 namespace {
 
@@ -234,6 +235,27 @@ TEST_F(SoundChannelTest, ChannelsFadedStoppedAndDeletedWhilePlayingOnRealThreads
   stop = true;
   mixer->Join();
   plat::host().timers = &host_->timers;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundChannelTest, RenderHelperPlaysTheSlotsUntilTheyEnd) {
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "voice" / "line.ogg", 1, 22050, 22050));  // one second
+  ASSERT_TRUE(InitSound(&host_->window));
+  voiceChannel = new VoiceChannel;
+  ASSERT_TRUE(voiceChannel->PlayFile("line.ogg"));
+  ASSERT_TRUE(voiceChannel->Start(false));
+  mvtest::RenderSound(500);
+  EXPECT_FALSE(voiceChannel->IsFinished());
+  const uint32_t ms = mvtest::RenderSoundUntilSilent(5000);
+  EXPECT_TRUE(voiceChannel->IsFinished());
+  // The sound ends with the chunk that holds its last sample: within 3/16 s after its second.
+  EXPECT_GE(500 + ms, 1000u);
+  EXPECT_LE(500 + ms, 1000u + 188 + 24);
+  delete voiceChannel;
+  voiceChannel = nullptr;
 }
 
 }  // namespace

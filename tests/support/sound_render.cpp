@@ -1,0 +1,58 @@
+// Test helper: the manual sound device rendered in steps, with the global channels' feeders settled after each.
+#include "sound_render.h"
+
+#include <vector>
+
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_channel.h"
+#include "engine/sound/sound_device.h"
+
+namespace mvtest {
+namespace {
+
+constexpr uint32_t kStepFrames = 1024;  // below every chunk, so a ring crosses at most one boundary a step
+
+template <typename Fn>
+void ForEachSlot(Fn fn) {
+  if (musicChannel != nullptr) fn(*musicChannel);
+  for (SeChannel* c : effectChannels) {
+    if (c != nullptr) fn(*c);
+  }
+  if (voiceChannel != nullptr) fn(*voiceChannel);
+}
+
+bool Step() {
+  if (soundDevice.device == nullptr) return false;
+  std::vector<int16_t> out(2 * kStepFrames);
+  soundDevice.device->Render(out.data(), kStepFrames);
+  ForEachSlot([](SoundChannel& c) {
+    if (SoundBuffer* b = c.Buffer(); b != nullptr && b->IsCreated()) b->WaitFeederIdle();
+  });
+  return true;
+}
+
+bool AnyPlaying() {
+  bool playing = false;
+  ForEachSlot([&](SoundChannel& c) {
+    if (SoundBuffer* b = c.Buffer(); b != nullptr && b->IsCreated() && b->IsPlaying()) playing = true;
+  });
+  return playing;
+}
+
+}  // namespace
+
+void RenderSound(uint32_t ms) {
+  const uint64_t frames = uint64_t{ms} * 44100 / 1000;
+  for (uint64_t done = 0; done < frames; done += kStepFrames) {
+    if (!Step()) return;
+  }
+}
+
+uint32_t RenderSoundUntilSilent(uint32_t maxMs) {
+  const uint64_t maxFrames = uint64_t{maxMs} * 44100 / 1000;
+  uint64_t done = 0;
+  while (done < maxFrames && AnyPlaying() && Step()) done += kStepFrames;
+  return static_cast<uint32_t>(done * 1000 / 44100);
+}
+
+}  // namespace mvtest
