@@ -30,7 +30,7 @@ struct HeadlessHost {
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
   std::string lockDirectory = "/tmp";  // where the single-instance lock lives; tests give their temp directory
 
-  void Install();  // plat::host() := these services
+  void Install();   // plat::host() := these services
   ~HeadlessHost();  // clears plat::host() if it still points here
 };
 

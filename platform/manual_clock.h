@@ -33,8 +33,8 @@ class ManualClock : public Clock {
   }
   LocalTime LocalNow() override { return local_; }
 
-  void Set(uint32_t ms);        // NowMs() := ms; fires no timers
-  void Advance(uint32_t ms);    // moves on by ms, firing the bound timers that come due
+  void Set(uint32_t ms);                                   // NowMs() := ms; fires no timers
+  void Advance(uint32_t ms);                               // moves on by ms, firing the bound timers that come due
   void SetStepPerRead(uint32_t ms) { stepPerRead_ = ms; }  // imitates a clock that moves within a frame
   void SetLocalTime(const LocalTime& t) { local_ = t; }
   uint64_t TotalSleptMs() const { return slept_; }  // sum of SleepMs calls (Advance calls not counted)

@@ -26,7 +26,7 @@ class RecordingDialogs : public Dialogs {
   void QueueAnswer(BoxAnswer a) { answers_.push_back(a); }
   const std::vector<Box>& Boxes() const { return boxes_; }
   void Clear() { boxes_.clear(); }
-  bool quiet = false;  // true: nothing printed to standard error
+  bool quiet = false;                      // true: nothing printed to standard error
   std::function<void(const Box&)> onShow;  // runs while the box is "up", before it answers (e.g. to close the window)
 
  private:

@@ -22,34 +22,58 @@ namespace plat {
 // The keypad follows NumLock as Windows does: digits with it on, Insert, arrows and page keys with it off.
 int VirtualKeyOf(int scancode, int32_t keycode, bool numLock) {
   switch (scancode) {
-    case SDL_SCANCODE_KP_0: return numLock ? 96 : 45;
-    case SDL_SCANCODE_KP_2: return numLock ? 98 : 40;
-    case SDL_SCANCODE_KP_4: return numLock ? 100 : 37;
-    case SDL_SCANCODE_KP_6: return numLock ? 102 : 39;
-    case SDL_SCANCODE_KP_8: return numLock ? 104 : 38;
-    case SDL_SCANCODE_KP_9: return numLock ? 0 : 33;
-    case SDL_SCANCODE_KP_3: return numLock ? 0 : 34;
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    default: break;
+    case SDL_SCANCODE_KP_0:
+      return numLock ? 96 : 45;
+    case SDL_SCANCODE_KP_2:
+      return numLock ? 98 : 40;
+    case SDL_SCANCODE_KP_4:
+      return numLock ? 100 : 37;
+    case SDL_SCANCODE_KP_6:
+      return numLock ? 102 : 39;
+    case SDL_SCANCODE_KP_8:
+      return numLock ? 104 : 38;
+    case SDL_SCANCODE_KP_9:
+      return numLock ? 0 : 33;
+    case SDL_SCANCODE_KP_3:
+      return numLock ? 0 : 34;
+    case SDL_SCANCODE_KP_ENTER:
+      return 13;
+    default:
+      break;
   }
   switch (keycode) {
-    case SDLK_RETURN: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
+    case SDLK_RETURN:
+      return 13;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_PAGEUP:
+      return 33;
+    case SDLK_PAGEDOWN:
+      return 34;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+      return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_F1: return 112;
-    case SDLK_F2: return 113;
-    case SDLK_F4: return 115;
-    default: return 0;
+    case SDLK_RALT:
+      return 18;
+    case SDLK_F1:
+      return 112;
+    case SDLK_F2:
+      return 113;
+    case SDLK_F4:
+      return 115;
+    default:
+      return 0;
   }
 }
 

@@ -19,8 +19,8 @@ int CreateDirectoryPath(std::string_view path) {
       i += (lead && i + 1 < path.size()) ? 2 : 1;
     }
     prefix.append(path.substr(start, i - start));
-    bool emptyLevel = i == start;                                 // a leading or doubled backslash
-    bool driveRoot = !prefix.empty() && prefix.back() == ':';     // "C:" is the root, not a level to make
+    bool emptyLevel = i == start;                              // a leading or doubled backslash
+    bool driveRoot = !prefix.empty() && prefix.back() == ':';  // "C:" is the root, not a level to make
     if (!emptyLevel && !driveRoot) {
       switch (files->Probe(prefix)) {
         case plat::PathKind::None:

@@ -35,7 +35,7 @@ class KeyState {
 class MouseState {
  public:
   MouseState() = default;
-  bool PollButtons();                              // middle, left, right, then Ctrl
+  bool PollButtons();                                    // middle, left, right, then Ctrl
   bool SetPosition(plat::Window* window, int x, int y);  // signed 16-bit client coordinates
 
   int8_t wheel = 0;  // 1 down, -1 up; written only while the save screen runs

@@ -6,33 +6,33 @@
 #include <cstdint>
 
 struct SettingsData {
-  uint8_t fullScreen;             // 0x000
-  uint8_t textSpeed;              // 0x001, 0-100 (100: whole page at once)
-  uint8_t skipMode;               // 0x002, 0 read messages only, 1 all
-  uint8_t spareOption;            // 0x003
-  uint8_t bgmVolume;              // 0x004
-  uint8_t seVolume;               // 0x005
-  uint8_t voiceGroupBOff;         // 0x006
-  uint8_t voiceGroupAOff;         // 0x007
-  uint8_t voiceVolumes[18];       // 0x008
-  uint8_t progress;               // 0x01A, 1 after the prologue, 2 after the "ann" sequence
-  uint8_t skipWaits;              // 0x01B
-  uint8_t skipScreenEffects;      // 0x01C
-  uint8_t skipLayerAnimations;    // 0x01D
-  uint8_t bgmOff;                 // 0x01E
-  uint8_t seOff;                  // 0x01F
-  uint8_t voiceOff;               // 0x020
-  uint8_t cursorGlide;            // 0x021
-  uint8_t autoSpeed;              // 0x022
-  uint8_t autoMode;               // 0x023
-  uint8_t savePage;               // 0x024
-  uint8_t loadPage;               // 0x025
-  uint8_t choiceTaken[100][3];    // 0x026, choice j of set s at s * 3 + j
-  uint8_t sceneSeen[20];          // 0x152, scene n at n - 1
-  uint8_t endingSeen[8];          // 0x166
-  uint8_t cgSeen[10][20][12];     // 0x16E, gallery page, slot, variant
-  uint8_t messageRead[60000];     // 0xACE, by message number
-  uint8_t scriptChecked[280];     // 0xF52E, script i (1-266) at 0xF52D + i
+  uint8_t fullScreen;           // 0x000
+  uint8_t textSpeed;            // 0x001, 0-100 (100: whole page at once)
+  uint8_t skipMode;             // 0x002, 0 read messages only, 1 all
+  uint8_t spareOption;          // 0x003
+  uint8_t bgmVolume;            // 0x004
+  uint8_t seVolume;             // 0x005
+  uint8_t voiceGroupBOff;       // 0x006
+  uint8_t voiceGroupAOff;       // 0x007
+  uint8_t voiceVolumes[18];     // 0x008
+  uint8_t progress;             // 0x01A, 1 after the prologue, 2 after the "ann" sequence
+  uint8_t skipWaits;            // 0x01B
+  uint8_t skipScreenEffects;    // 0x01C
+  uint8_t skipLayerAnimations;  // 0x01D
+  uint8_t bgmOff;               // 0x01E
+  uint8_t seOff;                // 0x01F
+  uint8_t voiceOff;             // 0x020
+  uint8_t cursorGlide;          // 0x021
+  uint8_t autoSpeed;            // 0x022
+  uint8_t autoMode;             // 0x023
+  uint8_t savePage;             // 0x024
+  uint8_t loadPage;             // 0x025
+  uint8_t choiceTaken[100][3];  // 0x026, choice j of set s at s * 3 + j
+  uint8_t sceneSeen[20];        // 0x152, scene n at n - 1
+  uint8_t endingSeen[8];        // 0x166
+  uint8_t cgSeen[10][20][12];   // 0x16E, gallery page, slot, variant
+  uint8_t messageRead[60000];   // 0xACE, by message number
+  uint8_t scriptChecked[280];   // 0xF52E, script i (1-266) at 0xF52D + i
 };
 
 static_assert(sizeof(SettingsData) == 63046);

@@ -1,10 +1,10 @@
 // The single-instance lock: one holder at a time, and a second instance's raise request reaches the holder.
+#include "platform/instance_lock.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
-
-#include "platform/instance_lock.h"
 
 namespace {
 

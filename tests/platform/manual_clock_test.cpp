@@ -1,9 +1,9 @@
 // The test clock and its timers: time moves only on request, ticks fire in deadline order at their deadlines.
+#include "platform/manual_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/manual_clock.h"
 
 namespace {
 

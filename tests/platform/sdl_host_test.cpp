@@ -1,10 +1,10 @@
 // The SDL host under the dummy video driver: the window is made, painted and switched, warps queue the mouse move,
 // and message boxes without a display answer OK.
+#include "platform/sdl_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/sdl_host.h"
 
 namespace {
 
@@ -79,18 +79,18 @@ TEST(SdlHost, KeysMapToWindowsNumbersAndTheKeypadFollowsNumLock) {
     int numLockOn, numLockOff;
   };
   const Case cases[] = {
-      {"Return", 40, 13, 13, 13},          {"keypad Enter", 88, Key(88), 13, 13},
-      {"Escape", 41, 27, 27, 27},          {"Space", 44, 32, 32, 32},
-      {"Page Up", 75, Key(75), 33, 33},    {"Page Down", 78, Key(78), 34, 34},
-      {"Right", 79, Key(79), 39, 39},      {"Left", 80, Key(80), 37, 37},
-      {"Down", 81, Key(81), 40, 40},       {"Up", 82, Key(82), 38, 38},
+      {"Return", 40, 13, 13, 13},           {"keypad Enter", 88, Key(88), 13, 13},
+      {"Escape", 41, 27, 27, 27},           {"Space", 44, 32, 32, 32},
+      {"Page Up", 75, Key(75), 33, 33},     {"Page Down", 78, Key(78), 34, 34},
+      {"Right", 79, Key(79), 39, 39},       {"Left", 80, Key(80), 37, 37},
+      {"Down", 81, Key(81), 40, 40},        {"Up", 82, Key(82), 38, 38},
       {"left Ctrl", 224, Key(224), 17, 17}, {"right Ctrl", 228, Key(228), 17, 17},
-      {"F1", 58, Key(58), 112, 112},       {"F2", 59, Key(59), 113, 113},
-      {"F4", 61, Key(61), 115, 115},       {"keypad 0", 98, Key(98), 96, 45},
-      {"keypad 2", 90, Key(90), 98, 40},   {"keypad 4", 92, Key(92), 100, 37},
-      {"keypad 6", 94, Key(94), 102, 39},  {"keypad 8", 96, Key(96), 104, 38},
-      {"keypad 9", 97, Key(97), 0, 33},    {"keypad 3", 91, Key(91), 0, 34},
-      {"letter a", 4, 'a', 0, 0},          {"F3", 60, Key(60), 0, 0},
+      {"F1", 58, Key(58), 112, 112},        {"F2", 59, Key(59), 113, 113},
+      {"F4", 61, Key(61), 115, 115},        {"keypad 0", 98, Key(98), 96, 45},
+      {"keypad 2", 90, Key(90), 98, 40},    {"keypad 4", 92, Key(92), 100, 37},
+      {"keypad 6", 94, Key(94), 102, 39},   {"keypad 8", 96, Key(96), 104, 38},
+      {"keypad 9", 97, Key(97), 0, 33},     {"keypad 3", 91, Key(91), 0, 34},
+      {"letter a", 4, 'a', 0, 0},           {"F3", 60, Key(60), 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::VirtualKeyOf(c.scancode, c.keycode, true), c.numLockOn) << c.name;

@@ -1,10 +1,11 @@
 // The input records: the key poll chain with its stops, button polling, positions and the cursor move.
+#include "engine/shell/input.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "engine/shell/input.h"
 #include "platform/headless_host.h"
 
 namespace {
@@ -25,8 +26,8 @@ void Write(const Flags& f, KeyState& k, MouseState& m) {
 
 std::ostream& operator<<(std::ostream& os, const Flags& f) {
   return os << "up" << f.up << " down" << f.down << " left" << f.left << " right" << f.right << " pgup" << f.pageUp
-            << " pgdn" << f.pageDown << " space" << f.space << " f1" << f.f1 << " f2" << f.f2 << " mleft"
-            << f.mouseLeft << " mright" << f.mouseRight;
+            << " pgdn" << f.pageDown << " space" << f.space << " f1" << f.f1 << " f2" << f.f2 << " mleft" << f.mouseLeft
+            << " mright" << f.mouseRight;
 }
 
 class InputRecords : public ::testing::Test {
@@ -60,7 +61,9 @@ TEST_F(InputRecords, PollWalksTheChainAndStopsAtTheFirstHeldStoppingKey) {
       {"page up stops before everything else", {vk::Prior, vk::Space}, kNone, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
       {"page up held keeps the later flags", {vk::Prior}, kAllSet, kAllSet},
       {"page down clears page up and stops", {vk::Next}, kAllSet, {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1}},
-      {"return is the left button and does not stop", {vk::Return, vk::Space}, kNone,
+      {"return is the left button and does not stop",
+       {vk::Return, vk::Space},
+       kNone,
        {0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0}},
       {"left arrow stops after the return step", {vk::Left, vk::Space}, kAllSet, {1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1}},
       {"numpad 4 sets left without stopping", {vk::Numpad4, vk::Space}, kNone, {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}},

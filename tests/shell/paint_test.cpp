@@ -93,10 +93,9 @@ TEST_F(Paint, WholeFrameShakesShiftByKindAndPhase) {
     bool drawn;
   };
   const Case cases[] = {
-      {0, 0, 1, 0, true},   {1, 0, 0, 1, true},   {2, 1, 1, 1, true},   {2, 2, -1, 1, true},
-      {3, 1, 1, 1, true},   {3, 2, -1, 1, true},  {4, 1, -1, 1, true},  {4, 2, 1, 1, true},
-      {5, 1, -1, 1, true},  {5, 2, 1, 1, true},   {2, 0, 0, 0, false},  {4, 3, 0, 0, false},
-      {8, 1, 0, 0, false},  {200, 1, 0, 0, false},
+      {0, 0, 1, 0, true},  {1, 0, 0, 1, true},  {2, 1, 1, 1, true},  {2, 2, -1, 1, true},   {3, 1, 1, 1, true},
+      {3, 2, -1, 1, true}, {4, 1, -1, 1, true}, {4, 2, 1, 1, true},  {5, 1, -1, 1, true},   {5, 2, 1, 1, true},
+      {2, 0, 0, 0, false}, {4, 3, 0, 0, false}, {8, 1, 0, 0, false}, {200, 1, 0, 0, false},
   };
   for (int16_t amplitude : {25, -40}) {
     for (const Case& c : cases) {
@@ -106,8 +105,11 @@ TEST_F(Paint, WholeFrameShakesShiftByKindAndPhase) {
       const int o = amplitude;
       std::string what = "kind " + std::to_string(c.kind) + " phase " + std::to_string(c.phase) + " amplitude " +
                          std::to_string(amplitude);
-      ExpectWindow([&](int x, int y) { return Source{x - c.dxSign * o, y - c.dySign * o, c.drawn}; }, 800, 600,
-                   what.c_str());
+      ExpectWindow(
+          [&](int x, int y) {
+            return Source{x - c.dxSign * o, y - c.dySign * o, c.drawn};
+          },
+          800, 600, what.c_str());
     }
   }
 }

@@ -1,5 +1,7 @@
 // The settings block on disk: defaults on a first start, the file written at exit, short files, the full-screen
 // switch carried to the next start, and the session's end writing the block without a question.
+#include "engine/shell/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "engine/shell/app.h"
 #include "engine/shell/input.h"
-#include "engine/shell/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/script_engine.h"
 #include "support/shell_harness.h"
@@ -16,11 +17,11 @@ namespace {
 
 std::vector<uint8_t> Defaults() {
   std::vector<uint8_t> d(63046, 0);
-  d[0x001] = 50;  // text speed
-  d[0x004] = 50;  // music volume
-  d[0x005] = 50;  // effect volume
+  d[0x001] = 50;                                   // text speed
+  d[0x004] = 50;                                   // music volume
+  d[0x005] = 50;                                   // effect volume
   for (int i = 0; i < 18; ++i) d[0x008 + i] = 50;  // voice volumes
-  d[0x022] = 50;  // auto speed
+  d[0x022] = 50;                                   // auto speed
   return d;
 }
 
@@ -56,7 +57,7 @@ TEST(Settings, FilesOfEveryLengthReplaceOnlyTheBytesTheyHave) {
   for (const Case& c : cases) {
     std::vector<uint8_t> file(c.length);
     for (size_t i = 0; i < c.length; ++i) file[i] = uint8_t(7 + i * 13);
-    if (c.length > 0) file[0] = 0;  // windowed, so the start does not switch
+    if (c.length > 0) file[0] = 0;                        // windowed, so the start does not switch
     if (c.length > 0x23) file[0x1B] = 1, file[0x23] = 1;  // skip waits, auto mode
     mvtest::ShellHarness h;
     h.WriteGameFile("save/Config.dat", file);

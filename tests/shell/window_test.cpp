@@ -193,23 +193,15 @@ TEST(Frame, RedrawSleepsOnlyInTheQuietModes) {
     int sleeps;
   };
   const Case cases[] = {
-      {AppMode::Script, false, false, false, 0, false, 0},
-      {AppMode::Transition, false, false, false, 0, false, 0},
-      {AppMode::Wait, false, false, false, 0, false, 0},
-      {AppMode::Pan, false, false, false, 0, false, 0},
-      {AppMode::LayerWait, false, false, false, 0, false, 0},
-      {AppMode::CrossFade, false, false, false, 0, false, 0},
-      {AppMode::EmoteIcon, false, false, false, 0, false, 0},
-      {AppMode::Quake, false, false, false, 0, false, 1},
-      {AppMode::Choice, false, false, false, 0, false, 1},
-      {AppMode::Message, false, false, false, 0, false, 1},
-      {AppMode::Message, true, false, false, 0, false, 0},
-      {AppMode::Message, false, true, false, 0, false, 0},
-      {AppMode::Message, false, false, true, 7, true, 0},
-      {AppMode::Message, false, false, true, 7, false, 1},
+      {AppMode::Script, false, false, false, 0, false, 0},    {AppMode::Transition, false, false, false, 0, false, 0},
+      {AppMode::Wait, false, false, false, 0, false, 0},      {AppMode::Pan, false, false, false, 0, false, 0},
+      {AppMode::LayerWait, false, false, false, 0, false, 0}, {AppMode::CrossFade, false, false, false, 0, false, 0},
+      {AppMode::EmoteIcon, false, false, false, 0, false, 0}, {AppMode::Quake, false, false, false, 0, false, 1},
+      {AppMode::Choice, false, false, false, 0, false, 1},    {AppMode::Message, false, false, false, 0, false, 1},
+      {AppMode::Message, true, false, false, 0, false, 0},    {AppMode::Message, false, true, false, 0, false, 0},
+      {AppMode::Message, false, false, true, 7, true, 0},     {AppMode::Message, false, false, true, 7, false, 1},
       {AppMode::Message, false, false, true, 60000, true, 1},  // outside the flags: not read
-      {AppMode::Message, false, false, true, -1, true, 1},
-      {AppMode::Balloon, true, false, false, 0, false, 0},
+      {AppMode::Message, false, false, true, -1, true, 1},    {AppMode::Balloon, true, false, false, 0, false, 0},
       {AppMode::Balloon, false, false, false, 0, false, 1},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,7 @@ class ShellHarness {
   std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& relative) const;
 
   StartResult Start();
-  bool Frame(uint32_t advanceMs = 0);      // false once the program has ended
+  bool Frame(uint32_t advanceMs = 0);             // false once the program has ended
   int Frames(int count, uint32_t advanceMs = 0);  // passes run
   bool Running() const { return running_; }
 
@@ -59,12 +59,12 @@ class ShellHarness {
   void MouseMove(int x, int y);
   void ButtonDown(int x, int y, int button = 1);  // 1 left, 2 right, 4 middle
   void ButtonUp(int x, int y, int button = 1);
-  void Click(int x, int y, int button = 1);       // move and down for the next frame; the up in the pass after it
-  void Wheel(int step);                           // +1 up, -1 down (towards the user)
-  void Close();                                   // the window's close box
-  void Quit();                                    // the session ends (SIGTERM)
+  void Click(int x, int y, int button = 1);  // move and down for the next frame; the up in the pass after it
+  void Wheel(int step);                      // +1 up, -1 down (towards the user)
+  void Close();                              // the window's close box
+  void Quit();                               // the session ends (SIGTERM)
 
-  Picture* Screen() const;                 // PictureSlot::Screen, null when not running
+  Picture* Screen() const;                   // PictureSlot::Screen, null when not running
   uint32_t ScreenPixel(int x, int y) const;  // 0x00RRGGBB
   uint32_t WindowPixel(int x, int y) const { return host_->window.Pixel(x, y) & 0x00FFFFFFu; }
   const std::vector<plat::RecordingDialogs::Box>& Boxes() const { return host_->dialogs.Boxes(); }
