@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/resource_paths.h"
 #include "engine/shell/input.h"
 #include "platform/posix_files.h"
 #include "support/fake_glyph_source.h"
@@ -22,6 +23,7 @@ ShellHarness::ShellHarness() : host_(plat::MakeHeadlessHost()) {
   host_->glyphs = std::make_unique<FakeGlyphSource>();
   host_->dialogs.quiet = std::getenv("MV_SHOW_BOXES") == nullptr;
   host_->Install();
+  ResourceDirectories::ClearAll();  // folders left by an earlier game directory are not this one's
 }
 
 ShellHarness::~ShellHarness() {

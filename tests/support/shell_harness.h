@@ -16,6 +16,7 @@
 // mvtest::FakeGlyphSource with no glyphs defined (text draws nothing) and a manual sound device (nothing plays until
 // rendered); replace h.host().glyphs (e.g. plat::MakeFreeTypeGlyphSource()) or h.host().openSound, then call
 // h.host().Install() again, before Start().
+// The constructor also empties the resource folder table, so folders of an earlier game directory never leak in.
 // The destructor ends a running program with the WM_DESTROY duties and removes the temp directory (kept when the
 // environment variable MV_KEEP_TEMP is set). One harness at a time: the engine's objects are globals.
 #pragma once
