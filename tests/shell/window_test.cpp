@@ -7,6 +7,7 @@
 #include "engine/shell/display_mode.h"
 #include "engine/shell/input.h"
 #include "engine/shell/settings.h"
+#include "engine/sound/sound_channel.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 #include "support/shell_harness.h"
@@ -301,6 +302,28 @@ TEST(Window, AClickReachesOneFrameAsThePressedLeftButton) {
   h.Frame();
   EXPECT_EQ(theMouseState->right, 1);
   EXPECT_EQ(theMouseState->left, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Window, DestructionStopsTheFadesAndEmptiesEveryChannelSlot) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  musicChannel = new BgmChannel();
+  EXPECT_EQ(musicChannel->FadeIn(1000), 0);
+  effectChannels[1] = new SeChannel();
+  EXPECT_EQ(effectChannels[1]->FadeOut(500), 0);
+  effectChannels[3] = new SeChannel();
+  voiceChannel = new VoiceChannel();
+  EXPECT_EQ(h.host().timers.ActiveCount(), 2u);
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_EQ(musicChannel, nullptr);
+  EXPECT_EQ(voiceChannel, nullptr);
+  for (SeChannel* slot : effectChannels) EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(h.host().timers.ActiveCount(), 0u) << "no fade tick can reach a deleted channel";
 }
 
 }  // namespace
