@@ -1,0 +1,121 @@
+// morivane-tool transition: draws one step of a numbered transition over the 800x600 screen and writes it as a PAM.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "engine/graphics/picture.h"
+#include "engine/graphics/transition.h"
+
+namespace {
+
+constexpr const char* kUsage = "transition CODE LEVEL OLD.bmp NEW.bmp OUT.pam [--mask MASK.bmp]";
+
+bool ParseInt(const std::string& text, int32_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// Loads a BMP with the engine's decoder; null (with a message) when the file cannot be read or is refused.
+std::unique_ptr<Picture> LoadBmp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "transition: cannot read %s\n", path.c_str());
+    return nullptr;
+  }
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto picture = std::make_unique<Picture>();
+  BitmapHandle block = picture->image->ReadBitmapBytes(file);
+  if (!block || picture->image->DecodeBitmap(std::move(block), 0) == 0) {
+    std::fprintf(stderr, "transition: %s: not a picture the engine can load\n", path.c_str());
+    return nullptr;
+  }
+  return picture;
+}
+
+bool WritePam(const Picture& picture, const std::string& path) {
+  const int w = picture.Width(), h = picture.Height();
+  // Written beside the target and renamed, so a failed write never leaves half a file.
+  const std::string temp = path + ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << "P7\nWIDTH " << w << "\nHEIGHT " << h << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    std::vector<char> row(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* px = picture.image->rowTable[y];
+      for (int x = 0; x < w; ++x) {
+        row[size_t(x) * 4 + 0] = char(px[x] >> 16);
+        row[size_t(x) * 4 + 1] = char(px[x] >> 8);
+        row[size_t(x) * 4 + 2] = char(px[x]);
+        row[size_t(x) * 4 + 3] = char(px[x] >> 24);
+      }
+      out.write(row.data(), std::streamsize(row.size()));
+    }
+    if (!out.flush()) {
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+int RunTransitionCommand(const std::vector<std::string>& args) {
+  std::string maskPath;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--mask" && i + 1 < args.size()) {
+      maskPath = args[++i];
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  int32_t code = 0, level = 0;
+  if (positional.size() != 5) {
+    std::fprintf(stderr, "usage: morivane-tool %s\n", kUsage);
+    return 2;
+  }
+  if (!ParseInt(positional[0], code) || !ParseInt(positional[1], level)) {
+    std::fprintf(stderr, "transition: CODE and LEVEL must be whole numbers (got '%s' and '%s')\n",
+                 positional[0].c_str(), positional[1].c_str());
+    return 2;
+  }
+  if (code < 0 || code >= kTransitionCodeCount) {
+    std::fprintf(stderr, "transition: code %d is outside 0-79 and draws nothing\n", code);
+  }
+  std::unique_ptr<Picture> old = LoadBmp(positional[2]);
+  std::unique_ptr<Picture> fresh = LoadBmp(positional[3]);
+  std::unique_ptr<Picture> mask = maskPath.empty() ? nullptr : LoadBmp(maskPath);
+  if (!old || !fresh || (!maskPath.empty() && !mask)) return 1;
+
+  Picture screen;
+  if (!screen.CreateKeyed(800, 600)) {
+    std::fprintf(stderr, "transition: cannot make the 800x600 screen\n");
+    return 1;
+  }
+  screen.image->BlitCopy(old.get(), 0, 0, nullptr, nullptr, nullptr);
+  TransitionMask = mask.get();
+  RunTransition(static_cast<TransitionEffect>(code), &screen, fresh.get(), old.get(), 0, 0, 0, 0, 800, 600, level,
+                0);
+  TransitionMask = nullptr;
+  if (!WritePam(screen, positional[4])) {
+    std::fprintf(stderr, "transition: cannot write %s\n", positional[4].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+MV_TOOL_COMMAND("transition", kUsage, RunTransitionCommand);
