@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -39,7 +40,12 @@ double Time(const std::function<void()>& body, int reps = 10, int rounds = 7) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Optional arguments: the codes to time (all when none are given).
+  std::vector<int> codes;
+  for (int i = 1; i < argc; ++i) codes.push_back(std::atoi(argv[i]));
+  if (codes.empty())
+    for (int code = 0; code < kTransitionCodeCount; ++code) codes.push_back(code);
   const size_t bytes = size_t(kW) * kH * 4;
   std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
   volatile uint8_t sink = 0;
@@ -62,7 +68,7 @@ int main() {
   std::printf("memcpy of %zu bytes: %.0f us\n", bytes, memcpyNs / 1000);
   std::printf("%-6s %10s %8s\n", "code", "us", "x memcpy");
   bool allWithinGoal = true;
-  for (int code = 0; code < kTransitionCodeCount; ++code) {
+  for (int code : codes) {
     const double ns = Time([&] {
       RunTransition(static_cast<TransitionEffect>(code), dst.get(), fresh.get(), old.get(), 0, 0, 0, 0, kW, kH, 128,
                     0);
@@ -75,7 +81,7 @@ int main() {
   TransitionMask = nullptr;
   std::sort(results.begin(), results.end(), [](const Result& x, const Result& y) { return x.ratio > y.ratio; });
   std::printf("slowest five:");
-  for (int i = 0; i < 5; ++i) std::printf(" %d (%.2fx)", results[i].code, results[i].ratio);
+  for (size_t i = 0; i < std::min<size_t>(5, results.size()); ++i) std::printf(" %d (%.2fx)", results[i].code, results[i].ratio);
   std::printf("\n%s: every code within %.0fx of memcpy\n", allWithinGoal ? "met" : "NOT met", kGoal);
   return 0;
 }

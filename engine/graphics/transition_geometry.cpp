@@ -2,6 +2,7 @@
 // diagonal and tile wipes (codes 16-18, 22-25, 32-36, 40-59, 62-67, 69-72, 74-79).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,13 +52,22 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   const int64_t cx = s.w / 2, cy = s.h / 2;
   const int64_t corner = Dist(*tables, cy, cx);
   std::vector<int64_t> scaledColumn(static_cast<size_t>(columns));
-  for (int32_t j = 0; j < columns; ++j) scaledColumn[j] = scale ? (j - cx) * 256 / scale : j - cx;
+  std::vector<int32_t> columnOffset(static_cast<size_t>(columns));
+  bool columnsInTable = true;
+  for (int32_t j = 0; j < columns; ++j) {
+    scaledColumn[j] = scale ? (j - cx) * 256 / scale : j - cx;
+    columnOffset[j] = static_cast<int32_t>(j - cx < 0 ? cx - j : j - cx);
+    columnsInTable = columnsInTable && columnOffset[j] < TransitionTables::kDistColumns;
+  }
   for (int32_t i = 0; i < rows; ++i) {
     const int64_t e = i - cy;
     const int64_t v = scale ? e * 256 / scale : e;
     uint32_t* dp = d.Row(i);
+    const int64_t rowOffset = e < 0 ? -e : e;
+    const int32_t* distanceRow =
+        columnsInTable && rowOffset < TransitionTables::kDistRows ? tables->distance[rowOffset] : nullptr;
     for (int32_t j = 0; j < columns; ++j) {
-      const int64_t g = Dist(*tables, e, j - cx);
+      const int64_t g = distanceRow ? distanceRow[columnOffset[j]] : Dist(*tables, e, j - cx);
       const int64_t t = ((corner - g) >> 16) * k;
       const int64_t a = (512 - ((t >> 7) % 512)) & 511;
       const int64_t c = Cos(*tables, a), sn = Sin(*tables, a);
@@ -75,11 +85,10 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
       const uint32_t dw = twist ? static_cast<uint32_t>(256 - l) : forward ? static_cast<uint32_t>(l)
                                                                             : static_cast<uint32_t>(256 - l);
       const uint32_t sw = 256 - dw;
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        out |= (((dw * Channel(dv, shift) + sw * Channel(sp, shift)) >> 8) & 0xFF) << shift;
-      }
-      dp[j] = WithAlphaOf(out, dv);
+      // Red and blue share one multiply: each weighted sum is below 65536, so neither spills into the other.
+      const uint32_t redBlue = (((dv & 0xFF00FF) * dw + (sp & 0xFF00FF) * sw) >> 8) & 0xFF00FF;
+      const uint32_t green = ((((dv >> 8) & 0xFF) * dw + ((sp >> 8) & 0xFF) * sw) & 0xFF00);
+      dp[j] = redBlue | green | (dv & ~kColourMask);
     }
   }
   return 0;
@@ -156,9 +165,10 @@ struct SmallDivisors {
     for (uint64_t d = 1; d <= 512; ++d) reciprocal[d] = ((uint64_t{1} << 32) + d - 1) / d;
   }
   int32_t Divide(int32_t n, int32_t d) const {
-    const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -int64_t{n} : n);
+    const int32_t sign = n >> 31;  // 0 or -1; no branch, the signs follow the rings unpredictably
+    const uint64_t magnitude = static_cast<uint32_t>((n ^ sign) - sign);
     const int32_t q = static_cast<int32_t>((magnitude * reciprocal[d]) >> 32);
-    return n < 0 ? -q : q;
+    return (q ^ sign) - sign;
   }
 };
 
@@ -180,38 +190,55 @@ int32_t Ripple(const Step& s) {
   const uint16_t* distances = RippleDistances();
   const uint32_t level = static_cast<uint32_t>(s.level);
   const int32_t front = 8 * s.level + 16;
+  // The displacement depends only on the distance (at most 501 on the screen) and the level.
+  int32_t amplitude[513];
+  for (int32_t m = 0; m <= 512; ++m) {
+    const int32_t q = tables->cosine[((m - front) * 8) & 511];
+    amplitude[m] = (512 - m) * (q >> 13) / 512;
+  }
+  const bool newCoversReach = nw.width > 792 && nw.height > 592;
+  // Each row is worked in a buffer: stores into the destination while loading from pictures at the same offsets
+  // (4 KB apart) stall on false store-to-load dependencies.
+  std::vector<uint32_t> buffer(800);
   for (int32_t i = region.rowBegin; i < region.rowEnd; ++i) {
     const int32_t dy = i - 300;
     const uint16_t* distanceRow = distances + (dy < 0 ? -dy : dy) * 401;
-    uint32_t* dp = d.Row(i);
+    uint32_t* const target = d.Row(i);
+    std::memcpy(buffer.data() + region.columnBegin, target + region.columnBegin,
+                static_cast<size_t>(region.columnEnd - region.columnBegin) * 4);
+    uint32_t* dp = buffer.data();
     const uint32_t* op = old.Row(i);
     for (int32_t j = region.columnBegin; j < region.columnEnd; ++j) {
       const int32_t dx = j - 400;
-      int32_t m = distanceRow[dx < 0 ? -dx : dx];
-      const int32_t q = tables->cosine[((m - front) * 8) & 511];
-      m = std::min(m, 512);
-      const int32_t amp = (512 - m) * (q >> 13) / 512;
+      const int32_t m = distanceRow[dx < 0 ? -dx : dx];  // below 512 here, so the cap changes nothing
+      const int32_t amp = amplitude[m];
       const int32_t oy = divisors.Divide(dy * amp, m);
       int32_t column = static_cast<int16_t>(j + divisors.Divide(amp * dx, m));
       int32_t row = static_cast<int16_t>(i + oy);
       column = std::clamp(column, 0, 792);
       row = std::clamp(row, 0, 592);
-      if (column >= nw.width || row >= nw.height) continue;
+      if (!newCoversReach && (column >= nw.width || row >= nw.height)) continue;
       const uint32_t nv = nw.At(column, row), ov = op[j];
       // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
       const uint32_t faded = ((((ov & 0xFF00FF) * (256 - level)) >> 8) & 0xFF00FF) +
                              ((((ov >> 8) & 0xFF) * (256 - level)) & 0xFF00) +
                              ((((nv & 0xFF00FF) * level) >> 8) & 0xFF00FF) + ((((nv >> 8) & 0xFF) * level) & 0xFF00);
-      uint32_t out = faded;
-      if (oy != 0) {
-        out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255))
-                 << shift;
-        }
+#if defined(__SSE2__)
+      // Each channel plus 2 x oy, clamped to 0-255 by the saturating pack.
+      const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(faded)), _mm_setzero_si128());
+      const __m128i lit = _mm_add_epi16(channels, _mm_set1_epi16(static_cast<int16_t>(2 * oy)));
+      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lit, lit)));
+#else
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255))
+               << shift;
       }
+#endif
       dp[j] = WithAlphaOf(out, dp[j]);
     }
+    std::memcpy(target + region.columnBegin, buffer.data() + region.columnBegin,
+                static_cast<size_t>(region.columnEnd - region.columnBegin) * 4);
   }
   return 0;
 }
@@ -301,25 +328,64 @@ int32_t RuleWipe(const Step& s) {
   const int64_t l = s.level;
   const int64_t levelTerm = (l * l) >> 8;  // A[L]
   const Region& r = area.region;
+  const int32_t count = r.columnEnd - r.columnBegin;
   for (int32_t j = r.rowBegin; j < r.rowEnd; ++j) {
-    const int32_t row = s.y + j;
-    for (int32_t i = r.columnBegin; i < r.columnEnd; ++i) {
-      const int32_t column = s.x + i;
-      const int64_t m = ((int64_t{area.mask.At(column, row) & 0xFF} * l) >> 8) + levelTerm;
-      uint32_t& dv = area.d.At(column, row);
+    const int32_t row = s.y + j, first = s.x + r.columnBegin;
+    uint32_t* dp = area.d.Row(row) + first;
+    const uint32_t* np = area.nw.Row(row) + first;
+    const uint32_t* op = area.old.Row(row) + first;
+    const uint32_t* mp = area.mask.Row(row) + first;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (l >= 0 && l <= 255) {  // m = A[M] + A[L] then stays within 0-509, in 16-bit lanes
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i blue = _mm_set1_epi32(0xFF);
+      const __m128i level16 = _mm_set1_epi16(static_cast<int16_t>(l));
+      const __m128i term16 = _mm_set1_epi16(static_cast<int16_t>(levelTerm));
+      const __m128i full = _mm_set1_epi16(256);
+      const __m128i top = _mm_set1_epi16(255);
+      const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(~kColourMask));
+      for (; i + 4 <= count; i += 4) {
+        const __m128i mv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mp + i)), blue);
+        const __m128i m16 = _mm_packs_epi32(mv, mv);  // lanes 0-3 (and again 4-7)
+        const __m128i m = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(m16, level16), 8), term16);
+        const __m128i untouched = _mm_unpacklo_epi16(_mm_cmpeq_epi16(m, zero), _mm_cmpeq_epi16(m, zero));
+        const __m128i whole = _mm_unpacklo_epi16(_mm_cmpgt_epi16(m, top), _mm_cmpgt_epi16(m, top));
+        const __m128i w16 = _mm_min_epi16(m, full);
+        const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+        const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+        const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
+        const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i));
+        // O + floor((N - O) * m / 256) == (O * (256 - m) + N * m) >> 8 for 0 < m < 256.
+        auto half = [&](__m128i o16, __m128i n16, __m128i w) {
+          return _mm_srli_epi16(
+              _mm_add_epi16(_mm_mullo_epi16(o16, _mm_sub_epi16(full, w)), _mm_mullo_epi16(n16, w)), 8);
+        };
+        const __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(nv, zero), wLo),
+                                               half(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(nv, zero), wHi));
+        __m128i out = _mm_or_si128(_mm_andnot_si128(alphaMask, mixed), _mm_and_si128(alphaMask, dv));
+        out = _mm_or_si128(_mm_and_si128(whole, nv), _mm_andnot_si128(whole, out));
+        out = _mm_or_si128(_mm_and_si128(untouched, dv), _mm_andnot_si128(untouched, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), out);
+      }
+    }
+#endif
+    for (; i < count; ++i) {
+      const int64_t m = ((int64_t{mp[i] & 0xFF} * l) >> 8) + levelTerm;
       if (m <= 0) continue;
-      const uint32_t nv = area.nw.At(column, row);
+      const uint32_t nv = np[i];
       if (m >= 256) {
-        dv = nv;
+        dp[i] = nv;
         continue;
       }
-      const uint32_t ov = area.old.At(column, row);
+      const uint32_t ov = op[i];
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         const int64_t oc = Channel(ov, shift), nc = Channel(nv, shift);
         out |= static_cast<uint32_t>(oc + (((nc - oc) * m) >> 8)) << shift;
       }
-      dv = WithAlphaOf(out, dv);
+      dp[i] = WithAlphaOf(out, dp[i]);
     }
   }
   return 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/graphics/transition_internal.h"
 
@@ -368,6 +369,46 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   return 0;
 }
 
+namespace {
+
+// Column i of new, rows [tops[i], bottoms[i]), keyed onto the same place: the same pixels as one-column keyed copies,
+// each cut at the destination's bottom and drawn only when the cut column lies inside the new picture.
+void KeyedColumns(const Step& s, const std::vector<int64_t>& tops, const std::vector<int64_t>& bottoms) {
+  const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw);
+  if (d.Empty() || nw.Empty()) return;
+  const int32_t columns = std::min({static_cast<int32_t>(tops.size()), d.width, nw.width});
+  std::vector<int32_t> from(static_cast<size_t>(columns) + 4, 0), to(static_cast<size_t>(columns) + 4, 0);
+  for (int32_t i = 0; i < columns; ++i) {
+    const int64_t top = std::max<int64_t>(tops[i], 0), bottom = std::min<int64_t>(bottoms[i], d.height);
+    if (top < bottom && bottom <= nw.height) from[i] = static_cast<int32_t>(top), to[i] = static_cast<int32_t>(bottom);
+  }
+  const uint32_t key = s.nw->image->colorKey;
+  const int32_t rows = std::min(d.height, nw.height);  // no drawn column reaches past either
+  for (int32_t r = 0; r < rows; ++r) {
+    uint32_t* dp = d.Row(r);
+    const uint32_t* np = nw.Row(r);
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i row = _mm_set1_epi32(r);
+    const __m128i keyv = _mm_set1_epi32(static_cast<int32_t>(key));
+    for (; i + 4 <= columns; i += 4) {
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&from[i]));
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&to[i]));
+      const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi32(f, row), _mm_cmpgt_epi32(t, row));
+      const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
+      const __m128i take = _mm_andnot_si128(_mm_cmpeq_epi32(nv, keyv), inside);
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), _mm_or_si128(_mm_and_si128(take, nv), _mm_andnot_si128(take, dv)));
+    }
+#endif
+    for (; i < columns; ++i) {
+      if (r >= from[i] && r < to[i] && np[i] != key) dp[i] = np[i];
+    }
+  }
+}
+
+}  // namespace
+
 int32_t Streaks(const Step& s, TransitionEffect code) {
   const uint32_t now = NowMs();
   const int64_t k = static_cast<int16_t>(FloorDiv(int64_t{s.level} * 5, 32)) + 1;
@@ -379,18 +420,22 @@ int32_t Streaks(const Step& s, TransitionEffect code) {
     case E::StreaksFromLeft:
       for (int64_t i = 0; i < 600; ++i) KeyedSamePlace(s.dst, s.nw, 0, i, reach(), i + 1);
       break;
-    case E::StreaksFromTop:
-      for (int64_t i = 0; i < 800; ++i) KeyedSamePlace(s.dst, s.nw, i, 0, i + 1, reach());
-      break;
     case E::StreaksFromRight:
       for (int64_t i = 0; i < 600; ++i) KeyedSamePlace(s.dst, s.nw, 800 - reach(), i, 800, i + 1);
       break;
-    default:  // StreaksFromBottom
-      for (int64_t i = 0; i < 800; ++i) {
-        const int64_t top = 600 - reach();
-        KeyedSamePlace(s.dst, s.nw, i, top > 0 ? top : 0, i + 1, 600);
+    default: {  // the column streaks: [i, top, i + 1, bottom] of new, keyed, at the same place
+      std::vector<int64_t> tops(800), bottoms(800);
+      for (size_t i = 0; i < 800; ++i) {
+        const int64_t r = reach();
+        if (code == E::StreaksFromTop) {
+          tops[i] = 0, bottoms[i] = r;
+        } else {
+          tops[i] = 600 - r > 0 ? 600 - r : 0, bottoms[i] = 600;
+        }
       }
+      KeyedColumns(s, tops, bottoms);
       break;
+    }
   }
   return 0;
 }
