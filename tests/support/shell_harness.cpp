@@ -21,7 +21,6 @@ ShellHarness::ShellHarness() : host_(plat::MakeHeadlessHost()) {
   host_->files = plat::MakePosixFiles(gameDir_.string());
   host_->lockDirectory = gameDir_.string();
   host_->glyphs = std::make_unique<FakeGlyphSource>();
-  host_->dialogs.quiet = std::getenv("MV_SHOW_BOXES") == nullptr;
   host_->Install();
   ResourceDirectories::ClearAll();  // folders left by an earlier game directory are not this one's
 }
