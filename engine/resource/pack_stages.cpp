@@ -128,37 +128,57 @@ class BitWriter {
 
 constexpr int kEndSymbol = 256;
 
+// The adaptive order-0 model: freq[0..256] all 1 at the start, cum[k] = freq[0] + ... + freq[k - 1], each coded
+// symbol adds 1 to its frequency, and when the total reaches 0x10000 every freq[i] := (freq[i] OR 2) >> 1. The
+// cumulative counts live in a Fenwick tree, which gives the same values as the plain table in log time.
 class RangeModel {
  public:
   RangeModel() {
     freq_.fill(1);
     Rebuild();
   }
-  uint32_t Total() const { return cum_[257]; }
-  uint32_t Cum(int s) const { return cum_[s]; }
+  uint32_t Total() const { return total_; }
   uint32_t Freq(int s) const { return freq_[s]; }
-  // The symbol with cum[s] <= v < cum[s + 1]; v must be below Total(). Every frequency is at least 1, so cum rises
-  // strictly and a binary search finds the same symbol as a search upwards from 0.
-  int Find(uint32_t v) const {
-    auto it = std::upper_bound(cum_.begin() + 1, cum_.end(), v);
-    return static_cast<int>(it - cum_.begin()) - 1;
+  uint32_t Cum(int s) const {
+    uint32_t sum = 0;
+    for (int i = s; i > 0; i -= i & -i) sum += tree_[i];
+    return sum;
+  }
+  // The symbol with cum[s] <= v < cum[s + 1], and its cum[s]; v must be below Total(). Every frequency is at least
+  // 1, so this is the symbol a search upwards from 0 finds.
+  int Find(uint32_t v, uint32_t& cum) const {
+    int pos = 0;
+    cum = 0;
+    for (int step = kSize / 2; step > 0; step >>= 1) {
+      if (pos + step <= kSize && cum + tree_[pos + step] <= v) {
+        pos += step;
+        cum += tree_[pos];
+      }
+    }
+    return pos;
   }
   void Update(int s) {
     ++freq_[s];
-    for (int k = s + 1; k <= 257; ++k) ++cum_[k];
-    if (cum_[257] >= 0x10000) {
+    for (int i = s + 1; i <= kSize; i += i & -i) ++tree_[i];
+    if (++total_ >= 0x10000) {
       for (auto& f : freq_) f = (f | 2) >> 1;  // as the format has it: 4 -> 3, 2 and 3 -> 1
       Rebuild();
     }
   }
 
  private:
+  static constexpr int kSize = 512;  // a power of two above the 257 symbols; symbol s sits at index s + 1
   void Rebuild() {
-    cum_[0] = 0;
-    for (int k = 0; k < 257; ++k) cum_[k + 1] = cum_[k] + freq_[k];
+    tree_.fill(0);
+    total_ = 0;
+    for (int s = 0; s < 257; ++s) {
+      total_ += freq_[s];
+      for (int i = s + 1; i <= kSize; i += i & -i) tree_[i] += freq_[s];
+    }
   }
   std::array<uint32_t, 257> freq_{};
-  std::array<uint32_t, 258> cum_{};
+  std::array<uint32_t, kSize + 1> tree_{};
+  uint32_t total_ = 0;
 };
 
 // ---- BWT -------------------------------------------------------------------------------------------------------
@@ -263,10 +283,11 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
     uint32_t r = range / model.Total();
     uint32_t v = (code - low) / r;
     if (v >= model.Total()) break;  // only damaged streams point past the model
-    int s = model.Find(v);
+    uint32_t cum = 0;
+    int s = model.Find(v, cum);
     if (s == kEndSymbol) break;
     dst[o++] = static_cast<uint8_t>(s);
-    low += model.Cum(s) * r;
+    low += cum * r;
     range = model.Freq(s) * r;
     model.Update(s);
     bool ended = false;
