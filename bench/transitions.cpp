@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
   bool allWithinGoal = true;
   for (int code : codes) {
     const double ns = Time([&] {
-      RunTransition(static_cast<TransitionEffect>(code), dst.get(), fresh.get(), old.get(), 0, 0, 0, 0, kW, kH, 128,
-                    0);
+      RunTransition(static_cast<TransitionEffect>(code), dst.get(), fresh.get(), old.get(), 0, 0, 0, 0, kW, kH, 128, 0);
     });
     const double ratio = ns / memcpyNs;
     results.push_back({code, ratio});
@@ -81,7 +80,8 @@ int main(int argc, char** argv) {
   TransitionMask = nullptr;
   std::sort(results.begin(), results.end(), [](const Result& x, const Result& y) { return x.ratio > y.ratio; });
   std::printf("slowest five:");
-  for (size_t i = 0; i < std::min<size_t>(5, results.size()); ++i) std::printf(" %d (%.2fx)", results[i].code, results[i].ratio);
+  for (size_t i = 0; i < std::min<size_t>(5, results.size()); ++i)
+    std::printf(" %d (%.2fx)", results[i].code, results[i].ratio);
   std::printf("\n%s: every code within %.0fx of memcpy\n", allWithinGoal ? "met" : "NOT met", kGoal);
   return 0;
 }

@@ -51,7 +51,9 @@ void ProjectWithMatrix(const double rotation[9], double r, double a, double b, P
   const double d[3] = {static_cast<double>(int64_t{point.x} - camera[0]),
                        static_cast<double>(int64_t{point.y} - camera[1]),
                        static_cast<double>(int64_t{point.z} - camera[2])};
-  auto dot = [&](int row) { return d[0] * rotation[row * 3] + d[1] * rotation[row * 3 + 1] + d[2] * rotation[row * 3 + 2]; };
+  auto dot = [&](int row) {
+    return d[0] * rotation[row * 3] + d[1] * rotation[row * 3 + 1] + d[2] * rotation[row * 3 + 2];
+  };
   double depth = dot(2) / r;
   point.depth = -depth;
   // A point in the camera's own plane (or a zero radius) has no projection; it lands on the centre.

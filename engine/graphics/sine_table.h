@@ -13,7 +13,7 @@ void BuildTrigTables();
 double SinDeg(int32_t degree);
 
 struct ProjectedPoint {
-  int32_t x = 0, y = 0, z = 0;     // world position
+  int32_t x = 0, y = 0, z = 0;       // world position
   int32_t screenX = 0, screenY = 0;  // projected, before the caller centres it
   double depth = 0;
 };

@@ -165,8 +165,8 @@ bool NeedsOldPicture(E code) {
     case E::TileWipeHorizontal:
       return true;
     default:
-      return (static_cast<int32_t>(code) >= 40 && static_cast<int32_t>(code) <= 59) ||
-             code == static_cast<E>(69) || code == static_cast<E>(70);
+      return (static_cast<int32_t>(code) >= 40 && static_cast<int32_t>(code) <= 59) || code == static_cast<E>(69) ||
+             code == static_cast<E>(70);
   }
 }
 

@@ -84,8 +84,8 @@ int32_t RunTransition(TransitionEffect effect, Picture* destination, Picture* ne
 struct TransitionTables {
   static constexpr int kDistRows = 450;
   static constexpr int kDistColumns = 600;
-  uint8_t random[256];                      // low bytes of the C runtime sequence after seeding with 0
-  int32_t cosine[512];                      // cos(i * pi / 256) in 16.16, one turn in 512 steps
+  uint8_t random[256];                        // low bytes of the C runtime sequence after seeding with 0
+  int32_t cosine[512];                        // cos(i * pi / 256) in 16.16, one turn in 512 steps
   int32_t distance[kDistRows][kDistColumns];  // sqrt(r^2 + c^2) in 16.16
 };
 static_assert(sizeof(TransitionTables) == 1082304);

@@ -82,8 +82,9 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
         continue;
       }
       // SwirlFade weighs the destination by L going forward; Twist weighs the source by L.
-      const uint32_t dw = twist ? static_cast<uint32_t>(256 - l) : forward ? static_cast<uint32_t>(l)
-                                                                            : static_cast<uint32_t>(256 - l);
+      const uint32_t dw = twist     ? static_cast<uint32_t>(256 - l)
+                          : forward ? static_cast<uint32_t>(l)
+                                    : static_cast<uint32_t>(256 - l);
       const uint32_t sw = 256 - dw;
       // Red and blue share one multiply: each weighted sum is below 65536, so neither spills into the other.
       const uint32_t redBlue = (((dv & 0xFF00FF) * dw + (sp & 0xFF00FF) * sw) >> 8) & 0xFF00FF;
@@ -231,8 +232,7 @@ int32_t Ripple(const Step& s) {
 #else
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
-        out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255))
-               << shift;
+        out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255)) << shift;
       }
 #endif
       dp[j] = WithAlphaOf(out, dp[j]);
@@ -359,8 +359,8 @@ int32_t RuleWipe(const Step& s) {
         const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i));
         // O + floor((N - O) * m / 256) == (O * (256 - m) + N * m) >> 8 for 0 < m < 256.
         auto half = [&](__m128i o16, __m128i n16, __m128i w) {
-          return _mm_srli_epi16(
-              _mm_add_epi16(_mm_mullo_epi16(o16, _mm_sub_epi16(full, w)), _mm_mullo_epi16(n16, w)), 8);
+          return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(o16, _mm_sub_epi16(full, w)), _mm_mullo_epi16(n16, w)),
+                                8);
         };
         const __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(nv, zero), wLo),
                                                half(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(nv, zero), wHi));
@@ -407,8 +407,7 @@ int32_t Zoom(const Step& s, TransitionEffect code) {
   } else if (l >= 256) {
     Keyed(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY);
   } else {
-    BlendScaled(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY, W, H, static_cast<int32_t>(255 - l),
-                static_cast<int32_t>(l));
+    BlendScaled(s.dst, s.nw, s.sx, s.sy, w, h, atX, atY, W, H, static_cast<int32_t>(255 - l), static_cast<int32_t>(l));
   }
   return 0;
 }

@@ -31,9 +31,7 @@ struct Surface {
   bool Empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
   uint32_t* Row(int32_t row) const { return pixels + row * pitch; }
   uint32_t& At(int32_t column, int32_t row) const { return pixels[row * pitch + column]; }
-  bool Contains(int64_t column, int64_t row) const {
-    return column >= 0 && row >= 0 && column < width && row < height;
-  }
+  bool Contains(int64_t column, int64_t row) const { return column >= 0 && row >= 0 && column < width && row < height; }
 };
 
 Surface SurfaceOf(Picture* picture);

@@ -398,7 +398,8 @@ void KeyedColumns(const Step& s, const std::vector<int64_t>& tops, const std::ve
       const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
       const __m128i take = _mm_andnot_si128(_mm_cmpeq_epi32(nv, keyv), inside);
       const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), _mm_or_si128(_mm_and_si128(take, nv), _mm_andnot_si128(take, dv)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i),
+                       _mm_or_si128(_mm_and_si128(take, nv), _mm_andnot_si128(take, dv)));
     }
 #endif
     for (; i < columns; ++i) {
@@ -559,8 +560,10 @@ int32_t GreyFade(const Step& s) {
       const __m128i ov = op ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i)) : zero;
       auto half = [&](__m128i n16, __m128i o16) {
         // Sum of the three channels of each pixel into every lane of that pixel, then / 3 exactly for sums < 768.
-        const __m128i gbr = _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 0, 2, 1)), _MM_SHUFFLE(3, 0, 2, 1));
-        const __m128i rbg = _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 1, 0, 2)), _MM_SHUFFLE(3, 1, 0, 2));
+        const __m128i gbr =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 0, 2, 1)), _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128i rbg =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 1, 0, 2)), _MM_SHUFFLE(3, 1, 0, 2));
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(n16, gbr), rbg);
         const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, third), 1);
         // floor(a * m / 256) == floor(a * (m / 2) / 128) since m is even, and a * (m / 2) fits 16 bits.
@@ -578,8 +581,7 @@ int32_t GreyFade(const Step& s) {
 #endif
     for (; i < count; ++i) {
       const uint32_t nv = np[i];
-      const int32_t grey =
-          static_cast<int32_t>(Channel(nv, 0) + Channel(nv, 8) + Channel(nv, 16)) / 3;
+      const int32_t grey = static_cast<int32_t>(Channel(nv, 0) + Channel(nv, 8) + Channel(nv, 16)) / 3;
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         int32_t v;

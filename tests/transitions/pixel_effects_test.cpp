@@ -1,4 +1,4 @@
-// The per-pixel transitions checked pixel for pixel against their rules, written out plainly, over levels and rectangles.
+// The per-pixel transitions checked pixel for pixel against their rules written out plainly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,8 +33,8 @@ void ExpectSame(const std::vector<uint32_t>& expected, const Picture& actual, in
   ASSERT_EQ(expected.size(), got.size()) << what;
   for (size_t i = 0; i < got.size(); ++i) {
     if (expected[i] != got[i]) {
-      FAIL() << what << ": first difference at (" << i % w << ", " << i / w << "): expected " << std::hex
-             << expected[i] << " got " << got[i];
+      FAIL() << what << ": first difference at (" << i % w << ", " << i / w << "): expected " << std::hex << expected[i]
+             << " got " << got[i];
     }
   }
 }
@@ -80,10 +80,13 @@ TEST(PixelEffects, MosaicsRepeatTheCornerPixelOfEachBlock) {
   for (E code : {E::MosaicGrow, E::MosaicShrink}) {
     for (int level : {0, 1, 8, 100, 128, 254, 255}) {
       const int n = (code == E::MosaicGrow ? level : 256 - level) * 32 / 256 + 1;
-      Check(code, level, [n](Frame& f) {
-        for (int y = 0; y < f.h; ++y)
-          for (int x = 0; x < f.w; ++x) f.D(x, y) = f.N(x - x % n, y - y % n);
-      }, 803, 601);
+      Check(
+          code, level,
+          [n](Frame& f) {
+            for (int y = 0; y < f.h; ++y)
+              for (int x = 0; x < f.w; ++x) f.D(x, y) = f.N(x - x % n, y - y % n);
+          },
+          803, 601);
     }
   }
 }
@@ -139,9 +142,8 @@ TEST(PixelEffects, TableFadeMixesOldAndNewOrFadesTheDestinationItself) {
       for (int y = 0; y < 590; ++y)
         for (int x = 0; x < 797; ++x) {
           const uint32_t d = f.D(2 + x, 3 + y), n = f.N(1 + x, 7 + y), o = withOld ? f.O(2 + x, 3 + y) : d;
-          f.D(2 + x, 3 + y) = Mix3(d, [&](int c) {
-            return ((Channel(o, c) * (256 - level)) >> 8) + ((Channel(n, c) * level) >> 8);
-          });
+          f.D(2 + x, 3 + y) =
+              Mix3(d, [&](int c) { return ((Channel(o, c) * (256 - level)) >> 8) + ((Channel(n, c) * level) >> 8); });
         }
       RunStep(E::TableFade, p.dst.get(), p.nw.get(), withOld ? p.old.get() : nullptr, level, 2, 3, 1, 7, 797, 590);
       ExpectSame(f.d, *p.dst, 800, "table fade " + std::to_string(level));
@@ -156,18 +158,21 @@ TEST(PixelEffects, TableFadeMixesOldAndNewOrFadesTheDestinationItself) {
 
 TEST(PixelEffects, GreyFadeGoesThroughTheNewPicturesGrey) {
   for (int level : {0, 1, 64, 127, 128, 129, 200, 255}) {
-    Check(E::GreyFade, level, [level](Frame& f) {
-      const int m = (2 * level) & 255;
-      for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 803; ++x) {
-          const uint32_t n = f.N(x, y), o = f.O(x, y);
-          const int grey = int(Channel(n, 0) + Channel(n, 1) + Channel(n, 2)) / 3;
-          f.D(x, y) = Mix3(f.D(x, y), [&](int c) {
-            if (level >= 128) return uint32_t(grey + int(std::floor((int(Channel(n, c)) - grey) * m / 256.0)));
-            return uint32_t(int(Channel(o, c)) + int(std::floor((grey - int(Channel(o, c))) * m / 256.0)));
-          });
-        }
-    }, 803, 600);
+    Check(
+        E::GreyFade, level,
+        [level](Frame& f) {
+          const int m = (2 * level) & 255;
+          for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 803; ++x) {
+              const uint32_t n = f.N(x, y), o = f.O(x, y);
+              const int grey = int(Channel(n, 0) + Channel(n, 1) + Channel(n, 2)) / 3;
+              f.D(x, y) = Mix3(f.D(x, y), [&](int c) {
+                if (level >= 128) return uint32_t(grey + int(std::floor((int(Channel(n, c)) - grey) * m / 256.0)));
+                return uint32_t(int(Channel(o, c)) + int(std::floor((grey - int(Channel(o, c))) * m / 256.0)));
+              });
+            }
+        },
+        803, 600);
   }
 }
 
@@ -180,8 +185,10 @@ TEST(PixelEffects, CrossFadeCopiesOldThenBlendsNewAndFinishesKeyed) {
       for (int x = 0; x < 13; ++x) {
         uint32_t& d = f.D(5 + x, 6 + y);
         const uint32_t n = f.N(100 + x, 200 + y), o = f.O(100 + x, 200 + y);
-        if (level >= 256) d = n;
-        else if (level > 0) d = Blend(o, n, 255 - level, level);
+        if (level >= 256)
+          d = n;
+        else if (level > 0)
+          d = Blend(o, n, 255 - level, level);
       }
     RunStep(E::CrossFade, p.dst.get(), p.nw.get(), p.old.get(), level, 5, 6, 100, 200, 13, 9);
     ExpectSame(f.d, *p.dst, 800, "cross-fade " + std::to_string(level));
@@ -195,18 +202,22 @@ TEST(PixelEffects, MaskWipeRampsEachPixelOverSixtyFourStepsFromItsMaskValue) {
   TransitionMask = mask.get();
   for (int level : {0, 1, 40, 128, 254, 255}) {
     for (int code : {40, 69}) {
-      Check(Code(code), level, [level](Frame& f) {
-        const int d = level * 320 / 256;
-        for (int y = 0; y < 600; ++y)
-          for (int x = 0; x < 803; ++x) {
-            const int k = int(MaskOf(x, y) & 0xFF), t = 256 - k;
-            const int w = (t < d && d < t + 64) ? (d - t) * 4 : (t < d ? 255 : 0);
-            const uint32_t n = f.N(x, y), o = f.O(x, y);
-            f.D(x, y) = Mix3(f.D(x, y), [&](int c) {
-              return uint32_t(int(Channel(o, c)) + int(std::floor((int(Channel(n, c)) - int(Channel(o, c))) * w / 256.0)));
-            });
-          }
-      }, 803, 600);
+      Check(
+          Code(code), level,
+          [level](Frame& f) {
+            const int d = level * 320 / 256;
+            for (int y = 0; y < 600; ++y)
+              for (int x = 0; x < 803; ++x) {
+                const int k = int(MaskOf(x, y) & 0xFF), t = 256 - k;
+                const int w = (t < d && d < t + 64) ? (d - t) * 4 : (t < d ? 255 : 0);
+                const uint32_t n = f.N(x, y), o = f.O(x, y);
+                f.D(x, y) = Mix3(f.D(x, y), [&](int c) {
+                  return uint32_t(int(Channel(o, c)) +
+                                  int(std::floor((int(Channel(n, c)) - int(Channel(o, c))) * w / 256.0)));
+                });
+              }
+          },
+          803, 600);
     }
   }
   TransitionMask = nullptr;
@@ -232,6 +243,29 @@ TEST(PixelEffects, MaskWipeEndsAtTheDarkestPixelsTwoFiftySixthsShort) {
   TransitionMask = nullptr;
 }
 
+TEST(PixelEffects, MaskWipeBandIsSixtyFourStepsWideAboveTheMaskThreshold) {
+  // A pixel of mask blue k turns once d = L x 320 / 256 passes 256 - k: weight 4 (d - t) for 64 steps, then 255.
+  struct Case {
+    int mask, level, weight;
+  };
+  const Case cases[] = {{128, 102, 0},   {128, 103, 0}, {128, 104, 8}, {128, 128, 128}, {128, 153, 252},
+                        {128, 154, 255}, {255, 1, 0},   {255, 2, 4},   {255, 51, 248},  {255, 52, 255},
+                        {0, 204, 0},     {0, 205, 0},   {0, 206, 4},   {0, 255, 248},   {64, 153, 0}};
+  auto nw = Make(1, 1, [](int, int) { return 0x00FF8000u; });
+  auto old = Make(1, 1, [](int, int) { return 0x000080FFu; });
+  for (const Case& c : cases) {
+    auto mask = Make(1, 1, [&](int, int) { return uint32_t(c.mask); });
+    auto dst = Make(1, 1, [](int, int) { return 0xAB000000u; });
+    TransitionMask = mask.get();
+    RunStep(Code(50), dst.get(), nw.get(), old.get(), c.level, 0, 0, 0, 0, 1, 1);
+    // Red rises from 0, green holds 0x80, blue falls from 0xFF: O + floor((N - O) x W / 256); alpha stays.
+    const uint32_t red = (0xFFu * uint32_t(c.weight)) >> 8;
+    const uint32_t blue = uint32_t(0xFF + int(std::floor(-0xFF * c.weight / 256.0)));
+    EXPECT_EQ(At(*dst, 0, 0), 0xAB000000u | red << 16 | 0x80u << 8 | blue) << "mask " << c.mask << " level " << c.level;
+  }
+  TransitionMask = nullptr;
+}
+
 TEST(PixelEffects, RuleWipeLeavesUntouchedPixelsWhereItsWeightIsZero) {
   auto mask = Make(800, 600, MaskOf);
   TransitionMask = mask.get();
@@ -241,10 +275,12 @@ TEST(PixelEffects, RuleWipeLeavesUntouchedPixelsWhereItsWeightIsZero) {
         for (int x = 0; x < 800; ++x) {
           const int m = ((int(MaskOf(x, y) & 0xFF) * level) >> 8) + ((level * level) >> 8);
           const uint32_t n = f.N(x, y), o = f.O(x, y);
-          if (m >= 256) f.D(x, y) = n;
+          if (m >= 256)
+            f.D(x, y) = n;
           else if (m > 0)
             f.D(x, y) = Mix3(f.D(x, y), [&](int c) {
-              return uint32_t(int(Channel(o, c)) + int(std::floor((int(Channel(n, c)) - int(Channel(o, c))) * m / 256.0)));
+              return uint32_t(int(Channel(o, c)) +
+                              int(std::floor((int(Channel(n, c)) - int(Channel(o, c))) * m / 256.0)));
             });
         }
     });

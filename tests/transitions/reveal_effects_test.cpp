@@ -41,10 +41,26 @@ TEST(RevealEffects, ShapeRevealsShowNewInsideTheirShape) {
     std::function<bool(int, int, int)> inside;  // (x, y, level)
   };
   const Shape shapes[] = {
-      {E::OpenHorizontal, [](int x, int, int l) { int b = l * 400 >> 8; return x >= 400 - b && x < 400 + b; }},
-      {E::CloseHorizontal, [](int x, int, int l) { int b = l * 400 >> 8; return x < b || x >= 800 - b; }},
-      {E::OpenVertical, [](int, int y, int l) { int b = l * 300 >> 8; return y >= 300 - b && y < 300 + b; }},
-      {E::CloseVertical, [](int, int y, int l) { int b = l * 300 >> 8; return y < b || y >= 600 - b; }},
+      {E::OpenHorizontal,
+       [](int x, int, int l) {
+         int b = l * 400 >> 8;
+         return x >= 400 - b && x < 400 + b;
+       }},
+      {E::CloseHorizontal,
+       [](int x, int, int l) {
+         int b = l * 400 >> 8;
+         return x < b || x >= 800 - b;
+       }},
+      {E::OpenVertical,
+       [](int, int y, int l) {
+         int b = l * 300 >> 8;
+         return y >= 300 - b && y < 300 + b;
+       }},
+      {E::CloseVertical,
+       [](int, int y, int l) {
+         int b = l * 300 >> 8;
+         return y < b || y >= 600 - b;
+       }},
       {E::BoxOut,
        [](int x, int y, int l) {
          int bx = l * 400 >> 8, by = l * 300 >> 8;
@@ -56,7 +72,8 @@ TEST(RevealEffects, ShapeRevealsShowNewInsideTheirShape) {
     for (int level : {0, 1, 128, 254, 255}) {
       Scene s;
       s.Run(shape.code, level);
-      ExpectRegions(s, [&](int x, int y) { return shape.inside(x, y, level) ? kNew : kScreen; }, Name(shape.code, level));
+      ExpectRegions(
+          s, [&](int x, int y) { return shape.inside(x, y, level) ? kNew : kScreen; }, Name(shape.code, level));
     }
   }
   Scene s;
@@ -72,11 +89,13 @@ TEST(RevealEffects, IrisGrowsADiscFromTheCentre) {
     Scene s;
     s.Run(E::Iris, level);
     if (level <= 0) {
-      ExpectRegions(s, [](int, int) { return kScreen; }, "iris 0");
+      ExpectRegions(
+          s, [](int, int) { return kScreen; }, "iris 0");
       continue;
     }
     if (level >= 256) {
-      ExpectRegions(s, [](int, int) { return kNew; }, "iris finished");
+      ExpectRegions(
+          s, [](int, int) { return kNew; }, "iris finished");
       continue;
     }
     const int d = level * 1400 >> 8;
@@ -87,11 +106,14 @@ TEST(RevealEffects, IrisGrowsADiscFromTheCentre) {
       const int row = std::max(300 + k, 0);
       if (row >= 600 || width <= 0) continue;
       auto& sp = spans[row];
-      if (sp.first == sp.second) sp = {left, left + width};
-      else sp = {std::min(sp.first, left), std::max(sp.second, left + width)};
+      if (sp.first == sp.second)
+        sp = {left, left + width};
+      else
+        sp = {std::min(sp.first, left), std::max(sp.second, left + width)};
     }
-    ExpectRegions(s, [&](int x, int y) { return x >= spans[y].first && x < spans[y].second ? kNew : kScreen; },
-                  Name(E::Iris, level));
+    ExpectRegions(
+        s, [&](int x, int y) { return x >= spans[y].first && x < spans[y].second ? kNew : kScreen; },
+        Name(E::Iris, level));
   }
 }
 
@@ -123,8 +145,9 @@ TEST(RevealEffects, BlindsRevealEachBandFromItsEdge) {
       const int n = level * (b.code == E::BlindsFromSides ? 40 : 60) / 256;
       Scene s;
       s.Run(b.code, level);
-      ExpectRegions(s, [&](int x, int y) { return b.inside(x, y, n) ? kNew : (b.oldFirst ? kOld : kScreen); },
-                    Name(b.code, level));
+      ExpectRegions(
+          s, [&](int x, int y) { return b.inside(x, y, n) ? kNew : (b.oldFirst ? kOld : kScreen); },
+          Name(b.code, level));
     }
   }
 }
@@ -213,7 +236,8 @@ TEST(RevealEffects, ZoomsScaleIntoTheCentre) {
     s.Run(E::ZoomIn, level);
     const int W = 800 * level >> 8, H = 600 * level >> 8;
     if (800 * level <= 255 || 600 * level <= 255) {
-      ExpectRegions(s, [](int, int) { return kScreen; }, "zoom in nothing");
+      ExpectRegions(
+          s, [](int, int) { return kScreen; }, "zoom in nothing");
       continue;
     }
     const int left = 400 - W / 2, top = 300 - H / 2;
@@ -233,7 +257,8 @@ TEST(RevealEffects, ZoomsScaleIntoTheCentre) {
   EXPECT_EQ(fade.Get(201, 151), Blend(Tagged(kScreen, 201, 151), Tagged(kNew, 2, 2), 127, 128));
   EXPECT_EQ(fade.Get(100, 100), Tagged(kScreen, 100, 100));
   fade.Run(E::ZoomInFade, 256);
-  ExpectRegions(fade, [](int, int) { return kNew; }, "zoom fade finished");
+  ExpectRegions(
+      fade, [](int, int) { return kNew; }, "zoom fade finished");
   // Zoom out: new everywhere, old shrinking into the centre.
   for (int level : {0, 128, 254, 255}) {
     Scene out;
@@ -241,7 +266,8 @@ TEST(RevealEffects, ZoomsScaleIntoTheCentre) {
     const int W = (255 - level) * 800 >> 8, H = (255 - level) * 600 >> 8;
     for (int y = 0; y < 600; y += 5)
       for (int x = 0; x < 800; x += 5) {
-        const bool inside = W && H && x >= 400 - W / 2 && x < 400 - W / 2 + W && y >= 300 - H / 2 && y < 300 - H / 2 + H;
+        const bool inside =
+            W && H && x >= 400 - W / 2 && x < 400 - W / 2 + W && y >= 300 - H / 2 && y < 300 - H / 2 + H;
         ASSERT_EQ(TagOf(out.Get(x, y)), uint32_t(inside ? kOld : kNew)) << level << " " << x << "," << y;
       }
   }
@@ -274,7 +300,8 @@ TEST(RevealEffects, WavesDisplaceRowsByTheCosine) {
   for (E code : {E::WaveFade, E::WaveFadeAlt}) {
     Scene done;
     done.Run(code, 256);
-    ExpectRegions(done, [](int, int) { return kNew; }, "wave finished");
+    ExpectRegions(
+        done, [](int, int) { return kNew; }, "wave finished");
   }
 }
 
@@ -288,7 +315,8 @@ TEST(RevealEffects, DiagonalWipesGrowSpansOutOfTheDiagonals) {
       const int right = std::min(std::max(g + diag - i, diag), 800);
       const int left = std::min(std::max(diag + 600 - i - g, 0), diag);
       for (int x = 0; x < 800; x += 3)
-        ASSERT_EQ(TagOf(a.Get(x, i)), uint32_t(x >= left && x < right ? kNew : kScreen)) << level << " " << x << "," << i;
+        ASSERT_EQ(TagOf(a.Get(x, i)), uint32_t(x >= left && x < right ? kNew : kScreen))
+            << level << " " << x << "," << i;
     }
     Scene b;
     b.Run(E::StairWipeB, level);
@@ -297,7 +325,8 @@ TEST(RevealEffects, DiagonalWipesGrowSpansOutOfTheDiagonals) {
       const int left = std::min(std::max(edge + i - g, 0), edge);
       const int right = std::min(std::max(edge + i + g - 600, edge), 800);
       for (int x = 0; x < 800; x += 3)
-        ASSERT_EQ(TagOf(b.Get(x, i)), uint32_t(x >= left && x < right ? kNew : kScreen)) << level << " " << x << "," << i;
+        ASSERT_EQ(TagOf(b.Get(x, i)), uint32_t(x >= left && x < right ? kNew : kScreen))
+            << level << " " << x << "," << i;
     }
   }
   // The quadrant forms run the two stairs in each quarter; at level 255 nearly everything is new.
@@ -375,10 +404,12 @@ TEST(RevealEffects, FlyingBlocksSettleIntoPlace) {
   for (E code : {E::BlocksConverge, E::BlocksDisperse, E::BlocksConvergeFine}) {
     Scene none;
     none.Run(code, 0);
-    ExpectRegions(none, [](int, int) { return kScreen; }, "blocks at 0");
+    ExpectRegions(
+        none, [](int, int) { return kScreen; }, "blocks at 0");
     Scene done;
     done.Run(code, 256);
-    ExpectRegions(done, [](int, int) { return kNew; }, "blocks finished");
+    ExpectRegions(
+        done, [](int, int) { return kNew; }, "blocks finished");
   }
 }
 

@@ -1,4 +1,4 @@
-// Every transition code over extreme levels, small, empty and missing pictures: nothing outside the pictures is touched.
+// Every code over extreme levels and small, empty or missing pictures: nothing outside the pictures is touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +18,8 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {"screen", 800, 600, 800, 600, 800, 600}, {"small", 37, 23, 41, 19, 5, 3},
-    {"tall", 3, 700, 801, 2, 800, 601},       {"new smaller", 800, 600, 640, 480, 800, 600},
-    {"one pixel", 1, 1, 1, 1, 1, 1},
+    {"screen", 800, 600, 800, 600, 800, 600},      {"small", 37, 23, 41, 19, 5, 3}, {"tall", 3, 700, 801, 2, 800, 601},
+    {"new smaller", 800, 600, 640, 480, 800, 600}, {"one pixel", 1, 1, 1, 1, 1, 1},
 };
 
 // The pictures are allocated at exactly their size, so the sanitizers catch any access past them.

@@ -90,7 +90,7 @@ inline uint32_t Blend(uint32_t d, uint32_t s, uint32_t p, uint32_t q) {
 }
 
 inline int32_t RunStep(TransitionEffect code, Picture* dst, Picture* nw, Picture* old, int level, int x = 0, int y = 0,
-                   int sx = 0, int sy = 0, int w = 800, int h = 600, int direction = 0) {
+                       int sx = 0, int sy = 0, int w = 800, int h = 600, int direction = 0) {
   return RunTransition(code, dst, nw, old, x, y, sx, sy, w, h, level, direction);
 }
 

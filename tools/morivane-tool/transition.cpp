@@ -1,4 +1,6 @@
 // morivane-tool transition: draws one step of a numbered transition over the 800x600 screen and writes it as a PAM.
+#include "engine/graphics/transition.h"
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +12,6 @@
 
 #include "command.h"
 #include "engine/graphics/picture.h"
-#include "engine/graphics/transition.h"
 
 namespace {
 
@@ -106,8 +107,7 @@ int RunTransitionCommand(const std::vector<std::string>& args) {
   }
   screen.image->BlitCopy(old.get(), 0, 0, nullptr, nullptr, nullptr);
   TransitionMask = mask.get();
-  RunTransition(static_cast<TransitionEffect>(code), &screen, fresh.get(), old.get(), 0, 0, 0, 0, 800, 600, level,
-                0);
+  RunTransition(static_cast<TransitionEffect>(code), &screen, fresh.get(), old.get(), 0, 0, 0, 0, 800, 600, level, 0);
   TransitionMask = nullptr;
   if (!WritePam(screen, positional[4])) {
     std::fprintf(stderr, "transition: cannot write %s\n", positional[4].c_str());
