@@ -1,5 +1,6 @@
 // Program entry: fills the platform host with the real services and runs the shell.
 #include "engine/shell/window_proc.h"
+#include "engine/sound/sound_device.h"
 #include "platform/posix_files.h"
 #include "platform/sdl_host.h"
 #include "platform/sound_device.h"
@@ -13,5 +14,8 @@ int main() {
   // MOVIE SEAM: host->openMovie, once the movie player exists (until then every movie counts as ended).
   // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
   host->Install();
-  return WinMain();
+  const int code = WinMain();
+  // The device goes at program exit, before the host that opened it.
+  soundDevice.Release();
+  return code;
 }

@@ -10,7 +10,7 @@ namespace {
 struct TickLog {
   plat::ManualClock* clock;
   plat::ManualTimers* timers;
-  std::vector<std::pair<uint32_t, uint32_t>> ticks;  // (id, NowMs during the tick)
+  std::vector<std::pair<uint32_t, uint32_t>> ticks = {};  // (id, NowMs during the tick)
   uint32_t stopAfter = 0;                            // stop itself from inside once this many ticks ran
 };
 

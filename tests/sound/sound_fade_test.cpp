@@ -112,7 +112,9 @@ TYPED_TEST(SoundChannelFade, ShortAndEmptyFadesReachTheirEnd) {
     this->clock().Advance(k.advance);
     ASSERT_FALSE(c.applied.empty());
     EXPECT_EQ(c.applied.back().percent, k.end);
-    if (k.applied != 0) EXPECT_EQ(c.applied.size(), k.applied);
+    if (k.applied != 0) {
+      EXPECT_EQ(c.applied.size(), k.applied);
+    }
     EXPECT_EQ(this->timers().ActiveCount(), 0u);
     EXPECT_EQ(TypeParam::volume.load(), k.in ? 70 : 40);
   }

@@ -106,12 +106,16 @@ TEST_F(FreeTypeGlyphSourceTest, BitmapsAreGreyLevelsInPaddedRows) {
       for (uint32_t y = 0; y < g.m.blackBoxY; ++y) {
         for (uint32_t x = 0; x < pitch; ++x) {
           const int v = g.rows[y * pitch + x];
-          if (x >= g.m.blackBoxX) ASSERT_EQ(v, 0) << "padding";
+          if (x >= g.m.blackBoxX) {
+            ASSERT_EQ(v, 0) << "padding";
+          }
           highest = std::max(highest, v);
         }
       }
       EXPECT_LE(highest, top);
-      if (code == 0x81A1) EXPECT_EQ(highest, top);  // the solid square reaches full coverage
+      if (code == 0x81A1) {
+        EXPECT_EQ(highest, top);  // the solid square reaches full coverage
+      }
     }
   }
   // A space is a blank: no black box, the half-width advance.
