@@ -143,35 +143,24 @@ int32_t Wave(const Step& s, TransitionEffect code) {
 
 namespace {
 
-// Distance from the ripple's centre plus one, floor(sqrt(dy^2 + dx^2) + 1), for |dy| <= 300 and |dx| <= 400.
-const uint16_t* RippleDistances() {
-  static const std::unique_ptr<uint16_t[]> table = [] {
-    auto t = std::make_unique<uint16_t[]>(301 * 401);
-    for (int dy = 0; dy <= 300; ++dy) {
-      for (int dx = 0; dx <= 400; ++dx) {
-        t[dy * 401 + dx] = static_cast<uint16_t>(std::floor(std::sqrt(static_cast<double>(dy * dy + dx * dx)) + 1));
+// The ripple's geometry per offset (|dy| <= 300, |dx| <= 400) from (400, 300), one word each: bits 0-9 hold
+// m = floor(sqrt(dy^2 + dx^2) + 1); for each amplitude a = 0-7, bits 10 + 3a hold |dy| x a / m and bits 34 + 3a hold
+// |dx| x a / m (both below 7, since |dy| and |dx| are below m). The displacements then need no division.
+const uint64_t* RippleGeometry() {
+  static const std::unique_ptr<uint64_t[]> table = [] {
+    auto t = std::make_unique<uint64_t[]>(301 * 401);
+    for (uint64_t dy = 0; dy <= 300; ++dy) {
+      for (uint64_t dx = 0; dx <= 400; ++dx) {
+        const uint64_t m = static_cast<uint64_t>(std::floor(std::sqrt(static_cast<double>(dy * dy + dx * dx)) + 1));
+        uint64_t cell = m;
+        for (uint64_t a = 0; a < 8; ++a) cell |= (dy * a / m) << (10 + 3 * a) | (dx * a / m) << (34 + 3 * a);
+        t[dy * 401 + dx] = cell;
       }
     }
     return t;
   }();
   return table.get();
 }
-
-// Division by a divisor of 1-512 for numerators below 2^20 in magnitude, truncated toward zero, as a multiply:
-// with M = ceil(2^32 / d) the error n * (M * d - 2^32) stays below 2^32, so the quotient is exact.
-struct SmallDivisors {
-  uint64_t reciprocal[513];
-  SmallDivisors() {
-    reciprocal[0] = 0;
-    for (uint64_t d = 1; d <= 512; ++d) reciprocal[d] = ((uint64_t{1} << 32) + d - 1) / d;
-  }
-  int32_t Divide(int32_t n, int32_t d) const {
-    const int32_t sign = n >> 31;  // 0 or -1; no branch, the signs follow the rings unpredictably
-    const uint64_t magnitude = static_cast<uint32_t>((n ^ sign) - sign);
-    const int32_t q = static_cast<int32_t>((magnitude * reciprocal[d]) >> 32);
-    return (q ^ sign) - sign;
-  }
-};
 
 }  // namespace
 
@@ -187,37 +176,32 @@ int32_t Ripple(const Step& s) {
   Region region(800, 600);
   region.Within(d, 0, 0).Within(old, 0, 0);
   if (region.Empty() || nw.Empty()) return 0;
-  static const SmallDivisors divisors;
-  const uint16_t* distances = RippleDistances();
+  const uint64_t* geometry = RippleGeometry();
   const uint32_t level = static_cast<uint32_t>(s.level);
   const int32_t front = 8 * s.level + 16;
-  // The displacement depends only on the distance (at most 501 on the screen) and the level.
-  int32_t amplitude[513];
+  // The amplitude depends only on the distance (at most 501 on the screen, so the cap at 512 never acts) and the
+  // level: (512 - m) x (q >> 13) / 512, from -7 to 7.
+  int32_t amplitude[1024] = {};
   for (int32_t m = 0; m <= 512; ++m) {
     const int32_t q = tables->cosine[((m - front) * 8) & 511];
     amplitude[m] = (512 - m) * (q >> 13) / 512;
   }
   const bool newCoversReach = nw.width > 792 && nw.height > 592;
-  // Each row is worked in a buffer: stores into the destination while loading from pictures at the same offsets
-  // (4 KB apart) stall on false store-to-load dependencies.
-  std::vector<uint32_t> buffer(800);
   for (int32_t i = region.rowBegin; i < region.rowEnd; ++i) {
-    const int32_t dy = i - 300;
-    const uint16_t* distanceRow = distances + (dy < 0 ? -dy : dy) * 401;
-    uint32_t* const target = d.Row(i);
-    std::memcpy(buffer.data() + region.columnBegin, target + region.columnBegin,
-                static_cast<size_t>(region.columnEnd - region.columnBegin) * 4);
-    uint32_t* dp = buffer.data();
+    const int32_t dy = i - 300, dySign = dy >> 31;
+    const uint64_t* geometryRow = geometry + (dy < 0 ? -dy : dy) * 401;
+    uint32_t* dp = d.Row(i);
     const uint32_t* op = old.Row(i);
     for (int32_t j = region.columnBegin; j < region.columnEnd; ++j) {
-      const int32_t dx = j - 400;
-      const int32_t m = distanceRow[dx < 0 ? -dx : dx];  // below 512 here, so the cap changes nothing
-      const int32_t amp = amplitude[m];
-      const int32_t oy = divisors.Divide(dy * amp, m);
-      int32_t column = static_cast<int16_t>(j + divisors.Divide(amp * dx, m));
-      int32_t row = static_cast<int16_t>(i + oy);
-      column = std::clamp(column, 0, 792);
-      row = std::clamp(row, 0, 592);
+      const int32_t dx = j - 400, dxSign = dx >> 31;
+      const uint64_t cell = geometryRow[dx < 0 ? -dx : dx];
+      const int32_t amp = amplitude[cell & 1023];
+      const int32_t ampSign = amp >> 31, a = (amp ^ ampSign) - ampSign;
+      // Quotients truncate toward zero: the magnitude from the table, the sign of the product.
+      const int32_t ySign = ampSign ^ dySign, xSign = ampSign ^ dxSign;
+      const int32_t oy = (static_cast<int32_t>((cell >> (10 + 3 * a)) & 7) ^ ySign) - ySign;
+      const int32_t ox = (static_cast<int32_t>((cell >> (34 + 3 * a)) & 7) ^ xSign) - xSign;
+      const int32_t column = std::clamp(j + ox, 0, 792), row = std::clamp(i + oy, 0, 592);
       if (!newCoversReach && (column >= nw.width || row >= nw.height)) continue;
       const uint32_t nv = nw.At(column, row), ov = op[j];
       // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
@@ -237,8 +221,6 @@ int32_t Ripple(const Step& s) {
 #endif
       dp[j] = WithAlphaOf(out, dp[j]);
     }
-    std::memcpy(target + region.columnBegin, buffer.data() + region.columnBegin,
-                static_cast<size_t>(region.columnEnd - region.columnBegin) * 4);
   }
   return 0;
 }
