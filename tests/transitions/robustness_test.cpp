@@ -35,6 +35,8 @@ TEST(TransitionRobustness, AllCodesAllLevelsAllShapes) {
         SCOPED_TRACE(std::string(shape.name) + " code " + std::to_string(code) + " level " + std::to_string(level));
         RunStep(Code(code), dst.get(), nw.get(), old.get(), level);
         RunStep(Code(code), dst.get(), nw.get(), old.get(), level, -3, 5, 7, -2, 805, 597, 1);
+        RunStep(Code(code), dst.get(), nw.get(), old.get(), level, 10, 10, 0, 0, -5, -7);
+        RunStep(Code(code), dst.get(), nw.get(), old.get(), level, 0, 0, 0, 0, 0, 0);
       }
     }
     TransitionMask = nullptr;
