@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -194,14 +195,22 @@ class SdlWindow : public Window {
     if (renderer_ == nullptr) return;
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return;
     uint64_t now = MonotonicNs();
-    if (presented_ && now - lastPresentNs_ + kPresentAllowanceNs < refreshNs_) return;
-    presented_ = true;
+    if (!PresentDue(now)) return;
+    // An unchanged picture is not uploaded again: an idle screen then costs a compare, not a present.
+    const bool unchanged = presented_ && std::memcmp(shown_.data(), image_.data(), image_.size() * 4) == 0;
     lastPresentNs_ = now;
+    if (unchanged) return;
+    presented_ = true;
+    shown_ = image_;
     SDL_UpdateTexture(texture_, nullptr, image_.data(), kWidth * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+  }
+
+  bool PaintDue() const override {
+    return renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0 && PresentDue(MonotonicNs());
   }
 
   bool SetFullScreen(bool on) override {
@@ -214,6 +223,7 @@ class SdlWindow : public Window {
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     fullScreen_ = on;
+    presented_ = false;
     return true;
   }
   bool IsFullScreen() const override { return fullScreen_; }
@@ -266,6 +276,10 @@ class SdlWindow : public Window {
   }
 
  private:
+  bool PresentDue(uint64_t now) const {
+    return !presented_ || now - lastPresentNs_ + kPresentAllowanceNs >= refreshNs_;
+  }
+
   void SetKey(int vk, bool down) {
     if (vk > 0 && vk < 256) keys_[size_t(vk)] = down;
   }
@@ -277,6 +291,11 @@ class SdlWindow : public Window {
         e.type = EventType::Quit;
         return true;
       case SDL_WINDOWEVENT:
+        // The compositor may have dropped our last picture: show it again even if nothing changed.
+        if (s.window.event == SDL_WINDOWEVENT_EXPOSED || s.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            s.window.event == SDL_WINDOWEVENT_RESTORED || s.window.event == SDL_WINDOWEVENT_SHOWN) {
+          presented_ = false;
+        }
         if (s.window.event != SDL_WINDOWEVENT_CLOSE) return false;
         e.type = EventType::Close;
         return true;
@@ -339,6 +358,7 @@ class SdlWindow : public Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<uint32_t> image_;
+  std::vector<uint32_t> shown_;  // the picture last presented
   std::array<bool, 256> keys_{};
   std::deque<Event> synthetic_;
   Rect invalidated_{};

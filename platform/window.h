@@ -30,6 +30,7 @@ class Window {
   virtual Rect Invalidated() const = 0;    // union since the last paint
   virtual uint32_t* BeginPaint(Rect& update) = 0;  // the persistent 800x600 window image, 0x00RRGGBB
   virtual void EndPaint() = 0;             // upload, movie overlay, one paced present
+  virtual bool PaintDue() const { return true; }  // false while a present would come before the next refresh
   virtual bool SetFullScreen(bool on) = 0;
   virtual bool IsFullScreen() const = 0;
   virtual void WarpCursor(int x, int y) = 0;  // queues the resulting MouseMove

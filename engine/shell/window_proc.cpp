@@ -111,9 +111,9 @@ void CopyToWindow(uint32_t* dst, const Image& src, int dx, int dy, int sx, int s
   int x1 = std::min({w, srcW - sx, kClientWidth - dx});
   int y1 = std::min({h, srcH - sy, kClientHeight - dy});
   for (int j = y0; j < y1; ++j) {
-    const uint32_t* from = src.PixelAddress(sx + x0, sy + j);
+    const uint32_t* __restrict from = src.PixelAddress(sx + x0, sy + j);
     if (from == nullptr) continue;
-    uint32_t* to = dst + size_t(dy + j) * kClientWidth + (dx + x0);
+    uint32_t* __restrict to = dst + size_t(dy + j) * kClientWidth + (dx + x0);
     for (int i = 0; i < x1 - x0; ++i) to[i] = from[i] & 0x00FFFFFFu;  // the alpha byte is ignored, as BitBlt does
   }
 }
@@ -319,7 +319,8 @@ bool RunMessagePass() {
     window->Destroy();
     return false;
   }
-  WindowProc(window, WindowMessage::Paint);
+  // Between two display refreshes a paint would only be overwritten before anyone sees it.
+  if (window->PaintDue()) WindowProc(window, WindowMessage::Paint);
   return true;
 }
 
