@@ -69,7 +69,8 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
     for (int32_t j = 0; j < columns; ++j) {
       const int64_t g = distanceRow ? distanceRow[columnOffset[j]] : Dist(*tables, e, j - cx);
       const int64_t t = ((corner - g) >> 16) * k;
-      const int64_t a = (512 - ((t >> 7) % 512)) & 511;
+      // t is never negative (no pixel lies further out than the corner, k >= 0), so the remainder is a mask.
+      const int64_t a = (512 - ((t >> 7) & 511)) & 511;
       const int64_t c = Cos(*tables, a), sn = Sin(*tables, a);
       const int64_t u = scaledColumn[j];
       const int64_t column = ((u * c) >> 16) + cx - ((v * sn) >> 16);
