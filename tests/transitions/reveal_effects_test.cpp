@@ -380,6 +380,62 @@ TEST(RevealEffects, TileWipesDrawTheBlackLineThenSlideTheOldStripAway) {
   EXPECT_EQ(h.Get(710, 599), Tagged(kOld, 710, 599 - o));
 }
 
+// The flying blocks as the rule draws them, one blit per block part, on the destination's own image form.
+void BlocksByBlits(E code, Picture& dst, Picture& nw, Picture& old, int level) {
+  const TransitionTables& t = *EnsureTransitionTables();
+  const int w = 800, h = 600;
+  const bool disperse = code == E::BlocksDisperse, fine = code == E::BlocksConvergeFine;
+  const int64_t spread = disperse ? (w + h) - (((256 - level) * (w + h)) >> 8) : (w + h) - ((level * (w + h)) >> 8);
+  if (code == E::BlocksConverge) {
+    Rect all{0, 0, w, h};
+    dst.image->BlitKeyed(&old, 0, 0, &all, nullptr, nullptr);
+  }
+  const int bh = fine ? 2 : 4;
+  for (int f = 0, r = 0; f < h; f += bh, ++r)
+    for (int o = 0, c = 0; o < w; o += 4, ++c) {
+      int64_t tx = o - w / 2, ty = f - h / 2;
+      const int64_t dd = t.distance[std::abs(ty)][std::abs(tx)];
+      Rect block{o, f, o + 4, f + bh};
+      if (fine) {
+        const int a = (256 - level) * 2;
+        if (dd > 0xFFFF) {
+          tx = ((int64_t(t.cosine[(a - 128) & 511]) * tx * 256) >> 16) / (dd >> 16);
+          ty = ((int64_t(t.cosine[a & 511]) * ty * 256) >> 16) / (dd >> 16);
+        }
+        dst.image->BlitKeyed(&nw, int(o + ((tx * spread) >> 8)), int(f + ((ty * spread) >> 8)), &block, nullptr,
+                             nullptr);
+        continue;
+      }
+      if (dd > 0xFFFF) tx = tx * 256 / (dd >> 16), ty = ty * 256 / (dd >> 16);
+      const int64_t rx = t.random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
+      const int64_t ry = t.random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
+      const int X = int(o + ((tx * rx * spread) >> 16)), Y = int(f + ((ty * ry * spread) >> 16));
+      dst.image->BlitCopy(&dst, X, Y, &block, nullptr, nullptr);
+      const uint32_t p = disperse ? level - 1 : 255 - level, q = disperse ? 256 - level : level;
+      dst.image->BlitBlend(disperse ? &old : &nw, X, Y, p * 0x010101u, q * 0x010101u, &block, nullptr, nullptr);
+    }
+}
+
+TEST(RevealEffects, FlyingBlocksMoveEachBlockAsItsBlitsWould) {
+  for (ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
+    for (E code : {E::BlocksConverge, E::BlocksDisperse, E::BlocksConvergeFine}) {
+      for (int level : {1, 60, 128, 200, 255}) {
+        auto nw = MakeNoise(2), old = MakeNoise(3);
+        auto base = MakeNoise(1);
+        auto expected = std::make_unique<Picture>(form), actual = std::make_unique<Picture>(form);
+        for (Picture* p : {expected.get(), actual.get()}) {
+          p->image->Create(800, 600);
+          std::memcpy(p->image->pixels, base->image->pixels, 800 * 600 * 4);
+        }
+        BlocksByBlits(code, *expected, *nw, *old, level);
+        RunStep(code, actual.get(), nw.get(), old.get(), level);
+        ASSERT_EQ(Pixels(*actual), Pixels(*expected))
+            << Name(code, level) << (form == ImageForm::Plain ? " plain" : " simd");
+      }
+    }
+  }
+}
+
 TEST(RevealEffects, FlyingBlocksSettleIntoPlace) {
   // Near the end the converging blocks sit almost in place and are almost wholly new.
   for (E code : {E::BlocksConverge, E::BlocksConvergeFine}) {
