@@ -655,27 +655,30 @@ int32_t GreyFade(const Step& s) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i halfM = _mm_set1_epi16(static_cast<int16_t>(m / 2));
     const __m128i third = _mm_set1_epi16(static_cast<int16_t>(0xAAAB));
+    const __m128i byte = _mm_set1_epi32(0xFF);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(~kColourMask));
     for (; i + 4 <= count; i += 4) {
       const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
       const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(np + i));
       const __m128i ov = op ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + i)) : zero;
-      auto half = [&](__m128i n16, __m128i o16) {
-        // Sum of the three channels of each pixel into every lane of that pixel, then / 3 exactly for sums < 768.
-        const __m128i gbr =
-            _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 0, 2, 1)), _MM_SHUFFLE(3, 0, 2, 1));
-        const __m128i rbg =
-            _mm_shufflehi_epi16(_mm_shufflelo_epi16(n16, _MM_SHUFFLE(3, 1, 0, 2)), _MM_SHUFFLE(3, 1, 0, 2));
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(n16, gbr), rbg);
-        const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, third), 1);
-        // floor(a * m / 256) == floor(a * (m / 2) / 128) since m is even, and a * (m / 2) fits 16 bits.
+      // The grey of each of the four pixels (sum of its three channels / 3, exact for sums below 768), then
+      // spread over that pixel's four 16-bit lanes.
+      const __m128i sum =
+          _mm_add_epi32(_mm_add_epi32(_mm_and_si128(nv, byte), _mm_and_si128(_mm_srli_epi32(nv, 8), byte)),
+                        _mm_and_si128(_mm_srli_epi32(nv, 16), byte));
+      const __m128i sum16 = _mm_packs_epi32(sum, sum);
+      const __m128i grey4 = _mm_srli_epi16(_mm_mulhi_epu16(sum16, third), 1);
+      const __m128i pairs = _mm_unpacklo_epi16(grey4, grey4);
+      const __m128i greyLo = _mm_unpacklo_epi32(pairs, pairs), greyHi = _mm_unpackhi_epi32(pairs, pairs);
+      // floor(a * m / 256) == floor(a * (m / 2) / 128) since m is even, and a * (m / 2) fits 16 bits.
+      auto half = [&](__m128i n16, __m128i o16, __m128i grey) {
         if (toColour) {
           return _mm_add_epi16(grey, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(n16, grey), halfM), 7));
         }
         return _mm_add_epi16(o16, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(grey, o16), halfM), 7));
       };
-      const __m128i lo = half(_mm_unpacklo_epi8(nv, zero), _mm_unpacklo_epi8(ov, zero));
-      const __m128i hi = half(_mm_unpackhi_epi8(nv, zero), _mm_unpackhi_epi8(ov, zero));
+      const __m128i lo = half(_mm_unpacklo_epi8(nv, zero), _mm_unpacklo_epi8(ov, zero), greyLo);
+      const __m128i hi = half(_mm_unpackhi_epi8(nv, zero), _mm_unpackhi_epi8(ov, zero), greyHi);
       const __m128i out = _mm_packus_epi16(lo, hi);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i),
                        _mm_or_si128(_mm_andnot_si128(alphaMask, out), _mm_and_si128(alphaMask, dv)));
