@@ -382,9 +382,27 @@ void CopyThenBlendBlock(const Step& s, const Surface& d, Picture* source, const 
   }
   UnscaledSpan b;
   if (src.Empty() || !ClipUnscaled(o, f, bw, bh, X, Y, d, src, b)) return;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), p16 = _mm_set1_epi16(static_cast<int16_t>(p)),
+                q16 = _mm_set1_epi16(static_cast<int16_t>(q));
+#endif
   for (int32_t k = 0; k < b.h; ++k) {
     uint32_t* dp = d.Row(b.dt + k) + b.dl;
     const uint32_t* sp = src.Row(b.st + k) + b.sl;
+#if defined(__SSE2__)
+    if (b.w == 4) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp));
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp));
+      auto half = [&](__m128i d16, __m128i s16) {
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, q16), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(d16, p16), 8));
+      };
+      const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero)),
+                                           half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), _mm_and_si128(out, _mm_set1_epi32(kColourMask)));
+      continue;
+    }
+#endif
     for (int32_t i = 0; i < b.w; ++i) dp[i] = BlendPixel(dp[i], sp[i], p, q);
   }
 }
