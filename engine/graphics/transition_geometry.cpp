@@ -193,7 +193,8 @@ int32_t Ripple(const Step& s) {
     const uint64_t* geometryRow = geometry + (dy < 0 ? -dy : dy) * 401;
     uint32_t* dp = d.Row(i);
     const uint32_t* op = old.Row(i);
-    for (int32_t j = region.columnBegin; j < region.columnEnd; ++j) {
+    // Where the displaced pixel of new lands, and the light of the pixel (2 x oy).
+    auto displaced = [&](int32_t j, uint32_t& nv, int32_t& light) {
       const int32_t dx = j - 400, dxSign = dx >> 31;
       const uint64_t cell = geometryRow[dx < 0 ? -dx : dx];
       const int32_t amp = amplitude[cell & 1023];
@@ -203,23 +204,59 @@ int32_t Ripple(const Step& s) {
       const int32_t oy = (static_cast<int32_t>((cell >> (10 + 3 * a)) & 7) ^ ySign) - ySign;
       const int32_t ox = (static_cast<int32_t>((cell >> (34 + 3 * a)) & 7) ^ xSign) - xSign;
       const int32_t column = std::clamp(j + ox, 0, 792), row = std::clamp(i + oy, 0, 592);
-      if (!newCoversReach && (column >= nw.width || row >= nw.height)) continue;
-      const uint32_t nv = nw.At(column, row), ov = op[j];
+      light = 2 * oy;
+      if (!newCoversReach && (column >= nw.width || row >= nw.height)) return false;
+      nv = nw.At(column, row);
+      return true;
+    };
+    int32_t j = region.columnBegin;
+#if defined(__SSE2__)
+    if (newCoversReach) {
+      // Four pixels at a time: D_c = clamp(2 oy + (O_c (256 - L) >> 8) + (N_c L >> 8)), by the saturating pack.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i oldWeight = _mm_set1_epi16(static_cast<int16_t>(256 - level));
+      const __m128i newWeight = _mm_set1_epi16(static_cast<int16_t>(level));
+      const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(~kColourMask));
+      for (; j + 4 <= region.columnEnd; j += 4) {
+        uint32_t n[4];
+        int32_t light[4];
+        for (int k = 0; k < 4; ++k) displaced(j + k, n[k], light[k]);
+        const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
+        const __m128i ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(op + j));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + j));
+        auto half = [&](__m128i o16, __m128i n16, __m128i lit) {
+          const __m128i faded = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(o16, oldWeight), 8),
+                                              _mm_srli_epi16(_mm_mullo_epi16(n16, newWeight), 8));
+          return _mm_add_epi16(faded, lit);
+        };
+        const __m128i litLo = _mm_set_epi16(static_cast<int16_t>(light[1]), static_cast<int16_t>(light[1]),
+                                            static_cast<int16_t>(light[1]), static_cast<int16_t>(light[1]),
+                                            static_cast<int16_t>(light[0]), static_cast<int16_t>(light[0]),
+                                            static_cast<int16_t>(light[0]), static_cast<int16_t>(light[0]));
+        const __m128i litHi = _mm_set_epi16(static_cast<int16_t>(light[3]), static_cast<int16_t>(light[3]),
+                                            static_cast<int16_t>(light[3]), static_cast<int16_t>(light[3]),
+                                            static_cast<int16_t>(light[2]), static_cast<int16_t>(light[2]),
+                                            static_cast<int16_t>(light[2]), static_cast<int16_t>(light[2]));
+        const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(ov, zero), _mm_unpacklo_epi8(nv, zero), litLo),
+                                             half(_mm_unpackhi_epi8(ov, zero), _mm_unpackhi_epi8(nv, zero), litHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + j),
+                         _mm_or_si128(_mm_andnot_si128(alphaMask, out), _mm_and_si128(alphaMask, dv)));
+      }
+    }
+#endif
+    for (; j < region.columnEnd; ++j) {
+      uint32_t nv;
+      int32_t light;
+      if (!displaced(j, nv, light)) continue;
+      const uint32_t ov = op[j];
       // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
       const uint32_t faded = ((((ov & 0xFF00FF) * (256 - level)) >> 8) & 0xFF00FF) +
                              ((((ov >> 8) & 0xFF) * (256 - level)) & 0xFF00) +
                              ((((nv & 0xFF00FF) * level) >> 8) & 0xFF00FF) + ((((nv >> 8) & 0xFF) * level) & 0xFF00);
-#if defined(__SSE2__)
-      // Each channel plus 2 x oy, clamped to 0-255 by the saturating pack.
-      const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(faded)), _mm_setzero_si128());
-      const __m128i lit = _mm_add_epi16(channels, _mm_set1_epi16(static_cast<int16_t>(2 * oy)));
-      const uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lit, lit)));
-#else
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
-        out |= static_cast<uint32_t>(std::clamp(2 * oy + static_cast<int32_t>(Channel(faded, shift)), 0, 255)) << shift;
+        out |= static_cast<uint32_t>(std::clamp(light + static_cast<int32_t>(Channel(faded, shift)), 0, 255)) << shift;
       }
-#endif
       dp[j] = WithAlphaOf(out, dp[j]);
     }
   }

@@ -351,8 +351,13 @@ TEST(PixelEffects, SwirlAtLevelOneShowsOldNearlyInPlaceOverNew) {
 }
 
 TEST(PixelEffects, RippleCrossFadesToTheDisplacedNewPicture) {
-  for (int level : {1, 30, 128, 254}) {
-    Check(E::Ripple, level, [level](Frame& f) {
+  // A new picture smaller than the reach of the ripple (793 x 593) leaves the pixels whose source falls outside it.
+  for (int newWidth : {800, 700}) {
+    for (int level : {1, 30, 128, 254}) {
+      Pictures p;
+      const int newHeight = newWidth == 800 ? 600 : 500;
+      p.nw = MakeNoise(2, newWidth, newHeight);
+      Frame f = p.Snapshot();
       const TransitionTables& t = *EnsureTransitionTables();
       const int k = 8 * level + 16;
       std::vector<uint32_t> out = f.d;
@@ -366,14 +371,16 @@ TEST(PixelEffects, RippleCrossFadesToTheDisplacedNewPicture) {
           int col = int16_t(j + amp * (j - 400) / m), row = int16_t(i + oy);
           col = std::clamp(col, 0, 792);
           row = std::clamp(row, 0, 592);
-          const uint32_t n = f.N(col, row), o = f.O(j, i);
+          if (col >= newWidth || row >= newHeight) continue;
+          const uint32_t n = f.n[size_t(row) * newWidth + col], o = f.O(j, i);
           out[size_t(i) * 800 + j] = Mix3(f.D(j, i), [&](int c) {
             const int v = 2 * oy + int((((Channel(o, c) * (256 - level)) >> 8) + ((Channel(n, c) * level) >> 8)) & 255);
             return uint32_t(std::clamp(v, 0, 255));
           });
         }
-      f.d = out;
-    });
+      RunStep(E::Ripple, p.dst.get(), p.nw.get(), p.old.get(), level);
+      ExpectSame(out, *p.dst, 800, "ripple level " + std::to_string(level) + " new width " + std::to_string(newWidth));
+    }
   }
 }
 
