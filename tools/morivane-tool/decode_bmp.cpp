@@ -1,6 +1,5 @@
 // morivane-tool decode-bmp: decodes a BMP file with the engine's own loader and writes it as a PAM (RGB_ALPHA).
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "command.h"
 #include "engine/graphics/picture.h"
+#include "pam.h"
 
 namespace {
 
@@ -56,34 +56,9 @@ int RunDecodeBmp(const std::vector<std::string>& args) {
     return 1;
   }
 
-  // Written beside the target and renamed, so a failed write never leaves half a file.
-  const std::string temp = args[1] + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << "P7\nWIDTH " << w << "\nHEIGHT " << h << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    std::vector<char> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* px = picture.image->rowTable[y];
-      for (int x = 0; x < w; ++x) {
-        row[size_t(x) * 4 + 0] = char(px[x] >> 16);
-        row[size_t(x) * 4 + 1] = char(px[x] >> 8);
-        row[size_t(x) * 4 + 2] = char(px[x]);
-        row[size_t(x) * 4 + 3] = char(px[x] >> 24);  // the stored fourth byte
-      }
-      out.write(row.data(), std::streamsize(row.size()));
-    }
-    if (!out.flush()) {
-      std::fprintf(stderr, "decode-bmp: cannot write %s\n", temp.c_str());
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return 1;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, args[1], ec);
-  if (ec) {
-    std::fprintf(stderr, "decode-bmp: cannot write %s: %s\n", args[1].c_str(), ec.message().c_str());
-    std::filesystem::remove(temp, ec);
+  std::string failure;
+  if (!WritePam(picture, args[1], failure)) {
+    std::fprintf(stderr, "decode-bmp: %s\n", failure.c_str());
     return 1;
   }
   return 0;

@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "command.h"
 #include "engine/graphics/picture.h"
+#include "pam.h"
 
 namespace {
 
@@ -38,38 +38,6 @@ std::unique_ptr<Picture> LoadBmp(const std::string& path) {
     return nullptr;
   }
   return picture;
-}
-
-bool WritePam(const Picture& picture, const std::string& path) {
-  const int w = picture.Width(), h = picture.Height();
-  // Written beside the target and renamed, so a failed write never leaves half a file.
-  const std::string temp = path + ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << "P7\nWIDTH " << w << "\nHEIGHT " << h << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    std::vector<char> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* px = picture.image->rowTable[y];
-      for (int x = 0; x < w; ++x) {
-        row[size_t(x) * 4 + 0] = char(px[x] >> 16);
-        row[size_t(x) * 4 + 1] = char(px[x] >> 8);
-        row[size_t(x) * 4 + 2] = char(px[x]);
-        row[size_t(x) * 4 + 3] = char(px[x] >> 24);
-      }
-      out.write(row.data(), std::streamsize(row.size()));
-    }
-    if (!out.flush()) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
 }
 
 int RunTransitionCommand(const std::vector<std::string>& args) {
@@ -109,7 +77,8 @@ int RunTransitionCommand(const std::vector<std::string>& args) {
   TransitionMask = mask.get();
   RunTransition(static_cast<TransitionEffect>(code), &screen, fresh.get(), old.get(), 0, 0, 0, 0, 800, 600, level, 0);
   TransitionMask = nullptr;
-  if (!WritePam(screen, positional[4])) {
+  std::string failure;
+  if (!WritePam(screen, positional[4], failure)) {
     std::fprintf(stderr, "transition: cannot write %s\n", positional[4].c_str());
     return 1;
   }
