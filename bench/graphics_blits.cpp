@@ -1,44 +1,14 @@
 // Benchmark: one 800x600 pass of each hot picture operation, plain and SIMD form, as a ratio to one memcpy of the
 // same 1.9 MB measured in the same run. Goal: the SIMD form of every operation within 4x of memcpy.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <random>
-#include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/graphics/picture.h"
 
 namespace {
 
 constexpr int kW = 800, kH = 600;
-
-std::unique_ptr<Picture> Make(ImageForm form, uint32_t seed, int keyPercent, bool alpha) {
-  auto p = std::make_unique<Picture>(form);
-  p->image->Create(kW, kH);
-  std::mt19937 rng(seed);
-  for (int i = 0; i < kW * kH; ++i) {
-    uint32_t v = rng();
-    if (!alpha) v &= 0x00FFFFFF;
-    if (int(rng() % 100) < keyPercent) v = 0x0000FF00;
-    p->image->pixels[i] = v;
-  }
-  return p;
-}
-
-// Best of several rounds of `reps` calls, in nanoseconds per call.
-double Time(const std::function<void()>& body, int reps = 20, int rounds = 7) {
-  double best = 1e300;
-  for (int r = 0; r < rounds; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) body();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / reps);
-  }
-  return best;
-}
 
 struct Case {
   const char* name;
@@ -49,12 +19,7 @@ struct Case {
 
 int main() {
   const size_t bytes = size_t(kW) * kH * 4;
-  std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-  volatile uint8_t sink = 0;
-  const double memcpyNs = Time([&] {
-    std::memcpy(b.data(), a.data(), bytes);
-    sink = sink + b[bytes / 2];
-  });
+  const double memcpyNs = bench::MemcpyNs(bytes);
 
   PixelBlender blender;
   const Case cases[] = {
@@ -78,10 +43,10 @@ int main() {
     double ratio[2];
     int i = 0;
     for (ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
-      auto dst = Make(form, 1, 0, false);
-      auto src = Make(form, 2, 30, true);   // 30% key pixels, random alpha (glow pictures are mostly transparent,
-      auto base = Make(form, 3, 0, false);  // so this is the slow end)
-      ratio[i++] = Time([&] { c.run(*dst, *src, *base); }, 10) / memcpyNs;
+      auto dst = bench::NoisePicture(kW, kH, 1, 0, false, form);
+      auto src = bench::NoisePicture(kW, kH, 2, 30, true, form);   // 30% key pixels, random alpha (glow pictures are
+      auto base = bench::NoisePicture(kW, kH, 3, 0, false, form);  // mostly transparent, so this is the slow end)
+      ratio[i++] = bench::Time([&] { c.run(*dst, *src, *base); }, 10) / memcpyNs;
     }
     allWithinGoal = allWithinGoal && ratio[1] <= 4.0;
     std::printf("%-34s %9.2fx %9.2fx %7.1fx\n", c.name, ratio[0], ratio[1], ratio[0] / ratio[1]);

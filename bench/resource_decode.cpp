@@ -3,23 +3,22 @@
 // The baselines run in the same process run: memcpy of the payload, and the bzip2 program decompressing the same
 // payload to /dev/null (a process per run, so its figure includes one process start). Figures are MB/s of
 // decoded output and ratios to the baselines; the best of several runs counts.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "engine/resource/pack_stages.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 Bytes ScriptLike(size_t n) {
   static const char* words[] = {"\x81\x99\x88\xA4\x81\x40",
@@ -55,16 +54,8 @@ Bytes PictureLike(size_t n) {
   return out;
 }
 
-template <typename F>
-double BestSeconds(int runs, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
+// The best of `runs` single calls, in seconds.
+double BestSeconds(int runs, const std::function<void()>& f) { return bench::Time(f, 1, runs) / 1e9; }
 
 double MBps(size_t bytes, double seconds) { return bytes / 1e6 / seconds; }
 
