@@ -186,7 +186,8 @@ void OnWheel(int step) {
       if (engine == nullptr || engine->modeStep < 2) break;
       if (down) {
         if (theMouseState != nullptr) theMouseState->left = 1;
-      } else if (theApp->backlogCount > 1) {
+      } else if (theApp->backlogCount > 1 && engine->windowHidden == 0) {
+        // While the window is hidden the snapshot is the page put back when it returns; it must not be replaced.
         delete ScreenSnapshot;
         ScreenSnapshot = new Picture();
         ScreenSnapshot->CreateKeyed(kClientWidth, kClientHeight);

@@ -143,6 +143,14 @@ TEST(Window, WheelFollowsTheMode) {
   EXPECT_EQ(theApp->mode, AppMode::Message);
   EXPECT_EQ(ScreenSnapshot, nullptr);
 
+  // Up while the message window is hidden: the snapshot holds the hidden page, so the backlog does not open.
+  theApp->backlogCount = 2;
+  engine.windowHidden = 1;
+  WindowProc(&w, WindowMessage::Input, WheelEvent(+1));
+  EXPECT_EQ(theApp->mode, AppMode::Message);
+  EXPECT_EQ(ScreenSnapshot, nullptr);
+  engine.windowHidden = 0;
+
   // Up with history: the screen is kept as the snapshot and the backlog opens over the message window.
   theApp->backlogCount = 2;
   PictureTable[PictureSlot::Screen]->image->Fill(0x123456, nullptr);
