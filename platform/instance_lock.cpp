@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,7 @@ class PosixInstanceLock : public InstanceLock {
       close(socketFd_);
       unlink(socketPath_.c_str());
     }
-    close(lockFd_);  // drops the flock
+    if (lockFd_ >= 0) close(lockFd_);  // drops the flock
   }
   bool RaiseRequested() override {
     if (socketFd_ < 0) return false;
@@ -76,10 +77,14 @@ std::string InstanceLock::DefaultDirectory() {
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(std::string_view dir, std::string_view name) {
   std::string base = BasePath(dir, name);
   int lockFd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) return nullptr;
+  // Only a lock that another process holds refuses the start. One that cannot be made at all (no writable folder,
+  // no locking on this file system) leaves the program running unguarded, as a mutex that could not be created did.
+  if (lockFd < 0) return std::make_unique<PosixInstanceLock>(-1, -1, std::string());
   if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const bool heldElsewhere = errno == EWOULDBLOCK;
     close(lockFd);
-    return nullptr;
+    if (heldElsewhere) return nullptr;
+    return std::make_unique<PosixInstanceLock>(-1, -1, std::string());
   }
   // Holding the lock, any socket file left by a crashed instance is ours to replace.
   std::string socketPath = base + ".sock";

@@ -35,3 +35,16 @@ TEST(InstanceLock, SecondAcquireConflictsAndRaiseReachesTheHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstanceLock, ALockThatCannotBeMadeDoesNotCountAsAnotherInstance) {
+  // Only a lock held by another process refuses the start; a lock file that cannot be made leaves the program
+  // running unguarded, as a mutex that cannot be created did.
+  std::string dir = TempDir() + "/missing/folder";
+  auto first = plat::InstanceLock::Acquire(dir, "\x83\xC3");
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->RaiseRequested());
+}
+
+}  // namespace
