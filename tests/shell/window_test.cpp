@@ -179,7 +179,9 @@ TEST(Frame, ModesWithoutHandlerSleepOneMillisecondAndInvalidate) {
     theApp->mode = AppMode(m);
     theApp->dirtyRect = {10, 20, 30, 40};
     uint64_t slept = h.host().clock.TotalSleptMs();
-    h.host().window.EndPaint();  // clears the recorded invalidation
+    plat::Rect update;
+    h.host().window.BeginPaint(update);
+    h.host().window.EndPaint();  // a paint clears the recorded invalidation
     EXPECT_TRUE(theApp->RunFrame());
     EXPECT_EQ(h.host().clock.TotalSleptMs(), slept + 1) << m;
     plat::Rect r = h.host().window.Invalidated();
@@ -239,7 +241,10 @@ TEST(Frame, DestructionAskedInsideAFrameStopsItAndHappensAfterIt) {
   // The story with no script loaded stops with a box; closing the window while it is up destroys inside the handler.
   h.host().dialogs.onShow = [&w](const plat::RecordingDialogs::Box&) { DestroyWindow(&w); };
   theApp->mode = AppMode::Script;
+  plat::Rect update;
+  w.BeginPaint(update);
   w.EndPaint();
+  ASSERT_EQ(w.Invalidated().right, 0);
   uint64_t slept = h.host().clock.TotalSleptMs();
   App* app = theApp;
   EXPECT_TRUE(app->RunFrame());
