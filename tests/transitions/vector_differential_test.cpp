@@ -1,0 +1,67 @@
+// The AVX2 loops of the transitions against the baseline loops: the same bytes over random rectangles, picture sizes,
+// levels and directions.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/graphics/cpu_features.h"
+#include "transition_test_util.h"
+
+namespace {
+
+using namespace transtest;
+using E = TransitionEffect;
+
+// Restores the AVX2 loops when a test ends, however it ends.
+struct BaselineOnly {
+  explicit BaselineOnly(bool off) { cpu::DisableAvx2(off); }
+  ~BaselineOnly() { cpu::DisableAvx2(false); }
+};
+
+struct Case {
+  int dstW, dstH, newW, newH, oldW, oldH;
+  int x, y, w, h;
+};
+
+// Runs the step on fresh copies of the same pictures with and without AVX2 and compares every destination byte.
+void ExpectSameBothWays(E code, const Case& c, int level, int direction, const std::string& what) {
+  std::vector<uint32_t> result[2];
+  for (int off = 0; off < 2; ++off) {
+    BaselineOnly mode(off == 1);
+    auto dst = MakeNoise(11, c.dstW, c.dstH), nw = MakeNoise(12, c.newW, c.newH), old = MakeNoise(13, c.oldW, c.oldH);
+    RunStep(code, dst.get(), nw.get(), old.get(), level, c.x, c.y, 0, 0, c.w, c.h, direction);
+    result[off] = Pixels(*dst);
+  }
+  ASSERT_EQ(result[0].size(), result[1].size());
+  for (size_t i = 0; i < result[0].size(); ++i)
+    ASSERT_EQ(result[0][i], result[1][i]) << what << " pixel " << i % c.dstW << "," << i / c.dstW;
+}
+
+TEST(VectorDifferential, SwirlsGiveTheBaselineBytes) {
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<Case> cases = {
+      {800, 600, 800, 600, 800, 600, 0, 0, 800, 600},  // the screen
+      {800, 600, 640, 480, 333, 271, 0, 0, 800, 600},  // sources smaller than the rectangle
+      {301, 203, 800, 600, 800, 600, 0, 0, 800, 600},  // destination smaller than the rectangle
+      {800, 600, 800, 600, 800, 600, 0, 0, 9, 7},      // rows shorter than one vector step plus a tail
+  };
+  for (int i = 0; i < 6; ++i) {
+    const int w = pick(1, 800), h = pick(1, 600);
+    cases.push_back({pick(w / 2 + 1, 800), pick(h / 2 + 1, 600), pick(1, 800), pick(1, 600), pick(1, 800),
+                     pick(1, 600), 0, 0, w, h});
+  }
+  for (E code : {E::Swirl, E::SwirlFade, E::Twist})
+    for (const Case& c : cases)
+      for (int direction : {0, 1})
+        for (int level : {1, pick(2, 127), 128, pick(129, 254), 255}) {
+          ExpectSameBothWays(code, c, level, direction,
+                             "code " + std::to_string(int(code)) + " rect " + std::to_string(c.w) + "x" +
+                                 std::to_string(c.h) + " level " + std::to_string(level) + " direction " +
+                                 std::to_string(direction));
+        }
+}
+
+}  // namespace
