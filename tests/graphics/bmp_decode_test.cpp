@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "bmp_bytes.h"
 #include "engine/graphics/picture.h"
+#include "support/bmp_bytes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "bmp_bytes.h"
 #include "engine/graphics/picture.h"
 #include "engine/resource/pack_builder.h"
+#include "support/bmp_bytes.h"
 #include "support/scoped_files.h"
 #include "support/temp_tree.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/shell/app.h"
 #include "platform/headless_host.h"
-#include "platform/posix_files.h"
 #include "scenario/script_engine.h"
+#include "support/quiet_host.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -14,10 +14,7 @@ namespace {
 class ScreenShakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = plat::MakeHeadlessHost();
-    host->files = plat::MakePosixFiles(tree.Root().string());
-    host->dialogs.quiet = true;
-    host->Install();
+    host = testsupport::InstallQuietHost(tree.Root());
     engine = std::make_unique<ScriptEngine>(&host->window);
   }
   void Start(uint8_t kind, uint8_t loop, int16_t amplitude, uint32_t period) {

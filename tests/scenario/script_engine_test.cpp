@@ -18,8 +18,9 @@
 #include "engine/shell/settings.h"
 #include "platform/cp932.h"
 #include "platform/headless_host.h"
-#include "platform/posix_files.h"
 #include "scenario/script_asm.h"
+#include "support/bmp_bytes.h"
+#include "support/quiet_host.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -33,32 +34,15 @@ Bytes Assemble(const std::string& text) {
   return plain.value_or(Bytes{});
 }
 
-// A bottom-up 24-bit BMP of one row of pixels given as 0xRRGGBB.
-std::string OneRowBmp(const std::vector<uint32_t>& pixels) {
-  const uint32_t rowBytes = (static_cast<uint32_t>(pixels.size()) * 3 + 3) & ~3u;
-  std::string f(54 + rowBytes, '\0');
-  auto put = [&f](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  f[0] = 'B', f[1] = 'M';
-  put(2, static_cast<uint32_t>(f.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<uint32_t>(pixels.size()), 4);
-  put(22, 1, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (size_t i = 0; i < pixels.size(); ++i) put(54 + 3 * i, pixels[i], 3);
-  return f;
+// A 24-bit BMP of one row of pixels given as 0xRRGGBB.
+std::vector<uint8_t> OneRowBmp(const std::vector<uint32_t>& pixels) {
+  return bmptest::MakeBmp24(static_cast<int>(pixels.size()), 1, [&pixels](int x, int) { return pixels[size_t(x)]; });
 }
 
 class ScriptEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = plat::MakeHeadlessHost();
-    host->files = plat::MakePosixFiles(tree.Root().string());
-    host->dialogs.quiet = true;
-    host->Install();
+    host = testsupport::InstallQuietHost(tree.Root());
     ResourceDirectories::ClearAll();
     std::memset(&theSettings, 0, sizeof theSettings);
     theApp = new App(&host->window, nullptr);
@@ -145,10 +129,7 @@ TEST(ScriptEngineSystemPictures, LoadedFromTheSystemFolderWithAKeyedComposite) {
   testsupport::TempTree tree;
   tree.Write("system/window.bmp", OneRowBmp({0xFF0000, 0x00FF00, 0x0000FF}));
   tree.Write("system/T_ICON.bmp", OneRowBmp({0x123456}));
-  auto host = plat::MakeHeadlessHost();
-  host->files = plat::MakePosixFiles(tree.Root().string());
-  host->dialogs.quiet = true;
-  host->Install();
+  auto host = testsupport::InstallQuietHost(tree.Root());
   ResourceDirectories::ClearAll();
   {
     ScriptEngine engine(&host->window);

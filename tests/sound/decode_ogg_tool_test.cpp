@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ogg_fixtures.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -13,15 +14,15 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 TEST(SoundDecodeOggTool, WritesTheDecodedSamplesAsWav) {
-  soundtest::TempDir dir;
+  testsupport::TempTree dir;
   struct Case {
     uint16_t channels;
     uint32_t rate;
   };
   for (const Case c : {Case{1, 22050}, Case{2, 44100}}) {
     SCOPED_TRACE(c.rate);
-    const auto ogg = dir.path() / "in.ogg";
-    const auto wav = dir.path() / "out.wav";
+    const auto ogg = dir.Root() / "in.ogg";
+    const auto wav = dir.Root() / "out.wav";
     ASSERT_TRUE(soundtest::EncodeOgg(ogg, c.channels, c.rate, 12345));
     const auto reference = soundtest::ReferenceDecode(ogg);
     ASSERT_TRUE(
@@ -43,13 +44,13 @@ TEST(SoundDecodeOggTool, WritesTheDecodedSamplesAsWav) {
 }
 
 TEST(SoundDecodeOggTool, RefusesWhatIsNotOggVorbis) {
-  soundtest::TempDir dir;
-  soundtest::WriteBytes(dir.path() / "junk.ogg", std::vector<uint8_t>(500, 7));
-  const auto wav = dir.path() / "out.wav";
-  EXPECT_FALSE(soundtest::Run(std::string(MV_TOOL_PATH) + " decode-ogg '" + (dir.path() / "junk.ogg").string() + "' '" +
+  testsupport::TempTree dir;
+  soundtest::WriteBytes(dir.Root() / "junk.ogg", std::vector<uint8_t>(500, 7));
+  const auto wav = dir.Root() / "out.wav";
+  EXPECT_FALSE(soundtest::Run(std::string(MV_TOOL_PATH) + " decode-ogg '" + (dir.Root() / "junk.ogg").string() + "' '" +
                               wav.string() + "'"));
   EXPECT_FALSE(std::filesystem::exists(wav));
-  EXPECT_FALSE(soundtest::Run(std::string(MV_TOOL_PATH) + " decode-ogg '" + (dir.path() / "none.ogg").string() + "' '" +
+  EXPECT_FALSE(soundtest::Run(std::string(MV_TOOL_PATH) + " decode-ogg '" + (dir.Root() / "none.ogg").string() + "' '" +
                               wav.string() + "'"));
 }
 

@@ -9,22 +9,20 @@
 #include "engine/resource/resource_paths.h"
 #include "ogg_fixtures.h"
 #include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "support/quiet_host.h"
+#include "support/temp_tree.h"
 
 namespace {
 
-using soundtest::TempDir;
+using testsupport::TempTree;
 
 class SoundOggDecoder : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = plat::MakeHeadlessHost();
-    host_->files = plat::MakePosixFiles(dir_.path().string());
-    host_->dialogs.quiet = true;
-    host_->Install();
+    host_ = testsupport::InstallQuietHost(dir_.Root());
     ResourceDirectories::ClearAll();
     SetBaseDirectory(ResourceDirectories::GetDirectory(ResourceKind::Se));
-    std::filesystem::create_directories(dir_.path() / "se");
+    std::filesystem::create_directories(dir_.Root() / "se");
   }
   void TearDown() override { ResourceDirectories::ClearAll(); }
 
@@ -42,7 +40,7 @@ class SoundOggDecoder : public ::testing::Test {
     return pcm;
   }
 
-  TempDir dir_;
+  testsupport::TempTree dir_;
   std::unique_ptr<plat::HeadlessHost> host_;
 };
 
@@ -55,7 +53,7 @@ TEST_F(SoundOggDecoder, DecodesLikeTheReferenceDecoderInEveryFormat) {
   const Case cases[] = {{1, 22050, 20000}, {2, 22050, 30011}, {1, 44100, 44100}, {2, 44100, 50000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz");
-    const auto file = dir_.path() / "se" / "tone.ogg";
+    const auto file = dir_.Root() / "se" / "tone.ogg";
     ASSERT_TRUE(soundtest::EncodeOgg(file, c.channels, c.rate, c.frames));
     const auto reference = soundtest::ReferenceDecode(file);
     ASSERT_EQ(reference.size(), size_t{c.frames} * c.channels);
@@ -89,12 +87,12 @@ TEST_F(SoundOggDecoder, DecodesLikeTheReferenceDecoderInEveryFormat) {
 }
 
 TEST_F(SoundOggDecoder, ReadsAnArchiveEntryWithinItsSpanOnly) {
-  const auto ogg = dir_.path() / "one.ogg";
+  const auto ogg = dir_.Root() / "one.ogg";
   ASSERT_TRUE(soundtest::EncodeOgg(ogg, 2, 44100, 30000));
   const auto reference = soundtest::ReferenceDecode(ogg);
   const auto bytes = soundtest::ReadBytes(ogg);
   // A second, different stream stored right after the entry: a read past the entry's end would decode it too.
-  const auto other = dir_.path() / "two.ogg";
+  const auto other = dir_.Root() / "two.ogg";
   ASSERT_TRUE(soundtest::EncodeOgg(other, 2, 44100, 9000));
   const auto otherBytes = soundtest::ReadBytes(other);
 
@@ -110,7 +108,7 @@ TEST_F(SoundOggDecoder, ReadsAnArchiveEntryWithinItsSpanOnly) {
   archive.resize(entry.offset, 0xAB);
   archive.insert(archive.end(), bytes.begin(), bytes.end());
   archive.insert(archive.end(), otherBytes.begin(), otherBytes.end());
-  soundtest::WriteBytes(dir_.path() / "se.dat", archive);
+  soundtest::WriteBytes(dir_.Root() / "se.dat", archive);
 
   FileSpan span;
   ASSERT_TRUE(span.Open("amb.ogg"));
@@ -136,7 +134,7 @@ TEST_F(SoundOggDecoder, ReadsAnArchiveEntryWithinItsSpanOnly) {
 }
 
 TEST_F(SoundOggDecoder, RefusesMissingAndDamagedFilesWithoutReadingPastThem) {
-  const auto good = dir_.path() / "good.ogg";
+  const auto good = dir_.Root() / "good.ogg";
   ASSERT_TRUE(soundtest::EncodeOgg(good, 1, 22050, 11025));
   const auto bytes = soundtest::ReadBytes(good);
   struct Case {
@@ -155,7 +153,7 @@ TEST_F(SoundOggDecoder, RefusesMissingAndDamagedFilesWithoutReadingPastThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    soundtest::WriteBytes(dir_.path() / "se" / c.name, c.bytes);
+    soundtest::WriteBytes(dir_.Root() / "se" / c.name, c.bytes);
     OggDecoder d;
     EXPECT_FALSE(d.Open(c.name));
     EXPECT_FALSE(d.IsOpen());
@@ -170,7 +168,7 @@ TEST_F(SoundOggDecoder, RefusesMissingAndDamagedFilesWithoutReadingPastThem) {
 }
 
 TEST_F(SoundOggDecoder, DamagedPagesEndTheSoundEarly) {
-  const auto file = dir_.path() / "se" / "long.ogg";
+  const auto file = dir_.Root() / "se" / "long.ogg";
   ASSERT_TRUE(soundtest::EncodeOgg(file, 2, 44100, 176400));
   auto bytes = soundtest::ReadBytes(file);
   // Damage the body of one page in the middle (its checksum then fails); the last page, and so the length, stays.

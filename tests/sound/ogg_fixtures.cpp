@@ -5,21 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace soundtest {
-
-TempDir::TempDir() {
-  static std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() / ("mv-sound-" + std::to_string(seed()) + std::to_string(seed()));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::vector<int16_t> MakeSignal(uint16_t channels, uint32_t rate, uint32_t frames) {
   std::vector<int16_t> pcm(size_t{frames} * channels);

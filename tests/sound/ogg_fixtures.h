@@ -8,17 +8,6 @@
 
 namespace soundtest {
 
-// A fresh directory under the system's temp directory, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Interleaved 16-bit samples of a test signal (two tones and a sweep, the channels distinct).
 std::vector<int16_t> MakeSignal(uint16_t channels, uint32_t rate, uint32_t frames);
 

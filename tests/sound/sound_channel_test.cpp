@@ -11,8 +11,9 @@
 #include "engine/sound/sound_device.h"
 #include "ogg_fixtures.h"
 #include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "support/quiet_host.h"
 #include "support/sound_render.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -21,13 +22,9 @@ const char kNoDevice[] = "DirectSound初期化失敗";
 class SoundChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = plat::MakeHeadlessHost();
-    host_->files = plat::MakePosixFiles(dir_.path().string());
-    host_->dialogs.quiet = true;
-    host_->openSound = [] { return plat::SoundDevice::OpenManual(); };
-    host_->Install();
+    host_ = testsupport::InstallQuietHost(dir_.Root());  // with the manual sound device
     ResourceDirectories::ClearAll();
-    for (const char* d : {"bgm", "se", "voice"}) std::filesystem::create_directories(dir_.path() / d);
+    for (const char* d : {"bgm", "se", "voice"}) std::filesystem::create_directories(dir_.Root() / d);
   }
   void TearDown() override {
     soundDevice.Release();
@@ -47,13 +44,13 @@ class SoundChannelTest : public ::testing::Test {
     return all;
   }
 
-  soundtest::TempDir dir_;
+  testsupport::TempTree dir_;
   std::unique_ptr<plat::HeadlessHost> host_;
 };
 
 TEST_F(SoundChannelTest, MusicPlaysTheFileSampleForSampleAndStops) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "bgm" / "theme.ogg", 2, 44100, 40000));
-  const auto reference = soundtest::ReferenceDecode(dir_.path() / "bgm" / "theme.ogg");
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "bgm" / "theme.ogg", 2, 44100, 40000));
+  const auto reference = soundtest::ReferenceDecode(dir_.Root() / "bgm" / "theme.ogg");
   ASSERT_TRUE(InitSound(&host_->window));
   BgmChannel c;
   ASSERT_TRUE(c.PlayFile("some\\folder\\Theme.ogg"));  // the folder part is dropped, the case does not matter
@@ -73,8 +70,8 @@ TEST_F(SoundChannelTest, MusicPlaysTheFileSampleForSampleAndStops) {
 }
 
 TEST_F(SoundChannelTest, VoiceAt22050MonoIsHeardOnBothSidesAndFinishes) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "voice" / "v001.ogg", 1, 22050, 9000));
-  const auto reference = soundtest::ReferenceDecode(dir_.path() / "voice" / "v001.ogg");
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "voice" / "v001.ogg", 1, 22050, 9000));
+  const auto reference = soundtest::ReferenceDecode(dir_.Root() / "voice" / "v001.ogg");
   ASSERT_TRUE(InitSound(&host_->window));
   VoiceChannel c;
   EXPECT_TRUE(c.IsFinished());
@@ -94,7 +91,7 @@ TEST_F(SoundChannelTest, VoiceAt22050MonoIsHeardOnBothSidesAndFinishes) {
 }
 
 TEST_F(SoundChannelTest, EffectVolumeAttenuatesTheRing) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "se" / "click.ogg", 2, 44100, 5000));
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "se" / "click.ogg", 2, 44100, 5000));
   ASSERT_TRUE(InitSound(&host_->window));
   const std::pair<int32_t, int32_t> table[] = {{75, -249}, {50, -602}, {1, -4000}, {0, -10000}, {100, 0}};
   SeChannel c;
@@ -109,8 +106,8 @@ TEST_F(SoundChannelTest, EffectVolumeAttenuatesTheRing) {
 }
 
 TEST_F(SoundChannelTest, LoopingEffectPlaysOnAndPlayRestartsIt) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "se" / "rain.ogg", 2, 44100, 10000));
-  const auto reference = soundtest::ReferenceDecode(dir_.path() / "se" / "rain.ogg");
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "se" / "rain.ogg", 2, 44100, 10000));
+  const auto reference = soundtest::ReferenceDecode(dir_.Root() / "se" / "rain.ogg");
   ASSERT_TRUE(InitSound(&host_->window));
   SeChannel c;
   ASSERT_TRUE(c.PlayFile("rain.ogg"));
@@ -130,7 +127,7 @@ TEST_F(SoundChannelTest, LoopingEffectPlaysOnAndPlayRestartsIt) {
 
 TEST_F(SoundChannelTest, MissingAndDamagedFilesShowTheOpenBox) {
   ASSERT_TRUE(InitSound(&host_->window));
-  soundtest::WriteBytes(dir_.path() / "se" / "bad.ogg", std::vector<uint8_t>(3000, 0x4F));
+  soundtest::WriteBytes(dir_.Root() / "se" / "bad.ogg", std::vector<uint8_t>(3000, 0x4F));
   for (const char* name : {"missing.ogg", "bad.ogg"}) {
     SCOPED_TRACE(name);
     host_->dialogs.Clear();
@@ -158,7 +155,7 @@ TEST_F(SoundChannelTest, WithoutADeviceOneBoxAtStartThenSilence) {
   ASSERT_EQ(host_->dialogs.Boxes().size(), 1u);
   EXPECT_EQ(host_->dialogs.Boxes()[0].textUtf8, kNoDevice);
   EXPECT_EQ(host_->dialogs.Boxes()[0].captionUtf8, "error");
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "bgm" / "theme.ogg", 2, 44100, 3000));
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "bgm" / "theme.ogg", 2, 44100, 3000));
   BgmChannel c;
   EXPECT_FALSE(c.PlayFile("theme.ogg"));
   EXPECT_FALSE(c.Start(true));
@@ -186,8 +183,8 @@ TEST_F(SoundChannelTest, InitSoundKeepsAnExistingDevice) {
 }
 
 TEST_F(SoundChannelTest, ChannelsFadedStoppedAndDeletedWhilePlayingOnRealThreads) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "se" / "amb.ogg", 2, 44100, 12000));
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "bgm" / "m.ogg", 1, 22050, 12000));
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "se" / "amb.ogg", 2, 44100, 12000));
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "bgm" / "m.ogg", 1, 22050, 12000));
   // The real timer thread, and a mixer that renders without pause like the audio callback.
   auto timers = plat::MakeSystemTimers();
   plat::host().timers = timers.get();
@@ -242,7 +239,7 @@ TEST_F(SoundChannelTest, ChannelsFadedStoppedAndDeletedWhilePlayingOnRealThreads
 namespace {
 
 TEST_F(SoundChannelTest, RenderHelperPlaysTheSlotsUntilTheyEnd) {
-  ASSERT_TRUE(soundtest::EncodeOgg(dir_.path() / "voice" / "line.ogg", 1, 22050, 22050));  // one second
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "voice" / "line.ogg", 1, 22050, 22050));  // one second
   ASSERT_TRUE(InitSound(&host_->window));
   voiceChannel = new VoiceChannel;
   ASSERT_TRUE(voiceChannel->PlayFile("line.ogg"));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/graphics/bmp_bytes.h"
-#include "tests/support/temp_tree.h"
+#include "support/bmp_bytes.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -17,15 +17,7 @@ namespace fs = std::filesystem;
 
 // 24-bit 800x600 BMP whose pixel (x, y) is colour(x, y) as 0xRRGGBB.
 std::vector<uint8_t> ScreenBmp(const std::function<uint32_t(int, int)>& colour) {
-  bmptest::BmpSpec s;
-  s.width = 800;
-  s.height = 600;
-  for (int y = 599; y >= 0; --y)
-    for (int x = 0; x < 800; ++x) {
-      const uint32_t c = colour(x, y);
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
-    }
-  return bmptest::MakeBmp(s);
+  return bmptest::MakeBmp24(800, 600, colour);
 }
 
 uint32_t OldColour(int x, int y) { return 0x100000u | uint32_t(x & 0xFF) << 8 | uint32_t(y & 0xFF); }

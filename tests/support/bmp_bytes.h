@@ -1,7 +1,8 @@
-// Small BMP files made byte by byte for the picture tests.
+// Small BMP files made byte by byte for the tests that load pictures.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bmptest {
@@ -42,6 +43,21 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
   while (f.size() < offset && s.pixelOffset >= 0) f.push_back(0);
   f.insert(f.end(), s.rows.begin(), s.rows.end());
   return f;
+}
+
+// A bottom-up 24-bit BMP whose pixel (x, y) is colour(x, y) as 0xRRGGBB.
+inline std::vector<uint8_t> MakeBmp24(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+  BmpSpec s;
+  s.width = width;
+  s.height = height;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+    s.rows.resize((s.rows.size() + 3) & ~size_t{3});  // rows padded to four bytes
+  }
+  return MakeBmp(s);
 }
 
 }  // namespace bmptest
