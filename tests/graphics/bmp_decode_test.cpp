@@ -12,6 +12,7 @@
 
 #include "engine/graphics/picture.h"
 #include "support/bmp_bytes.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -32,19 +33,6 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    dir_ = fs::temp_directory_path() / ("mv_bmp_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  ~ScratchDir() { fs::remove_all(dir_); }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
 
 // ImageMagick's decode of a file, as R, G, B, A bytes per pixel, top row first.
 std::vector<uint8_t> Reference(const fs::path& bmp, const fs::path& raw) {
@@ -75,16 +63,16 @@ TEST(BmpDecode, AgreesWithImageMagickOnEveryPaletteAndTrueColourDepth) {
   // Widths that leave every kind of row padding: 3 (24-bit rows of 12 bytes), 9 (4-bit rows of 8), 33 (1-bit rows
   // of 8), 13 and 1.
   const int sizes[][2] = {{13, 7}, {3, 3}, {9, 4}, {33, 5}, {1, 2}};
-  ScratchDir dir;
+  testsupport::TempTree dir;
   std::set<uint16_t> seenDepths;
   uint32_t seed = 1;
   for (const MagickCase& c : cases) {
     for (const auto& size : sizes) {
       SCOPED_TRACE(std::string(c.options) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
-      WriteRandomPpm(dir / "in.ppm", size[0], size[1], seed++);
-      fs::path bmp = dir / "out.bmp";
-      std::string cmd =
-          "convert '" + (dir / "in.ppm").string() + "' " + c.options + " -compress none BMP3:'" + bmp.string() + "'";
+      WriteRandomPpm(dir.Path("in.ppm"), size[0], size[1], seed++);
+      fs::path bmp = dir.Path("out.bmp");
+      std::string cmd = "convert '" + (dir.Path("in.ppm")).string() + "' " + c.options + " -compress none BMP3:'" +
+                        bmp.string() + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
       std::vector<uint8_t> file = ReadFile(bmp);
       ASSERT_GE(file.size(), 54u);
@@ -92,7 +80,7 @@ TEST(BmpDecode, AgreesWithImageMagickOnEveryPaletteAndTrueColourDepth) {
       const uint16_t bitCount = uint16_t(file[28] | file[29] << 8);
       ASSERT_LE(bitCount, c.bitCount);
       seenDepths.insert(bitCount);
-      std::vector<uint8_t> ref = Reference(bmp, dir / "ref.raw");
+      std::vector<uint8_t> ref = Reference(bmp, dir.Path("ref.raw"));
       ASSERT_EQ(ref.size(), size_t(size[0] * size[1] * 4));
 
       for (ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
@@ -116,7 +104,7 @@ TEST(BmpDecode, AgreesWithImageMagickOnEveryPaletteAndTrueColourDepth) {
 
 // 16- and 32-bit files made here with random words (padding filled with junk), decoded by both.
 TEST(BmpDecode, AgreesWithImageMagickOnHandMade16And32BitFiles) {
-  ScratchDir dir;
+  testsupport::TempTree dir;
   std::mt19937 rng(7);
   for (uint16_t bits : {uint16_t(16), uint16_t(32)}) {
     for (int w : {1, 3, 6, 11}) {
@@ -129,8 +117,9 @@ TEST(BmpDecode, AgreesWithImageMagickOnHandMade16And32BitFiles) {
       const size_t rowBytes = (bits * w + 31) / 32 * 4;
       for (size_t i = 0; i < rowBytes * h; ++i) spec.rows.push_back(uint8_t(rng()));
       std::vector<uint8_t> file = MakeBmp(spec);
-      std::ofstream(dir / "hand.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-      std::vector<uint8_t> ref = Reference(dir / "hand.bmp", dir / "ref.raw");
+      std::ofstream(dir.Path("hand.bmp"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(file.data()), file.size());
+      std::vector<uint8_t> ref = Reference(dir.Path("hand.bmp"), dir.Path("ref.raw"));
       ASSERT_EQ(ref.size(), size_t(w * h * 4));
 
       Picture p;
@@ -385,16 +374,17 @@ int RunTool(const std::string& args, const fs::path& errFile) {
 }
 
 TEST(DecodeBmpTool, WritesThePictureAsPamWithTheStoredAlpha) {
-  ScratchDir dir;
+  testsupport::TempTree dir;
   BmpSpec s;
   s.width = 3;
   s.height = 2;
   s.bitCount = 32;
   s.rows = {1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0xFF, 10, 11, 12, 1, 13, 14, 15, 2, 16, 17, 18, 3};
   std::vector<uint8_t> file = MakeBmp(s);
-  std::ofstream(dir / "in.bmp", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-  ASSERT_EQ(RunTool("'" + (dir / "in.bmp").string() + "' '" + (dir / "out.pam").string() + "'", dir / "err"), 0);
-  std::vector<uint8_t> pam = ReadFile(dir / "out.pam");
+  std::ofstream(dir.Path("in.bmp"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  ASSERT_EQ(
+      RunTool("'" + (dir.Path("in.bmp")).string() + "' '" + (dir.Path("out.pam")).string() + "'", dir.Path("err")), 0);
+  std::vector<uint8_t> pam = ReadFile(dir.Path("out.pam"));
   const std::string header = "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   ASSERT_EQ(pam.size(), header.size() + 24);
   EXPECT_EQ(std::string(pam.begin(), pam.begin() + long(header.size())), header);
@@ -403,12 +393,12 @@ TEST(DecodeBmpTool, WritesThePictureAsPamWithTheStoredAlpha) {
                                      3,  2,  1,  0x80, 6,  5,  4,  0, 9,  8,  7,  0xFF};
   EXPECT_EQ(std::vector<uint8_t>(pam.begin() + long(header.size()), pam.end()), want);
   // ImageMagick reads the same picture from our PAM.
-  std::vector<uint8_t> ref = Reference(dir / "out.pam", dir / "ref.raw");
+  std::vector<uint8_t> ref = Reference(dir.Path("out.pam"), dir.Path("ref.raw"));
   EXPECT_EQ(ref, want);
 }
 
 TEST(DecodeBmpTool, RefusedFilesSayWhyAndExitOne) {
-  ScratchDir dir;
+  testsupport::TempTree dir;
   BmpSpec topDown;
   topDown.width = 2;
   topDown.height = -2;
@@ -423,12 +413,14 @@ TEST(DecodeBmpTool, RefusedFilesSayWhyAndExitOne) {
                {MakeBmp(topDown), "top-down"},
                {MakeBmp(twoBit), "unsupported bit count 2"}};
   for (const auto& c : cases) {
-    std::ofstream(dir / "bad.bmp", std::ios::binary)
+    std::ofstream(dir.Path("bad.bmp"), std::ios::binary)
         .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
-    EXPECT_EQ(RunTool("'" + (dir / "bad.bmp").string() + "' '" + (dir / "bad.pam").string() + "'", dir / "err"), 1);
-    std::vector<uint8_t> err = ReadFile(dir / "err");
+    EXPECT_EQ(
+        RunTool("'" + (dir.Path("bad.bmp")).string() + "' '" + (dir.Path("bad.pam")).string() + "'", dir.Path("err")),
+        1);
+    std::vector<uint8_t> err = ReadFile(dir.Path("err"));
     EXPECT_NE(std::string(err.begin(), err.end()).find(c.reason), std::string::npos) << c.reason;
-    EXPECT_FALSE(fs::exists(dir / "bad.pam"));
+    EXPECT_FALSE(fs::exists(dir.Path("bad.pam")));
   }
 }
 

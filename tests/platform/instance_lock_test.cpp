@@ -2,20 +2,16 @@
 #include "platform/instance_lock.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
+#include "support/temp_tree.h"
+
 namespace {
 
-std::string TempDir() {
-  char pattern[] = "/tmp/mv-lock-XXXXXX";
-  char* dir = mkdtemp(pattern);
-  return dir != nullptr ? dir : "/tmp";
-}
-
 TEST(InstanceLock, SecondAcquireConflictsAndRaiseReachesTheHolder) {
-  std::string dir = TempDir();
+  testsupport::TempTree tree;
+  const std::string dir = tree.Root().string();
   const std::string name = "\x83\xC3";
   auto first = plat::InstanceLock::Acquire(dir, name);
   ASSERT_NE(first, nullptr);

@@ -1,6 +1,5 @@
 // Directory paths made level by level below the game directory, refusing levels that are files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "engine/shell/window_proc.h"
 #include "platform/headless_host.h"
 #include "platform/posix_files.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -16,19 +16,13 @@ namespace fs = std::filesystem;
 class CreateDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mv-dir-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     host = plat::MakeHeadlessHost();
     host->files = plat::MakePosixFiles(root.string());
     host->Install();
     base = host->files->CurrentDirectory();
   }
-  void TearDown() override {
-    host.reset();
-    fs::remove_all(root);
-  }
-  fs::path root;
+  testsupport::TempTree tree;
+  fs::path root = tree.Root();
   std::string base;
   std::unique_ptr<plat::HeadlessHost> host;
 };

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 extern char** environ;
 
 namespace {
@@ -79,9 +81,8 @@ std::optional<int> ExitCode(pid_t pid, bool wait) {
 }
 
 TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
-  char pattern[] = "/tmp/mv-prog-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern, runtime = dir / "run", game = dir / "game";
+  testsupport::TempTree tree;
+  fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
   fs::create_directories(runtime);
   fs::create_directories(game);
 
