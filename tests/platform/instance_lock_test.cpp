@@ -37,7 +37,8 @@ namespace {
 TEST(InstanceLock, ALockThatCannotBeMadeDoesNotCountAsAnotherInstance) {
   // Only a lock held by another process refuses the start; a lock file that cannot be made leaves the program
   // running unguarded, as a mutex that cannot be created did.
-  std::string dir = TempDir() + "/missing/folder";
+  testsupport::TempTree tree;
+  const std::string dir = tree.Path("missing/folder").string();
   auto first = plat::InstanceLock::Acquire(dir, "\x83\xC3");
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(first->RaiseRequested());
