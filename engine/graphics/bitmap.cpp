@@ -71,7 +71,6 @@ BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
   const uint64_t room = TableRoom(bitCount, compression);
   uint64_t tableBytes = coloursUsed != 0 ? uint64_t(coloursUsed) * 4 : room;
   if (compression == kBitFields) tableBytes += 12;
-  bitDepth = bitCount;
   // Top-down rows are not supported; a negative width would make negative rows.
   if (height < 0 || width < 0) return nullptr;
   const uint64_t rowBytes = RowBytes(bitCount, width);
@@ -91,6 +90,8 @@ BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
   Put32(b + kInfoSize, 40);
   Put32(b + kInfoColoursUsed, 0);
   Put32(b + kInfoColoursImportant, 0);
+  // Only a file that is handed on sets the depth: a refused one leaves the image as it was.
+  bitDepth = bitCount;
   return block;
 }
 

@@ -46,7 +46,7 @@ class Image {
 
   // Slots 1-3: BMP loading, shared by both variants.
   virtual int Load(std::string_view path, int extra);          // 0 loaded, 1 failed
-  virtual BitmapHandle ReadBitmapFile(std::string_view path);  // null on failure; sets bitDepth
+  virtual BitmapHandle ReadBitmapFile(std::string_view path);  // null on failure; a returned block sets bitDepth
   virtual int DecodeBitmap(BitmapHandle block, int extra);     // 1 decoded (or null block), 0 refused
 
   // Slots 4-8: the blits from a source picture into this image. All return 0. srcRect null: the whole source;

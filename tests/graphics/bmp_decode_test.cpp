@@ -313,9 +313,11 @@ TEST(BmpDecode, LyingHeadersAreRefusedAndLeaveThePicture) {
     Picture p;
     ASSERT_TRUE(p.image->Create(3, 3));
     p.image->Fill(0x123456, nullptr);
+    p.image->bitDepth = 32;  // an overlay drawn with the alpha blit must not turn invisible after a refused file
     EXPECT_EQ(Decode(p, c.file), -1) << c.what;
     EXPECT_EQ(p.Width(), 3) << c.what;
     EXPECT_EQ(Pixel(p, 2, 2), 0x123456u) << c.what;
+    EXPECT_EQ(p.image->bitDepth, 32u) << c.what;
   }
 }
 
