@@ -64,4 +64,21 @@ TEST(VectorDifferential, SwirlsGiveTheBaselineBytes) {
         }
 }
 
+TEST(VectorDifferential, RippleGivesTheBaselineBytes) {
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // New at least as large as the ripple's reach (the vector loop's case) and smaller (the baseline's only).
+  const std::vector<Case> cases = {
+      {800, 600, 800, 600, 800, 600, 0, 0, 800, 600}, {800, 600, 793, 593, 800, 600, 0, 0, 800, 600},
+      {555, 444, 900, 700, 800, 600, 0, 0, 800, 600}, {800, 600, 800, 600, 611, 389, 0, 0, 800, 600},
+      {800, 600, 700, 600, 800, 600, 0, 0, 800, 600},
+  };
+  for (const Case& c : cases)
+    for (int level : {1, pick(2, 254), pick(2, 254), 128, 255})
+      ExpectSameBothWays(E::Ripple, c, level, 0,
+                         "ripple new " + std::to_string(c.newW) + "x" + std::to_string(c.newH) + " level " +
+                             std::to_string(level));
+}
+
 }  // namespace
