@@ -10,27 +10,16 @@ import tempfile
 KEY_TRANSPARENT = (0, 255, 0, 0)  # B, G, R, A bytes of a transparent pixel of an alpha picture
 
 
-def write_bmp32(path, width, height, pixel):
-    """32-bit bottom-up BMP; pixel(x, y) gives (b, g, r, a) for the top-down position."""
-    rows = []
-    for y in range(height - 1, -1, -1):
-        rows.append(b"".join(bytes(pixel(x, y)) for x in range(width)))
-    data = b"".join(rows)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + data)
-
-
-def write_bmp24(path, width, height, pixel):
-    """24-bit bottom-up BMP with rows padded to 4 bytes; pixel(x, y) gives (b, g, r)."""
-    pad = (4 - width * 3 % 4) % 4
+def write_bmp(path, width, height, bits, pixel):
+    """Bottom-up BMP of 24 or 32 bits with rows padded to 4 bytes; pixel(x, y) gives (b, g, r) or (b, g, r, a) for the
+    top-down position."""
+    pad = (4 - width * bits // 8 % 4) % 4
     rows = []
     for y in range(height - 1, -1, -1):
         rows.append(b"".join(bytes(pixel(x, y)) for x in range(width)) + b"\0" * pad)
     data = b"".join(rows)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
         f.write(header + info + data)
 
@@ -91,14 +80,14 @@ def main():
         script = os.path.join(work, "script")
         for d in (system, bmp, script):
             os.makedirs(d)
-        write_bmp32(os.path.join(system, "window.bmp"), 783, 171, panel(783, 171, (60, 30, 20), 200))
-        write_bmp32(os.path.join(system, "c_wait.bmp"), 560, 73, 
+        write_bmp(os.path.join(system, "window.bmp"), 783, 171, 32, panel(783, 171, (60, 30, 20), 200))
+        write_bmp(os.path.join(system, "c_wait.bmp"), 560, 73, 32,
                     lambda x, y: disc(70)(x % 70, y) if y < 70 else KEY_TRANSPARENT)
-        write_bmp32(os.path.join(system, "select_base.bmp"), 800, 600, lambda x, y: (0, 0, 0, 128))
-        write_bmp32(os.path.join(system, "T_ICON.bmp"), 290, 116, lambda x, y: disc(58)(x % 58, y % 58))
-        write_bmp32(os.path.join(system, "snow.bmp"), 16, 16, disc(16))
-        write_bmp32(os.path.join(system, "system_icons.bmp"), 333, 192, panel(333, 192, (90, 90, 90), 220))
-        write_bmp24(os.path.join(bmp, "bg001.bmp"), 800, 600, gradient(800, 600, (120, 60, 20), (230, 180, 120)))
+        write_bmp(os.path.join(system, "select_base.bmp"), 800, 600, 32, lambda x, y: (0, 0, 0, 128))
+        write_bmp(os.path.join(system, "T_ICON.bmp"), 290, 116, 32, lambda x, y: disc(58)(x % 58, y % 58))
+        write_bmp(os.path.join(system, "snow.bmp"), 16, 16, 32, disc(16))
+        write_bmp(os.path.join(system, "system_icons.bmp"), 333, 192, 32, panel(333, 192, (90, 90, 90), 220))
+        write_bmp(os.path.join(bmp, "bg001.bmp"), 800, 600, 24, gradient(800, 600, (120, 60, 20), (230, 180, 120)))
         with open(os.path.join(work, "start.txt"), "w", encoding="utf-8") as f:
             f.write(START_SCRIPT)
         subprocess.run([tool, "asm", os.path.join(work, "start.txt"), os.path.join(script, "start.s")], check=True)
