@@ -22,11 +22,6 @@ namespace {
 
 using E = TransitionEffect;
 
-constexpr uint32_t kColourMask = 0x00FFFFFFu;
-
-inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
-inline uint32_t WithAlphaOf(uint32_t colour, uint32_t keep) { return (colour & kColourMask) | (keep & ~kColourMask); }
-
 // One row of a swirl as the vector loop needs it. Every value is checked to fit 32-bit lanes before it is used.
 struct SwirlRow {
   const int32_t* distanceRow;   // the distance table's row for this row's offset

@@ -35,6 +35,12 @@ struct Surface {
 };
 
 Surface SurfaceOf(Picture* picture);
+
+// The per-pixel effects work on the three colour bytes and carry the fourth byte of the picture drawn on.
+constexpr uint32_t kColourMask = 0x00FFFFFFu;
+inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+// Colour bytes from `colour`, the fourth byte from `keep`.
+inline uint32_t WithAlphaOf(uint32_t colour, uint32_t keep) { return (colour & kColourMask) | (keep & ~kColourMask); }
 inline bool IsEmpty(Picture* picture) { return SurfaceOf(picture).Empty(); }
 
 // The part of a w x h rectangle whose pixels lie inside every picture added, each picture reached at its own

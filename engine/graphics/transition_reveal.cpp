@@ -17,8 +17,6 @@ namespace {
 
 using E = TransitionEffect;
 
-constexpr uint32_t kColourMask = 0x00FFFFFFu;
-
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
@@ -31,11 +29,6 @@ int64_t IntegerSqrt(int64_t n) {
   while ((r + 1) * (r + 1) <= n) ++r;
   return r;
 }
-
-// Colour bytes from `colour`, the fourth byte from `keep`.
-inline uint32_t WithAlphaOf(uint32_t colour, uint32_t keep) { return (colour & kColourMask) | (keep & ~kColourMask); }
-
-inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 
 }  // namespace
 
