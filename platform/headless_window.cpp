@@ -64,11 +64,7 @@ bool HeadlessWindow::SetFullScreen(bool on) {
 
 void HeadlessWindow::WarpCursor(int x, int y) {
   warps_.emplace_back(x, y);
-  Event e;
-  e.type = EventType::MouseMove;
-  e.x = x;
-  e.y = y;
-  queue_.push_back({e, {}, false});
+  QueueEvent({.type = EventType::MouseMove, .x = x, .y = y});
 }
 
 void HeadlessWindow::QueueEvent(const Event& e, std::vector<std::pair<int, bool>> keyChanges) {
@@ -76,65 +72,29 @@ void HeadlessWindow::QueueEvent(const Event& e, std::vector<std::pair<int, bool>
 }
 
 void HeadlessWindow::QueueKeyDown(int vk, bool repeat) {
-  Event e;
-  e.type = EventType::KeyDown;
-  e.vk = vk;
-  e.repeat = repeat;
-  QueueEvent(e, {{vk, true}});
+  QueueEvent({.type = EventType::KeyDown, .vk = vk, .repeat = repeat}, {{vk, true}});
 }
 
-void HeadlessWindow::QueueKeyUp(int vk) {
-  Event e;
-  e.type = EventType::KeyUp;
-  e.vk = vk;
-  QueueEvent(e, {{vk, false}});
-}
+void HeadlessWindow::QueueKeyUp(int vk) { QueueEvent({.type = EventType::KeyUp, .vk = vk}, {{vk, false}}); }
 
 void HeadlessWindow::QueueSysKey(int vk) {
   constexpr int kAlt = 18;
-  Event e;
-  e.type = EventType::SysKeyDown;
-  e.vk = vk;
-  QueueEvent(e, {{kAlt, true}, {vk, true}});
+  QueueEvent({.type = EventType::SysKeyDown, .vk = vk}, {{kAlt, true}, {vk, true}});
   // The key-ups under Alt reach no handler; only the table changes.
   queue_.push_back({std::nullopt, {{vk, false}, {kAlt, false}}, false});
 }
 
-void HeadlessWindow::QueueMouseMove(int x, int y) {
-  Event e;
-  e.type = EventType::MouseMove;
-  e.x = x;
-  e.y = y;
-  QueueEvent(e);
-}
+void HeadlessWindow::QueueMouseMove(int x, int y) { QueueEvent({.type = EventType::MouseMove, .x = x, .y = y}); }
 
 void HeadlessWindow::QueueButton(int vk, bool down, int x, int y) {
-  Event e;
-  e.type = down ? EventType::ButtonDown : EventType::ButtonUp;
-  e.vk = vk;
-  e.x = x;
-  e.y = y;
-  QueueEvent(e, {{vk, down}});
+  QueueEvent({.type = down ? EventType::ButtonDown : EventType::ButtonUp, .vk = vk, .x = x, .y = y}, {{vk, down}});
 }
 
-void HeadlessWindow::QueueWheel(int step) {
-  Event e;
-  e.type = EventType::Wheel;
-  e.wheel = step;
-  QueueEvent(e);
-}
+void HeadlessWindow::QueueWheel(int step) { QueueEvent({.type = EventType::Wheel, .wheel = step}); }
 
-void HeadlessWindow::QueueClose() {
-  Event e;
-  e.type = EventType::Close;
-  QueueEvent(e);
-}
+void HeadlessWindow::QueueClose() { QueueEvent({.type = EventType::Close}); }
 
-void HeadlessWindow::QueueQuit() {
-  Event e;
-  e.type = EventType::Quit;
-  QueueEvent(e);
-}
+void HeadlessWindow::QueueQuit() { QueueEvent({.type = EventType::Quit}); }
 
 void HeadlessWindow::QueuePassBreak() { queue_.push_back({std::nullopt, {}, true}); }
 

@@ -235,11 +235,7 @@ class SdlWindow : public Window {
       SDL_WarpMouseInWindow(window_, wx, wy);
     }
     // SetCursorPos yields a mouse move; queue it ourselves in case the warp was refused.
-    Event e;
-    e.type = EventType::MouseMove;
-    e.x = x;
-    e.y = y;
-    synthetic_.push_back(e);
+    synthetic_.push_back({.type = EventType::MouseMove, .x = x, .y = y});
   }
 
   void SetCapture(bool on) override {
