@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "engine/graphics/blit_pixels.h"
+#include "engine/graphics/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 using blit::SourceImage;
@@ -124,9 +128,89 @@ inline __m128i AlphaK(__m128i v) {
   return _mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
 }
 
+#if defined(__x86_64__)
+// The same lane arithmetic eight pixels at a time, for processors with AVX2. Each returns the first pixel not done;
+// the four-pixel loop and the pixel loop finish the row.
+#define MV_AVX2 __attribute__((target("avx2")))
+// The helpers are inlined into AVX2 functions only, so the wider return type never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+MV_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+MV_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+MV_AVX2 inline __m256i Scale8(__m256i v, __m256i wrb, __m256i wga) {
+  __m256i rb = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), wrb);
+  __m256i ga = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xFF00))), wga);
+  return _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
+}
+
+MV_AVX2 inline __m256i AlphaK8(__m256i v) {
+  __m256i a = _mm256_srli_epi32(v, 24);
+  a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  return _mm256_sub_epi16(a, _mm256_cmpeq_epi16(a, _mm256_set1_epi16(255)));
+}
+
+MV_AVX2 inline void SplitWeight8(uint32_t w, __m256i& rb, __m256i& ga) {
+  __m256i v = _mm256_set1_epi32(int(w & 0xFFFFFF));
+  rb = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
+  ga = _mm256_srli_epi16(v, 8);
+}
+
+MV_AVX2 int BlendRowAvx2(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+  __m256i prb, pga, qrb, qga;
+  SplitWeight8(p, prb, pga);
+  SplitWeight8(q, qrb, qga);
+  int i = 0;
+  for (; i + 8 <= w; i += 8)
+    Store8(d + i, _mm256_adds_epu8(Scale8(Load8(s + i), qrb, qga), Scale8(Load8(b + i), prb, pga)));
+  return i;
+}
+
+MV_AVX2 int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
+  const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    __m256i sv = Load8(s + i);
+    __m256i ws = AlphaK8(sv);
+    __m256i wd = _mm256_sub_epi16(full, ws);
+    __m256i sum = _mm256_adds_epu8(Scale8(sv, ws, ws), Scale8(Load8(d + i), wd, wd));
+    Store8(d + i, _mm256_and_si256(sum, colour));
+  }
+  return i;
+}
+
+template <bool kUniform>
+MV_AVX2 int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+  __m256i qrb, qga, prb, pga;
+  SplitWeight8(q, qrb, qga);
+  SplitWeight8(~p, prb, pga);  // 255 - P per channel
+  const __m256i q8rb = _mm256_slli_epi16(qrb, 8), q8ga = _mm256_slli_epi16(qga, 8);
+  const __m256i p8rb = _mm256_slli_epi16(prb, 8), p8ga = _mm256_slli_epi16(pga, 8);
+  const __m256i top = _mm256_set1_epi16(255), colour = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    __m256i sv = Load8(s + i);
+    __m256i k = AlphaK8(sv);
+    __m256i srb = _mm256_mulhi_epu16(k, q8rb);
+    __m256i drb = _mm256_sub_epi16(top, _mm256_mulhi_epu16(k, p8rb));
+    __m256i sga = srb, dga = drb;
+    if constexpr (!kUniform) {
+      sga = _mm256_mulhi_epu16(k, q8ga);
+      dga = _mm256_sub_epi16(top, _mm256_mulhi_epu16(k, p8ga));
+    }
+    __m256i sum = _mm256_adds_epu8(Scale8(sv, srb, sga), Scale8(Load8(d + i), drb, dga));
+    Store8(d + i, _mm256_and_si256(sum, colour));
+  }
+  return i;
+}
+#endif
+
 void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   const Weights wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = BlendRowAvx2(d, d, s, w, p, q);
+#endif
   for (; i + 4 <= w; i += 4)
     Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(d + i), wp.rb, wp.ga)));
   for (; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
@@ -136,6 +220,9 @@ void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
 void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   const Weights wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = BlendRowAvx2(d, b, s, w, p, q);
+#endif
   for (; i + 4 <= w; i += 4)
     Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(b + i), wp.rb, wp.ga)));
   for (; i < w; ++i) d[i] = blit::BlendPixel(b[i], s[i], p, q);
@@ -144,6 +231,9 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   const __m128i full = _mm_set1_epi16(256);
   int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = AlphaRowAvx2(d, s, w);
+#endif
   for (; i + 4 <= w; i += 4) {
     __m128i sv = Load4(s + i);
     __m128i ws = AlphaK(sv);
@@ -165,6 +255,9 @@ void FadedRowVector(uint32_t* d, const uint32_t* s, int w, const blit::FadedTabl
   const __m128i p8rb = _mm_slli_epi16(wp.rb, 8), p8ga = _mm_slli_epi16(wp.ga, 8);
   const __m128i top = _mm_set1_epi16(255);
   int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = FadedRowAvx2<kUniform>(d, s, w, p, q);
+#endif
   for (; i + 4 <= w; i += 4) {
     __m128i sv = Load4(s + i);
     __m128i k = AlphaK(sv);

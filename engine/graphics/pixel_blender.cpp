@@ -2,9 +2,13 @@
 #include <algorithm>
 
 #include "engine/graphics/blit_pixels.h"
+#include "engine/graphics/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -24,6 +28,45 @@ void AddAlphaRowPlain(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
   for (int i = 0; i < w; ++i)
     if (s[i] >> 24) d[i] = AddAlphaPixel(d[i], s[i], level);
 }
+
+#if defined(__x86_64__)
+// The four-pixel loop below, eight pixels at a time for processors with AVX2; returns the first pixel not done.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <bool kHighLevel>
+__attribute__((target("avx2"))) inline __m256i AddOfLevel8(__m256i t, __m256i high, __m256i low8) {
+  __m256i v = _mm256_mulhi_epu16(t, low8);
+  if constexpr (kHighLevel) {
+    v = _mm256_adds_epu16(_mm256_mullo_epi16(t, high), v);
+    v = _mm256_sub_epi16(v, _mm256_subs_epu16(v, _mm256_set1_epi16(255)));
+  }
+  return v;
+}
+
+template <bool kHighLevel>
+__attribute__((target("avx2"))) int AddAlphaRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i highBytes = _mm256_set1_epi16(int16_t(0xFF00));
+  const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i high = _mm256_set1_epi16(int16_t(level >> 8));
+  const __m256i low8 = _mm256_set1_epi16(int16_t((level & 0xFF) << 8));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i a = _mm256_srli_epi32(sv, 24);
+    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+    if (_mm256_movemask_epi8(transparent) == -1) continue;
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    __m256i rb = AddOfLevel8<kHighLevel>(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), a), high, low8);
+    __m256i ga = AddOfLevel8<kHighLevel>(_mm256_mulhi_epu16(_mm256_and_si256(sv, highBytes), a), high, low8);
+    __m256i sum = _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i keep = _mm256_or_si256(colourBytes, transparent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(_mm256_adds_epu8(dv, sum), keep));
+  }
+  return i;
+}
+#endif
 
 #if defined(__SSE2__)
 // In 16-bit lanes, blue and red as x * 256 and green and alpha as (v & 0xFF00): PMULHUW by A gives
@@ -46,6 +89,9 @@ void AddAlphaRowVector(uint32_t* d, const uint32_t* s, int w, uint32_t level) {
     return v;
   };
   int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = AddAlphaRowAvx2<kHighLevel>(d, s, w, level);
+#endif
   for (; i + 4 <= w; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i a = _mm_srli_epi32(sv, 24);

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
 #include "picture_util.h"
 
@@ -180,6 +181,53 @@ TEST(BlitDifferential, PlainAndSimdFormsGiveIdenticalBytes) {
       op.run(*plain, self ? plain.get() : src.get(), rng);
       op.run(*simd, self ? simd.get() : src.get(), replay);
       ASSERT_EQ(Pixels(*plain), Pixels(*simd));
+    }
+  }
+}
+
+// The AVX2 loops (eight pixels a step) give the bytes of the SSE2 loops, the alpha blit included, and with it those
+// of the plain form; rows are long enough for several wide steps and their four- and one-pixel tails.
+TEST(BlitDifferential, WideVectorLoopsGiveTheBaselineBytes) {
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  struct Restore {
+    ~Restore() { cpu::DisableAvx2(false); }
+  } restore;
+  std::vector<Op> ops = Ops();
+  ops.push_back({"BlitAlpha", true, [](Picture& d, Picture* s, Rng& r) {
+                   Args a = Args::Draw(r, *s);
+                   d.image->BlitAlpha(s, a.x, a.y, a.SrcRect(), a.DstSize(), a.Clip());
+                 }});
+  Rng rng{std::mt19937(8)};
+  for (const Op& op : ops) {
+    for (int iteration = 0; iteration < 300; ++iteration) {
+      SCOPED_TRACE(std::string(op.name) + " iteration " + std::to_string(iteration));
+      const bool self = op.selfSafe && rng.Chance(25);
+      auto src = std::make_unique<Picture>(ImageForm::Plain);
+      src->image->Create(rng.In(1, 90), rng.In(1, 23));
+      Scribble(*src, rng);
+      const int dw = rng.In(1, 90), dh = rng.In(1, 29);
+      Picture* pictures[3];
+      std::unique_ptr<Picture> owned[3];
+      for (int i = 0; i < 3; ++i) {
+        owned[i] = std::make_unique<Picture>(i == 0 ? ImageForm::Plain : ImageForm::Mmx);
+        owned[i]->image->Create(dw, dh);
+        pictures[i] = owned[i].get();
+      }
+      Scribble(*pictures[0], rng);
+      for (int i = 1; i < 3; ++i)
+        std::copy(pictures[0]->image->pixels, pictures[0]->image->pixels + dw * dh, pictures[i]->image->pixels);
+      const Rng start = rng;
+      for (int i = 0; i < 3; ++i) {
+        cpu::DisableAvx2(i == 2);
+        Rng replay = start;
+        op.run(*pictures[i], self ? pictures[i] : src.get(), replay);
+        rng = replay;
+      }
+      cpu::DisableAvx2(false);
+      ASSERT_EQ(Pixels(*pictures[1]), Pixels(*pictures[2])) << "AVX2 against SSE2";
+      if (std::string(op.name) != "BlitAlpha") {
+        ASSERT_EQ(Pixels(*pictures[0]), Pixels(*pictures[1])) << "plain";
+      }
     }
   }
 }

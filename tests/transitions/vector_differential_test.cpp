@@ -50,8 +50,8 @@ TEST(VectorDifferential, SwirlsGiveTheBaselineBytes) {
   };
   for (int i = 0; i < 6; ++i) {
     const int w = pick(1, 800), h = pick(1, 600);
-    cases.push_back({pick(w / 2 + 1, 800), pick(h / 2 + 1, 600), pick(1, 800), pick(1, 600), pick(1, 800),
-                     pick(1, 600), 0, 0, w, h});
+    cases.push_back({pick(w / 2 + 1, 800), pick(h / 2 + 1, 600), pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600),
+                     0, 0, w, h});
   }
   for (E code : {E::Swirl, E::SwirlFade, E::Twist})
     for (const Case& c : cases)
@@ -76,9 +76,9 @@ TEST(VectorDifferential, RippleGivesTheBaselineBytes) {
   };
   for (const Case& c : cases)
     for (int level : {1, pick(2, 254), pick(2, 254), 128, 255})
-      ExpectSameBothWays(E::Ripple, c, level, 0,
-                         "ripple new " + std::to_string(c.newW) + "x" + std::to_string(c.newH) + " level " +
-                             std::to_string(level));
+      ExpectSameBothWays(
+          E::Ripple, c, level, 0,
+          "ripple new " + std::to_string(c.newW) + "x" + std::to_string(c.newH) + " level " + std::to_string(level));
 }
 
 }  // namespace
