@@ -114,6 +114,19 @@ void WalkScaled(Image& d, const Image& s, PixelOp op) {
   }
 }
 
+// Walks any blit that ClipBlit accepted one pixel at a time, dst := op(dst, src), each row left to right; a copy
+// within one picture therefore reads what it has just written.
+template <class PixelOp>
+void WalkPixels(Image& d, const Image& s, PixelOp op) {
+  if (d.unscaled) {
+    WalkUnscaled(d, s, [&op](uint32_t* dp, const uint32_t* sp, int w) {
+      for (int i = 0; i < w; ++i) dp[i] = op(dp[i], sp[i]);
+    });
+  } else {
+    WalkScaled(d, s, op);
+  }
+}
+
 // The source image of a blit, or null when the picture is missing or empty.
 inline Image* SourceImage(Picture* src) { return src && src->image && src->image->pixels ? src->image.get() : nullptr; }
 

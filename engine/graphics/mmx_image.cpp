@@ -341,14 +341,10 @@ bool RightwardOverlap(const Image& d, const Image& s) {
 // A blend onto the same picture goes pixel by pixel, as the plain loop does, so both forms read the same pixels.
 template <class VectorRow, class PixelOp>
 void BlendWalk(Image& d, const Image& s, VectorRow vectorRow, PixelOp pixel) {
-  if (!d.unscaled) {
-    blit::WalkScaled(d, s, pixel);
-  } else if (&d == &s) {
-    blit::WalkUnscaled(d, s, [&pixel](uint32_t* dp, const uint32_t* sp, int w) {
-      for (int i = 0; i < w; ++i) dp[i] = pixel(dp[i], sp[i]);
-    });
-  } else {
+  if (d.unscaled && &d != &s) {
     blit::WalkUnscaled(d, s, vectorRow);
+  } else {
+    blit::WalkPixels(d, s, pixel);
   }
 }
 

@@ -23,14 +23,8 @@ int PlainImage::BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const
 int PlainImage::BlitCopy(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) {
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
-  if (unscaled) {
-    // One pixel at a time: a copy onto itself shifted right repeats what it has just written.
-    blit::WalkUnscaled(*this, s, [](uint32_t* d, const uint32_t* sp, int w) {
-      for (int i = 0; i < w; ++i) d[i] = sp[i];
-    });
-  } else {
-    blit::WalkScaled(*this, s, [](uint32_t, uint32_t v) { return v; });
-  }
+  // One pixel at a time: a copy onto itself shifted right repeats what it has just written.
+  blit::WalkPixels(*this, s, [](uint32_t, uint32_t v) { return v; });
   return 0;
 }
 
@@ -39,27 +33,14 @@ int PlainImage::BlitBlend(Picture* src, int x, int y, uint32_t destWeight, uint3
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
   const uint32_t p = destWeight & 0xFFFFFF, q = srcWeight & 0xFFFFFF;
-  auto op = [p, q](uint32_t d, uint32_t v) { return blit::BlendPixel(d, v, p, q); };
-  if (unscaled) {
-    blit::WalkUnscaled(*this, s, [&op](uint32_t* d, const uint32_t* sp, int w) {
-      for (int i = 0; i < w; ++i) d[i] = op(d[i], sp[i]);
-    });
-  } else {
-    blit::WalkScaled(*this, s, op);
-  }
+  blit::WalkPixels(*this, s, [p, q](uint32_t d, uint32_t v) { return blit::BlendPixel(d, v, p, q); });
   return 0;
 }
 
 int PlainImage::BlitAlpha(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip) {
   if (ClipBlit(src, x, y, srcRect, dstSize, clip) != 0) return 0;
   const Image& s = *SourceImage(src);
-  if (unscaled) {
-    blit::WalkUnscaled(*this, s, [](uint32_t* d, const uint32_t* sp, int w) {
-      for (int i = 0; i < w; ++i) d[i] = blit::AlphaPixelPlain(d[i], sp[i]);
-    });
-  } else {
-    blit::WalkScaled(*this, s, blit::AlphaPixelPlain);
-  }
+  blit::WalkPixels(*this, s, [](uint32_t d, uint32_t v) { return blit::AlphaPixelPlain(d, v); });
   return 0;
 }
 
@@ -69,13 +50,6 @@ int PlainImage::BlitAlphaFaded(Picture* src, int x, int y, uint32_t destWeight, 
   const Image& s = *SourceImage(src);
   blit::FadedTables tables;
   tables.Build(destWeight, srcWeight);
-  auto op = [&tables](uint32_t d, uint32_t v) { return blit::FadedPixel(tables, d, v); };
-  if (unscaled) {
-    blit::WalkUnscaled(*this, s, [&op](uint32_t* d, const uint32_t* sp, int w) {
-      for (int i = 0; i < w; ++i) d[i] = op(d[i], sp[i]);
-    });
-  } else {
-    blit::WalkScaled(*this, s, op);
-  }
+  blit::WalkPixels(*this, s, [&tables](uint32_t d, uint32_t v) { return blit::FadedPixel(tables, d, v); });
   return 0;
 }
