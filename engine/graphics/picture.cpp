@@ -134,6 +134,15 @@ int Image::Fill(uint32_t colour, const Rect* rect) {
 }
 
 int Image::ClipBlit(Picture* src, int x, int y, const Rect* srcRectIn, const Size* dstSize, Rect* clipIn) {
+  // A clip passed in is clamped in the caller's storage first, whether or not anything is drawn.
+  Rect clip = bounds;
+  if (clipIn) {
+    clipIn->left = std::max(clipIn->left, bounds.left);
+    clipIn->top = std::max(clipIn->top, bounds.top);
+    clipIn->right = std::min(clipIn->right, bounds.right);
+    clipIn->bottom = std::min(clipIn->bottom, bounds.bottom);
+    clip = *clipIn;
+  }
   Image* s = blit::SourceImage(src);
   if (!s || !pixels) return 1;
   // 64-bit throughout: positions and products from callers must not wrap into the pictures.
@@ -142,14 +151,6 @@ int Image::ClipBlit(Picture* src, int x, int y, const Rect* srcRectIn, const Siz
     sl = srcRectIn->left, st = srcRectIn->top, sr = srcRectIn->right, sb = srcRectIn->bottom;
   } else {
     sl = s->bounds.left, st = s->bounds.top, sr = s->bounds.right, sb = s->bounds.bottom;
-  }
-  Rect clip = bounds;
-  if (clipIn) {
-    clipIn->left = std::max(clipIn->left, bounds.left);
-    clipIn->top = std::max(clipIn->top, bounds.top);
-    clipIn->right = std::min(clipIn->right, bounds.right);
-    clipIn->bottom = std::min(clipIn->bottom, bounds.bottom);
-    clip = *clipIn;
   }
   const int64_t srcW = sr - sl, srcH = sb - st;
   int64_t dl, dt, dr, db;

@@ -134,6 +134,13 @@ TEST(ClipBlit, AClipRectangleIsClampedInTheCallersStorage) {
   EXPECT_EQ(clip.bottom, 600);
   EXPECT_EQ(At(*dst, 0, 19), 0u);  // above the clip
   EXPECT_EQ(At(*dst, 0, 20), 0x123456u);
+  // The clamp comes first, also when there turns out to be nothing to draw.
+  Picture empty;
+  for (Picture* nothing : {static_cast<Picture*>(nullptr), &empty}) {
+    Rect wide{-5, -5, 1000, 1000};
+    dst->image->BlitKeyed(nothing, 0, 0, nullptr, nullptr, &wide);
+    EXPECT_EQ(std::vector<int>({wide.left, wide.top, wide.right, wide.bottom}), std::vector<int>({0, 0, 800, 600}));
+  }
 }
 
 TEST(ClipBlit, MissingOrEmptyPicturesDrawNothing) {
