@@ -545,6 +545,49 @@ int32_t MaskWipe(const Step& s) {
   return 0;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The rule wipe's four-pixel loop eight pixels at a time, for levels 0-255; returns the first pixel not done.
+__attribute__((target("avx2"))) int32_t RuleWipeRowAvx2(uint32_t* dp, const uint32_t* np, const uint32_t* op,
+                                                        const uint32_t* mp, int32_t count, int32_t level,
+                                                        int32_t levelTerm) {
+  const __m256i zero = _mm256_setzero_si256(), blue = _mm256_set1_epi32(0xFF);
+  const __m256i level32 = _mm256_set1_epi32(level), term32 = _mm256_set1_epi32(levelTerm);
+  const __m256i full32 = _mm256_set1_epi32(256), top32 = _mm256_set1_epi32(255), full16 = _mm256_set1_epi16(256);
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int32_t>(~kColourMask));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i mv = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mp + i)), blue);
+    const __m256i m = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(mv, level32), 8), term32);
+    const __m256i untouched = _mm256_cmpeq_epi32(m, zero);
+    const __m256i whole = _mm256_cmpgt_epi32(m, top32);
+    const __m256i w32 = _mm256_min_epi32(m, full32);
+    const __m256i w = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));  // the weight in both 16-bit halves
+    const __m256i wLo = _mm256_unpacklo_epi32(w, w), wHi = _mm256_unpackhi_epi32(w, w);
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + i));
+    const __m256i nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(np + i));
+    const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(op + i));
+    const __m256i low = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(ov, zero), _mm256_sub_epi16(full16, wLo)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(nv, zero), wLo)),
+        8);
+    const __m256i high = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(ov, zero), _mm256_sub_epi16(full16, wHi)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(nv, zero), wHi)),
+        8);
+    const __m256i mixed = _mm256_packus_epi16(low, high);
+    __m256i out = _mm256_or_si256(_mm256_andnot_si256(alphaMask, mixed), _mm256_and_si256(alphaMask, dv));
+    out = _mm256_blendv_epi8(out, nv, whole);
+    out = _mm256_blendv_epi8(out, dv, untouched);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), out);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 int32_t RuleWipe(const Step& s) {
   MaskWipeArea area;
   if (!area.Prepare(s)) return 0;
@@ -559,6 +602,10 @@ int32_t RuleWipe(const Step& s) {
     const uint32_t* op = area.old.Row(row) + first;
     const uint32_t* mp = area.mask.Row(row) + first;
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (l >= 0 && l <= 255 && cpu::UseAvx2())
+      i = RuleWipeRowAvx2(dp, np, op, mp, count, static_cast<int32_t>(l), static_cast<int32_t>(levelTerm));
+#endif
 #if defined(__SSE2__)
     if (l >= 0 && l <= 255) {  // m = A[M] + A[L] then stays within 0-509, in 16-bit lanes
       const __m128i zero = _mm_setzero_si128();
