@@ -15,29 +15,11 @@
 
 #include "bench/bench_util.h"
 #include "engine/resource/pack_stages.h"
+#include "tests/support/script_like_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ScriptLike(size_t n) {
-  static const char* words[] = {"\x81\x99\x88\xA4\x81\x40",
-                                "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD",
-                                "#v voice_0012 ",
-                                "\x81\x75\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x81\x76",
-                                "\x81\x94\r\n",
-                                "bg01.bmp ",
-                                "\x8E\x84\x82\xCD",
-                                "\x8B\xB3\x8E\xBA\x82\xC5\x82\xCD"};
-  std::mt19937 rng(1);
-  Bytes out;
-  while (out.size() < n) {
-    std::string_view w = words[rng() % std::size(words)];
-    out.insert(out.end(), w.begin(), w.end());
-  }
-  out.resize(n);
-  return out;
-}
 
 // A 1024-pixel-wide 32-bit picture: gradients, a flat sky, soft noise.
 Bytes PictureLike(size_t n) {
@@ -111,7 +93,7 @@ int main() {
   std::filesystem::create_directories(dir);
   std::printf("archive stage decode throughput (bzip2 baseline: the bzip2 program, one process per run)\n");
   Report("picture-like", PictureLike(4 * 1024 * 1024), dir);
-  Report("script-like", ScriptLike(2 * 1024 * 1024), dir);
+  Report("script-like", testsupport::ScriptLikeBytes(2 * 1024 * 1024, 1), dir);
   std::filesystem::remove_all(dir);
   return 0;
 }

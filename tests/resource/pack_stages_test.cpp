@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/script_like_bytes.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -42,23 +44,7 @@ Bytes Undo(uint32_t flags, const Bytes& stored, StageResult* result = nullptr) {
 }
 
 // Script-like text: Shift-JIS words and markup, repeated with variation.
-Bytes ScriptLike(size_t n, uint32_t seed) {
-  static const char* words[] = {"\x81\x99\x88\xA4\x81\x40",
-                                "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD",
-                                "#v voice_0012 ",
-                                "\x81\x75\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x81\x76",
-                                "\x81\x94\r\n",
-                                "bg01.bmp ",
-                                "\x8E\x84\x82\xCD"};
-  std::mt19937 rng(seed);
-  Bytes out;
-  while (out.size() < n) {
-    std::string_view w = words[rng() % std::size(words)];
-    out.insert(out.end(), w.begin(), w.end());
-  }
-  out.resize(n);
-  return out;
-}
+Bytes ScriptLike(size_t n, uint32_t seed) { return testsupport::ScriptLikeBytes(n, seed); }
 
 // Picture-like: a 32-bit BMP body of gradients, flat areas and a little noise.
 Bytes PictureLike(size_t n, uint32_t seed) {
