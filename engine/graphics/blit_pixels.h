@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 
@@ -124,6 +125,40 @@ void WalkPixels(Image& d, const Image& s, PixelOp op) {
     });
   } else {
     WalkScaled(d, s, op);
+  }
+}
+
+// A scaled blit from one picture into another, a row at a time: the row's source pixels are gathered once through
+// a column table (the error-counter stepping done once per call) and handed to row(dst, gathered, width). Only for
+// distinct pictures: gathering reads a whole row before any of it is written.
+template <class RowOp>
+void WalkScaledRows(Image& d, const Image& s, RowOp row) {
+  const int w = d.dstRect.right - d.dstRect.left;
+  std::vector<int32_t> column(static_cast<size_t>(w));
+  std::vector<uint32_t> gathered(static_cast<size_t>(w));
+  int sx = d.srcRect.left;
+  int32_t ex = d.errorX;
+  for (int x = 0; x < w; ++x) {
+    column[x] = sx;
+    ex += d.remainderX;
+    sx += d.stepX;
+    if (ex >= 0) {
+      ++sx;
+      ex -= d.destWidth;
+    }
+  }
+  int sy = d.srcRect.top;
+  int32_t ey = d.errorY;
+  for (int y = d.dstRect.top; y < d.dstRect.bottom; ++y) {
+    const uint32_t* srow = s.rowTable[sy];
+    for (int x = 0; x < w; ++x) gathered[x] = srow[column[x]];
+    row(d.rowTable[y] + d.dstRect.left, gathered.data(), w);
+    ey += d.remainderY;
+    sy += d.stepY;
+    if (ey >= 0) {
+      ++sy;
+      ey -= d.destHeight;
+    }
   }
 }
 

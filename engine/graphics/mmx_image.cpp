@@ -343,6 +343,8 @@ template <class VectorRow, class PixelOp>
 void BlendWalk(Image& d, const Image& s, VectorRow vectorRow, PixelOp pixel) {
   if (d.unscaled && &d != &s) {
     blit::WalkUnscaled(d, s, vectorRow);
+  } else if (&d != &s) {
+    blit::WalkScaledRows(d, s, vectorRow);
   } else {
     blit::WalkPixels(d, s, pixel);
   }
@@ -358,6 +360,8 @@ int MmxImage::BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const S
     blit::WalkUnscaled(*this, s, [key](uint32_t* d, const uint32_t* sp, int w) { KeyedRow(d, sp, w, key); });
   } else if (unscaled) {
     blit::WalkUnscaled(*this, s, [key](uint32_t* d, const uint32_t* sp, int w) { KeyedRowFast(d, sp, w, key); });
+  } else if (this != &s) {
+    blit::WalkScaledRows(*this, s, [key](uint32_t* d, const uint32_t* sp, int w) { KeyedRowFast(d, sp, w, key); });
   } else {
     blit::WalkScaled(*this, s, [key](uint32_t d, uint32_t v) { return v != key ? v : d; });
   }
@@ -369,6 +373,8 @@ int MmxImage::BlitCopy(Picture* src, int x, int y, const Rect* srcRect, const Si
   const Image& s = *SourceImage(src);
   if (unscaled) {
     blit::WalkUnscaled(*this, s, RightwardOverlap(*this, s) ? CopyRow : CopyRowFast);
+  } else if (this != &s) {
+    blit::WalkScaledRows(*this, s, CopyRowFast);
   } else {
     blit::WalkScaled(*this, s, [](uint32_t, uint32_t v) { return v; });
   }
