@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
@@ -42,6 +45,31 @@ void Scribble(Picture& p, Rng& rng) {
       *p.image->PixelAddress(x, y) = v;
     }
   }
+}
+
+// A plain-form picture of a random size up to maxW x maxH with random pixels.
+std::unique_ptr<Picture> RandomPicture(Rng& rng, int maxW, int maxH) {
+  auto p = std::make_unique<Picture>(ImageForm::Plain);
+  p->image->Create(rng.In(1, maxW), rng.In(1, maxH));
+  Scribble(*p, rng);
+  return p;
+}
+
+// Pictures of the given forms with one random size up to maxW x maxH and the same random pixels.
+std::vector<std::unique_ptr<Picture>> RandomTwins(Rng& rng, int maxW, int maxH,
+                                                  std::initializer_list<ImageForm> forms) {
+  const int w = rng.In(1, maxW), h = rng.In(1, maxH);
+  std::vector<std::unique_ptr<Picture>> out;
+  for (ImageForm form : forms) {
+    out.push_back(std::make_unique<Picture>(form));
+    out.back()->image->Create(w, h);
+  }
+  Scribble(*out[0], rng);
+  for (size_t i = 1; i < out.size(); ++i) {
+    std::copy(out[0]->image->pixels, out[0]->image->pixels + w * h, out[i]->image->pixels);
+    out[i]->image->colorKey = out[0]->image->colorKey;
+  }
+  return out;
 }
 
 int Level(Rng& rng) {
@@ -165,22 +193,14 @@ TEST(BlitDifferential, PlainAndSimdFormsGiveIdenticalBytes) {
     for (int iteration = 0; iteration < 400; ++iteration) {
       SCOPED_TRACE(std::string(op.name) + " iteration " + std::to_string(iteration));
       const bool self = op.selfSafe && rng.Chance(25);
-      auto src = std::make_unique<Picture>(ImageForm::Plain);
-      src->image->Create(rng.In(1, 37), rng.In(1, 23));
-      Scribble(*src, rng);
-      const int dw = rng.In(1, 41), dh = rng.In(1, 29);
-      auto plain = std::make_unique<Picture>(ImageForm::Plain);
-      auto simd = std::make_unique<Picture>(ImageForm::Mmx);
-      plain->image->Create(dw, dh);
-      simd->image->Create(dw, dh);
-      Scribble(*plain, rng);
-      std::copy(plain->image->pixels, plain->image->pixels + dw * dh, simd->image->pixels);
-      simd->image->colorKey = plain->image->colorKey;
+      auto src = RandomPicture(rng, 37, 23);
+      auto dst = RandomTwins(rng, 41, 29, {ImageForm::Plain, ImageForm::Mmx});
+      Picture &plain = *dst[0], &simd = *dst[1];
 
       Rng replay = rng;
-      op.run(*plain, self ? plain.get() : src.get(), rng);
-      op.run(*simd, self ? simd.get() : src.get(), replay);
-      ASSERT_EQ(Pixels(*plain), Pixels(*simd));
+      op.run(plain, self ? &plain : src.get(), rng);
+      op.run(simd, self ? &simd : src.get(), replay);
+      ASSERT_EQ(Pixels(plain), Pixels(simd));
     }
   }
 }
@@ -202,25 +222,13 @@ TEST(BlitDifferential, WideVectorLoopsGiveTheBaselineBytes) {
     for (int iteration = 0; iteration < 300; ++iteration) {
       SCOPED_TRACE(std::string(op.name) + " iteration " + std::to_string(iteration));
       const bool self = op.selfSafe && rng.Chance(25);
-      auto src = std::make_unique<Picture>(ImageForm::Plain);
-      src->image->Create(rng.In(1, 90), rng.In(1, 23));
-      Scribble(*src, rng);
-      const int dw = rng.In(1, 90), dh = rng.In(1, 29);
-      Picture* pictures[3];
-      std::unique_ptr<Picture> owned[3];
-      for (int i = 0; i < 3; ++i) {
-        owned[i] = std::make_unique<Picture>(i == 0 ? ImageForm::Plain : ImageForm::Mmx);
-        owned[i]->image->Create(dw, dh);
-        pictures[i] = owned[i].get();
-      }
-      Scribble(*pictures[0], rng);
-      for (int i = 1; i < 3; ++i)
-        std::copy(pictures[0]->image->pixels, pictures[0]->image->pixels + dw * dh, pictures[i]->image->pixels);
+      auto src = RandomPicture(rng, 90, 23);
+      auto pictures = RandomTwins(rng, 90, 29, {ImageForm::Plain, ImageForm::Mmx, ImageForm::Mmx});
       const Rng start = rng;
       for (int i = 0; i < 3; ++i) {
         cpu::DisableAvx2(i == 2);
         Rng replay = start;
-        op.run(*pictures[i], self ? pictures[i] : src.get(), replay);
+        op.run(*pictures[i], self ? pictures[i].get() : src.get(), replay);
         rng = replay;
       }
       cpu::DisableAvx2(false);
@@ -238,23 +246,16 @@ TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
   Rng rng{std::mt19937(77)};
   for (int iteration = 0; iteration < 300; ++iteration) {
     SCOPED_TRACE(iteration);
-    auto src = std::make_unique<Picture>(ImageForm::Plain);
-    src->image->Create(rng.In(1, 37), rng.In(1, 23));
-    Scribble(*src, rng);
-    const int dw = rng.In(1, 41), dh = rng.In(1, 29);
-    auto plain = std::make_unique<Picture>(ImageForm::Plain);
-    auto simd = std::make_unique<Picture>(ImageForm::Mmx);
-    plain->image->Create(dw, dh);
-    simd->image->Create(dw, dh);
-    Scribble(*plain, rng);
-    std::copy(plain->image->pixels, plain->image->pixels + dw * dh, simd->image->pixels);
+    auto src = RandomPicture(rng, 37, 23);
+    auto dst = RandomTwins(rng, 41, 29, {ImageForm::Plain, ImageForm::Mmx});
+    Picture &plain = *dst[0], &simd = *dst[1];
     Args a = Args::Draw(rng, *src);
     Rect clip1 = a.clip, clip2 = a.clip;
-    plain->image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip1 : nullptr);
-    simd->image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip2 : nullptr);
+    plain.image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip1 : nullptr);
+    simd.image->BlitAlpha(src.get(), a.x, a.y, a.SrcRect(), a.DstSize(), a.hasClip ? &clip2 : nullptr);
     // Where the forms differ, the plain result must be exactly one below in that channel.
-    auto before = Pixels(*plain);
-    auto after = Pixels(*simd);
+    auto before = Pixels(plain);
+    auto after = Pixels(simd);
     for (size_t i = 0; i < before.size(); ++i) {
       for (int c = 0; c < 4; ++c) {
         int pv = int(before[i] >> (8 * c) & 0xFF), sv = int(after[i] >> (8 * c) & 0xFF);
