@@ -2,6 +2,7 @@
 #include "platform/headless_window.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace plat {
 
@@ -99,5 +100,42 @@ void HeadlessWindow::QueueQuit() { QueueEvent({.type = EventType::Quit}); }
 void HeadlessWindow::QueuePassBreak() { queue_.push_back({std::nullopt, {}, true}); }
 
 void HeadlessWindow::SetKeyDown(int vk, bool down) { keys_[size_t(vk) & 0xFF] = down; }
+
+bool HeadlessWindow::WriteBmp(const std::string& hostPath) const {
+  constexpr uint32_t kRowBytes = kWidth * 3;  // 2,400: already a multiple of 4
+  constexpr uint32_t kPixelBytes = kRowBytes * kHeight;
+  std::vector<uint8_t> file;
+  file.reserve(54 + kPixelBytes);
+  auto put = [&file](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  file.push_back('B');
+  file.push_back('M');
+  put(54 + kPixelBytes, 4);  // file size
+  put(0, 4);                 // reserved
+  put(54, 4);                // pixel offset
+  put(40, 4);                // info header size
+  put(kWidth, 4);
+  put(kHeight, 4);  // positive: bottom row first
+  put(1, 2);        // planes
+  put(24, 2);       // bits per pixel
+  put(0, 4);        // no compression
+  put(kPixelBytes, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t p = Pixel(x, y);
+      file.push_back(uint8_t(p));
+      file.push_back(uint8_t(p >> 8));
+      file.push_back(uint8_t(p >> 16));
+    }
+  }
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  return bool(out.flush());
+}
 
 }  // namespace plat

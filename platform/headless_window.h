@@ -64,6 +64,8 @@ class HeadlessWindow : public Window {
   const std::vector<uint32_t>& Image() const { return image_; }  // 0x00RRGGBB, row-major, 800x600
   std::vector<uint32_t>& MutableImage() { return image_; }
   uint32_t Pixel(int x, int y) const { return image_[size_t(y) * kWidth + x]; }
+  // Writes the window image as a 24-bit BMP (bottom row first) at a host path, for golden-frame checks.
+  bool WriteBmp(const std::string& hostPath) const;
   int PresentCount() const { return presents_; }
   int PaceCalls() const { return paceCalls_; }
   int Raises() const { return raises_; }
