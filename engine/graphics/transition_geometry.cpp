@@ -312,18 +312,48 @@ const uint64_t* RippleGeometry() {
 // distance comes from a single-precision square root, whose floor is exact below 2^24 (no root of a non-square lies
 // within 1/1024 of an integer there); the quotients from a single-precision division, which cannot round across an
 // integer when the divisor is below 2^12. Returns the first column not done.
-__attribute__((target("avx2"))) int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, const uint32_t* nw,
-                                                      int32_t nwPitch, int32_t i, int32_t j, int32_t end,
-                                                      const int32_t* amplitude, uint32_t level) {
+// The fade and the light of eight pixels whose displaced new pixels and vertical displacements are known.
+__attribute__((target("avx2"))) inline void RippleMix8(uint32_t* dp, const uint32_t* op, __m256i nv, __m256i oy,
+                                                       uint32_t level) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i oldWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - level));
+  const __m256i newWeight = _mm256_set1_epi16(static_cast<int16_t>(level));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(~kColourMask));
+  const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(op));
+  const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
+  // The light 2 oy in both 16-bit halves of each pixel's word, then spread over the pixel's four channel lanes.
+  const __m256i light32 = _mm256_and_si256(_mm256_add_epi32(oy, oy), _mm256_set1_epi32(0xFFFF));
+  const __m256i light = _mm256_or_si256(light32, _mm256_slli_epi32(light32, 16));
+  const __m256i low = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(ov, zero), oldWeight), 8),
+                       _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(nv, zero), newWeight), 8)),
+      _mm256_unpacklo_epi32(light, light));
+  const __m256i high = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(ov, zero), oldWeight), 8),
+                       _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(nv, zero), newWeight), 8)),
+      _mm256_unpackhi_epi32(light, light));
+  const __m256i out = _mm256_packus_epi16(low, high);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp),
+                      _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, dv)));
+}
+
+// Eight pixels at a time of row i of the ripple, for columns [j, end) while eight remain; new covers the reach. The
+// distance comes from a single-precision square root, whose floor is exact below 2^24 (no root of a non-square lies
+// within 1/1024 of an integer there); the quotients from a single-precision division, which cannot round across an
+// integer when the divisor is below 2^12. Row 600 - i (mirrorDp/mirrorOp, when given) has the same distances and
+// amplitudes, the same sideways and the opposite vertical displacement (the quotients truncate toward zero), so it is
+// done in the same pass. Returns the first column not done.
+__attribute__((target("avx2"))) int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, uint32_t* mirrorDp,
+                                                      const uint32_t* mirrorOp, const uint32_t* nw, int32_t nwPitch,
+                                                      int32_t i, int32_t j, int32_t end, const int32_t* amplitude,
+                                                      uint32_t level) {
   const __m256i dy2 = _mm256_set1_epi32((i - 300) * (i - 300));
   const __m256 dyF = _mm256_set1_ps(static_cast<float>(i - 300));
   const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
   const __m256i columnMax = _mm256_set1_epi32(792), rowMax = _mm256_set1_epi32(592);
-  const __m256i pitch = _mm256_set1_epi32(nwPitch), row0 = _mm256_set1_epi32(i);
+  const __m256i pitch = _mm256_set1_epi32(nwPitch), row0 = _mm256_set1_epi32(i),
+                mirrorRow0 = _mm256_set1_epi32(600 - i);
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i oldWeight = _mm256_set1_epi16(static_cast<int16_t>(256 - level));
-  const __m256i newWeight = _mm256_set1_epi16(static_cast<int16_t>(level));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(~kColourMask));
   for (; j + 8 <= end; j += 8) {
     const __m256i column0 = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
     const __m256i dx = _mm256_sub_epi32(column0, _mm256_set1_epi32(400));
@@ -338,22 +368,15 @@ __attribute__((target("avx2"))) int32_t RippleRowAvx2(uint32_t* dp, const uint32
     const __m256i row = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(row0, oy), zero), rowMax);
     const __m256i nv = _mm256_i32gather_epi32(reinterpret_cast<const int*>(nw),
                                               _mm256_add_epi32(_mm256_mullo_epi32(row, pitch), column), 4);
-    const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(op + j));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + j));
-    // The light 2 oy in both 16-bit halves of each pixel's word, then spread over the pixel's four channel lanes.
-    const __m256i light32 = _mm256_and_si256(_mm256_add_epi32(oy, oy), _mm256_set1_epi32(0xFFFF));
-    const __m256i light = _mm256_or_si256(light32, _mm256_slli_epi32(light32, 16));
-    const __m256i low = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(ov, zero), oldWeight), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(nv, zero), newWeight), 8)),
-        _mm256_unpacklo_epi32(light, light));
-    const __m256i high = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(ov, zero), oldWeight), 8),
-                         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(nv, zero), newWeight), 8)),
-        _mm256_unpackhi_epi32(light, light));
-    const __m256i out = _mm256_packus_epi16(low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + j),
-                        _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, dv)));
+    RippleMix8(dp + j, op + j, nv, oy, level);
+    if (mirrorDp) {
+      const __m256i mirrorOy = _mm256_sub_epi32(zero, oy);
+      const __m256i mirrorRow =
+          _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(mirrorRow0, mirrorOy), zero), rowMax);
+      const __m256i mirrorNv = _mm256_i32gather_epi32(
+          reinterpret_cast<const int*>(nw), _mm256_add_epi32(_mm256_mullo_epi32(mirrorRow, pitch), column), 4);
+      RippleMix8(mirrorDp + j, mirrorOp + j, mirrorNv, mirrorOy, level);
+    }
   }
   return j;
 }
@@ -410,8 +433,17 @@ int32_t Ripple(const Step& s) {
     };
     int32_t j = region.columnBegin;
 #if defined(__x86_64__)
-    if (newCoversReach && vector)
-      j = RippleRowAvx2(dp, op, nw.pixels, static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, amplitude, level);
+    if (newCoversReach && vector) {
+      // A row below the centre whose mirror above was drawn with it; the mirror above takes it along.
+      const int32_t mirror = 600 - i;
+      const bool paired = mirror != i && mirror >= region.rowBegin && mirror < region.rowEnd;
+      if (paired && i > 300) {
+        j += (region.columnEnd - j) / 8 * 8;
+      } else {
+        j = RippleRowAvx2(dp, op, paired ? d.Row(mirror) : nullptr, paired ? old.Row(mirror) : nullptr, nw.pixels,
+                          static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, amplitude, level);
+      }
+    }
 #endif
 #if defined(__SSE2__)
     if (newCoversReach) {
