@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "engine/sound/ogg_decoder.h"
+#include "output_file.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ class HostFile : public plat::File {
   uint64_t size_;
 };
 
-void Put16(std::ofstream& out, uint16_t v) {
+void Put16(std::ostream& out, uint16_t v) {
   const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
   out.write(b, 2);
 }
 
-void Put32(std::ofstream& out, uint32_t v) {
+void Put32(std::ostream& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v & 0xFFFF));
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
@@ -75,10 +76,7 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
     pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
   }
   const plat::PcmFormat f = decoder.GetFormat();
-  // Written beside the target and renamed, so a failed write never leaves half a file.
-  const std::string temp = args[1] + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  auto wav = [&](std::ostream& out) {
     out.write("RIFF", 4);
     Put32(out, static_cast<uint32_t>(36 + pcm.size()));
     out.write("WAVEfmt ", 8);
@@ -92,16 +90,9 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
     out.write("data", 4);
     Put32(out, static_cast<uint32_t>(pcm.size()));
     out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      std::fprintf(stderr, "decode-ogg: cannot write %s\n", args[1].c_str());
-      return 1;
-    }
-  }
-  std::filesystem::rename(temp, args[1], ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  };
+  std::string failure;
+  if (!WriteWholeFile(args[1], wav, failure)) {
     std::fprintf(stderr, "decode-ogg: cannot write %s\n", args[1].c_str());
     return 1;
   }

@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "engine/resource/pack_builder.h"
+#include "output_file.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -104,19 +105,11 @@ int RunPack(const std::vector<std::string>& args) {
     return 1;
   }
   const std::string out = positional[0];
-  const std::string temp = out + ".tmp";
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
+  auto write = [&archive](std::ostream& o) {
     o.write(reinterpret_cast<const char*>(archive->data()), static_cast<std::streamsize>(archive->size()));
-    o.close();
-    if (!o) {
-      std::remove(temp.c_str());
-      std::fprintf(stderr, "pack: cannot write %s\n", out.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
+  };
+  std::string failure;
+  if (!WriteWholeFile(out, write, failure)) {
     std::fprintf(stderr, "pack: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -5,6 +5,5 @@
 
 class Picture;
 
-// Writes beside `path` and renames, so a failed write never leaves half a file. On failure returns false and puts
-// the reason, naming the file that could not be written, in `failure`.
+// Written whole or not at all (WriteWholeFile); on failure false, with the reason in `failure`.
 bool WritePam(const Picture& picture, const std::string& path, std::string& failure);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "output_file.h"
 #include "scenario/script_asm.h"
 
 namespace {
@@ -34,20 +35,11 @@ int RunAsm(const std::vector<std::string>& args) {
     return 1;
   }
   const std::vector<uint8_t> stored = scriptasm::Complement(*plain);
-  // Written beside the target and renamed, so a failed write never leaves half a script.
-  const std::string temp = args[1] + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  auto write = [&stored](std::ostream& out) {
     out.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      std::fprintf(stderr, "asm: cannot write %s\n", args[1].c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), args[1].c_str()) != 0) {
-    std::remove(temp.c_str());
+  };
+  std::string failure;
+  if (!WriteWholeFile(args[1], write, failure)) {
     std::fprintf(stderr, "asm: cannot write %s\n", args[1].c_str());
     return 1;
   }
