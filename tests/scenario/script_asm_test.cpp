@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/script_text.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Asm(const std::string& text) {
-  std::string error;
-  auto out = scriptasm::Assemble(text, &error);
-  EXPECT_TRUE(out.has_value()) << error << "\n" << text;
-  return out.value_or(Bytes{});
-}
+using testsupport::AssembleScript;
 
 // One line per valid opcode, every operand set to a value other than 0, with the fixed length and the place of the
 // string-length byte the command layout gives (written out here, not taken from the code under test).
@@ -108,7 +105,7 @@ TEST(ScriptAsm, EveryOpcodeHasItsLayoutAndRoundTrips) {
   ASSERT_EQ(std::size(kEveryOpcode), 73u);
   std::string text = "top:\n";
   for (const auto& c : kEveryOpcode) text += std::string(c.line) + "\n";
-  const Bytes plain = Asm(text);
+  const Bytes plain = AssembleScript(text);
 
   // Walk the bytes with the lengths written in the table above.
   size_t at = 0;
@@ -128,7 +125,7 @@ TEST(ScriptAsm, EveryOpcodeHasItsLayoutAndRoundTrips) {
   // The disassembly names every command and gives the same bytes back.
   const std::string listing = scriptasm::Disassemble(plain);
   EXPECT_EQ(listing.find("\nraw "), std::string::npos) << listing;
-  EXPECT_EQ(Asm(listing), plain);
+  EXPECT_EQ(AssembleScript(listing), plain);
   std::istringstream lines(listing);
   std::string line;
   std::getline(lines, line);
@@ -158,7 +155,7 @@ TEST(ScriptAsm, CommandsMatchTheLayoutByteForByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Asm(c.text), c.bytes);
+    EXPECT_EQ(AssembleScript(c.text), c.bytes);
   }
 }
 
@@ -181,7 +178,7 @@ TEST(ScriptAsm, DamagedBytesComeBackUnchanged) {
   for (const auto& plain : cases) {
     const std::string listing = scriptasm::Disassemble(plain);
     SCOPED_TRACE(listing);
-    EXPECT_EQ(Asm(listing), plain);
+    EXPECT_EQ(AssembleScript(listing), plain);
   }
 }
 
@@ -198,7 +195,7 @@ TEST(ScriptAsm, ListingsOfArbitraryBytesRoundTrip) {
     }
     const std::string listing = scriptasm::Disassemble(plain);
     SCOPED_TRACE(listing);
-    ASSERT_EQ(Asm(listing), plain);
+    ASSERT_EQ(AssembleScript(listing), plain);
   }
 }
 

@@ -21,18 +21,14 @@
 #include "scenario/script_asm.h"
 #include "support/bmp_bytes.h"
 #include "support/quiet_host.h"
+#include "support/script_text.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Assemble(const std::string& text) {
-  std::string error;
-  auto plain = scriptasm::Assemble(text, &error);
-  EXPECT_TRUE(plain.has_value()) << error;
-  return plain.value_or(Bytes{});
-}
+using testsupport::AssembleScript;
 
 // A 24-bit BMP of one row of pixels given as 0xRRGGBB.
 std::vector<uint8_t> OneRowBmp(const std::vector<uint32_t>& pixels) {
@@ -60,7 +56,7 @@ class ScriptEngineTest : public ::testing::Test {
   const std::vector<plat::RecordingDialogs::Box>& Boxes() { return host->dialogs.Boxes(); }
 
   void WriteScript(const std::string& name, const std::string& text) {
-    tree.Write("script/" + name, scriptasm::Complement(Assemble(text)));
+    tree.Write("script/" + name, scriptasm::Complement(AssembleScript(text)));
   }
   void WriteRawScript(const std::string& name, const Bytes& plain) {
     tree.Write("script/" + name, scriptasm::Complement(plain));
@@ -354,8 +350,8 @@ TEST_F(ScriptEngineTest, SetAppModeOnlyContinuesInAReplay) {
 TEST_F(ScriptEngineTest, LoadScriptChainsLooseFilesAndArchiveEntries) {
   // start.s is loose; next.s and last.s live only in script.dat, one of them through decode stages.
   WriteScript("start.s", "SetVar var=1 value=1\nLoadScript name=\"next.s\"");
-  const Bytes next = scriptasm::Complement(Assemble("AddVar var=1 value=10\nLoadScript name=\"last.s\""));
-  const Bytes last = scriptasm::Complement(Assemble("AddVar var=1 value=100\nEndScript"));
+  const Bytes next = scriptasm::Complement(AssembleScript("AddVar var=1 value=10\nLoadScript name=\"last.s\""));
+  const Bytes last = scriptasm::Complement(AssembleScript("AddVar var=1 value=100\nEndScript"));
   auto archive = BuildPackArchive(
       {{"next.s", next, 0}, {"last.s", last, PackStage::Scrambled | PackStage::RecencyCode | PackStage::Lzss}});
   ASSERT_TRUE(archive.has_value());
@@ -397,11 +393,11 @@ TEST_F(ScriptEngineTest, AMissingScriptStopsTheStoryAndKeepsTheOldOne) {
   EXPECT_EQ(theApp->mode, AppMode::Title);
   EXPECT_STREQ(TheApp().scriptName, "a.s");
   EXPECT_EQ(Engine().scriptSize,
-            static_cast<int32_t>(Assemble("SetVar var=0 value=1\nLoadScript name=\"gone.s\"").size()));
+            static_cast<int32_t>(AssembleScript("SetVar var=0 value=1\nLoadScript name=\"gone.s\"").size()));
 }
 
 TEST_F(ScriptEngineTest, InvalidOpcodeShowsItsBoxOnEveryFrame) {
-  WriteRawScript("i.s", Assemble("SetVar var=0 value=1\nraw 4b 04 00 00"));
+  WriteRawScript("i.s", AssembleScript("SetVar var=0 value=1\nraw 4b 04 00 00"));
   Start("i.s");
   Run(5);
   ASSERT_EQ(Boxes().size(), 4u);
@@ -458,7 +454,7 @@ TEST_F(ScriptEngineTest, DamagedScriptsStopSafely) {
     SCOPED_TRACE(c.what);
     host->dialogs.Clear();
     std::memset(&theSettings, 0, sizeof theSettings);
-    WriteRawScript("bad.s", Assemble(c.text));
+    WriteRawScript("bad.s", AssembleScript(c.text));
     Start("bad.s");
     Run(50);
     switch (c.outcome) {
@@ -487,7 +483,7 @@ TEST_F(ScriptEngineTest, DamagedScriptsStopSafely) {
   }
   // A stop in a replay goes back to the scene list.
   host->dialogs.Clear();
-  WriteRawScript("bad.s", Assemble("SetVar var=300"));
+  WriteRawScript("bad.s", AssembleScript("SetVar var=300"));
   Start("bad.s");
   Engine().replayMode = 1;
   Run(5);
@@ -547,12 +543,12 @@ TEST_F(ScriptEngineTest, ToolAssemblesAndDisassemblesFiles) {
   const std::string in = tree.Path("in.txt").string(), out = tree.Path("out.s").string();
   ASSERT_EQ(std::system((tool + " asm '" + in + "' '" + out + "'").c_str()), 0);
   EXPECT_EQ(tree.Read("out.s"), [&] {
-    const Bytes stored = scriptasm::Complement(Assemble(text));
+    const Bytes stored = scriptasm::Complement(AssembleScript(text));
     return std::string(stored.begin(), stored.end());
   }());
   const std::string listing = tree.Path("listing.txt").string();
   ASSERT_EQ(std::system((tool + " disasm '" + out + "' > '" + listing + "'").c_str()), 0);
-  EXPECT_EQ(Assemble(tree.Read("listing.txt")), Assemble(text));
+  EXPECT_EQ(AssembleScript(tree.Read("listing.txt")), AssembleScript(text));
   // A text that does not assemble leaves no output file.
   tree.Write("bad.txt", "Nonsense\n");
   const std::string bad = tree.Path("bad.txt").string(), none = tree.Path("none.s").string();

@@ -6,6 +6,7 @@
 #include "engine/shell/settings.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
+#include "support/script_text.h"
 #include "support/shell_harness.h"
 
 namespace {
@@ -17,12 +18,7 @@ int ScriptBoxes(const mvtest::ShellHarness& h) {
   return n;
 }
 
-std::vector<uint8_t> StoredScript(const std::string& text) {
-  std::string error;
-  auto plain = scriptasm::Assemble(text, &error);
-  EXPECT_TRUE(plain.has_value()) << error;
-  return scriptasm::Complement(plain.value_or(std::vector<uint8_t>{}));
-}
+using testsupport::StoredScript;
 
 TEST(ScriptFrames, OneCommandRunsPerFrameUntilTheStoryLeaves) {
   mvtest::ShellHarness h;
