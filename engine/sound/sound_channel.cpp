@@ -116,6 +116,24 @@ double SoundChannel::TotalSeconds() { return decoder->TotalSeconds(); }
 
 double SoundChannel::CurrentSeconds() { return decoder->CurrentSeconds(); }
 
+namespace {
+
+// Starting a channel and setting its volume are the same for every kind but for the statics of the kind.
+template <typename Channel>
+bool StartKind(Channel& c, bool loop) {
+  if (!Channel::enabled) return true;
+  c.ApplyVolume(Channel::volume);
+  return c.Play(loop ? -1 : 0);
+}
+
+template <typename Channel>
+bool SetKindVolume(Channel& c, int32_t v) {
+  Channel::volume = v;
+  return c.ApplyVolume(v);
+}
+
+}  // namespace
+
 // The fades of music and effects are the same but for the statics of their kind.
 template <typename Channel>
 struct FadeLogic {
@@ -187,16 +205,8 @@ BgmChannel::~BgmChannel() { StopFade(); }
 
 bool BgmChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Bgm, name)); }
 
-bool BgmChannel::Start(bool loop) {
-  if (!enabled) return true;
-  ApplyVolume(volume);
-  return Play(loop ? -1 : 0);
-}
-
-bool BgmChannel::SetVolume(int32_t v) {
-  volume = v;
-  return ApplyVolume(v);
-}
+bool BgmChannel::Start(bool loop) { return StartKind(*this, loop); }
+bool BgmChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }
 
 int32_t BgmChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
 int32_t BgmChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
@@ -217,16 +227,8 @@ SeChannel::~SeChannel() { StopFade(); }
 
 bool SeChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Se, name)); }
 
-bool SeChannel::Start(bool loop) {
-  if (!enabled) return true;
-  ApplyVolume(volume);
-  return Play(loop ? -1 : 0);
-}
-
-bool SeChannel::SetVolume(int32_t v) {
-  volume = v;
-  return ApplyVolume(v);
-}
+bool SeChannel::Start(bool loop) { return StartKind(*this, loop); }
+bool SeChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }
 
 int32_t SeChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
 int32_t SeChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
@@ -245,15 +247,7 @@ void SeFadeTimerProc(uint32_t id, void* channel) {
 
 bool VoiceChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Voice, name)); }
 
-bool VoiceChannel::Start(bool loop) {
-  if (!enabled) return true;
-  ApplyVolume(volume);
-  return Play(loop ? -1 : 0);
-}
-
-bool VoiceChannel::SetVolume(int32_t v) {
-  volume = v;
-  return ApplyVolume(v);
-}
+bool VoiceChannel::Start(bool loop) { return StartKind(*this, loop); }
+bool VoiceChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }
 
 bool VoiceChannel::IsFinished() { return !buffer || !buffer->IsCreated() || !buffer->IsPlaying(); }
