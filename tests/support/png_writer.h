@@ -1,13 +1,8 @@
-// A minimal PNG writer (stored deflate blocks) so that tests can leave a picture of the screen for a person to see.
+// The PNG writer lives in the harness library; tests keep their old name for it.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
+#include "harness/png_writer.h"
 
 namespace mvtest {
-
-// Writes width x height pixels 0x00RRGGBB (row-major, top row first) as an 8-bit RGB PNG. False on a write failure.
-bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int width, int height);
-
+using harness::WritePng;
 }  // namespace mvtest

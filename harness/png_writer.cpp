@@ -1,11 +1,11 @@
 // Minimal PNG writer: IHDR, one IDAT of stored deflate blocks, IEND.
-#include "support/png_writer.h"
+#include "harness/png_writer.h"
 
 #include <array>
 #include <fstream>
 #include <vector>
 
-namespace mvtest {
+namespace harness {
 namespace {
 
 uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
@@ -82,4 +82,4 @@ bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int wid
   return bool(f);
 }
 
-}  // namespace mvtest
+}  // namespace harness

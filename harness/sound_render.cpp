@@ -1,13 +1,14 @@
-// Test helper: the manual sound device rendered in steps, with the global channels' feeders settled after each.
-#include "sound_render.h"
+// Harness helper: the manual sound device rendered in steps, with the global channels' feeders settled after each.
+#include "harness/sound_render.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
 
-namespace mvtest {
+namespace harness {
 namespace {
 
 constexpr uint32_t kStepFrames = 1024;  // below every chunk, so a ring crosses at most one boundary a step
@@ -21,10 +22,11 @@ void ForEachSlot(Fn fn) {
   if (voiceChannel != nullptr) fn(*voiceChannel);
 }
 
-bool Step() {
+bool Step(uint32_t frames = kStepFrames, std::vector<int16_t>* capture = nullptr) {
   if (soundDevice.device == nullptr) return false;
-  std::vector<int16_t> out(2 * kStepFrames);
-  soundDevice.device->Render(out.data(), kStepFrames);
+  std::vector<int16_t> out(2 * size_t{frames});
+  soundDevice.device->Render(out.data(), frames);
+  if (capture != nullptr) capture->insert(capture->end(), out.begin(), out.end());
   ForEachSlot([](SoundChannel& c) {
     if (SoundBuffer* b = c.Buffer(); b != nullptr && b->IsCreated()) b->WaitFeederIdle();
   });
@@ -55,4 +57,12 @@ uint32_t RenderSoundUntilSilent(uint32_t maxMs) {
   return static_cast<uint32_t>(done * 1000 / 44100);
 }
 
-}  // namespace mvtest
+void RenderSoundFrames(uint64_t frames, std::vector<int16_t>* capture) {
+  while (frames > 0) {
+    const auto step = static_cast<uint32_t>(std::min<uint64_t>(frames, kStepFrames));
+    if (!Step(step, capture)) return;
+    frames -= step;
+  }
+}
+
+}  // namespace harness

@@ -1,7 +1,7 @@
 // Glyph source double for tests of text drawing.
-#include "support/fake_glyph_source.h"
+#include "harness/fake_glyph_source.h"
 
-namespace mvtest {
+namespace harness {
 
 void FakeGlyphSource::Define(uint16_t code, plat::GlyphFormat format, const plat::GlyphMetrics& metrics,
                              const std::vector<uint8_t>& values) {
@@ -43,4 +43,4 @@ bool FakeGlyphSource::Glyph(uint16_t code, plat::GlyphFormat f, plat::GlyphMetri
   return true;
 }
 
-}  // namespace mvtest
+}  // namespace harness
