@@ -1,0 +1,208 @@
+// Events file parser: each line checked whole (names, numbers and their ranges) before anything runs.
+#include "harness/events.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "harness/app_mode_names.h"
+#include "platform/cp932.h"
+
+namespace harness {
+namespace {
+
+constexpr int kScreenWidth = 800, kScreenHeight = 600;
+constexpr int kMaxCount = 100'000'000;  // frames or ms of one event; far beyond any play, far below overflow
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+std::optional<int> Number(std::string_view s) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Parses one line without its comment; returns the reason when it is bad.
+std::optional<std::string> ParseLine(std::string_view line, int number, std::vector<PlayEvent>& out) {
+  std::vector<std::string_view> w = Words(line);
+  if (w.empty()) return std::nullopt;
+  const std::string_view verb = w[0];
+  PlayEvent e{EventKind::State, number, 0, 0, {}};
+  auto arity = [&](size_t min, size_t max) -> std::optional<std::string> {
+    if (w.size() - 1 < min) return "'" + std::string(verb) + "' needs " + std::to_string(min) + " argument(s)";
+    if (w.size() - 1 > max) return "extra argument '" + std::string(w[max + 1]) + "' after '" + std::string(verb) + "'";
+    return std::nullopt;
+  };
+  auto count = [&](std::string_view s, int min, int max, int& into) -> std::optional<std::string> {
+    auto v = Number(s);
+    if (!v) return "'" + std::string(s) + "' is not a whole number";
+    if (*v < min || *v > max) {
+      return "'" + std::string(s) + "' is outside " + std::to_string(min) + ".." + std::to_string(max);
+    }
+    into = *v;
+    return std::nullopt;
+  };
+  auto point = [&]() -> std::optional<std::string> {
+    if (auto bad = arity(2, 2)) return bad;
+    if (auto bad = count(w[1], 0, kScreenWidth - 1, e.a)) return "x " + *bad;
+    if (auto bad = count(w[2], 0, kScreenHeight - 1, e.b)) return "y " + *bad;
+    return std::nullopt;
+  };
+  auto key = [&]() -> std::optional<std::string> {
+    if (auto bad = arity(1, 1)) return bad;
+    auto vk = KeyFromName(w[1]);
+    if (!vk) return "unknown key '" + std::string(w[1]) + "'";
+    e.a = *vk;
+    return std::nullopt;
+  };
+
+  std::optional<std::string> bad;
+  if (verb == "frames" || verb == "ms") {
+    e.kind = verb == "frames" ? EventKind::Frames : EventKind::Ms;
+    bad = arity(1, 1);
+    if (!bad) bad = count(w[1], 0, kMaxCount, e.a);
+  } else if (verb == "until-mode") {
+    e.kind = EventKind::UntilMode;
+    bad = arity(1, 2);
+    if (!bad) {
+      auto mode = AppModeFromName(w[1]);
+      if (!mode) return "unknown mode '" + std::string(w[1]) + "'";
+      e.a = static_cast<int>(*mode);
+      e.b = kDefaultUntilFrames;
+      if (w.size() == 3) bad = count(w[2], 1, kMaxCount, e.b);
+    }
+  } else if (verb == "move" || verb == "click" || verb == "rclick" || verb == "down" || verb == "up") {
+    e.kind = verb == "move"     ? EventKind::Move
+             : verb == "click"  ? EventKind::Click
+             : verb == "rclick" ? EventKind::RightClick
+             : verb == "down"   ? EventKind::Down
+                                : EventKind::Up;
+    bad = point();
+  } else if (verb == "wheel") {
+    e.kind = EventKind::Wheel;
+    bad = arity(1, 1);
+    if (!bad) bad = count(w[1], -1000, 1000, e.a);
+    if (!bad && e.a == 0) bad = "'wheel 0' turns nothing";
+  } else if (verb == "key" || verb == "hold" || verb == "release") {
+    e.kind = verb == "key" ? EventKind::Key : verb == "hold" ? EventKind::Hold : EventKind::Release;
+    bad = key();
+  } else if (verb == "script") {
+    e.kind = EventKind::Script;
+    bad = arity(1, 1);
+    if (!bad) {
+      auto name = plat::Utf8ToCp932(w[1]);
+      if (!name || name->size() > 127) return "the script name needs a CP932 form of at most 127 bytes";
+      e.text = *name;
+    }
+  } else if (verb == "type") {
+    // The text is the rest of the line as written, so it may hold '#' and spaces.
+    size_t start = line.find("type") + 4;
+    if (start < line.size()) ++start;  // the one separating space or tab
+    auto text = plat::Utf8ToCp932(line.substr(start));
+    if (!text) return "the text has a character without a CP932 form";
+    e.kind = EventKind::Type;
+    e.text = *text;
+  } else if (verb == "answer") {
+    e.kind = EventKind::Answer;
+    bad = arity(1, 1);
+    if (!bad) {
+      const std::string_view a = w[1];
+      if (a == "yes" || a == "ok") {
+        e.a = 1;
+      } else if (a == "no" || a == "cancel") {
+        e.a = 0;
+      } else {
+        return "answer must be yes, no, ok or cancel, not '" + std::string(a) + "'";
+      }
+    }
+  } else if (verb == "close" || verb == "quit" || verb == "state") {
+    e.kind = verb == "close" ? EventKind::Close : verb == "quit" ? EventKind::Quit : EventKind::State;
+    bad = arity(0, 0);
+  } else if (verb == "shot") {
+    e.kind = EventKind::Shot;
+    bad = arity(1, 1);
+    if (!bad) {
+      const std::filesystem::path p{std::string(w[1])};
+      const std::string ext = Lower(p.extension().string());
+      if (ext != ".png" && ext != ".pam") return "a shot is a .png or .pam file, not '" + std::string(w[1]) + "'";
+      if (p.is_absolute()) return "the shot '" + std::string(w[1]) + "' must be a path below the output folder";
+      for (const auto& part : p) {
+        if (part == "..") return "the shot '" + std::string(w[1]) + "' must be a path below the output folder";
+      }
+      e.text = std::string(w[1]);
+    }
+  } else {
+    return "unknown event '" + std::string(verb) + "'";
+  }
+  if (bad) return bad;
+  out.push_back(std::move(e));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> KeyFromName(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    int vk;
+  };
+  static constexpr Named kKeys[] = {
+      {"RETURN", 13}, {"ESCAPE", 27}, {"SPACE", 32}, {"UP", 38},      {"DOWN", 40}, {"LEFT", 37},
+      {"RIGHT", 39},  {"PRIOR", 33},  {"NEXT", 34},  {"CONTROL", 17}, {"MENU", 18},
+  };
+  for (const auto& k : kKeys) {
+    if (k.name == name) return k.vk;
+  }
+  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+    return name[0];  // letters and digits are their own key numbers
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    auto n = Number(name.substr(1));
+    if (n && *n >= 1 && *n <= 12 && name[1] != '0') return 111 + *n;  // F1 is 112
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<PlayEvent>> ParseEvents(std::string_view text, std::string* error) {
+  std::vector<PlayEvent> events;
+  int number = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> w = Words(line);
+    if (w.empty() || w[0] != "type") {
+      if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    }
+    if (auto bad = ParseLine(line, number, events)) {
+      if (error != nullptr) *error = "line " + std::to_string(number) + ": " + *bad;
+      return std::nullopt;
+    }
+    if (end == text.size()) break;
+  }
+  return events;
+}
+
+}  // namespace harness

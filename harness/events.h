@@ -1,0 +1,61 @@
+// The events file of `morivane-tool play`: one event a line, `#` starts a comment, blank lines are skipped.
+//
+//   frames N | ms N | until-mode NAME [MAX]                 time (MAX frames, 3600 by default)
+//   move X Y | click X Y | rclick X Y | down X Y | up X Y   mouse, 800x600 screen coordinates (down/up: left button)
+//   wheel N                                                 N notches, negative up
+//   key NAME | hold NAME | release NAME                     RETURN ESCAPE SPACE UP DOWN LEFT RIGHT PRIOR NEXT CONTROL
+//                                                           MENU F1-F12 A-Z 0-9
+//   script NAME                                             the story starts at the named script
+//   type TEXT                                               UTF-8 text for the next text prompt (the rest of the
+//                                                           line, `#` included)
+//   answer yes|no|ok|cancel                                 how message boxes are answered from then on
+//   close | quit                                            the close box; the session ending (SIGTERM)
+//   shot FILE                                               the window image, FILE.png or FILE.pam, a relative path
+//   state                                                   one state line on standard output
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+enum class EventKind {
+  Frames,
+  Ms,
+  UntilMode,  // a: count, ms or mode; b: the frame limit of UntilMode
+  Move,
+  Click,
+  RightClick,
+  Down,
+  Up,     // a, b: x, y
+  Wheel,  // a: notches, negative up
+  Key,
+  Hold,
+  Release,  // a: Windows key number
+  Script,
+  Type,
+  Shot,    // text: script name (CP932), prompt text (CP932), relative file name
+  Answer,  // a: 1 for yes/ok, 0 for no/cancel
+  Close,
+  Quit,
+  State,
+};
+
+struct PlayEvent {
+  EventKind kind;
+  int line = 0;  // 1-based line in the file
+  int a = 0, b = 0;
+  std::string text;
+};
+
+inline constexpr int kDefaultUntilFrames = 3600;
+
+// The events of the file, or nothing with "line N: why" in *error (the first bad line).
+std::optional<std::vector<PlayEvent>> ParseEvents(std::string_view text, std::string* error);
+
+// The Windows key number of a key name of the events file; nothing for an unknown name.
+std::optional<int> KeyFromName(std::string_view name);
+
+}  // namespace harness

@@ -1,0 +1,248 @@
+// Events played on the real program: the frame clock, the mixer kept in step, input, boxes, shots and state lines.
+#include "harness/player.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "engine/shell/app.h"
+#include "engine/shell/input.h"
+#include "harness/app_mode_names.h"
+#include "harness/png_writer.h"
+#include "harness/sound_render.h"
+#include "platform/cp932.h"
+#include "scenario/script_engine.h"
+
+namespace harness {
+namespace {
+
+constexpr uint64_t kMixRate = 44100;
+
+std::string OneLine(std::string s) {
+  for (size_t i = 0; (i = s.find('\n', i)) != std::string::npos; i += 2) s.replace(i, 1, "\\n");
+  return s;
+}
+
+std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::Cp932ToUtf8(cp932); }
+
+// Writes through a temporary file beside the target and a rename, so a failed write leaves no half file.
+template <class Fill>
+bool WriteWhole(const std::filesystem::path& path, Fill fill) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::filesystem::path temp = path;
+  temp += ".part";
+  if (!fill(temp)) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+  return !ec;
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::string& head, const uint8_t* data, size_t n) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(head.data(), std::streamsize(head.size()));
+  f.write(reinterpret_cast<const char*>(data), std::streamsize(n));
+  return bool(f.flush());
+}
+
+}  // namespace
+
+Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err)
+    : h_(h), options_(std::move(options)), out_(out), err_(err) {
+  plat::RecordingDialogs& dialogs = h_.host().dialogs;
+  dialogs.quiet = true;
+  dialogs.onShow = [this](const plat::RecordingDialogs::Box& box) {
+    const bool ok = box.kind == plat::BoxKind::Ok || answerYes_;
+    h_.host().dialogs.QueueAnswer(ok ? plat::BoxAnswer::Ok : plat::BoxAnswer::Cancel);
+    out_ << "box " << OneLine(box.captionUtf8) << ": " << OneLine(box.textUtf8) << " -> " << (ok ? "OK" : "Cancel")
+         << std::endl;
+  };
+}
+
+Player::~Player() { h_.host().dialogs.onShow = nullptr; }
+
+bool Player::Step() {
+  ++frame_;
+  const uint64_t target = frame_ * 1000 / uint64_t(options_.fps);
+  const bool alive = h_.Frame(static_cast<uint32_t>(target - ms_));
+  ms_ = target;
+  const uint64_t audioTarget = ms_ * kMixRate / 1000;
+  RenderSoundFrames(audioTarget - audioFrames_, options_.captureAudio ? &audio_ : nullptr);
+  audioFrames_ = audioTarget;
+  return alive;
+}
+
+void Player::WriteState() {
+  out_ << "frame=" << frame_ << " ms=" << ms_;
+  if (theApp == nullptr) {
+    out_ << " mode=- script=- pc=- message=- bgm=-" << std::endl;
+    return;
+  }
+  out_ << " mode=" << AppModeName(theApp->mode) << " script=" << NameOrDash(theApp->scriptName);
+  if (theScriptEngine != nullptr && theApp->scriptName[0] != 0) {
+    out_ << " pc=" << theScriptEngine->ProgramOffset();
+  } else {
+    out_ << " pc=-";
+  }
+  if (theScriptEngine != nullptr) {
+    out_ << " message=" << theScriptEngine->messageId;
+  } else {
+    out_ << " message=-";
+  }
+  out_ << " bgm=" << NameOrDash(theApp->bgmName) << std::endl;
+}
+
+bool Player::WriteShot(const std::string& relative) {
+  const std::filesystem::path path = options_.outDir / relative;
+  const std::vector<uint32_t>& image = h_.host().window.Image();
+  constexpr int kW = plat::HeadlessWindow::kWidth, kH = plat::HeadlessWindow::kHeight;
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return WriteWhole(path, [&](const std::filesystem::path& temp) {
+    if (ext == ".png") return harness::WritePng(temp.string(), image, kW, kH);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(image.size() * 3);
+    for (uint32_t p : image) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    const std::string head = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
+                             "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+    return WriteBytes(temp, head, rgb.data(), rgb.size());
+  });
+}
+
+int Player::Run(const std::vector<PlayEvent>& events) {
+  plat::HeadlessWindow& window = h_.host().window;
+  for (const PlayEvent& e : events) {
+    if (!h_.Running()) {
+      out_ << "ended at line " << e.line << std::endl;
+      return kPlayDone;
+    }
+    bool alive = true;
+    switch (e.kind) {
+      case EventKind::Frames:
+        for (int i = 0; i < e.a && alive; ++i) alive = Step();
+        break;
+      case EventKind::Ms: {
+        const uint64_t until = ms_ + uint64_t(e.a);
+        while (ms_ < until && alive) alive = Step();
+        break;
+      }
+      case EventKind::UntilMode: {
+        const auto target = static_cast<AppMode>(e.a);
+        int run = 0;
+        while (alive && !(theApp != nullptr && theApp->mode == target)) {
+          if (run == e.b) {
+            err_ << "line " << e.line << ": mode " << AppModeName(target) << " not reached in " << e.b
+                 << " frames (mode is " << (theApp != nullptr ? AppModeName(theApp->mode) : "-") << ")" << std::endl;
+            return kPlayUntilNotReached;
+          }
+          alive = Step();
+          ++run;
+        }
+        break;
+      }
+      case EventKind::Move:
+        h_.MouseMove(e.a, e.b);
+        break;
+      case EventKind::Click:
+        h_.Click(e.a, e.b, vk::LButton);
+        break;
+      case EventKind::RightClick:
+        h_.Click(e.a, e.b, vk::RButton);
+        break;
+      case EventKind::Down:
+        h_.MouseMove(e.a, e.b);
+        h_.ButtonDown(e.a, e.b, vk::LButton);
+        break;
+      case EventKind::Up:
+        h_.MouseMove(e.a, e.b);
+        h_.ButtonUp(e.a, e.b, vk::LButton);
+        break;
+      case EventKind::Wheel:
+        for (int i = 0; i < std::abs(e.a); ++i) {
+          if (i > 0) window.QueuePassBreak();  // one notch a frame, as a hand turns it
+          h_.Wheel(e.a < 0 ? 1 : -1);
+        }
+        break;
+      case EventKind::Key:
+        if (menuHeld_) {
+          h_.AltKey(e.a);  // Alt+Enter, Alt+F4
+        } else {
+          h_.KeyDown(e.a);
+          window.QueuePassBreak();  // a frame sees the key down before it is released
+          h_.KeyUp(e.a);
+        }
+        break;
+      case EventKind::Hold:
+        h_.KeyDown(e.a);
+        if (e.a == vk::Menu) menuHeld_ = true;
+        break;
+      case EventKind::Release:
+        h_.KeyUp(e.a);
+        if (e.a == vk::Menu) menuHeld_ = false;
+        break;
+      case EventKind::Script:
+        // As the title's new game starts its first script.
+        if (theScriptEngine != nullptr && theApp != nullptr && theScriptEngine->LoadScript(e.text) != nullptr) {
+          theApp->mode = AppMode::Script;
+        }
+        break;
+      case EventKind::Type:
+        h_.host().prompt.QueueAnswer(plat::PromptResult::Ok, e.text);
+        break;
+      case EventKind::Answer:
+        answerYes_ = e.a != 0;
+        break;
+      case EventKind::Close:
+        h_.Close();
+        break;
+      case EventKind::Quit:
+        h_.Quit();
+        break;
+      case EventKind::Shot:
+        if (!WriteShot(e.text)) {
+          err_ << "line " << e.line << ": cannot write the shot " << (options_.outDir / e.text).string() << std::endl;
+          return kPlayOutputFailed;
+        }
+        break;
+      case EventKind::State:
+        WriteState();
+        break;
+    }
+    if (!alive) {
+      out_ << "ended at line " << e.line << std::endl;
+      return kPlayDone;
+    }
+  }
+  return kPlayDone;
+}
+
+bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo) {
+  const uint32_t dataBytes = static_cast<uint32_t>(stereo.size() * 2);
+  std::string head;
+  auto put = [&head](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) head.push_back(char(v >> (8 * i)));
+  };
+  head += "RIFF";
+  put(36 + dataBytes, 4);
+  head += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(2, 2);  // stereo
+  put(kMixRate, 4);
+  put(kMixRate * 4, 4);
+  put(4, 2);
+  put(16, 2);
+  head += "data";
+  put(dataBytes, 4);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(dataBytes);
+  for (int16_t s : stereo) bytes.insert(bytes.end(), {uint8_t(uint16_t(s)), uint8_t(uint16_t(s) >> 8)});
+  return WriteWhole(
+      path, [&](const std::filesystem::path& temp) { return WriteBytes(temp, head, bytes.data(), bytes.size()); });
+}
+
+}  // namespace harness

@@ -1,0 +1,62 @@
+// Runs the events of an events file on a started ProgramHarness: frames on a clock of 1000/fps ms a frame (fractions
+// carried, so 60 frames are 1000 ms), the mixer rendered for the same time after every frame, input queued for the
+// next frame, boxes answered and reported, shots and state lines written.
+//
+// Standard output lines: `state` gives `frame=F ms=T mode=NAME script=NAME pc=N message=N bgm=NAME` ("-" for none);
+// every message box gives `box CAPTION: TEXT -> OK|Cancel`; a program that ends while events remain gives
+// `ended at line N`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness/events.h"
+#include "harness/program_harness.h"
+
+namespace harness {
+
+struct PlayOptions {
+  int fps = 60;
+  std::filesystem::path outDir = ".";  // where shots are written
+  bool captureAudio = false;           // keep the mixer's output for Audio()
+};
+
+// Exit codes of a play: the events ran or the program ended; a shot could not be written; an until-mode not reached.
+inline constexpr int kPlayDone = 0, kPlayOutputFailed = 1, kPlayUntilNotReached = 3;
+
+class Player {
+ public:
+  // Takes over the harness's message boxes (answered Yes/OK until an `answer` event says otherwise, reported on
+  // `out`); construct it before h.Start() so boxes of the start are reported too.
+  Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err);
+  ~Player();
+
+  int Run(const std::vector<PlayEvent>& events);  // one of the exit codes above
+
+  uint64_t FramesRun() const { return frame_; }
+  uint64_t ElapsedMs() const { return ms_; }
+  // 44,100 Hz 16-bit stereo, interleaved: what the mixer rendered over the frames run (with captureAudio).
+  const std::vector<int16_t>& Audio() const { return audio_; }
+
+ private:
+  bool Step();  // one frame; false once the program has ended
+  void WriteState();
+  bool WriteShot(const std::string& relative);
+
+  ProgramHarness& h_;
+  PlayOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  uint64_t frame_ = 0, ms_ = 0, audioFrames_ = 0;
+  std::vector<int16_t> audio_;
+  bool answerYes_ = true;
+  bool menuHeld_ = false;
+};
+
+// Writes 44,100 Hz 16-bit stereo samples as a WAV file, whole or not at all; false on a write failure.
+bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo);
+
+}  // namespace harness

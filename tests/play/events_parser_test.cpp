@@ -1,0 +1,106 @@
+// The events file parser: every event form read into its fields, and bad lines refused with their line number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/shell/app.h"
+#include "engine/shell/input.h"
+#include "harness/events.h"
+
+namespace {
+
+using harness::EventKind;
+
+struct Good {
+  const char* line;
+  EventKind kind;
+  int a, b;
+  std::string text;
+};
+
+TEST(EventsParser, ReadsEveryEventForm) {
+  const Good cases[] = {
+      {"frames 12", EventKind::Frames, 12, 0, ""},
+      {"ms 0", EventKind::Ms, 0, 0, ""},
+      {"until-mode Title", EventKind::UntilMode, int(AppMode::Title), harness::kDefaultUntilFrames, ""},
+      {"until-mode StaffRollMovie 5", EventKind::UntilMode, int(AppMode::StaffRollMovie), 5, ""},
+      {"move 0 0", EventKind::Move, 0, 0, ""},
+      {"click 799 599", EventKind::Click, 799, 599, ""},
+      {"rclick 400 300", EventKind::RightClick, 400, 300, ""},
+      {"down 10 20", EventKind::Down, 10, 20, ""},
+      {"up 30 40", EventKind::Up, 30, 40, ""},
+      {"wheel -3", EventKind::Wheel, -3, 0, ""},
+      {"key RETURN", EventKind::Key, vk::Return, 0, ""},
+      {"key F12", EventKind::Key, 123, 0, ""},
+      {"key Z", EventKind::Key, 'Z', 0, ""},
+      {"hold CONTROL", EventKind::Hold, vk::Control, 0, ""},
+      {"release MENU", EventKind::Release, vk::Menu, 0, ""},
+      {"key 7", EventKind::Key, '7', 0, ""},
+      {"script 0206-01-00.s", EventKind::Script, 0, 0, "0206-01-00.s"},
+      {"type 雪 # not a comment", EventKind::Type, 0, 0, "\x90\xe1 # not a comment"},
+      {"answer no", EventKind::Answer, 0, 0, ""},
+      {"answer ok", EventKind::Answer, 1, 0, ""},
+      {"close", EventKind::Close, 0, 0, ""},
+      {"quit   # the session ends", EventKind::Quit, 0, 0, ""},
+      {"shot shots/title.PNG", EventKind::Shot, 0, 0, "shots/title.PNG"},
+      {"  state\r", EventKind::State, 0, 0, ""},
+  };
+  for (const Good& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    auto events = harness::ParseEvents(std::string("# heading\n\n") + c.line + "\n", &error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 1u);
+    const harness::PlayEvent& e = events->front();
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.line, 3);
+    EXPECT_EQ(e.a, c.a);
+    EXPECT_EQ(e.b, c.b);
+    EXPECT_EQ(e.text, c.text);
+  }
+}
+
+TEST(EventsParser, RefusesBadLinesNamingTheLine) {
+  struct Bad {
+    const char* line;
+    const char* why;  // a part of the message
+  };
+  const Bad cases[] = {
+      {"jump 3", "unknown event 'jump'"},
+      {"frames", "needs 1"},
+      {"frames 3 4", "extra argument '4'"},
+      {"frames -1", "outside"},
+      {"frames ten", "not a whole number"},
+      {"ms 5x", "not a whole number"},
+      {"click 400", "needs 2"},
+      {"click 400 300 1", "extra argument"},
+      {"click 800 10", "x '800' is outside"},
+      {"move 10 600", "y '600' is outside"},
+      {"down -1 0", "outside"},
+      {"key ENTER", "unknown key 'ENTER'"},
+      {"hold F13", "unknown key"},
+      {"key a", "unknown key"},
+      {"release", "needs 1"},
+      {"until-mode Titel", "unknown mode 'Titel'"},
+      {"until-mode Title 0", "outside"},
+      {"wheel 0", "turns nothing"},
+      {"answer maybe", "yes, no, ok or cancel"},
+      {"close now", "extra argument"},
+      {"state 1", "extra argument"},
+      {"shot screen.bmp", ".png or .pam"},
+      {"shot /tmp/x.png", "below the output folder"},
+      {"shot ../x.png", "below the output folder"},
+      {"script", "needs 1"},
+      {"type \xf0\x9f\x98\x80", "CP932"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    auto events = harness::ParseEvents(std::string("frames 1\nstate\n") + c.line + "\nstate\n", &error);
+    EXPECT_FALSE(events);
+    EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// morivane-tool play: the real program on the headless host with a game folder, driven by an events file.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "harness/events.h"
+#include "harness/fake_glyph_source.h"
+#include "harness/player.h"
+#include "harness/program_harness.h"
+#include "platform/instance_lock.h"
+
+namespace {
+
+constexpr int kBadEvents = 1, kBadGameDir = 2;
+
+int Usage() {
+  std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
+               "[--glyphs fake|freetype]\n";
+  return kBadEvents;
+}
+
+int RunPlay(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  harness::PlayOptions options;
+  std::string audioPath;
+  bool realGlyphs = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--out" && hasValue) {
+      options.outDir = args[++i];
+    } else if (a == "--audio" && hasValue) {
+      audioPath = args[++i];
+      options.captureAudio = true;
+    } else if (a == "--fps" && hasValue) {
+      const std::string& v = args[++i];
+      int fps = 0;
+      std::istringstream in(v);
+      if (!(in >> fps) || !in.eof() || fps < 1 || fps > 1000) {
+        std::cerr << "play: --fps takes a whole number from 1 to 1000, not '" << v << "'\n";
+        return kBadEvents;
+      }
+      options.fps = fps;
+    } else if (a == "--glyphs" && hasValue) {
+      const std::string& v = args[++i];
+      if (v != "fake" && v != "freetype") return Usage();
+      realGlyphs = v == "freetype";
+    } else if (a.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return Usage();
+  const std::string& gameDir = positional[0];
+  const std::string& eventsPath = positional[1];
+
+  std::ifstream file(eventsPath, std::ios::binary);
+  if (!file) {
+    std::cerr << "play: cannot read the events file " << eventsPath << "\n";
+    return kBadEvents;
+  }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto events = harness::ParseEvents(text, &error);
+  if (!events) {
+    std::cerr << eventsPath << ": " << error << "\n";
+    return kBadEvents;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(gameDir, ec)) {
+    std::cerr << "play: the game folder " << gameDir << " is not a folder\n";
+    return kBadGameDir;
+  }
+
+  harness::ProgramHarness h{std::filesystem::path(gameDir)};
+  // As the program itself: the one lock of the user, the IPA fonts.
+  h.host().lockDirectory = plat::InstanceLock::DefaultDirectory();
+  if (realGlyphs) h.host().glyphs = plat::MakeFreeTypeGlyphSource();
+  h.host().Install();
+  harness::Player player(h, options, std::cout, std::cerr);
+  switch (h.Start()) {
+    case StartResult::Running:
+      break;
+    case StartResult::SecondInstance:
+      std::cerr << "play: another instance of the program is running\n";
+      return kBadGameDir;
+    case StartResult::NoWindow:
+      std::cerr << "play: the program could not make its window\n";
+      return kBadGameDir;
+  }
+  const int code = player.Run(*events);
+  if (!audioPath.empty() && !harness::WriteWav(audioPath, player.Audio())) {
+    std::cerr << "play: cannot write " << audioPath << "\n";
+    return kBadEvents;
+  }
+  return code;
+}
+
+}  // namespace
+
+MV_TOOL_COMMAND("play", "play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype]",
+                RunPlay);
