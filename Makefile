@@ -18,7 +18,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	@bash scripts/make-demo.sh $(BUILD)/morivane-tool $(BUILD)/demo
+	@$(BUILD)/morivane-tool demo $(BUILD)/demo
 
 run: demo
 	@cd $(BUILD)/demo && ../morivane

@@ -7,7 +7,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
   libgtest-dev googletest
-  imagemagick vorbis-tools sox bzip2 xvfb python3
+  imagemagick vorbis-tools sox bzip2 xvfb
 )
 missing=()
 for p in "${packages[@]}"; do

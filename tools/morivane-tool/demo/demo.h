@@ -1,0 +1,68 @@
+// The demo game generator: every area of the data files has its own source file that adds its files to a DemoGame,
+// using the small helpers below (pictures, labelled cell sheets, tones, scripts from assembler text).
+//
+// To add files, write them in the area's file (or a new file with a new Add... function listed in kAreas of
+// demo_command.cpp); to add tour steps, append a block to kTourSteps in tour.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace demo {
+
+// A picture being drawn: 0xAARRGGBB, row-major, top row first.
+struct Canvas {
+  Canvas(int w, int h, uint32_t fill = 0xFF000000u) : width(w), height(h), argb(size_t(w) * size_t(h), fill) {}
+  uint32_t& At(int x, int y) { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+  void FillRect(int x, int y, int w, int h, uint32_t colour);  // clipped to the canvas
+  int width, height;
+  std::vector<uint32_t> argb;
+};
+
+// A fully transparent pixel of an alpha picture: the key colour with alpha 0.
+inline constexpr uint32_t kTransparent = 0x0000FF00u;
+
+// Opaque picture: 24-bit BMP. The key colour (0,255,0) never appears: such a pixel is written as (0,254,0).
+std::vector<uint8_t> EncodeBmp24(const Canvas& c);
+// Alpha picture: 32-bit BMP, straight alpha; every alpha-0 pixel is written as the bytes 00 FF 00 00.
+std::vector<uint8_t> EncodeBmp32(const Canvas& c);
+
+// Draws UTF-8 text with the FreeType glyph source (Gothic face, `height` pixels), its top-left at (x, y), in an
+// opaque colour 0xRRGGBB; the glyphs' grey levels blend over what is there. Returns the pen's advance in pixels.
+int DrawLabel(Canvas& c, int x, int y, std::string_view utf8, int height, uint32_t rgb);
+
+// A sheet of w x h cut into cellW x cellH cells, each a solid colour from `colours` (in turn) with a 1-pixel darker
+// border and the label "<prefix><n>" (n from 0, row by row) in its top-left corner.
+Canvas LabelledCells(int w, int h, int cellW, int cellH, const std::vector<uint32_t>& colours, std::string_view prefix);
+
+// An Ogg Vorbis file of a sine tone: `hz` (a whole number of periods fits `seconds`, so a loop has no seam), the
+// rate and channel count of the file, a soft attack and release unless `loop`.
+std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, bool loop);
+
+// A stored script (assembled, every byte complemented) from the assembler's text form; throws on an error.
+std::vector<uint8_t> Script(std::string_view assemblerText);
+
+// Where a file goes: the folders of the resource kinds (each packed into its archive) or the game folder itself.
+enum class Folder { Script, Bmp, Chara, Voice, Bgm, Se, System, Game };
+
+class DemoGame {
+ public:
+  // Names are ASCII file names; a second file of the same name without case throws.
+  void Add(Folder folder, const std::string& name, std::vector<uint8_t> bytes);
+  const std::map<Folder, std::map<std::string, std::vector<uint8_t>>>& Files() const { return files_; }
+
+ private:
+  std::map<Folder, std::map<std::string, std::vector<uint8_t>>> files_;
+};
+
+// The areas, one source file each.
+void AddSystemPictures(DemoGame& game);  // system\ (system_pictures.cpp)
+void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
+void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
+void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
+void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
+
+}  // namespace demo

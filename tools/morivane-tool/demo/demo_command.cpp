@@ -1,0 +1,90 @@
+// morivane-tool demo: generates the demo game folder (archives, tour) that `make run` starts on.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "demo/demo.h"
+#include "engine/resource/pack_builder.h"
+#include "engine/resource/pack_stages.h"
+#include "output_file.h"
+
+namespace demo {
+namespace {
+
+using AreaFn = void (*)(DemoGame&);
+constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddTour};
+
+struct ArchiveKind {
+  Folder folder;
+  const char* archive;
+  uint32_t flags;  // PackStage bits for every entry; sounds are read raw and never staged
+};
+const ArchiveKind kArchives[] = {
+    {Folder::Script, "script.dat", PackStage::Scrambled | PackStage::RecencyCode},
+    {Folder::System, "system.dat", static_cast<uint32_t>(PackStage::Lzss)},
+    {Folder::Bmp, "bmp.dat", PackStage::InverseBwt | PackStage::Lzss | PackStage::RangeCode},
+    {Folder::Chara, "chara.dat", PackStage::InverseBwt | PackStage::Lzss | PackStage::RangeCode},
+    {Folder::Bgm, "bgm.dat", 0},
+    {Folder::Se, "se.dat", 0},
+    {Folder::Voice, "voice.dat", 0},
+};
+
+bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::string failure;
+  const bool ok = WriteWholeFile(
+      path.string(),
+      [&bytes](std::ostream& o) {
+        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      },
+      failure);
+  if (!ok) std::fprintf(stderr, "demo: %s\n", failure.c_str());
+  return ok;
+}
+
+int RunDemo(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: morivane-tool demo OUTDIR\n");
+    return 2;
+  }
+  const std::filesystem::path out = args[0];
+  DemoGame game;
+  try {
+    for (AreaFn area : kAreas) area(game);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "demo: %s\n", e.what());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out / "save", ec);
+  if (ec) {
+    std::fprintf(stderr, "demo: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  const auto& files = game.Files();
+  for (const ArchiveKind& kind : kArchives) {
+    auto found = files.find(kind.folder);
+    if (found == files.end()) continue;
+    std::vector<PackInput> inputs;
+    for (const auto& [name, bytes] : found->second) inputs.push_back(PackInput{name, bytes, kind.flags});
+    auto archive = BuildPackArchive(inputs);
+    if (!archive) {
+      std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
+      return 1;
+    }
+    if (!Write(out / kind.archive, *archive)) return 1;
+  }
+  if (auto loose = files.find(Folder::Game); loose != files.end()) {
+    for (const auto& [name, bytes] : loose->second) {
+      if (!Write(out / name, bytes)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace demo
+
+MV_TOOL_COMMAND("demo", "demo OUTDIR", demo::RunDemo);
