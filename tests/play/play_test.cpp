@@ -1,0 +1,242 @@
+// Scripted play of the real program: the generated demo's tour through `morivane-tool play`, its exit codes, and the
+// player in this process for what only the program's own state can show (music in the mix, settings on disk).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/shell/app.h"
+#include "engine/sound/sound_channel.h"
+#include "harness/events.h"
+#include "harness/player.h"
+#include "support/shell_harness.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The demo game, generated once for the whole suite by the tool itself.
+class Play : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new testsupport::TempTree();
+    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + Demo().string() + "'";
+    generated_ = std::system(cmd.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(generated_) << "morivane-tool demo failed"; }
+
+  static fs::path Demo() { return tree_->Root() / "demo"; }
+
+  // A fresh copy of the demo, so each run starts without settings.
+  fs::path CopyDemo(const std::string& name) {
+    const fs::path to = work_.Root() / name;
+    fs::copy(Demo(), to, fs::copy_options::recursive);
+    return to;
+  }
+
+  struct Run {
+    int code;
+    std::string out, err;
+  };
+  // `morivane-tool play GAME EVENTS ARGS`, with its own runtime folder for the instance lock.
+  Run PlayTool(const fs::path& game, const std::string& events, const std::string& args = "") {
+    const fs::path eventsFile = work_.Root() / ("events-" + std::to_string(runs_) + ".txt");
+    const fs::path out = work_.Root() / ("out-" + std::to_string(runs_)), err = out.string() + ".err";
+    ++runs_;
+    work_.Write(eventsFile.filename().string(), events);
+    fs::create_directories(work_.Root() / "runtime");
+    const std::string cmd = "XDG_RUNTIME_DIR='" + (work_.Root() / "runtime").string() + "' " + MV_TOOL_PATH +
+                            " play '" + game.string() + "' '" + eventsFile.string() + "' " + args + " >'" +
+                            out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  testsupport::TempTree work_;
+  int runs_ = 0;
+
+ private:
+  static inline testsupport::TempTree* tree_ = nullptr;
+  static inline bool generated_ = false;
+};
+
+// A PAM shot of the tool: its size and the pixel at (x, y) as 0xRRGGBB.
+struct Pam {
+  int width = 0, height = 0;
+  std::string pixels;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(uint8_t(pixels[i])) << 16 | uint32_t(uint8_t(pixels[i + 1])) << 8 | uint8_t(pixels[i + 2]);
+  }
+};
+Pam ReadPam(const std::string& bytes) {
+  Pam p;
+  const size_t end = bytes.find("ENDHDR\n");
+  if (end == std::string::npos) return p;
+  std::istringstream head(bytes.substr(0, end));
+  for (std::string key; head >> key;) {
+    if (key == "WIDTH") head >> p.width;
+    if (key == "HEIGHT") head >> p.height;
+  }
+  p.pixels = bytes.substr(end + 7);
+  if (p.pixels.size() != size_t(p.width) * size_t(p.height) * 3) p = Pam{};
+  return p;
+}
+
+TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
+  const fs::path game = CopyDemo("a"), again = CopyDemo("b");
+  const std::string tour = ReadFile(Demo() / "tour.txt");
+  const std::string outA = (work_.Root() / "shots-a").string(), outB = (work_.Root() / "shots-b").string();
+  Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
+  ASSERT_EQ(a.code, 0) << a.err;
+  const std::vector<std::string> expected = {
+      "frame=30 ms=500 mode=Logo script=- pc=- message=0 bgm=-",
+      "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
+      "frame=47 ms=783 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
+      "frame=49 ms=816 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "box モリヴァネ: 終了します、よろしいですか？ -> OK",
+  };
+  const std::vector<std::string> lines = Lines(a.out);
+  ASSERT_EQ(lines.size(), expected.size() + 1) << a.out;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+  EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
+  EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
+
+  // Nothing draws the story yet: the screen stays black, corners and centre alike.
+  for (const char* shot : {"start.pam", "story-end.pam"}) {
+    SCOPED_TRACE(shot);
+    const Pam pam = ReadPam(ReadFile(fs::path(outA) / shot));
+    ASSERT_EQ(pam.width, 800);
+    ASSERT_EQ(pam.height, 600);
+    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(pam.At(x, y), 0u);
+  }
+  const std::string png = ReadFile(fs::path(outA) / "story-end.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+
+  // The WAV holds the mixer's output of the 50 frames run (the close was answered in the 50th): 833 ms.
+  const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
+  EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
+  EXPECT_EQ(wav.size() - 44, size_t(833) * 44100 / 1000 * 4);
+
+  Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
+  ASSERT_EQ(b.code, 0) << b.err;
+  EXPECT_EQ(b.out, a.out);
+  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
+    EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
+  }
+}
+
+TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
+  const fs::path game = CopyDemo("game");
+  struct Case {
+    const char* events;
+    fs::path game;
+    int code;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"script start.s\nuntil-mode Title 600\nstate\n", game, 0, "mode=Title script=start.s", ""},
+      {"frames 2\nuntil-mode Title 20\nstate\n", game, 3, "", "line 2: mode Title not reached in 20 frames"},
+      {"# a script that is not there stops with a box, answered OK whatever the answer mode\nanswer no\n"
+       "script nothing.s\nframes 1\n",
+       game, 0, "-> OK", ""},
+      {"frames 1\nkey RETURN\nclick 900 10\n", game, 1, "", "line 3: x '900' is outside"},
+      {"state\n", work_.Root() / "no-such-game", 2, "", "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    Run r = PlayTool(c.game, c.events);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// In this process: the harness's program with the demo's music playing under the frames.
+struct InProcess {
+  explicit InProcess(const fs::path& demo) {
+    fs::copy(demo, h.GameDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  int Play(const std::string& text) {
+    std::string error;
+    auto events = harness::ParseEvents(text, &error);
+    EXPECT_TRUE(events) << error;
+    return events ? player.Run(*events) : -1;
+  }
+  mvtest::ShellHarness h;
+  std::ostringstream out, err;
+  harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true}, out, err};
+};
+
+TEST_F(Play, TwoRunsGiveTheSameShotAndAudioBytesWithMusicPlaying) {
+  std::vector<int16_t> audio[2];
+  std::string shots[2];
+  for (int run = 0; run < 2; ++run) {
+    InProcess p(Demo());
+    ASSERT_EQ(p.h.Start(), StartResult::Running);
+    musicChannel = new BgmChannel;
+    ASSERT_TRUE(musicChannel->PlayFile("ama01.ogg"));
+    musicChannel->Start(true);
+    ASSERT_EQ(p.Play("frames 45\nshot s.pam\nms 250\n"), harness::kPlayDone) << p.err.str();
+    EXPECT_EQ(p.player.ElapsedMs(), 1000u);
+    audio[run] = p.player.Audio();
+    shots[run] = ReadFile(p.h.GameDir() / "shots" / "s.pam");
+  }
+  ASSERT_EQ(audio[0].size(), size_t(44100) * 2);  // one second of stereo
+  int loud = 0;
+  for (int16_t s : audio[0]) loud += std::abs(s) > 1000;
+  EXPECT_GT(loud, 10000) << "the music is in the mix";
+  EXPECT_EQ(audio[0], audio[1]);
+  ASSERT_FALSE(shots[0].empty());
+  EXPECT_EQ(shots[0], shots[1]);
+}
+
+TEST_F(Play, TheCloseQuestionAnsweredNoKeepsTheProgramAndYesEndsItWritingTheSettings) {
+  InProcess p(Demo());
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  ASSERT_EQ(p.Play("answer no\nclose\nframes 3\nstate\n"), harness::kPlayDone);
+  EXPECT_TRUE(p.h.Running());
+  EXPECT_FALSE(p.h.ReadGameFile("save/Config.dat"));
+  EXPECT_NE(p.out.str().find("-> Cancel\nframe=3 ms=50 mode=Logo"), std::string::npos) << p.out.str();
+
+  ASSERT_EQ(p.Play("answer yes\nclose\nframes 3\nstate\n"), harness::kPlayDone);
+  EXPECT_FALSE(p.h.Running());
+  EXPECT_NE(p.out.str().find("-> OK\nended at line 3\n"), std::string::npos) << p.out.str();
+  auto settings = p.h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->size(), 63046u);
+  ASSERT_EQ(p.h.Boxes().size(), 2u);
+  EXPECT_EQ(p.h.Boxes()[0].textUtf8, p.h.Boxes()[1].textUtf8);
+}
+
+}  // namespace
