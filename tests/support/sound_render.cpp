@@ -21,10 +21,11 @@ void ForEachSlot(Fn fn) {
   if (voiceChannel != nullptr) fn(*voiceChannel);
 }
 
-bool Step() {
+bool Step(std::vector<int16_t>* capture = nullptr) {
   if (soundDevice.device == nullptr) return false;
   std::vector<int16_t> out(2 * kStepFrames);
   soundDevice.device->Render(out.data(), kStepFrames);
+  if (capture != nullptr) capture->insert(capture->end(), out.begin(), out.end());
   ForEachSlot([](SoundChannel& c) {
     if (SoundBuffer* b = c.Buffer(); b != nullptr && b->IsCreated()) b->WaitFeederIdle();
   });
@@ -46,6 +47,15 @@ void RenderSound(uint32_t ms) {
   for (uint64_t done = 0; done < frames; done += kStepFrames) {
     if (!Step()) return;
   }
+}
+
+std::vector<int16_t> RenderSoundCapture(uint32_t ms) {
+  std::vector<int16_t> all;
+  const uint64_t frames = uint64_t{ms} * 44100 / 1000;
+  for (uint64_t done = 0; done < frames; done += kStepFrames) {
+    if (!Step(&all)) break;
+  }
+  return all;
 }
 
 uint32_t RenderSoundUntilSilent(uint32_t maxMs) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace mvtest {
 
@@ -9,6 +10,9 @@ namespace mvtest {
 // frames at a time, and after each step waits until the feeders of the six global channel slots have refilled what
 // played. Channels outside the slots are not waited for. Does nothing without a device.
 void RenderSound(uint32_t ms);
+
+// As RenderSound, returning the interleaved stereo output.
+std::vector<int16_t> RenderSoundCapture(uint32_t ms);
 
 // Renders as above until no channel in the six slots plays, for at most maxMs; returns the milliseconds rendered.
 uint32_t RenderSoundUntilSilent(uint32_t maxMs);
