@@ -31,7 +31,7 @@ void CopyField(char (&field)[N], std::string_view text) {
     n += width;
   }
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), n);
+  if (n != 0) std::memcpy(field, text.data(), n);
 }
 
 // The text up to its last '.' followed by `ending`; a name without a dot keeps all of it.
