@@ -19,6 +19,23 @@ namespace {
 
 constexpr int kFrames = 3000;
 
+// A plain BMP of the given size and depth whose pixels vary, so that blends and keys both occur.
+void WriteBmp(const std::filesystem::path& file, int width, int height, int bits) {
+  const int rowBytes = (width * bits / 8 + 3) & ~3;
+  std::vector<uint8_t> f(54 + size_t(rowBytes) * height);
+  auto put = [&f](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f[at + i] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B', f[1] = 'M';
+  put(2, uint32_t(f.size()), 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(width), 4);
+  put(22, uint32_t(height), 4), put(26, 1, 2), put(28, uint32_t(bits), 2);
+  for (size_t i = 54; i < f.size(); ++i) f[i] = uint8_t(i * 7 + i / 97);
+  if (FILE* out = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+  }
+}
+
 // One game directory with a script that op LoadScript can chain to, and the engine objects, made once.
 struct World {
   std::unique_ptr<plat::HeadlessHost> host;
@@ -33,6 +50,15 @@ struct World {
       std::fwrite(stored.data(), 1, stored.size(), f);
       std::fclose(f);
     }
+    // Pictures the stage and layer commands load, so that they reach their drawing: a background, a 32-bit layer,
+    // a body in the sprite table with its face sheet, and the band of the day background.
+    for (const char* d : {"bmp", "chara", "system"}) std::filesystem::create_directories(dir / d);
+    WriteBmp(dir / "bmp" / "bg.bmp", 800, 600, 24);
+    WriteBmp(dir / "bmp" / "ov.bmp", 64, 48, 32);
+    WriteBmp(dir / "chara" / "kad100a.bmp", 300, 600, 32);
+    WriteBmp(dir / "chara" / "kad100af.bmp", 590, 196, 32);
+    WriteBmp(dir / "system" / "obi.bmp", 800, 64, 32);
+    WriteBmp(dir / "system" / "snow.bmp", 16, 16, 32);
     host = plat::MakeHeadlessHost();
     host->files = plat::MakePosixFiles(dir.string());
     host->dialogs.quiet = true;

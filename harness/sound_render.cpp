@@ -50,6 +50,15 @@ void RenderSound(uint32_t ms) {
   }
 }
 
+std::vector<int16_t> RenderSoundCapture(uint32_t ms) {
+  std::vector<int16_t> all;
+  const uint64_t frames = uint64_t{ms} * 44100 / 1000;
+  for (uint64_t done = 0; done < frames; done += kStepFrames) {
+    if (!Step(kStepFrames, &all)) break;
+  }
+  return all;
+}
+
 uint32_t RenderSoundUntilSilent(uint32_t maxMs) {
   const uint64_t maxFrames = uint64_t{maxMs} * 44100 / 1000;
   uint64_t done = 0;

@@ -11,6 +11,9 @@ namespace harness {
 // played. Channels outside the slots are not waited for. Does nothing without a device.
 void RenderSound(uint32_t ms);
 
+// As RenderSound, returning the interleaved stereo output.
+std::vector<int16_t> RenderSoundCapture(uint32_t ms);
+
 // Renders as above until no channel in the six slots plays, for at most maxMs; returns the milliseconds rendered.
 uint32_t RenderSoundUntilSilent(uint32_t maxMs);
 

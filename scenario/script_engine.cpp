@@ -532,8 +532,119 @@ void ScriptEngine::Dispatch(uint8_t* command, const CommandExtent& extent) {
     case Opcode::Reserved50:
       proceed();
       return;
+    case Opcode::LoadBackground:
+      OpLoadBackground(command, extent);
+      return;
+    case Opcode::LoadDayBackground:
+      OpLoadDayBackground(command, extent);
+      return;
+    case Opcode::ClearCharacters:
+      OpClearCharacters(command, extent);
+      return;
+    case Opcode::LoadCharacter:
+      OpLoadCharacter(command, extent);
+      return;
+    case Opcode::ShowCharacter:
+      SetScrCharSet(command, extent);
+      return;
+    case Opcode::FillPicture:
+      OpFillPicture(command, extent);
+      return;
+    case Opcode::TintStage:
+      OpTintStage(command, extent);
+      return;
+    case Opcode::CopyRect:
+      OpCopyRect(command, extent);
+      return;
+    case Opcode::CreatePicture:
+      OpCreatePicture(command, extent);
+      return;
+    case Opcode::PlayBgm:
+      OpPlayBgm(command, extent);
+      return;
+    case Opcode::StopBgm:
+      OpStopBgm(command, extent);
+      return;
+    case Opcode::FadeOutBgm:
+      OpFadeOutBgm(command, extent);
+      return;
+    case Opcode::PlayBgmFadeIn:
+      OpPlayBgmFadeIn(command, extent);
+      return;
+    case Opcode::LowerBgm:
+      OpLowerBgm(command, extent);
+      return;
+    case Opcode::PlayVoice:
+      OpPlayVoice(command, extent);
+      return;
+    case Opcode::PlaySe:
+      OpPlaySe(command, extent);
+      return;
+    case Opcode::StopSe:
+      OpStopSe(command, extent);
+      return;
+    case Opcode::FadeOutAmbient:
+      OpFadeOutAmbient(command, extent);
+      return;
+    case Opcode::PlaySeFadeIn:
+      OpPlaySeFadeIn(command, extent);
+      return;
+    case Opcode::BlackOut:
+      OpBlackOut(command, extent);
+      return;
+    case Opcode::LoadOverlay:
+      OpLoadOverlay(command, extent);
+      return;
+    case Opcode::SetLayerTarget:
+      OpSetLayerTarget(command, extent);
+      return;
+    case Opcode::SetScreenEffect:
+      OpSetScreenEffect(command, extent);
+      return;
+    case Opcode::SetWindowStyle:
+      OpSetWindowStyle(command, extent);
+      return;
+    case Opcode::ReleaseOverlays:
+      OpReleaseOverlays(command, extent);
+      return;
+    case Opcode::SetLayerMotion:
+      OpSetLayerMotion(command, extent);
+      return;
+    case Opcode::FadeLayer:
+      OpFadeLayer(command, extent);
+      return;
+    case Opcode::ResetLayerMotion:
+      OpResetLayerMotion(command, extent);
+      return;
+    case Opcode::StartTimer:
+      OpStartTimer(command, extent);
+      return;
+    case Opcode::DrawLayer:
+      OpDrawLayer(command, extent);
+      return;
+    case Opcode::Reserved66:
+      OpReserved66(command, extent);
+      return;
+    case Opcode::ShowCharacterFaded:
+      OpShowCharacterFaded(command, extent);
+      return;
+    case Opcode::ShowSelectBase:
+      OpShowSelectBase(command, extent);
+      return;
+    case Opcode::ChapterCurtain:
+      OpChapterCurtain(command, extent);
+      return;
+    case Opcode::HideWindow:
+      OpHideWindow(command, extent);
+      return;
+    case Opcode::StartShake:
+      OpStartShake(command, extent);
+      return;
+    case Opcode::StopShake:
+      OpStopShake(command, extent);
+      return;
     default:
-      // Stage, layer and sound commands: stepped over by their lengths until their own code is in.
+      // Nothing is left to step over by its length alone.
       proceed();
       return;
   }

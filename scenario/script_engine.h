@@ -15,6 +15,7 @@ class Window;
 }
 class Picture;
 class PixelBlender;
+enum class AppMode : uint8_t;
 
 // The screen shake that the window's paint applies (filled by op StartShake).
 struct ScreenShake {
@@ -261,4 +262,50 @@ class ScriptEngine {
   uint8_t* OpLoadScript(uint8_t* command, const CommandExtent& extent);
   uint8_t* OpAddChoice(uint8_t* command, const CommandExtent& extent);
   void OpClearChoices(uint8_t* command);
+
+  // ---- stage, layer and sound commands (scenario/commands/{stage,layer,sound}_commands.cpp) ----
+  // Each runs the command at `command`, sets App::mode and moves the program counter past the command.
+  void ProceedPast(const CommandExtent& extent, AppMode mode);
+  void OpLoadBackground(uint8_t* command, const CommandExtent& extent);
+  void OpLoadDayBackground(uint8_t* command, const CommandExtent& extent);
+  void OpClearCharacters(uint8_t* command, const CommandExtent& extent);
+  void OpLoadCharacter(uint8_t* command, const CommandExtent& extent);
+  void SetScrCharSet(uint8_t* command, const CommandExtent& extent);
+  void OpShowCharacterFaded(uint8_t* command, const CommandExtent& extent);
+  void OpFillPicture(uint8_t* command, const CommandExtent& extent);
+  void OpTintStage(uint8_t* command, const CommandExtent& extent);
+  void OpBlackOut(uint8_t* command, const CommandExtent& extent);
+  void OpLoadOverlay(uint8_t* command, const CommandExtent& extent);
+  void OpReleaseOverlays(uint8_t* command, const CommandExtent& extent);
+  void OpHideWindow(uint8_t* command, const CommandExtent& extent);
+  void OpCopyRect(uint8_t* command, const CommandExtent& extent);
+  void OpCreatePicture(uint8_t* command, const CommandExtent& extent);
+  void OpSetLayerTarget(uint8_t* command, const CommandExtent& extent);
+  void OpSetScreenEffect(uint8_t* command, const CommandExtent& extent);
+  void OpSetWindowStyle(uint8_t* command, const CommandExtent& extent);
+  void OpSetLayerMotion(uint8_t* command, const CommandExtent& extent);
+  void OpFadeLayer(uint8_t* command, const CommandExtent& extent);
+  void OpResetLayerMotion(uint8_t* command, const CommandExtent& extent);
+  void OpStartTimer(uint8_t* command, const CommandExtent& extent);
+  void OpDrawLayer(uint8_t* command, const CommandExtent& extent);
+  void OpReserved66(uint8_t* command, const CommandExtent& extent);
+  void OpShowSelectBase(uint8_t* command, const CommandExtent& extent);
+  void OpChapterCurtain(uint8_t* command, const CommandExtent& extent);
+  void OpStartShake(uint8_t* command, const CommandExtent& extent);
+  void OpStopShake(uint8_t* command, const CommandExtent& extent);
+  void OpPlayBgm(uint8_t* command, const CommandExtent& extent);
+  void OpStopBgm(uint8_t* command, const CommandExtent& extent);
+  void OpFadeOutBgm(uint8_t* command, const CommandExtent& extent);
+  void OpPlayBgmFadeIn(uint8_t* command, const CommandExtent& extent);
+  void OpLowerBgm(uint8_t* command, const CommandExtent& extent);
+  void OpPlayVoice(uint8_t* command, const CommandExtent& extent);
+  void OpPlaySe(uint8_t* command, const CommandExtent& extent);
+  void OpStopSe(uint8_t* command, const CommandExtent& extent);
+  void OpFadeOutAmbient(uint8_t* command, const CommandExtent& extent);
+  void OpPlaySeFadeIn(uint8_t* command, const CommandExtent& extent);
+  // Scatters the snow once into a picture (the day background); scenario/snow_onto.cpp.
+  bool DrawSnowOnto(Picture* picture);
+  // Body and face of a character slot drawn by source alpha into `target` with the body's top-left at (left, top).
+  void DrawCharacter(Picture* target, int slot, uint8_t face, int left, int top);
+  // ---- end of the stage, layer and sound commands ----
 };

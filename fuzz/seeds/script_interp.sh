@@ -56,3 +56,51 @@ TXT
 for t in control message stage; do
   "$tool" asm "$work/$t.txt" "$corpus/seed-$t.s"
 done
+
+# The stage, layer and sound commands with their pictures (the fuzz world provides bg, ov, kad100a and the band).
+cat >"$work/story.txt" <<'TXT'
+  SetScreenEffect effect=1
+  SetSnowStyle style=2
+  SetDay day=11
+  LoadDayBackground picture=1 name="bg.bmp"
+  LoadBackground picture=1 name="bg.bmp"
+  LoadCharacter slot=2 name="kad100a.bmp"
+  ShowCharacter slot=2 face=7 x=400 y=0
+  ShowCharacterFaded slot=2 face=1 time=10
+  LoadOverlay layer=1 name="ov.bmp"
+  SetLayerMotion layer=1 x=10 y=10 w=64 h=48 sx=0 sy=0 sw=64 sh=48 level=2
+  SetLayerTarget layer=1 easing=1 x=100 time=50
+  FadeLayer layer=1 direction=1 time=50
+  StartTimer layer=1
+  DrawLayer layer=1
+  ResetLayerMotion
+  CreatePicture picture=20 width=40 height=30
+  CopyRect picture=20 source=0 sx=5 sy=5 w=40 h=30
+  FillPicture picture=1 colour=0x203040
+  TintStage alpha=64 red=255 green=160 blue=64
+  BlackOut picture=1
+  ReleaseOverlays
+  HideWindow
+  SetWindowStyle style=1
+  ShowSelectBase
+  SetWindowStyle style=2
+  SetWindowStyle style=0
+  StartShake kind=3 loop=1 amplitude=6 period=200
+  StopShake
+  ChapterCurtain chapter=0
+  ClearCharacters
+  PlayBgm loop=1 name="ama01"
+  LowerBgm
+  FadeOutBgm time=100
+  PlayBgmFadeIn loop=1 time=100 name="ama02"
+  PlayVoice name="kad_0001"
+  PlaySe channel=1 loop=1 name="amb_rain"
+  PlaySe channel=0 name="se_door"
+  FadeOutAmbient time=100
+  StopSe
+  PlaySeFadeIn channel=1 time=100 name="amb_wind"
+  StopBgm
+  Reserved66 value=1
+  EndScript
+TXT
+"$tool" asm "$work/story.txt" "$corpus/seed-story.s"

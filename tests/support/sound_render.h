@@ -5,5 +5,6 @@
 
 namespace mvtest {
 using harness::RenderSound;
+using harness::RenderSoundCapture;
 using harness::RenderSoundUntilSilent;
 }  // namespace mvtest

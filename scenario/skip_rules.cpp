@@ -1,0 +1,23 @@
+// The skip tests over the settings, the mouse state and the engine.
+#include "scenario/skip_rules.h"
+
+#include "engine/shell/input.h"
+#include "engine/shell/settings.h"
+#include "scenario/script_engine.h"
+
+SkipState CurrentSkipState() {
+  SkipState s;
+  s.ctrl = theMouseState != nullptr && theMouseState->ctrl != 0;
+  s.skipOn = theScriptEngine != nullptr && theScriptEngine->skipOn != 0;
+  s.read = theScriptEngine != nullptr && MessageRead(theScriptEngine->messageId);
+  s.skipMode = theSettings.skipMode;
+  return s;
+}
+
+bool PageSkipped(const SkipState& s) { return (s.ctrl || s.skipOn) && (s.read || s.skipMode == 1); }
+
+bool VoiceSilenced(const SkipState& s, bool voiceOff) { return voiceOff || PageSkipped(s); }
+
+bool EffectSkipped(const SkipState& s) { return s.ctrl && (s.skipMode == 0 || s.read); }
+
+bool CtrlSkipsPage(const SkipState& s) { return s.ctrl && (s.read || s.skipMode == 1); }
