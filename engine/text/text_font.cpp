@@ -44,6 +44,8 @@ inline uint32_t BlendByte(uint32_t pixel, int shift, uint32_t c, uint32_t g) {
 
 }  // namespace
 
+TextFont* theTextFont = nullptr;
+
 TextFont::TextFont() : source(plat::host().glyphs), glyphBuffer() { glyphBuffer.reserve(kGlyphBufferSize); }
 
 bool TextFont::Create(int32_t newHeight, FontKind kind) {

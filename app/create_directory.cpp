@@ -1,7 +1,7 @@
 // Creates a directory path level by level through the platform's files.
 #include <string>
 
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 #include "platform/files.h"
 #include "platform/host.h"
 
