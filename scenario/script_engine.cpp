@@ -322,7 +322,7 @@ bool ScriptEngine::Step() {
   if (!IsValidOpcode(opcode)) {
     // The same box comes up on every frame until the window is closed.
     char text[64];
-    std::snprintf(text, sizeof text, "Not Found ScrNo\n[%8d][%#08zx]", opcode, offset);
+    std::snprintf(text, sizeof text, "Not Found ScrNo\n[%8d][0x%06zx]", opcode, offset);
     plat::host().dialogs->Show(text, kErrorCaption, plat::BoxKind::Ok, true);
     return true;
   }
