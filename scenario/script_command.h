@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/byte_order.h"
 #include "scenario/opcode_table.h"
 
 // Opcode values 0-74 of a compiled script; 31 and 32 are not valid commands.
@@ -101,15 +102,10 @@ struct ScriptCommand {
 
   static uint8_t Byte(const uint8_t* command, size_t offset) { return command[offset]; }
   static int16_t Int16(const uint8_t* command, size_t offset) {
-    return static_cast<int16_t>(static_cast<uint16_t>(command[offset] | (command[offset + 1] << 8)));
+    return static_cast<int16_t>(plat::ReadLe16(command + offset));
   }
-  static uint16_t Uint16(const uint8_t* command, size_t offset) {
-    return static_cast<uint16_t>(command[offset] | (command[offset + 1] << 8));
-  }
-  static uint32_t Uint32(const uint8_t* command, size_t offset) {
-    return static_cast<uint32_t>(command[offset]) | (static_cast<uint32_t>(command[offset + 1]) << 8) |
-           (static_cast<uint32_t>(command[offset + 2]) << 16) | (static_cast<uint32_t>(command[offset + 3]) << 24);
-  }
+  static uint16_t Uint16(const uint8_t* command, size_t offset) { return plat::ReadLe16(command + offset); }
+  static uint32_t Uint32(const uint8_t* command, size_t offset) { return plat::ReadLe32(command + offset); }
   static int32_t Int32(const uint8_t* command, size_t offset) { return static_cast<int32_t>(Uint32(command, offset)); }
   // Word n (1-5) sits at byte 4 n.
   static int32_t Word(const uint8_t* command, int n) { return Int32(command, static_cast<size_t>(n) * 4); }
@@ -118,7 +114,7 @@ static_assert(sizeof(ScriptCommand) == 4);
 static_assert(offsetof(ScriptCommand, opcode) == 0 && offsetof(ScriptCommand, headerLength) == 1 &&
               offsetof(ScriptCommand, b2) == 2 && offsetof(ScriptCommand, b3) == 3);
 
-inline bool IsValidOpcode(uint8_t value) { return value < kOpcodeCount && value != 31 && value != 32; }
+constexpr bool IsValidOpcode(uint8_t value) { return value < kOpcodeCount && value != 31 && value != 32; }
 
 // Where one command ends inside a script, or nothing when the command cannot run there: an invalid opcode, a header
 // length of 0 (the program counter would not move), or fixed bytes or a string reaching past the end of the script.
