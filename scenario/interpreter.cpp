@@ -133,7 +133,7 @@ uint8_t* ScriptEngine::LoadScript(std::string_view name) {
 }
 
 uint8_t* ScriptEngine::UseScript(std::string_view name, std::vector<uint8_t> stored) {
-  snowArea = {0, 0, 800, 600};
+  snowArea = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   CopyField(theApp->scriptName, name);
   // A voice never outlives its script.
   if (voiceChannel) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "scenario/script_command.h"
 
@@ -30,13 +31,11 @@ int Width(Kind k) {
 }
 
 void Put(std::vector<uint8_t>& out, size_t at, int width, uint32_t v) {
-  for (int i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  plat::WriteLe(out.data() + at, static_cast<size_t>(width), v);
 }
 
 uint32_t Get(std::span<const uint8_t> in, size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = 0; i < width; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
-  return v;
+  return plat::ReadLe(in.data() + at, static_cast<size_t>(width));
 }
 
 // ---- text scanning ----

@@ -142,8 +142,8 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   for (int g = 0; g < 3; ++g) {
     SnowFlakeGroup& group = snowFlakes.groups[g];
     for (uint32_t i = 0; i < 64; ++i) {
-      group.x[i] = static_cast<int32_t>((fresh() * i) % 800u);
-      group.y[i] = static_cast<int32_t>((fresh() * i) % 600u);
+      group.x[i] = static_cast<int32_t>((fresh() * i) % uint32_t(plat::kScreenWidth));
+      group.y[i] = static_cast<int32_t>((fresh() * i) % uint32_t(plat::kScreenHeight));
       group.drift[i] = static_cast<int32_t>(fresh() % 3u) - 1;
       const uint32_t r = fresh();
       group.speed[i] = static_cast<int32_t>(g == 0 ? (r & 1u) + 2u : (r % 3u) + (g == 1 ? 2u : 3u));
@@ -151,7 +151,7 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
     }
   }
 
-  snowArea = {0, 0, 800, 600};
+  snowArea = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   for (auto& layer : OverlayLayers) layer = nullptr;
   quickRects[0] = {303, 356, 382, 384};
   quickRects[1] = {418, 356, 497, 384};

@@ -176,7 +176,7 @@ class ScriptEngine {
   std::string currentBgmName;  // empty: no script music
   uint8_t dayBandShown = 0;
   int16_t screenLevel = 0;
-  plat::Rect snowArea{0, 0, 800, 600};
+  plat::Rect snowArea{0, 0, plat::kScreenWidth, plat::kScreenHeight};
   SnowFlakes snowFlakes = {};
   void* workerThread = nullptr;  // nothing starts it
   uint8_t workerRunning = 1;
