@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/resource/resource_paths.h"
-#include "engine/shell/app.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
 #include "platform/headless_host.h"
 #include "platform/posix_files.h"
 #include "scenario/script_asm.h"

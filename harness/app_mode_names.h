@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/shell/app.h"
+#include "engine/runtime/app.h"
 
 namespace harness {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "harness/app_mode_names.h"
 #include "harness/png_writer.h"
 #include "harness/sound_render.h"

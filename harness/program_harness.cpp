@@ -7,7 +7,7 @@
 
 #include "engine/graphics/picture.h"
 #include "engine/resource/resource_paths.h"
-#include "engine/shell/input.h"
+#include "engine/runtime/input.h"
 #include "harness/fake_glyph_source.h"
 #include "harness/png_writer.h"
 #include "platform/posix_files.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 #include "platform/headless_host.h"
 
 class Picture;
@@ -48,7 +48,7 @@ class ProgramHarness {
   int Frames(int count, uint32_t advanceMs = 0);  // passes run
   bool Running() const { return running_; }
 
-  // Input, queued for the next pass. Keys take Windows numbers (see vk:: in engine/shell/input.h).
+  // Input, queued for the next pass. Keys take Windows numbers (see vk:: in engine/runtime/input.h).
   void KeyDown(int vk);
   void KeyUp(int vk);
   void AltKey(int vk);  // Alt held with the key: Alt+Enter, Alt+F4

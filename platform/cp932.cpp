@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/shift_jis.h"
+
 namespace plat {
 namespace {
 
 // The layer's own lead-byte test; the engine's Parts keep theirs.
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLead(uint8_t b) { return IsShiftJisLead(b); }
 bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Converts one whole input with a fresh descriptor; nullopt on any unconvertible or invalid sequence.

@@ -14,13 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/window.h"
 
 namespace plat {
 
 class HeadlessWindow : public Window {
  public:
-  static constexpr int kWidth = 800, kHeight = 600;
+  static constexpr int kWidth = kScreenWidth, kHeight = kScreenHeight;
 
   HeadlessWindow();
 

@@ -15,11 +15,12 @@
 #include <mutex>
 
 #include "platform/cp932.h"
+#include "platform/shift_jis.h"
 
 namespace plat {
 namespace {
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLead(uint8_t b) { return IsShiftJisLead(b); }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/geometry.h"
 #include "platform/glyph_source.h"
 #include "platform/instance_lock.h"
 
@@ -80,7 +81,7 @@ int VirtualKeyOf(int scancode, int32_t keycode, bool numLock) {
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kWidth = kScreenWidth, kHeight = kScreenHeight;
 constexpr uint64_t kFrameNs = 1000000000ull / 240;  // logic frames are capped at 240 per second
 constexpr uint64_t kPresentAllowanceNs = 2000000ull;
 
@@ -210,7 +211,8 @@ class SdlWindow : public Window {
   }
 
   bool PaintDue() const override {
-    return renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0 && PresentDue(MonotonicNs());
+    return renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0 &&
+           PresentDue(MonotonicNs());
   }
 
   bool SetFullScreen(bool on) override {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 #include "scenario/name_compare.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Stand-ins for the story modes and frame-end drawing whose own code has not landed yet. Each mode handler hands
 // straight back to the script, so a story runs through its waits; each drawing step draws nothing. A handler's
-// stand-in is deleted here when the file with its real code lands.
-#include "engine/shell/app.h"
+// stand-in is deleted here when its own file lands in scenario/modes/.
+#include "engine/runtime/app.h"
 #include "scenario/script_engine.h"
 
 namespace {

@@ -8,124 +8,14 @@
 #include <map>
 #include <set>
 
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "scenario/script_command.h"
 
 namespace scriptasm {
 namespace {
 
-enum class Kind { U8, I8, U16, I16, U32, I32, Hex32, Target, Text };
-
-struct Operand {
-  const char* name;
-  uint8_t offset;  // for Text: ignored (the string follows the header; its length byte is the layout's)
-  Kind kind;
-};
-
-struct OperandLayout {
-  std::vector<Operand> operands;
-};
-
-const std::array<OperandLayout, kOpcodeCount>& Layouts() {
-  static const std::array<OperandLayout, kOpcodeCount> layouts = [] {
-    std::array<OperandLayout, kOpcodeCount> l;
-    auto set = [&](Opcode op, std::vector<Operand> ops) { l[static_cast<int>(op)].operands = std::move(ops); };
-    const std::vector<Operand> jumpIf = {{"var", 4, Kind::I32}, {"value", 8, Kind::I32}, {"target", 12, Kind::Target}};
-    const std::vector<Operand> geometry = {{"x", 4, Kind::I16},   {"y", 6, Kind::I16},   {"w", 8, Kind::I16},
-                                           {"h", 10, Kind::I16},  {"sx", 12, Kind::I16}, {"sy", 14, Kind::I16},
-                                           {"sw", 16, Kind::I16}, {"sh", 18, Kind::I16}};
-    set(Opcode::Message, {{"text", 0, Kind::Text}});
-    set(Opcode::LoadScript, {{"name", 0, Kind::Text}});
-    set(Opcode::SetAppMode, {{"mode", 2, Kind::U8}});
-    set(Opcode::SetVar, {{"var", 2, Kind::U16}, {"value", 4, Kind::I32}});
-    set(Opcode::AddVar, {{"var", 2, Kind::U16}, {"value", 4, Kind::I32}});
-    for (int op = 6; op <= 11; ++op) l[op].operands = jumpIf;
-    set(Opcode::SetMessageId, {{"id", 4, Kind::I32}});
-    set(Opcode::Jump, {{"target", 4, Kind::Target}});
-    set(Opcode::Wait, {{"time", 4, Kind::I32}});
-    set(Opcode::LoadBackground, {{"picture", 2, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::LoadDayBackground, {{"picture", 2, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::LoadCharacter, {{"slot", 2, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::ShowCharacter,
-        {{"slot", 2, Kind::U8}, {"face", 3, Kind::U8}, {"x", 4, Kind::I16}, {"y", 6, Kind::I16}});
-    set(Opcode::Transition, {{"code", 2, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::Quake, {{"kind", 2, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::FillPicture, {{"picture", 2, Kind::U8}, {"colour", 4, Kind::Hex32}});
-    set(Opcode::TintStage,
-        {{"alpha", 4, Kind::U8}, {"red", 5, Kind::U8}, {"green", 6, Kind::U8}, {"blue", 7, Kind::U8}});
-    set(Opcode::Pan, {{"picture", 2, Kind::U8},
-                      {"easing", 3, Kind::U8},
-                      {"blend", 4, Kind::U8},
-                      {"fromX", 8, Kind::I16},
-                      {"fromY", 10, Kind::I16},
-                      {"toX", 12, Kind::I16},
-                      {"toY", 14, Kind::I16},
-                      {"time", 16, Kind::U32}});
-    set(Opcode::CopyRect, {{"picture", 2, Kind::U8},
-                           {"x", 4, Kind::I16},
-                           {"y", 6, Kind::I16},
-                           {"source", 8, Kind::U8},
-                           {"sx", 12, Kind::I16},
-                           {"sy", 14, Kind::I16},
-                           {"w", 16, Kind::I16},
-                           {"h", 18, Kind::I16}});
-    set(Opcode::CreatePicture, {{"picture", 2, Kind::U8}, {"width", 4, Kind::U16}, {"height", 6, Kind::U16}});
-    set(Opcode::ShowChoices, {{"set", 2, Kind::U8}});
-    set(Opcode::AddChoice, {{"text", 0, Kind::Text}, {"target", 4, Kind::Target}});
-    set(Opcode::SetFlag, {{"scene", 3, Kind::U8}});
-    set(Opcode::SetGlobalFlag, {{"flag", 2, Kind::I8}});
-    set(Opcode::PlayBgm, {{"loop", 3, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::FadeOutBgm, {{"b3", 3, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::PlayBgmFadeIn, {{"loop", 2, Kind::U8}, {"time", 4, Kind::I32}, {"name", 0, Kind::Text}});
-    set(Opcode::PlayVoice, {{"loop", 3, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::PlaySe, {{"channel", 2, Kind::U8}, {"loop", 3, Kind::U8}, {"name", 0, Kind::Text}});
-    set(Opcode::FadeOutAmbient, {{"b3", 3, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::PlaySeFadeIn, {{"channel", 2, Kind::U8}, {"time", 4, Kind::I32}, {"name", 0, Kind::Text}});
-    set(Opcode::SetDay, {{"day", 3, Kind::I8}});
-    set(Opcode::SetSnowStyle, {{"style", 3, Kind::U8}});
-    set(Opcode::Eyecatch, {{"variant", 3, Kind::U8}});
-    set(Opcode::BlackOut, {{"picture", 2, Kind::U8}});
-    set(Opcode::Reserved48, {{"w1", 4, Kind::I32}, {"w2", 8, Kind::I32}});
-    set(Opcode::Reserved49, {{"w1", 4, Kind::I32}});
-    set(Opcode::Reserved50, {{"w1", 4, Kind::I32}});
-    set(Opcode::SetScriptTag, {{"tag", 2, Kind::U8}});
-    set(Opcode::JumpIfGlobalFlag, {{"flag", 2, Kind::I8}, {"target", 4, Kind::Target}});
-    set(Opcode::LoadOverlay, {{"layer", 2, Kind::U8}, {"name", 0, Kind::Text}});
-    {
-      std::vector<Operand> ops = {{"layer", 2, Kind::U8}, {"easing", 3, Kind::U8}};
-      ops.insert(ops.end(), geometry.begin(), geometry.end());
-      ops.push_back({"time", 20, Kind::U32});
-      set(Opcode::SetLayerTarget, ops);
-    }
-    set(Opcode::BalloonMessage, {{"x", 4, Kind::I16}, {"y", 6, Kind::I16}, {"text", 0, Kind::Text}});
-    set(Opcode::SetScreenEffect, {{"effect", 3, Kind::U8}});
-    set(Opcode::SetWindowStyle, {{"style", 2, Kind::U8}});
-    {
-      std::vector<Operand> ops = {{"layer", 2, Kind::U8}};
-      ops.insert(ops.end(), geometry.begin(), geometry.end());
-      ops.push_back({"level", 20, Kind::U32});
-      set(Opcode::SetLayerMotion, ops);
-    }
-    set(Opcode::FadeLayer, {{"layer", 2, Kind::U8}, {"direction", 3, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::TintFade, {{"index", 2, Kind::U8},
-                           {"time", 4, Kind::I32},
-                           {"alpha", 8, Kind::U8},
-                           {"red", 9, Kind::U8},
-                           {"green", 10, Kind::U8},
-                           {"blue", 11, Kind::U8}});
-    set(Opcode::WaitTimer, {{"layer", 2, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::StartTimer, {{"layer", 2, Kind::U8}});
-    set(Opcode::DrawLayer, {{"layer", 2, Kind::U8}});
-    set(Opcode::Reserved66, {{"value", 3, Kind::U8}, {"w1", 4, Kind::I32}});
-    set(Opcode::ShowCharacterFaded, {{"slot", 2, Kind::U8}, {"face", 3, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::EmoteIcon, {{"slot", 2, Kind::U8}, {"icon", 3, Kind::U8}, {"time", 4, Kind::I32}});
-    set(Opcode::ChapterCurtain, {{"chapter", 2, Kind::U8}});
-    set(Opcode::StartShake,
-        {{"kind", 2, Kind::U8}, {"loop", 3, Kind::U8}, {"amplitude", 4, Kind::I16}, {"period", 8, Kind::U32}});
-    return l;
-  }();
-  return layouts;
-}
+using Kind = OperandKind;
 
 int Width(Kind k) {
   switch (k) {
@@ -141,13 +31,11 @@ int Width(Kind k) {
 }
 
 void Put(std::vector<uint8_t>& out, size_t at, int width, uint32_t v) {
-  for (int i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  plat::WriteLe(out.data() + at, static_cast<size_t>(width), v);
 }
 
 uint32_t Get(std::span<const uint8_t> in, size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = 0; i < width; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
-  return v;
+  return plat::ReadLe(in.data() + at, static_cast<size_t>(width));
 }
 
 // ---- text scanning ----
@@ -301,7 +189,6 @@ std::optional<std::vector<uint8_t>> Assemble(std::string_view text, std::string*
     }
     if (op < 0) return fail("unknown opcode '" + std::string(head) + "'");
     const OpcodeLayout& layout = kOpcodeLayouts[op];
-    const OperandLayout& operands = Layouts()[op];
     const size_t start = out.size();
     out.resize(start + layout.fixedBytes, 0);
     out[start] = static_cast<uint8_t>(op);
@@ -315,7 +202,7 @@ std::optional<std::vector<uint8_t>> Assemble(std::string_view text, std::string*
       if (name.empty() || c.i >= line.size() || line[c.i] != '=') return fail("expected name=value");
       ++c.i;
       const Operand* operand = nullptr;
-      for (const auto& o : operands.operands) {
+      for (const auto& o : layout) {
         if (name == o.name) operand = &o;
       }
       if (!operand) return fail(std::string(head) + " has no operand '" + std::string(name) + "'");
@@ -411,7 +298,7 @@ std::optional<std::string> FormatCommand(std::span<const uint8_t> plain, size_t 
   std::vector<uint8_t> covered(layout.fixedBytes, 0);
   covered[0] = covered[1] = 1;
   if (layout.stringLengthByte >= 0) covered[static_cast<size_t>(layout.stringLengthByte)] = 1;
-  for (const auto& o : Layouts()[op].operands) {
+  for (const auto& o : layout) {
     out += ' ';
     out += o.name;
     out += '=';
@@ -474,7 +361,7 @@ std::string Disassemble(std::span<const uint8_t> plain) {
   const size_t tail = offset;
   std::set<size_t> labelled;
   for (const auto& [at, extent] : commands) {
-    for (const auto& o : Layouts()[plain[at]].operands) {
+    for (const auto& o : kOpcodeLayouts[plain[at]]) {
       if (o.kind != Kind::Target || o.offset + 4u > extent.headerLength) continue;
       const uint32_t target = Get(plain, at + o.offset, 4);
       if (starts.count(target)) labelled.insert(target);

@@ -5,7 +5,8 @@
 //   Opcode name=value name=value    a command; operands left out are 0
 //   raw 06 10 ff                    bytes as they stand (hex), for damaged-script tests
 // Values are decimal or 0x-hex integers, labels for jump targets, and strings in double quotes: UTF-8 text stored as
-// Shift-JIS, with \" \\ and \xHH (one byte stored as it is). Operand names per opcode are in kOperandLayouts.
+// Shift-JIS, with \" \\ and \xHH (one byte stored as it is). Operand names per opcode are in kOpcodeLayouts
+// (scenario/opcode_table.h).
 #pragma once
 
 #include <cstdint>

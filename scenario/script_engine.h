@@ -177,7 +177,7 @@ class ScriptEngine {
   std::string currentBgmName;  // empty: no script music
   uint8_t dayBandShown = 0;
   int16_t screenLevel = 0;
-  plat::Rect snowArea{0, 0, 800, 600};
+  plat::Rect snowArea{0, 0, plat::kScreenWidth, plat::kScreenHeight};
   SnowFlakes snowFlakes = {};
   void* workerThread = nullptr;  // nothing starts it
   uint8_t workerRunning = 1;
@@ -249,6 +249,8 @@ class ScriptEngine {
   plat::Window* hwnd = nullptr;
 
  private:
+  friend struct Command;  // the command handlers (scenario/commands/) stop the script and jump through these
+
   // The script cannot run on: one box naming the script and the offset, then the title (the scene list in a replay).
   void StopScript(std::string_view why, size_t offset, std::string_view script = {});
   // The stored bytes of a script file from the script folder or its archive; false when it cannot be opened.
@@ -257,12 +259,7 @@ class ScriptEngine {
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.
   bool JumpTo(int32_t target, size_t commandOffset);
-  uint8_t* OpMessage(uint8_t* command, const CommandExtent& extent);
-  uint8_t* OpBalloonMessage(uint8_t* command, const CommandExtent& extent);
-  uint8_t* OpLoadScript(uint8_t* command, const CommandExtent& extent);
-  uint8_t* OpAddChoice(uint8_t* command, const CommandExtent& extent);
-  void OpClearChoices(uint8_t* command);
-
+ public:
   // ---- stage, layer and sound commands (scenario/commands/{stage,layer,sound}_commands.cpp) ----
   // Each runs the command at `command`, sets App::mode and moves the program counter past the command.
   void ProceedPast(const CommandExtent& extent, AppMode mode);

@@ -1,8 +1,8 @@
 // The skip tests over the settings, the mouse state and the engine.
 #include "scenario/skip_rules.h"
 
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "scenario/script_engine.h"
 
 SkipState CurrentSkipState() {

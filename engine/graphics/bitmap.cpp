@@ -4,20 +4,14 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "platform/byte_order.h"
 
 namespace {
 
 // The largest block or pixel area a 32-bit program could ever have been given; anything claiming more is refused.
 constexpr uint64_t kMaxBlockBytes = 0x7FFFFFFF;
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+int32_t I32(const uint8_t* p) { return int32_t(plat::ReadLe32(p)); }
 
 // Reads like the resource file does: never past the end, a short read copies what is left.
 struct ByteReader {
@@ -61,12 +55,12 @@ BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
   in.Read(header, sizeof header);
   in.Seek(14);
   if (header[0] != 'B' || header[1] != 'M') return nullptr;
-  const uint32_t pixelOffset = U32(header + 10);
+  const uint32_t pixelOffset = plat::ReadLe32(header + 10);
   const int32_t width = I32(header + 18);
   const int32_t height = I32(header + 22);
-  const uint32_t bitCount = U16(header + 28);
-  const uint32_t compression = U32(header + 30);
-  const uint32_t coloursUsed = U32(header + 46);
+  const uint32_t bitCount = plat::ReadLe16(header + 28);
+  const uint32_t compression = plat::ReadLe32(header + 30);
+  const uint32_t coloursUsed = plat::ReadLe32(header + 46);
 
   const uint64_t room = TableRoom(bitCount, compression);
   uint64_t tableBytes = coloursUsed != 0 ? uint64_t(coloursUsed) * 4 : room;
@@ -87,9 +81,9 @@ BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
   in.Read(b, std::min(40 + tableBytes, 40 + room + imageBytes));
   in.Seek(pixelOffset);
   in.Read(b + 40 + room, imageBytes);
-  Put32(b + kInfoSize, 40);
-  Put32(b + kInfoColoursUsed, 0);
-  Put32(b + kInfoColoursImportant, 0);
+  plat::WriteLe32(b + kInfoSize, 40);
+  plat::WriteLe32(b + kInfoColoursUsed, 0);
+  plat::WriteLe32(b + kInfoColoursImportant, 0);
   // Only a file that is handed on sets the depth: a refused one leaves the image as it was.
   bitDepth = bitCount;
   return block;
@@ -101,8 +95,8 @@ int Image::DecodeBitmap(BitmapHandle block, int) {
   if (block->size < 40) return 0;
   const int32_t width = I32(b + kInfoWidth);
   const int32_t height = I32(b + kInfoHeight);
-  const uint32_t bitCount = U16(b + kInfoBitCount);
-  const uint32_t compression = U32(b + kInfoCompression);
+  const uint32_t bitCount = plat::ReadLe16(b + kInfoBitCount);
+  const uint32_t compression = plat::ReadLe32(b + kInfoCompression);
   if (width < 0 || height < 0) return 0;
   if (width != bounds.right || height != bounds.bottom) Allocate(width, height);
 
@@ -138,7 +132,7 @@ int Image::DecodeBitmap(BitmapHandle block, int) {
       case 16:
         // Read as 5-5-5 whatever the masks say; the top bit is ignored.
         for (int32_t x = 0; x < width; ++x) {
-          uint32_t v = U16(row + 2 * size_t(x));
+          uint32_t v = plat::ReadLe16(row + 2 * size_t(x));
           out[x] = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
         }
         break;
@@ -150,7 +144,7 @@ int Image::DecodeBitmap(BitmapHandle block, int) {
         break;
       case 32:
         // The fourth byte is kept: it is the alpha the alpha blits use.
-        for (int32_t x = 0; x < width; ++x) out[x] = U32(row + 4 * size_t(x));
+        for (int32_t x = 0; x < width; ++x) out[x] = plat::ReadLe32(row + 4 * size_t(x));
         break;
     }
   }

@@ -3,6 +3,7 @@
 
 #include "engine/graphics/blit_pixels.h"
 #include "engine/graphics/cpu_features.h"
+#include "platform/geometry.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -186,8 +187,8 @@ bool PixelBlender::AddAlphaScaled(Picture* dst, int x, int y, int dstW, int dstH
     clipLeading(-top, shh, dh, startY, ey);
     top = 0;
   }
-  const int64_t right = std::min<int64_t>({x0 + dw, 800, d->bounds.right});
-  const int64_t bottom = std::min<int64_t>({y0 + dh, 600, d->bounds.bottom});
+  const int64_t right = std::min<int64_t>({x0 + dw, plat::kScreenWidth, d->bounds.right});
+  const int64_t bottom = std::min<int64_t>({y0 + dh, plat::kScreenHeight, d->bounds.bottom});
   if (left >= right || top >= bottom || startX >= sx0 + sw || startY >= sy0 + shh) return true;
   const int64_t stepX = sw / dw, remX = sw % dw, stepY = shh / dh, remY = shh % dh;
   --ex, --ey;

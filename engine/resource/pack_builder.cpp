@@ -3,16 +3,12 @@
 
 #include <cstring>
 
-namespace {
-void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-}  // namespace
+#include "platform/byte_order.h"
 
 std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs) {
   std::vector<uint8_t> out(kPackHeaderSize + inputs.size() * kPackEntrySize, 0);
   std::memcpy(out.data(), kPackMagic, 8);
-  PutLe32(out, 12, static_cast<uint32_t>(inputs.size()));
+  plat::WriteLe32(out.data() + 12, static_cast<uint32_t>(inputs.size()));
   for (size_t i = 0; i < inputs.size(); ++i) {
     const PackInput& in = inputs[i];
     if (in.name.empty() || in.name.size() > 31 || in.name.find('\0') != std::string::npos) return std::nullopt;
@@ -21,10 +17,10 @@ std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput
     if (out.size() + stored.size() > 0xFFFFFFFFu) return std::nullopt;
     size_t rec = kPackHeaderSize + i * kPackEntrySize;
     std::memcpy(&out[rec], in.name.data(), in.name.size());
-    PutLe32(out, rec + 32, static_cast<uint32_t>(out.size()));
-    PutLe32(out, rec + 36, in.flags & 0xFFFFFF);
-    PutLe32(out, rec + 40, static_cast<uint32_t>(in.bytes.size()));
-    PutLe32(out, rec + 44, static_cast<uint32_t>(stored.size()));
+    plat::WriteLe32(out.data() + rec + 32, static_cast<uint32_t>(out.size()));
+    plat::WriteLe32(out.data() + rec + 36, in.flags & 0xFFFFFF);
+    plat::WriteLe32(out.data() + rec + 40, static_cast<uint32_t>(in.bytes.size()));
+    plat::WriteLe32(out.data() + rec + 44, static_cast<uint32_t>(stored.size()));
     out.insert(out.end(), stored.begin(), stored.end());
   }
   return out;

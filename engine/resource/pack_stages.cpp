@@ -5,11 +5,9 @@
 #include <array>
 #include <cstring>
 
-namespace {
+#include "platform/byte_order.h"
 
-uint32_t ReadBe32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
+namespace {
 
 void AppendBe32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 24));
@@ -25,7 +23,7 @@ uint32_t Rotl(uint32_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (32
 StageResult StartOutput(std::span<const uint8_t> in, uint64_t perByte, uint64_t slack, ByteBlock& out, uint32_t& n) {
   out.Reset();
   if (in.size() < 4) return StageResult::Damaged;
-  n = ReadBe32(in.data());
+  n = plat::ReadBe32(in.data());
   uint64_t payload = in.size() - 4;
   if (n > payload * perByte + slack) return StageResult::Damaged;
   return out.Allocate(n) ? StageResult::Ok : StageResult::NoMemory;
@@ -41,17 +39,6 @@ StageResult StartOutput(std::span<const uint8_t> in, uint64_t perByte, uint64_t 
 uint32_t FirstScrambleKey(size_t words) { return (static_cast<uint32_t>(words) * 0x9E3779B9u) ^ 0x5041434Bu; }
 
 unsigned ScrambleRotation(uint32_t plain) { return plain % 31 + 1; }
-
-uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // ---- Recency code ----------------------------------------------------------------------------------------------
 
@@ -231,8 +218,8 @@ void Descramble(std::span<uint8_t> data) {
   size_t words = data.size() / 4;
   uint32_t key = FirstScrambleKey(words);
   for (size_t i = 0; i < words; ++i) {
-    uint32_t plain = LoadLe32(&data[i * 4]) ^ key;
-    StoreLe32(&data[i * 4], plain);
+    uint32_t plain = plat::ReadLe32(&data[i * 4]) ^ key;
+    plat::WriteLe32(&data[i * 4], plain);
     key = Rotl(key, ScrambleRotation(plain));
   }
 }
@@ -276,7 +263,7 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
   std::span<const uint8_t> src = in.subspan(4);
   if (src.size() < 4) return StageResult::Ok;
   size_t pos = 4;
-  uint32_t low = 0, range = 0xFFFFFFFFu, code = ReadBe32(src.data());
+  uint32_t low = 0, range = 0xFFFFFFFFu, code = plat::ReadBe32(src.data());
   RangeModel model;
   uint8_t* dst = out.data();
   for (uint32_t o = 0; o < n;) {
@@ -362,7 +349,7 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   if (in.size() < 4) return out.Allocate(0) ? StageResult::Ok : StageResult::NoMemory;
   const size_t m = in.size() - 4;
   if (m > kMaxBwtPayload) return StageResult::Damaged;
-  const uint32_t p = ReadBe32(in.data() + m);
+  const uint32_t p = plat::ReadBe32(in.data() + m);
   if (!out.Allocate(m)) return StageResult::NoMemory;
   if (p >= m) return StageResult::Ok;  // a primary index outside the payload: m zero bytes
   std::array<uint32_t, 256> count{};
@@ -412,8 +399,8 @@ void Scramble(std::span<uint8_t> data) {
   size_t words = data.size() / 4;
   uint32_t key = FirstScrambleKey(words);
   for (size_t i = 0; i < words; ++i) {
-    uint32_t plain = LoadLe32(&data[i * 4]);
-    StoreLe32(&data[i * 4], plain ^ key);
+    uint32_t plain = plat::ReadLe32(&data[i * 4]);
+    plat::WriteLe32(&data[i * 4], plain ^ key);
     key = Rotl(key, ScrambleRotation(plain));
   }
 }

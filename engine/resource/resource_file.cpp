@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "engine/resource/resource_paths.h"
+#include "platform/byte_order.h"
 #include "platform/host.h"
 
 namespace {
 
 bool IsPathLead(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
-
-uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // An entry's name as the lookup compares it: at most the 32 bytes of the field, up to its first zero, single-byte
 // characters lower-cased; a lead byte in the last place keeps no trail.
@@ -42,7 +39,7 @@ bool FindInArchive(plat::File& file, std::string_view rest, PackEntry& entry) {
   uint8_t header[kPackHeaderSize];
   if (!ReadExactly(file, header, 8) || std::memcmp(header, kPackMagic, 8) != 0) return false;
   if (!ReadExactly(file, header + 8, 8)) return false;
-  uint64_t count = LoadLe32(header + 12);
+  uint64_t count = plat::ReadLe32(header + 12);
   // The index is read in one piece: the records the file really holds, a count past the file ending the search.
   uint64_t available = file.Size() > kPackHeaderSize ? (file.Size() - kPackHeaderSize) / kPackEntrySize : 0;
   uint64_t records = std::min(count, available);
@@ -53,10 +50,10 @@ bool FindInArchive(plat::File& file, std::string_view rest, PackEntry& entry) {
   for (uint64_t i = 0; i < records; ++i) {
     const uint8_t* rec = index.data() + i * kPackEntrySize;
     if (EntryKey(rec) != rest) continue;
-    entry.offset = LoadLe32(rec + 32);
-    entry.flags = LoadLe32(rec + 36);
-    entry.unpackedSize = LoadLe32(rec + 40);
-    entry.storedSize = LoadLe32(rec + 44);
+    entry.offset = plat::ReadLe32(rec + 32);
+    entry.flags = plat::ReadLe32(rec + 36);
+    entry.unpackedSize = plat::ReadLe32(rec + 40);
+    entry.storedSize = plat::ReadLe32(rec + 44);
     return file.Seek(entry.offset, 0).has_value();
   }
   return false;

@@ -45,6 +45,8 @@ std::string CurrentDirectory() {
   return files != nullptr ? files->CurrentDirectory() : std::string();
 }
 
+ResourceDirectories* theResourceDirectories = nullptr;
+
 std::string ResourceDirectories::GetDirectory(ResourceKind kind) {
   int pos = PositionOf(kind);
   if (pos == 7) return std::string();

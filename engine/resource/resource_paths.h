@@ -70,3 +70,5 @@ std::string FileNameOf(std::string_view path);
 std::string ExtensionOf(std::string_view path);
 // FileNameOf(path) without its last dot and what follows; the file name unchanged when there is no dot.
 std::string StripExtension(std::string_view path);
+
+extern ResourceDirectories* theResourceDirectories;  // the folder table's owner, from window creation to destruction

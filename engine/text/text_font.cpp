@@ -8,6 +8,7 @@
 #include "engine/graphics/picture.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
+#include "platform/shift_jis.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ plat::Face FaceOf(FontKind kind) {
 }
 
 // The code page 932 lead-byte test of the C runtime's multibyte functions.
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // _mbsnextc: a lead byte takes the next byte as its trail, even the terminator.
 uint16_t NextCharacterCode(const char* text) {
   const auto lead = static_cast<uint8_t>(text[0]);
-  if (!IsLeadByte(lead)) return lead;
+  if (!plat::IsShiftJisLead(lead)) return lead;
   return static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(text[1]));
 }
 
@@ -43,6 +43,8 @@ inline uint32_t BlendByte(uint32_t pixel, int shift, uint32_t c, uint32_t g) {
 }
 
 }  // namespace
+
+TextFont* theTextFont = nullptr;
 
 TextFont::TextFont() : source(plat::host().glyphs), glyphBuffer() { glyphBuffer.reserve(kGlyphBufferSize); }
 

@@ -58,3 +58,5 @@ class TextFont {
   int32_t ascent = 0;  // tmAscent of the current font: places the glyphs
   std::vector<uint8_t> glyphBuffer;
 };
+
+extern TextFont* theTextFont;  // the one text font, from window creation to destruction

@@ -1,15 +1,15 @@
 // The layer and screen-state commands: overlay layer geometry, levels, fades, tweens and timers; one-off drawing of
 // a layer or a rectangle; empty pictures; the message style and its skin; the text backdrop; the screen effect; the
 // chapter curtain; the screen shake.
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
-#include "engine/shell/window_proc.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "engine/text/text_font.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_engine.h"
+#include "scenario/commands/command.h"
 
 using commands::CopyStage;
 using commands::DrawWholeByAlpha;
@@ -240,3 +240,26 @@ void ScriptEngine::OpStopShake(uint8_t*, const CommandExtent& extent) {
   shake.active = 0;
   ProceedPast(extent, AppMode::Script);
 }
+
+// The command table's entries for these commands.
+namespace commands {
+
+void WaitTimer(const Command& c) {
+  const uint8_t layer = c.B2();
+  c.engine.waitLayer = layer;
+  // A layer past the five tables is not written; its wait then ends at once.
+  if (layer < 5) c.engine.timerLength[layer] = static_cast<uint32_t>(c.Word(1));
+  c.Proceed(AppMode::LayerWait);
+}
+
+void LoadOverlay(const Command& c) { c.engine.OpLoadOverlay(c.bytes, c.extent); }
+void SetLayerTarget(const Command& c) { c.engine.OpSetLayerTarget(c.bytes, c.extent); }
+void ReleaseOverlays(const Command& c) { c.engine.OpReleaseOverlays(c.bytes, c.extent); }
+void SetLayerMotion(const Command& c) { c.engine.OpSetLayerMotion(c.bytes, c.extent); }
+void FadeLayer(const Command& c) { c.engine.OpFadeLayer(c.bytes, c.extent); }
+void ResetLayerMotion(const Command& c) { c.engine.OpResetLayerMotion(c.bytes, c.extent); }
+void StartTimer(const Command& c) { c.engine.OpStartTimer(c.bytes, c.extent); }
+void DrawLayer(const Command& c) { c.engine.OpDrawLayer(c.bytes, c.extent); }
+void Reserved66(const Command& c) { c.engine.OpReserved66(c.bytes, c.extent); }
+
+}  // namespace commands

@@ -1,13 +1,14 @@
 // The sound commands: the music track, the story's effects with the one looping ambient sound, and the voices with
 // their per-character volumes and on/off groups.
-#include "engine/shell/app.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/character_tables.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/name_compare.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
+#include "scenario/commands/command.h"
 
 using commands::CopyField;
 using commands::StringOperand;
@@ -205,3 +206,19 @@ void ScriptEngine::OpPlaySeFadeIn(uint8_t* command, const CommandExtent& extent)
   }
   ProceedPast(extent, AppMode::Script);
 }
+
+// The command table's entries for these commands.
+namespace commands {
+
+void PlayBgm(const Command& c) { c.engine.OpPlayBgm(c.bytes, c.extent); }
+void StopBgm(const Command& c) { c.engine.OpStopBgm(c.bytes, c.extent); }
+void FadeOutBgm(const Command& c) { c.engine.OpFadeOutBgm(c.bytes, c.extent); }
+void PlayBgmFadeIn(const Command& c) { c.engine.OpPlayBgmFadeIn(c.bytes, c.extent); }
+void LowerBgm(const Command& c) { c.engine.OpLowerBgm(c.bytes, c.extent); }
+void PlayVoice(const Command& c) { c.engine.OpPlayVoice(c.bytes, c.extent); }
+void PlaySe(const Command& c) { c.engine.OpPlaySe(c.bytes, c.extent); }
+void StopSe(const Command& c) { c.engine.OpStopSe(c.bytes, c.extent); }
+void FadeOutAmbient(const Command& c) { c.engine.OpFadeOutAmbient(c.bytes, c.extent); }
+void PlaySeFadeIn(const Command& c) { c.engine.OpPlaySeFadeIn(c.bytes, c.extent); }
+
+}  // namespace commands

@@ -2,8 +2,8 @@
 // label), character sprites with their faces, overlay pictures, the whole-stage tint and the removal of the window.
 #include <iterator>
 
-#include "engine/shell/app.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
@@ -11,6 +11,8 @@
 #include "scenario/character_tables.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_engine.h"
+#include "scenario/commands/command.h"
+#include "platform/byte_order.h"
 
 using commands::CopyField;
 using commands::CopyStage;
@@ -294,3 +296,92 @@ void ScriptEngine::OpTintStage(uint8_t* command, const CommandExtent& extent) {
   }
   ProceedPast(extent, AppMode::Script);
 }
+
+// The command table's entries for these commands.
+namespace commands {
+
+void Wait(const Command& c) {
+  c.engine.duration = c.Word(1);
+  theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
+  c.Proceed(AppMode::Wait);
+}
+
+void Transition(const Command& c) {
+  c.engine.type = c.B2();
+  c.engine.duration = c.Word(1);
+  c.Proceed(AppMode::Transition);
+}
+
+void Quake(const Command& c) {
+  c.engine.type = c.B2();
+  c.engine.duration = c.Word(1);
+  c.Proceed(AppMode::Quake);
+}
+
+void Pan(const Command& c) {
+  ScriptEngine& e = c.engine;
+  e.index = c.B2();
+  e.type = c.B3();
+  e.panBlend = c.bytes[4];
+  e.panFrom[0] = ScriptCommand::Int16(c.bytes, 8);
+  e.panFrom[1] = ScriptCommand::Int16(c.bytes, 10);
+  e.panTo[0] = ScriptCommand::Int16(c.bytes, 12);
+  e.panTo[1] = ScriptCommand::Int16(c.bytes, 14);
+  e.panTime = ScriptCommand::Uint32(c.bytes, 16);
+  c.Proceed(AppMode::Pan);
+}
+
+void SetDay(const Command& c) {
+  const auto value = static_cast<int8_t>(c.B3());
+  if (value > 0) c.engine.day = c.B3();
+  if (value == 0) c.engine.day = 0;
+  c.Proceed();
+}
+
+void SetSnowStyle(const Command& c) {
+  c.engine.snowStyle = c.B3();
+  c.Proceed();
+}
+
+void Eyecatch(const Command& c) {
+  c.engine.type = c.B3();
+  c.Proceed(AppMode::Eyecatch);
+}
+
+void TintFade(const Command& c) {
+  c.engine.index = c.B2();
+  c.engine.duration = c.Word(1);
+  c.engine.tintArgb = plat::ReadBe32(c.bytes + 8);
+  c.Proceed(AppMode::TintFade);
+}
+
+void EmoteIcon(const Command& c) {
+  c.engine.index = c.B2();
+  c.engine.type = c.B3();
+  c.engine.duration = c.Word(1);
+  c.Proceed(AppMode::EmoteIcon);
+}
+
+void SelectBackdrop(const Command& c) {
+  c.engine.penX = 712;
+  c.engine.modeStep = 0;
+  c.Proceed(AppMode::SelectBackdrop);
+}
+
+void LoadBackground(const Command& c) { c.engine.OpLoadBackground(c.bytes, c.extent); }
+void LoadDayBackground(const Command& c) { c.engine.OpLoadDayBackground(c.bytes, c.extent); }
+void ClearCharacters(const Command& c) { c.engine.OpClearCharacters(c.bytes, c.extent); }
+void LoadCharacter(const Command& c) { c.engine.OpLoadCharacter(c.bytes, c.extent); }
+void ShowCharacter(const Command& c) { c.engine.SetScrCharSet(c.bytes, c.extent); }
+void FillPicture(const Command& c) { c.engine.OpFillPicture(c.bytes, c.extent); }
+void TintStage(const Command& c) { c.engine.OpTintStage(c.bytes, c.extent); }
+void CopyRect(const Command& c) { c.engine.OpCopyRect(c.bytes, c.extent); }
+void CreatePicture(const Command& c) { c.engine.OpCreatePicture(c.bytes, c.extent); }
+void BlackOut(const Command& c) { c.engine.OpBlackOut(c.bytes, c.extent); }
+void SetScreenEffect(const Command& c) { c.engine.OpSetScreenEffect(c.bytes, c.extent); }
+void ShowCharacterFaded(const Command& c) { c.engine.OpShowCharacterFaded(c.bytes, c.extent); }
+void ChapterCurtain(const Command& c) { c.engine.OpChapterCurtain(c.bytes, c.extent); }
+void StartShake(const Command& c) { c.engine.OpStartShake(c.bytes, c.extent); }
+void StopShake(const Command& c) { c.engine.OpStopShake(c.bytes, c.extent); }
+
+}  // namespace commands

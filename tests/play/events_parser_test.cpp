@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "harness/events.h"
 
 namespace {

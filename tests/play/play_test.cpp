@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/app.h"
+#include "engine/runtime/app.h"
 #include "engine/sound/sound_channel.h"
 #include "harness/events.h"
 #include "harness/player.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/shell/app.h"
+#include "engine/runtime/app.h"
 #include "platform/headless_host.h"
 #include "scenario/script_engine.h"
 #include "support/quiet_host.h"

@@ -14,8 +14,8 @@
 #include "engine/resource/pack_stages.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
-#include "engine/shell/app.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
 #include "platform/cp932.h"
 #include "platform/headless_host.h"
 #include "scenario/script_asm.h"
@@ -397,16 +397,31 @@ TEST_F(ScriptEngineTest, AMissingScriptStopsTheStoryAndKeepsTheOldOne) {
 }
 
 TEST_F(ScriptEngineTest, InvalidOpcodeShowsItsBoxOnEveryFrame) {
-  WriteRawScript("i.s", AssembleScript("SetVar var=0 value=1\nraw 4b 04 00 00"));
-  Start("i.s");
-  Run(5);
-  ASSERT_EQ(Boxes().size(), 4u);
-  for (const auto& box : Boxes()) {
-    EXPECT_EQ(box.textUtf8, "Not Found ScrNo\n[      75][0x000008]");
-    EXPECT_EQ(box.captionUtf8, "Erorr");
+  struct Case {
+    const char* script;
+    const char* box;
+    int offset;
+    size_t boxes;  // one a frame from the invalid command on
+  };
+  // The offset keeps its 0x prefix at 0 too.
+  const Case cases[] = {
+      {"SetVar var=0 value=1\nraw 4b 04 00 00", "Not Found ScrNo\n[      75][0x000008]", 8, 4},
+      {"raw 1f 04 00 00", "Not Found ScrNo\n[      31][0x000000]", 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host->dialogs.Clear();
+    WriteRawScript("i.s", AssembleScript(c.script));
+    Start("i.s");
+    Run(5);
+    ASSERT_EQ(Boxes().size(), c.boxes);
+    for (const auto& box : Boxes()) {
+      EXPECT_EQ(box.textUtf8, c.box);
+      EXPECT_EQ(box.captionUtf8, "Erorr");
+    }
+    EXPECT_EQ(theApp->mode, AppMode::Script);
+    EXPECT_EQ(Offset(), c.offset);
   }
-  EXPECT_EQ(theApp->mode, AppMode::Script);
-  EXPECT_EQ(Offset(), 8);
 }
 
 // Damaged scripts: every case ends in the interpreter's box for invalid opcodes (the script stays where it is) or in

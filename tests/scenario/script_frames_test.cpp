@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/resource/resource_paths.h"
-#include "engine/shell/app.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
 #include "support/script_text.h"

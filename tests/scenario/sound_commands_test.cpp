@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_channel.h"
 #include "story_commands_fixture.h"

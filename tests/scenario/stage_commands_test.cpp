@@ -2,7 +2,7 @@
 // black-out and the gallery flags, checked by the colours of generated pictures.
 #include <string>
 
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 #include "scenario/character_tables.h"
 #include "story_commands_fixture.h"
 

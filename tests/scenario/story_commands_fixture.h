@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
-#include "engine/shell/app.h"
+#include "engine/runtime/app.h"
 #include "scenario/script_engine.h"
 #include "support/bmp_bytes.h"
 #include "support/script_text.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 #include "platform/headless_host.h"
 #include "platform/posix_files.h"
 #include "support/temp_tree.h"

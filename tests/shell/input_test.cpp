@@ -1,5 +1,5 @@
 // The input records: the key poll chain with its stops, button polling, positions and the cursor move.
-#include "engine/shell/input.h"
+#include "engine/runtime/input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The settings block on disk: defaults on a first start, the file written at exit, short files, the full-screen
 // switch carried to the next start, and the session's end writing the block without a question.
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/script_engine.h"
 #include "support/shell_harness.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/picture.h"
-#include "engine/shell/app.h"
-#include "engine/shell/display_mode.h"
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/display_mode.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"

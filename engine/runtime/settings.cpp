@@ -1,5 +1,5 @@
 // The settings block: defaults, load from and atomic save to "save\Config.dat".
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "engine/sound/sound_channel.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "scenario/script_engine.h"
 
 SettingsData theSettings;
 
@@ -34,18 +33,15 @@ void ResetSettings() {
   SetVoiceVolumeSetting(50);
 }
 
-void LoadSettings() {
+bool LoadSettings() {
   ResetSettings();
   plat::Files* files = plat::host().files;
-  if (files == nullptr) return;
+  if (files == nullptr) return false;
   std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SettingsPath(), sizeof(SettingsData));
-  if (!bytes) return;
+  if (!bytes) return false;
   if (!bytes->empty()) std::memcpy(&theSettings, bytes->data(), std::min(bytes->size(), sizeof(SettingsData)));
   SetBgmVolumeSetting(theSettings.bgmVolume);
-  if (theScriptEngine != nullptr) {
-    theScriptEngine->skipWaits = theSettings.skipWaits;
-    theScriptEngine->autoOn = theSettings.autoMode;
-  }
+  return true;
 }
 
 void SaveSettings() {

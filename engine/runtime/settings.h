@@ -57,8 +57,9 @@ inline constexpr const char* kSettingsFile = "save\\Config.dat";
 // three channel kinds' static volumes to 50.
 void ResetSettings();
 // Defaults, then the file's bytes over the start of the block (a short file keeps the rest); when a file was read,
-// the music volume is pushed and the skip and auto settings are copied into the ScriptEngine.
-void LoadSettings();
+// the music volume is pushed and true comes back, and the caller copies the skip and auto settings into the
+// ScriptEngine (which lives a layer above).
+bool LoadSettings();
 // Writes the whole block atomically; a file that cannot be written is not written (the old one stays).
 void SaveSettings();
 

@@ -1,5 +1,5 @@
 // Keyboard and mouse records, refreshed by polling the window's key table.
-#include "engine/shell/input.h"
+#include "engine/runtime/input.h"
 
 #include "platform/host.h"
 #include "platform/window.h"

@@ -30,9 +30,3 @@ int CreateDirectoryPath(std::string_view path);
 // Mode-independent texts of the shell, CP932.
 inline constexpr const char* kWindowTitle = "\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C";  // "モリヴァネ"
 inline constexpr const char* kClassName = "\x83\xC3";                                    // "ε"
-
-class TextFont;
-extern TextFont* theTextFont;  // the one text font, from window creation to destruction
-
-class ResourceDirectories;
-extern ResourceDirectories* theResourceDirectories;  // the folder table's owner, from window creation to destruction

@@ -1,5 +1,5 @@
 // Program entry: fills the platform host with the real services and runs the shell.
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
 #include "platform/posix_files.h"
 #include "platform/sdl_host.h"

@@ -1,5 +1,6 @@
-// The application object: the mode byte that selects each frame's work, the story's names and character slots, the
-// backlog, and the per-frame dispatch over every mode.
+// The application object as the story and the screens see it: the mode byte that selects each frame's work, the
+// story's names and character slots, the backlog and the rectangle to repaint. The frame itself (construction,
+// RunFrame, the screens' creation and release, Redraw) is the program's and lives in app/.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 namespace plat {
 class Window;
 }
+class Screen;
+struct ModeRow;
 
 // What runs in the next frame. Values without a handler can still be stored by a script; they only sleep.
 enum class AppMode : uint8_t {
@@ -91,39 +94,15 @@ class App {
   uint8_t slotFace[10] = {};
   int16_t slotX[10] = {};
   int16_t slotShown[10] = {};
-  plat::Rect dirtyRect{0, 0, 800, 600};
+  plat::Rect dirtyRect{0, 0, plat::kScreenWidth, plat::kScreenHeight};
   plat::Window* window = nullptr;
   void* instance = nullptr;  // the module instance; nothing on this platform needs it
+
+  // The frame's own bookkeeping, read and written only by app/: the mode table it walks (one row per mode value)
+  // and the screen object of each row, null while that screen does not exist.
+  const ModeRow* modeTable = nullptr;
+  Screen* screens[kAppModeCount] = {};
 };
 
 // The one application object, from window creation to window destruction; null outside that time.
 extern App* theApp;
-
-// The screen objects, one pointer each, null while the screen does not exist. A screen is created lazily by
-// App::CreateSceneForMode in the first frame of its mode and deleted by App::ReleaseOtherScenes at the end of the
-// frame that leaves it.
-class LogoScreen;
-class TitleScreen;
-class BacklogScreen;
-class SystemMenuScreen;
-class SettingsScreen;
-class SaveScreen;
-class LoadScreen;
-class SceneReplayScreen;
-class CgGalleryScreen;
-class MusicRoomScreen;
-class StaffRollScreen;
-class MovieScreen;
-extern LogoScreen* theLogoScreen;
-extern TitleScreen* theTitleScreen;
-extern BacklogScreen* theBacklogScreen;
-extern SystemMenuScreen* theSystemMenuScreen;
-extern SettingsScreen* theSettingsScreen;
-extern SaveScreen* theSaveScreen;
-extern LoadScreen* theLoadScreen;
-extern SceneReplayScreen* theSceneReplayScreen;
-extern CgGalleryScreen* theCgGalleryScreen;
-extern MusicRoomScreen* theMusicRoomScreen;
-extern StaffRollScreen* theStaffRollScreen;
-extern MovieScreen* theOpeningMovie;    // AppMode::OpeningMovie, "morivane_op.mpg"
-extern MovieScreen* theStaffRollMovie;  // AppMode::StaffRollMovie, "staffroll.mpg"

@@ -1,9 +1,10 @@
 // Creates a directory path level by level through the platform's files.
 #include <string>
 
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/shift_jis.h"
 
 int CreateDirectoryPath(std::string_view path) {
   if (path.empty()) return 1;
@@ -14,8 +15,7 @@ int CreateDirectoryPath(std::string_view path) {
   while (i < path.size()) {
     size_t start = i;
     while (i < path.size() && path[i] != '\\') {
-      auto c = static_cast<unsigned char>(path[i]);
-      bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      const bool lead = plat::IsShiftJisLead(static_cast<uint8_t>(path[i]));
       i += (lead && i + 1 < path.size()) ? 2 : 1;
     }
     prefix.append(path.substr(start, i - start));

@@ -1,17 +1,18 @@
 // Program entry and window procedure: single instance, the long-lived objects built and freed with the window, paint
 // with the screen shake, the close question, keys, mouse and wheel, and the frame loop.
-#include "engine/shell/window_proc.h"
+#include "app/window_proc.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "app/mode_table.h"
 #include "engine/graphics/picture.h"
 #include "engine/resource/resource_paths.h"
-#include "engine/shell/app.h"
-#include "engine/shell/display_mode.h"
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/display_mode.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
 #include "engine/text/text_font.h"
@@ -21,12 +22,9 @@
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 
-TextFont* theTextFont = nullptr;
-ResourceDirectories* theResourceDirectories = nullptr;
-
 namespace {
 
-constexpr int kClientWidth = 800, kClientHeight = 600;
+constexpr int kClientWidth = plat::kScreenWidth, kClientHeight = plat::kScreenHeight;
 // "終了します、よろしいですか？"
 constexpr const char* kCloseQuestion =
     "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x41\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48";
@@ -59,7 +57,11 @@ void OnCreate(plat::Window* window) {
   theApp = new App(window, nullptr);
   theScriptEngine = new ScriptEngine(window);
   theApp->mode = AppMode::Logo;
-  LoadSettings();
+  // The story's copies of the skip and auto options follow a settings file that was read.
+  if (LoadSettings() && theScriptEngine != nullptr) {
+    theScriptEngine->skipWaits = theSettings.skipWaits;
+    theScriptEngine->autoOn = theSettings.autoMode;
+  }
   if (theSettings.fullScreen) theDisplayMode->ToggleFullScreen(window);
 }
 
@@ -179,7 +181,7 @@ void OnWheel(int step) {
   bool down = step < 0;
   switch (theApp->mode) {
     case AppMode::Backlog:
-      // BACKLOG SEAM: scroll theBacklogScreen by one entry once the backlog screen exists.
+      // BACKLOG SEAM: scroll the backlog screen by one entry once it exists.
       break;
     case AppMode::Message: {
       ScriptEngine* engine = theScriptEngine;
@@ -199,7 +201,8 @@ void OnWheel(int step) {
       break;
     }
     case AppMode::Save:
-      if (theSaveScreen != nullptr && theMouseState != nullptr) theMouseState->wheel = down ? 1 : -1;
+      if (theApp->screens[static_cast<uint8_t>(AppMode::Save)] != nullptr && theMouseState != nullptr)
+        theMouseState->wheel = down ? 1 : -1;
       break;
     default:
       break;

@@ -1,5 +1,5 @@
 // Windowed or full screen over the platform window; the picture stays 800x600 in both.
-#include "engine/shell/display_mode.h"
+#include "engine/runtime/display_mode.h"
 
 #include "platform/window.h"
 
