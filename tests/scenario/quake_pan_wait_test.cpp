@@ -93,8 +93,12 @@ TEST_F(QuakeMode, WavesGrowToFullAmplitudeInAFifthOfTheTime) {
       const int amplitude = std::min<int>(32, int(elapsed * 32 / d));
       const int amplitude2 = std::min<int>(24, int(elapsed * 24 / d));
       ASSERT_EQ(engine->waveAmplitude, amplitude);
-      if (kind == 9) ASSERT_EQ(engine->waveAmplitude2, amplitude2);
-      if (elapsed >= uint32_t(d)) ASSERT_EQ(amplitude, 32);
+      if (kind == 9) {
+        ASSERT_EQ(engine->waveAmplitude2, amplitude2);
+      }
+      if (elapsed >= uint32_t(d)) {
+        ASSERT_EQ(amplitude, 32);
+      }
       ASSERT_EQ(engine->duration, counter + (kind == 8 ? 3 : 2)) << "the phase advances per frame";
       for (int y : {1, 45, 300, 599}) {
         const int shift = kind == 8 ? 0 : int(SinDeg(counter + y) * amplitude);
@@ -149,7 +153,9 @@ TEST_F(QuakeMode, WindowShakesMoveTheSkinAndRestoreTheStage) {
       const int x = c.places[phase][0], y = c.places[phase][1];
       EXPECT_EQ(At(Screen(), x + 100, y + 50), (Decoded{kSkinId, 100, 50})) << "phase " << phase;
       EXPECT_EQ(At(Screen(), x, y), (Decoded{kSkinId, 0, 0}));
-      if (y > 421) EXPECT_EQ(At(Screen(), x + 100, y - 1), (Decoded{kStageId, x + 100, y - 1}));
+      if (y > 421) {
+        EXPECT_EQ(At(Screen(), x + 100, y - 1), (Decoded{kStageId, x + 100, y - 1}));
+      }
       h.Frames(4, 20);
     }
     h.KeyDown(vk::Control);
@@ -245,10 +251,18 @@ TEST_F(PanMode, EasingsStayInRange) {
       ASSERT_EQ(d.id, kPanId);
       ASSERT_GE(d.x, 0);
       ASSERT_LE(d.x, 800);
-      if (easing == 3 && t < 6) ASSERT_EQ(d.x, 0) << e;
-      if (easing == 4 && t >= 85) ASSERT_EQ(d.x, 800) << e;
-      if (easing == 2 && t == 1) ASSERT_GE(d.x, 799) << "starts at its end";
-      if (easing != 2) ASSERT_GE(d.x, previous) << e;
+      if (easing == 3 && t < 6) {
+        ASSERT_EQ(d.x, 0) << e;
+      }
+      if (easing == 4 && t >= 85) {
+        ASSERT_EQ(d.x, 800) << e;
+      }
+      if (easing == 2 && t == 1) {
+        ASSERT_GE(d.x, 799) << "starts at its end";
+      }
+      if (easing != 2) {
+        ASSERT_GE(d.x, previous) << e;
+      }
       previous = d.x;
     }
     EXPECT_EQ(FramesToScript(5, 10), 3);

@@ -98,7 +98,9 @@ TEST_F(TintFadeMode, StrengthZeroAndDamagedOperands) {
     StartTint(c.argb, c.layer, c.duration);
     EXPECT_EQ(FramesToScript(20, 99), c.frames);
     if (c.ctrl) h.KeyUp(vk::Control);
-    if ((c.argb >> 24) == 0) EXPECT_TRUE(IsNamed(Stage(), kStageId));
+    if ((c.argb >> 24) == 0) {
+      EXPECT_TRUE(IsNamed(Stage(), kStageId));
+    }
     EXPECT_TRUE(SameStage(Stage(), Screen()));
     int active = 0;
     for (uint8_t a : engine->layerActive) active += a;
@@ -167,8 +169,12 @@ TEST_F(LayerModes, TweenEasingsStayInRangeAndHoldTheirEnd) {
       engine->UpdateLayerTween(1);
       ASSERT_LE(X(1), 300) << at;
       ASSERT_GE(X(1), -100) << at;
-      if (easing == 2 && at * 90 / 901 == 1) ASSERT_LE(X(1), -99) << "first step at the end";
-      if (easing == 4 && at * 90 / 901 >= 85) ASSERT_EQ(X(1), -100) << at;
+      if (easing == 2 && at * 90 / 901 == 1) {
+        ASSERT_LE(X(1), -99) << "first step at the end";
+      }
+      if (easing == 4 && at * 90 / 901 >= 85) {
+        ASSERT_EQ(X(1), -100) << at;
+      }
     }
     EXPECT_EQ(X(1), easing == 2 ? 300 : -100);
     EXPECT_EQ(EaseValue(4, 300, -100, 901, 901), -100);
@@ -403,8 +409,9 @@ TEST_F(EmoteMode, DamagedOperandsAndSkips) {
     engine->skipWaits = 0;
     EXPECT_EQ(IsNamed(Stage(), kStageId), !c.drawn);
     EXPECT_EQ(IsNamed(Screen(), kStageId), !c.drawn);
-    if (c.sprite == 91)
+    if (c.sprite == 91) {
       EXPECT_TRUE(NearBlend(Pixel(Screen(), 230 + 194, 126), Named(kStageId, 424, 126), kIconColour[6], 254));
+    }
   }
 }
 

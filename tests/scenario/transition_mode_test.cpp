@@ -46,8 +46,12 @@ TEST_F(TransitionMode, FramesEqualTheTransitionReplayedFromTheStage) {
       RunTransition(static_cast<TransitionEffect>(code), replica.get(), Frame(), Stage(), 0, 0, 0, 0, 800, 600, level,
                     0);
       ASSERT_TRUE(SameStage(Screen(), replica.get())) << "frame at level " << level;
-      if (code == 45) ASSERT_TRUE(TransitionMask != nullptr && TransitionMask->Width() == 800) << "mask06 loaded";
-      if (code == 60 || code == 32) ASSERT_EQ(TransitionMask, nullptr);
+      if (code == 45) {
+        ASSERT_TRUE(TransitionMask != nullptr && TransitionMask->Width() == 800) << "mask06 loaded";
+      }
+      if (code == 60 || code == 32) {
+        ASSERT_EQ(TransitionMask, nullptr);
+      }
       ++drawn;
     }
     EXPECT_EQ(drawn, 12);  // levels 0 to 244 at 90 ms steps
