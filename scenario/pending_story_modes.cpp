@@ -17,14 +17,6 @@ bool ScriptEngine::RunVerticalText(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunVoiceWait() { return HandBack(*this); }
 bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
-bool ScriptEngine::RunTransitionEffect(uint8_t, int32_t) { return HandBack(*this); }
-bool ScriptEngine::RunQuake(uint8_t, int32_t) { return HandBack(*this); }
-bool ScriptEngine::RunPan() { return HandBack(*this); }
-bool ScriptEngine::RunWait() { return HandBack(*this); }
-bool ScriptEngine::RunTintFade() { return HandBack(*this); }
-bool ScriptEngine::RunLayerWait() { return HandBack(*this); }
-bool ScriptEngine::RunCrossFade() { return HandBack(*this); }
-bool ScriptEngine::RunEmoteIcon() { return HandBack(*this); }
 bool ScriptEngine::RunWindowFadeIn() { return HandBack(*this); }
 bool ScriptEngine::RunSelectBackdrop() { return HandBack(*this); }
 bool ScriptEngine::RunDateCard() { return HandBack(*this); }

@@ -132,6 +132,11 @@ class ScriptEngine {
   // Offset of the program counter from the start of the script (for saves and messages).
   int32_t ProgramOffset() const;
 
+  // ---- timed story effects (transition, quake, pan, wait, tint, layer wait, cross-fade, emote) ----
+  // Advances one overlay layer's level fade and eased motion to the current time; layers 0-4.
+  void UpdateLayerTween(int layer);
+  // ---- end of timed story effects ----
+
   // ---- members, in declaration order ----
   uint8_t pageAtOnce = 0;
   uint8_t skipOn = 0;

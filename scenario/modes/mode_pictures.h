@@ -1,0 +1,59 @@
+// Small pieces shared by the story's timed modes: the clock, the whole-stage copies between picture entries, the
+// skip test and the hand-back to the interpreter. A missing picture draws nothing everywhere here.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics/picture.h"
+#include "engine/shell/app.h"
+#include "engine/shell/input.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "scenario/script_engine.h"
+
+namespace modes {
+
+inline uint32_t NowMs() {
+  plat::Clock* clock = plat::host().clock;
+  return clock != nullptr ? clock->NowMs() : 0;
+}
+
+inline Picture*& Slot(int index) { return PictureTable[index]; }
+
+// Keyed copy of (x, y, w, h) of src to the same place of dst.
+inline void CopyArea(Picture* dst, Picture* src, int x, int y, int w, int h) {
+  if (dst == nullptr || src == nullptr || w <= 0 || h <= 0) return;
+  BlitKeyedRect(dst, x, y, src, x, y, w, h);
+}
+
+// Keyed copy of the stage rectangle (0, 0)-(800, 600).
+inline void CopyStage(Picture* dst, Picture* src) { CopyArea(dst, src, 0, 0, 800, 600); }
+
+inline void DeleteSlot(int index) {
+  delete PictureTable[index];
+  PictureTable[index] = nullptr;
+}
+
+// The entry deleted and made again as an 800x600 picture with the green key (its pixels are black).
+inline Picture* RemakeSlot(int index) {
+  DeleteSlot(index);
+  auto* picture = new Picture();
+  picture->CreateKeyed(800, 600);
+  PictureTable[index] = picture;
+  return picture;
+}
+
+inline bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl != 0; }
+
+// Ctrl or the skip-waits setting cuts the step short.
+inline bool SkipRequested(const ScriptEngine& engine) { return CtrlHeld() || engine.skipWaits != 0; }
+
+inline void FullDirty() { theApp->dirtyRect = {0, 0, 800, 600}; }
+
+inline bool HandBack(ScriptEngine& engine) {
+  engine.modeStep = 0;
+  theApp->mode = AppMode::Script;
+  return true;
+}
+
+}  // namespace modes
