@@ -9,7 +9,7 @@
 #include "bench/bench_util.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/transition.h"
-#include "engine/shell/app.h"
+#include "engine/runtime/app.h"
 #include "platform/headless_host.h"
 #include "platform/posix_files.h"
 #include "scenario/script_engine.h"

@@ -1,7 +1,7 @@
 // AppMode::LayerWait and the per-frame step of the overlay layers' level fades and eased motions.
 #include <algorithm>
 
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 #include "scenario/easing.h"
 #include "scenario/modes/mode_pictures.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/graphics/picture.h"
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "scenario/script_engine.h"

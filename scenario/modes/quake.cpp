@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/graphics/sine_table.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/settings.h"
 #include "scenario/modes/mode_pictures.h"
 
 namespace {

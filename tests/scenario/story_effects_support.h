@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/graphics/picture.h"
-#include "engine/shell/app.h"
-#include "engine/shell/input.h"
-#include "engine/shell/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "scenario/script_engine.h"
 #include "support/bmp_bytes.h"
 #include "support/script_text.h"
