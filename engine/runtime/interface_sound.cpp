@@ -1,0 +1,24 @@
+// Interface sounds on effect slot 2.
+#include "engine/runtime/interface_sound.h"
+
+#include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
+
+void DeleteEffectSlot(int slot) {
+  if (slot < 0 || slot >= 4) return;
+  SeChannel*& channel = effectChannels[slot];
+  if (channel == nullptr) return;
+  channel->StopFade();
+  channel->Stop();
+  delete channel;
+  channel = nullptr;
+}
+
+void PlayInterfaceSound(std::string_view name) {
+  DeleteEffectSlot(kInterfaceSoundSlot);
+  SeChannel* channel = effectChannels[kInterfaceSoundSlot] = new SeChannel();
+  if (channel->PlayFile(name)) {
+    channel->SetVolume(theSettings.seVolume);
+    channel->Start(false);
+  }
+}
