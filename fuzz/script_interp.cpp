@@ -10,8 +10,8 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/shell/app.h"
 #include "engine/shell/settings.h"
-#include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
 

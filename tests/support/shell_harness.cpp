@@ -8,7 +8,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/shell/input.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 #include "support/fake_glyph_source.h"
 #include "support/png_writer.h"
 

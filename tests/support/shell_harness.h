@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/shell/window_proc.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 
 class Picture;
 

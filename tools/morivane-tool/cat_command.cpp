@@ -8,7 +8,7 @@
 #include "engine/resource/resource_paths.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
     if (!decoder.Read(piece.data(), static_cast<uint32_t>(piece.size()), &got)) break;
     pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
   }
-  const plat::PcmFormat f = decoder.GetFormat();
+  const PcmFormat f = decoder.GetFormat();
   auto wav = [&](std::ostream& out) {
     out.write("RIFF", 4);
     Put32(out, static_cast<uint32_t>(36 + pcm.size()));

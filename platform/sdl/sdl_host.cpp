@@ -1,6 +1,6 @@
 // SDL2 window (renderer, streaming texture, letterboxed full screen), event mapping to Windows key numbers, paced
 // presents, and message boxes that fall back to standard error when no display is there.
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "platform/glyph_source.h"
+#include "platform/freetype/freetype_glyph_source.h"
 #include "platform/instance_lock.h"
+#include "platform/posix/real_clock.h"
 
 namespace plat {
 
@@ -210,7 +211,8 @@ class SdlWindow : public Window {
   }
 
   bool PaintDue() const override {
-    return renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0 && PresentDue(MonotonicNs());
+    return renderer_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0 &&
+           PresentDue(MonotonicNs());
   }
 
   bool SetFullScreen(bool on) override {

@@ -10,7 +10,7 @@
 namespace plat {
 namespace {
 
-// The layer's own lead-byte test; the engine's Parts keep theirs.
+// The platform's own lead-byte test: code below the engine cannot reach the engine's text walkers.
 bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
