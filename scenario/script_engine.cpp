@@ -31,6 +31,7 @@ ScriptEngine* theScriptEngine = nullptr;
 
 namespace {
 
+// Misspelt on purpose: the script error boxes have always shown exactly this caption; do not correct it.
 constexpr const char* kErrorCaption = "Erorr";
 
 Picture* LoadSystemPicture(const char* path) {
