@@ -33,7 +33,7 @@ std::vector<int16_t> Render(Mixer& dev, uint32_t frames) {
   return out;
 }
 
-TEST(Mixer, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
+TEST(SoundMixer, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
   auto dev = std::make_unique<Mixer>();
   const uint32_t bytes = 4 * 3000;
   auto ring = dev->CreateRing(Format(2, 44100), bytes);
@@ -48,7 +48,7 @@ TEST(Mixer, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
   EXPECT_EQ(ring->PlayedFrames(), 7000u);
 }
 
-TEST(Mixer, MonoFeedsBothSidesAnd22050IsInterpolated) {
+TEST(SoundMixer, MonoFeedsBothSidesAnd22050IsInterpolated) {
   auto dev = std::make_unique<Mixer>();
   const uint32_t bytes = 2 * 1000;
   auto ring = dev->CreateRing(Format(1, 22050), bytes);
@@ -67,7 +67,7 @@ TEST(Mixer, MonoFeedsBothSidesAnd22050IsInterpolated) {
   EXPECT_EQ(ring->PlayedFrames(), 2000u);
 }
 
-TEST(Mixer, VolumeScalesByDecibelsAndRefusesPositiveValues) {
+TEST(SoundMixer, VolumeScalesByDecibelsAndRefusesPositiveValues) {
   struct Case {
     int32_t cb;
     double factor;
@@ -97,7 +97,7 @@ TEST(Mixer, VolumeScalesByDecibelsAndRefusesPositiveValues) {
   EXPECT_EQ(ring->Volume(), -1204);
 }
 
-TEST(Mixer, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
+TEST(SoundMixer, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
   auto dev = std::make_unique<Mixer>();
   auto loud1 = dev->CreateRing(Format(1, 44100), 200);
   auto loud2 = dev->CreateRing(Format(2, 44100), 400);
@@ -121,7 +121,7 @@ TEST(Mixer, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
   for (int16_t s : out) ASSERT_EQ(s, 0);
 }
 
-TEST(Mixer, NotificationsArePostedOncePerOffsetCrossed) {
+TEST(SoundMixer, NotificationsArePostedOncePerOffsetCrossed) {
   auto dev = std::make_unique<Mixer>();
   const uint32_t chunk = 4 * 100;
   auto ring = dev->CreateRing(Format(2, 44100), 16 * chunk);
@@ -150,7 +150,7 @@ TEST(Mixer, NotificationsArePostedOncePerOffsetCrossed) {
   t->Join();
 }
 
-TEST(Mixer, SetPositionAndResampledCrossingsStayExact) {
+TEST(SoundMixer, SetPositionAndResampledCrossingsStayExact) {
   auto dev = std::make_unique<Mixer>();
   const uint32_t chunk = 2 * 100;  // mono 22,050: 100 frames a chunk, 200 output frames
   auto ring = dev->CreateRing(Format(1, 22050), 4 * chunk);
@@ -176,7 +176,7 @@ TEST(Mixer, SetPositionAndResampledCrossingsStayExact) {
   t->Join();
 }
 
-TEST(Mixer, UnsupportedFormatsAndBadLocksAreRefused) {
+TEST(SoundMixer, UnsupportedFormatsAndBadLocksAreRefused) {
   auto dev = std::make_unique<Mixer>();
   PcmFormat eightBit = Format(1, 22050);
   eightBit.bits = 8;
@@ -198,7 +198,7 @@ TEST(Mixer, UnsupportedFormatsAndBadLocksAreRefused) {
   EXPECT_FALSE(ring->SetNotifications(outside, n));
 }
 
-TEST(Mixer, RingMayOutliveItsDevice) {
+TEST(SoundMixer, RingMayOutliveItsDevice) {
   auto dev = std::make_unique<Mixer>();
   auto ring = dev->CreateRing(Format(2, 44100), 400);
   ring->Play();
