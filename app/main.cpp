@@ -1,16 +1,16 @@
 // Program entry: fills the platform host with the real services and runs the shell.
 #include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
-#include "platform/posix_files.h"
-#include "platform/sdl_host.h"
-#include "platform/sound_device.h"
-#include "platform/timers.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/system_timers.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_sound_output.h"
 
 int main() {
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
   host->timers = plat::MakeSystemTimers();
-  host->openSound = [] { return plat::SoundDevice::OpenSdl(); };
+  host->openSound = plat::OpenSdlSoundOutput;
   // MOVIE SEAM: host->openMovie, once the movie player exists (until then every movie counts as ended).
   // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
   host->Install();

@@ -5,18 +5,17 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound_device.h"
+#include "engine/sound/mixer.h"
 #include "platform/threads.h"
 
 namespace {
 
-plat::PcmFormat Format(uint16_t channels, uint32_t rate) {
-  return plat::PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
+PcmFormat Format(uint16_t channels, uint32_t rate) {
+  return PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
 }
 
 // Sixteen chunks of 3/16 s, notifications at every chunk boundary, as the streaming buffers make them.
-std::unique_ptr<plat::SoundRing> MakeRing(plat::SoundDevice& dev, const plat::PcmFormat& f, plat::Notifier& n,
-                                          int32_t volume) {
+std::unique_ptr<SoundRing> MakeRing(Mixer& dev, const PcmFormat& f, plat::Notifier& n, int32_t volume) {
   uint32_t chunk = (f.rate * f.blockAlign * 3) >> 4;
   chunk = (chunk + f.blockAlign - 1) / f.blockAlign * f.blockAlign;
   auto ring = dev.CreateRing(f, 16 * chunk);
@@ -33,7 +32,7 @@ std::unique_ptr<plat::SoundRing> MakeRing(plat::SoundDevice& dev, const plat::Pc
   return ring;
 }
 
-double SecondsToMix(plat::SoundDevice& dev, uint32_t seconds) {
+double SecondsToMix(Mixer& dev, uint32_t seconds) {
   std::vector<int16_t> out(2 * 1024);
   const uint32_t blocks = seconds * 44100 / 1024;
   const auto start = std::chrono::steady_clock::now();
@@ -48,13 +47,13 @@ int main() {
   plat::Notifier notifier;  // nobody waits: the counts only pile up
 
   // Baseline: one 44,100 Hz stereo ring at unity, a plain copy.
-  auto single = plat::SoundDevice::OpenManual();
+  auto single = std::make_unique<Mixer>();
   auto only = MakeRing(*single, Format(2, 44100), notifier, 0);
   const double baseline = SecondsToMix(*single, audioSeconds);
 
   // The full load: music, four effects (one looping ambience) and a voice, at the formats and volumes they use.
-  auto dev = plat::SoundDevice::OpenManual();
-  std::vector<std::unique_ptr<plat::SoundRing>> rings;
+  auto dev = std::make_unique<Mixer>();
+  std::vector<std::unique_ptr<SoundRing>> rings;
   rings.push_back(MakeRing(*dev, Format(2, 44100), notifier, -602));   // music
   rings.push_back(MakeRing(*dev, Format(2, 44100), notifier, -602));   // story effect
   rings.push_back(MakeRing(*dev, Format(1, 22050), notifier, -1204));  // ambience

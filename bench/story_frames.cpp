@@ -10,8 +10,8 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
-#include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/script_engine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/graphics/picture.h"
 #include "engine/text/text_font.h"
-#include "platform/glyph_source.h"
+#include "platform/freetype/freetype_glyph_source.h"
 #include "platform/host.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
-#include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
 

@@ -10,7 +10,7 @@
 #include "engine/runtime/input.h"
 #include "harness/fake_glyph_source.h"
 #include "harness/png_writer.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace harness {
 

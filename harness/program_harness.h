@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/window_proc.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 
 class Picture;
 

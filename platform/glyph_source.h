@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace plat {
@@ -24,15 +23,5 @@ class GlyphSource {
   virtual int Ascent() const = 0;
   virtual bool Glyph(uint16_t code, GlyphFormat f, GlyphMetrics& m, std::vector<uint8_t>& rows) = 0;
 };
-
-// The font files of the faces; the defaults are the IPA fonts of the Debian packages.
-struct FontFiles {
-  std::string mincho = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";  // Mincho and VerticalMincho
-  std::string gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-  std::string pGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
-};
-
-// FreeType rasteriser with HarfBuzz vertical forms; a face whose file cannot be opened makes SetFont fail.
-std::unique_ptr<GlyphSource> MakeFreeTypeGlyphSource(const FontFiles& files = {});
 
 }  // namespace plat

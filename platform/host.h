@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sound_device.h"
+
 namespace plat {
 
 class Clock;
@@ -15,7 +17,6 @@ class Files;
 class Dialogs;
 class GlyphSource;
 class TextPrompt;
-class SoundDevice;
 class MoviePlayer;
 
 struct Host {
@@ -26,7 +27,7 @@ struct Host {
   Dialogs* dialogs = nullptr;
   GlyphSource* glyphs = nullptr;
   TextPrompt* prompt = nullptr;
-  std::function<std::unique_ptr<SoundDevice>()> openSound;                  // null result: no device
+  OpenSoundOutput openSound;                                                // null result: no device
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;  // null result: the movie cannot play
   std::string lockDirectory;  // where the single-instance lock lives (InstanceLock::DefaultDirectory or a test's)
 };

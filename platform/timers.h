@@ -16,8 +16,4 @@ class Timers {
   virtual void Stop(uint32_t id) = 0;
 };
 
-// The real timers: one thread of our own; deadlines advance by the period from the previous deadline (no drift), the
-// first tick one period after the start, ticks run one at a time, ids count up and are never reused.
-std::unique_ptr<Timers> MakeSystemTimers();
-
 }  // namespace plat

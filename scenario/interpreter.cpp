@@ -18,6 +18,7 @@
 namespace {
 
 // The caption is misspelt on purpose: it is the text the boxes have always shown.
+// Misspelt on purpose: the script error boxes have always shown exactly this caption; do not correct it.
 constexpr const char* kErrorCaption = "Erorr";
 
 // One handler per opcode value; the invalid values 31 and 32 have none and never get this far.

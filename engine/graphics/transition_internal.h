@@ -89,29 +89,43 @@ int32_t Dist(const TransitionTables& t, int64_t row, int64_t column);
 inline int32_t Cos(const TransitionTables& t, int64_t i) { return t.cosine[i & 511]; }
 inline int32_t Sin(const TransitionTables& t, int64_t i) { return t.cosine[(i - 128) & 511]; }
 
-// The effects, one function per family member; each gets the whole call.
+// a / b rounded towards minus infinity.
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The effects, one function per family member, one file per family; each gets the whole call.
+// transition_reveals.cpp
 int32_t Iris(const Step& s);
-int32_t RowJitter(const Step& s, bool settle);
-int32_t Mosaic(const Step& s, bool grow);
-int32_t InterlacedFade(const Step& s);
-int32_t InterlacedFade3(const Step& s);
 int32_t Blinds(const Step& s, TransitionEffect code);
 int32_t ShapeReveal(const Step& s, TransitionEffect code);
-int32_t DitherDissolve(const Step& s);
-int32_t FlyingBlocks(const Step& s, TransitionEffect code);
+// transition_rows.cpp
+int32_t RowJitter(const Step& s, bool settle);
 int32_t Streaks(const Step& s, TransitionEffect code);
 int32_t RollDown(const Step& s);
 int32_t RollRight(const Step& s);
+// transition_blocks.cpp
+int32_t Mosaic(const Step& s, bool grow);
+int32_t FlyingBlocks(const Step& s, TransitionEffect code);
+// transition_fades.cpp
+int32_t InterlacedFade(const Step& s);
+int32_t InterlacedFade3(const Step& s);
+int32_t DitherDissolve(const Step& s);
 int32_t CrossFade(const Step& s);
 int32_t TableFade(const Step& s);
 int32_t GreyFade(const Step& s);
-
+// transition_swirls.cpp
 int32_t Swirl(const Step& s, TransitionEffect code);
 int32_t Wave(const Step& s, TransitionEffect code);
+// transition_ripple.cpp
 int32_t Ripple(const Step& s);
+// transition_masks.cpp
 int32_t MaskWipe(const Step& s);
 int32_t RuleWipe(const Step& s);
+// transition_zoom.cpp
 int32_t Zoom(const Step& s, TransitionEffect code);
+// transition_wipes.cpp
 int32_t SoftWipe(const Step& s, TransitionEffect code);
 int32_t TriangleWipe(const Step& s, bool fromBottom);
 int32_t StairWipe(const Step& s, TransitionEffect code);

@@ -6,7 +6,7 @@
 DisplayMode* theDisplayMode = nullptr;
 
 bool DisplayMode::ToggleFullScreen(plat::Window* window) {
-  // The flag follows the request even when the switch is refused, as the original ignored every failure.
+  // The switch's result is deliberately not checked: the flag follows the request even when the display refuses it.
   bool on = fullScreen == 0;
   if (window != nullptr) window->SetFullScreen(on);
   fullScreen = on ? 1 : 0;

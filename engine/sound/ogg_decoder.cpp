@@ -114,7 +114,7 @@ bool OggDecoder::OpenFromSpan(FileSpan span) {
   }
   const uint16_t channels = static_cast<uint16_t>(info->channels);
   const uint32_t rate = static_cast<uint32_t>(info->rate);
-  format_ = plat::PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
+  format_ = PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
   length_ = static_cast<uint32_t>(total);
   end_ = false;
   return true;

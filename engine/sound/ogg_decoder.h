@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/sound/mixer.h"
 #include "platform/files.h"
-#include "platform/sound_device.h"
 
 struct OggVorbis_File;
 
@@ -20,7 +20,7 @@ class AudioDecoder {
   virtual bool Seek(uint32_t sample) = 0;
   virtual uint32_t Tell() = 0;
   virtual bool IsEnd() const = 0;
-  virtual plat::PcmFormat GetFormat() const = 0;
+  virtual PcmFormat GetFormat() const = 0;
   virtual uint32_t GetLength() const = 0;
   virtual uint32_t LoopStart() const = 0;
   virtual uint32_t LoopEnd() const = 0;
@@ -63,7 +63,7 @@ class OggDecoder : public AudioDecoder {
   bool Seek(uint32_t sample) override;
   uint32_t Tell() override;
   bool IsEnd() const override { return end_; }
-  plat::PcmFormat GetFormat() const override { return format_; }
+  PcmFormat GetFormat() const override { return format_; }
   uint32_t GetLength() const override { return length_; }
   uint32_t LoopStart() const override { return 0; }
   uint32_t LoopEnd() const override { return GetLength(); }  // a loop always repeats the whole sound
@@ -78,7 +78,7 @@ class OggDecoder : public AudioDecoder {
  private:
   FileSpan span_;
   std::unique_ptr<OggVorbis_File> stream_;
-  plat::PcmFormat format_{};
+  PcmFormat format_{};
   uint32_t length_ = 0;
   int32_t loopValue_ = 0;
   bool end_ = false;

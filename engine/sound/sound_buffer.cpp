@@ -22,9 +22,9 @@ class GuardScope {
 
 }  // namespace
 
-bool SoundBuffer::Create(plat::SoundDevice* device, AudioDecoder* decoder) {
+bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
   if (device == nullptr || decoder == nullptr) return false;
-  const plat::PcmFormat format = decoder->GetFormat();
+  const PcmFormat format = decoder->GetFormat();
   if (format.blockAlign == 0) return false;
   uint32_t chunk = (format.rate * format.blockAlign * 3) >> 4;
   chunk = (chunk + format.blockAlign - 1) / format.blockAlign * format.blockAlign;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sound_device.h"
+#include "engine/sound/mixer.h"
 #include "platform/threads.h"
 
 class AudioDecoder;
@@ -33,7 +33,7 @@ class SoundBuffer : public SoundBufferBase {
   SoundBuffer& operator=(const SoundBuffer&) = delete;
 
   // Makes the ring in the decoder's format, its notifications and the feeder thread; false without a device.
-  bool Create(plat::SoundDevice* device, AudioDecoder* decoder);
+  bool Create(Mixer* device, AudioDecoder* decoder);
   // Restarts the sound from its beginning with the decoder's loop value, fifteen chunks filled ahead.
   bool Play() override;
   bool Stop() override;
@@ -58,10 +58,10 @@ class SoundBuffer : public SoundBufferBase {
   plat::Guard guard_;
   AudioDecoder* decoder_ = nullptr;  // not owned
   plat::Notifier notifier_;          // chunk boundaries and quit; declared before the ring, which posts to it
-  std::unique_ptr<plat::SoundRing> buffer_;
+  std::unique_ptr<SoundRing> buffer_;
   uint32_t bufferBytes_ = 0;
   uint32_t chunkBytes_ = 0;
-  plat::PcmFormat format_{};
+  PcmFormat format_{};
   std::unique_ptr<plat::Thread> feederThread_;
   uint32_t writeOffset_ = 0;
   uint32_t decoded_ = 0;

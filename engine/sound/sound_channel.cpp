@@ -19,12 +19,12 @@ BgmChannel* musicChannel = nullptr;
 SeChannel* effectChannels[4] = {};
 VoiceChannel* voiceChannel = nullptr;
 
-std::atomic<int32_t> BgmChannel::volume{50};
-std::atomic<int32_t> BgmChannel::fadeTarget{50};
-std::atomic<int32_t> BgmChannel::enabled{1};
-std::atomic<int32_t> SeChannel::volume{50};
-std::atomic<int32_t> SeChannel::fadeTarget{50};
-std::atomic<int32_t> SeChannel::enabled{1};
+template <ResourceKind Kind>
+std::atomic<int32_t> FadingChannel<Kind>::volume{50};
+template <ResourceKind Kind>
+std::atomic<int32_t> FadingChannel<Kind>::fadeTarget{50};
+template <ResourceKind Kind>
+std::atomic<int32_t> FadingChannel<Kind>::enabled{1};
 std::atomic<int32_t> VoiceChannel::volume{50};
 std::atomic<int32_t> VoiceChannel::enabled{1};
 
@@ -33,6 +33,7 @@ void SetSeVolumeSetting(int32_t v) { SeChannel::volume = v; }
 void SetVoiceVolumeSetting(int32_t v) { VoiceChannel::volume = v; }
 
 int32_t VolumeToHundredthsDb(int32_t percent) {
+  // The x 100 / 100 is no slip: the level passes through that scaling step, an identity here in 64 bits.
   const int64_t p = int64_t{percent} * 100 / 100;
   if (p == 0) return -10000;
   // A negative volume has no logarithm: the converted NaN was the integer indefinite, which the buffer refuses.
@@ -134,114 +135,112 @@ bool SetKindVolume(Channel& c, int32_t v) {
 
 }  // namespace
 
-// The fades of music and effects are the same but for the statics of their kind.
-template <typename Channel>
-struct FadeLogic {
-  // One tick: fading in raises towards the kind's fade target, fading out lowers from the kind's volume without
-  // changing it; the tick after the end kills the timer.
-  static void Tick(Channel& c, uint32_t now) {
-    const uint64_t elapsed = static_cast<uint32_t>(now - c.fadeStart);
-    const uint64_t duration = std::max<uint32_t>(c.fadeDuration, 1);
-    if (c.fadingIn) {
-      const int32_t target = Channel::fadeTarget;
-      int64_t v = static_cast<int64_t>(elapsed * static_cast<uint32_t>(target) / duration);
-      if (v > target) {
-        Channel::volume = target;
-        c.fadingIn = 0;
-        v = target;
-      }
-      c.ApplyVolume(static_cast<int32_t>(v));
-    } else if (c.fadingOut) {
-      const int32_t volume = Channel::volume;
-      int64_t d = static_cast<int64_t>(elapsed * static_cast<uint32_t>(volume) / duration);
-      if (d > volume) {
-        d = volume;
-        c.fadingOut = 0;
-      }
-      c.ApplyVolume(static_cast<int32_t>(volume - d));
+// ---- music and effects
+
+template <ResourceKind Kind>
+FadingChannel<Kind>::~FadingChannel() {
+  StopFade();
+}
+
+template <ResourceKind Kind>
+bool FadingChannel<Kind>::PlayFile(std::string_view name) {
+  return OggOpen(SoundPathOf(Kind, name));
+}
+
+template <ResourceKind Kind>
+bool FadingChannel<Kind>::Start(bool loop) {
+  return StartKind(*this, loop);
+}
+
+template <ResourceKind Kind>
+bool FadingChannel<Kind>::SetVolume(int32_t v) {
+  return SetKindVolume(*this, v);
+}
+
+template <ResourceKind Kind>
+int32_t FadingChannel<Kind>::FadeIn(int32_t ms) {
+  return StartFade(ms, true);
+}
+
+template <ResourceKind Kind>
+int32_t FadingChannel<Kind>::FadeOut(int32_t ms) {
+  return StartFade(ms, false);
+}
+
+// One tick; the tick after the end kills the timer.
+template <ResourceKind Kind>
+void FadingChannel<Kind>::FadeTick() {
+  const uint64_t elapsed = static_cast<uint32_t>(NowMs() - fadeStart);
+  const uint64_t duration = std::max<uint32_t>(fadeDuration, 1);
+  if (fadingIn) {
+    const int32_t target = fadeTarget;
+    int64_t v = static_cast<int64_t>(elapsed * static_cast<uint32_t>(target) / duration);
+    if (v > target) {
+      volume = target;
+      fadingIn = 0;
+      v = target;
+    }
+    ApplyVolume(static_cast<int32_t>(v));
+  } else if (fadingOut) {
+    const int32_t level = volume;
+    int64_t d = static_cast<int64_t>(elapsed * static_cast<uint32_t>(level) / duration);
+    if (d > level) {
+      d = level;
+      fadingOut = 0;
+    }
+    ApplyVolume(static_cast<int32_t>(level - d));
+  } else {
+    StopFade();
+  }
+}
+
+template <ResourceKind Kind>
+void FadingChannel<Kind>::StopFade() {
+  const uint32_t id = timerId.exchange(0);
+  if (id != 0 && plat::host().timers != nullptr) plat::host().timers->Stop(id);
+}
+
+template <ResourceKind Kind>
+int32_t FadingChannel<Kind>::StartFade(int32_t ms, bool in) {
+  if (!enabled) return -1;
+  StopFade();
+  if (ms <= 0) {
+    // Nothing to fade over: the fade has reached its end at once.
+    fadingIn = 0;
+    fadingOut = 0;
+    if (in) {
+      volume = fadeTarget.load();
+      ApplyVolume(fadeTarget);
     } else {
-      const uint32_t id = c.timerId.exchange(0);
-      if (id != 0 && plat::host().timers != nullptr) plat::host().timers->Stop(id);
+      ApplyVolume(0);
     }
+    return 0;
   }
-
-  static void StopFade(Channel& c) {
-    const uint32_t id = c.timerId.exchange(0);
-    if (id != 0 && plat::host().timers != nullptr) plat::host().timers->Stop(id);
-  }
-
-  static int32_t Start(Channel& c, int32_t ms, bool in, plat::TimerProc proc) {
-    if (!Channel::enabled) return -1;
-    StopFade(c);
-    if (ms <= 0) {
-      // Nothing to fade over: the fade has reached its end at once.
-      c.fadingIn = 0;
-      c.fadingOut = 0;
-      if (in) {
-        Channel::volume = Channel::fadeTarget.load();
-        c.ApplyVolume(Channel::fadeTarget);
-      } else {
-        c.ApplyVolume(0);
-      }
-      return 0;
-    }
-    c.fadeDuration = static_cast<uint32_t>(ms);
-    c.fadingIn = in ? 1 : 0;
-    c.fadingOut = in ? 0 : 1;
-    c.fadeStart = NowMs();
-    c.FadeTick();
-    plat::Timers* timers = plat::host().timers;
-    // A period of at least 1 ms, so that a fade shorter than 100 ms still reaches its end.
-    const uint32_t id =
-        timers != nullptr ? timers->StartPeriodic(std::max<uint32_t>(1, static_cast<uint32_t>(ms) / 100), proc, &c) : 0;
-    c.timerId = id;
-    return id != 0 ? 0 : 1;
-  }
-};
-
-// ---- music
-
-BgmChannel::~BgmChannel() { StopFade(); }
-
-bool BgmChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Bgm, name)); }
-
-bool BgmChannel::Start(bool loop) { return StartKind(*this, loop); }
-bool BgmChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }
-
-int32_t BgmChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
-int32_t BgmChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
-int32_t BgmChannel::StartFade(int32_t ms, bool in) {
-  return FadeLogic<BgmChannel>::Start(*this, ms, in, &BgmFadeTimerProc);
+  fadeDuration = static_cast<uint32_t>(ms);
+  fadingIn = in ? 1 : 0;
+  fadingOut = in ? 0 : 1;
+  fadeStart = NowMs();
+  FadeTick();
+  plat::Timers* timers = plat::host().timers;
+  // A period of at least 1 ms, so that a fade shorter than 100 ms still reaches its end.
+  const uint32_t id = timers != nullptr ? timers->StartPeriodic(std::max<uint32_t>(1, static_cast<uint32_t>(ms) / 100),
+                                                                &FadingChannel::FadeTimerProc, this)
+                                        : 0;
+  timerId = id;
+  return id != 0 ? 0 : 1;
 }
-void BgmChannel::StopFade() { FadeLogic<BgmChannel>::StopFade(*this); }
-void BgmChannel::FadeTick() { FadeLogic<BgmChannel>::Tick(*this, NowMs()); }
 
-void BgmFadeTimerProc(uint32_t id, void* channel) {
-  auto* c = static_cast<BgmChannel*>(channel);
+template <ResourceKind Kind>
+void FadingChannel<Kind>::FadeTimerProc(uint32_t id, void* channel) {
+  auto* c = static_cast<FadingChannel*>(channel);
   if (c->timerId == id) c->FadeTick();
 }
 
-// ---- effects
+template class FadingChannel<ResourceKind::Bgm>;
+template class FadingChannel<ResourceKind::Se>;
 
-SeChannel::~SeChannel() { StopFade(); }
-
-bool SeChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Se, name)); }
-
-bool SeChannel::Start(bool loop) { return StartKind(*this, loop); }
-bool SeChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }
-
-int32_t SeChannel::FadeIn(int32_t ms) { return StartFade(ms, true); }
-int32_t SeChannel::FadeOut(int32_t ms) { return StartFade(ms, false); }
-int32_t SeChannel::StartFade(int32_t ms, bool in) {
-  return FadeLogic<SeChannel>::Start(*this, ms, in, &SeFadeTimerProc);
-}
-void SeChannel::StopFade() { FadeLogic<SeChannel>::StopFade(*this); }
-void SeChannel::FadeTick() { FadeLogic<SeChannel>::Tick(*this, NowMs()); }
-
-void SeFadeTimerProc(uint32_t id, void* channel) {
-  auto* c = static_cast<SeChannel*>(channel);
-  if (c->timerId == id) c->FadeTick();
-}
+void BgmFadeTimerProc(uint32_t id, void* channel) { BgmChannel::FadeTimerProc(id, channel); }
+void SeFadeTimerProc(uint32_t id, void* channel) { SeChannel::FadeTimerProc(id, channel); }
 
 // ---- voices
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/resource/resource_paths.h"
+
 class OggDecoder;
 class SoundBuffer;
-template <typename Channel>
-struct FadeLogic;
 
 // A channel plays one file. Made, started, stopped and deleted on the main thread; the fade ticks run on the timer
 // thread. Whoever deletes a music or effect channel calls its StopFade first.
@@ -42,27 +42,30 @@ class SoundChannel {
 // The attenuation of a volume 0-100 (75 → -249, 50 → -602, 1 → -4000, 0 → -10,000).
 int32_t VolumeToHundredthsDb(int32_t percent);
 
-class BgmChannel : public SoundChannel {
+// Music and effects: one implementation, with the statics of each kind its own. Fading in raises towards the kind's
+// fade target, fading out lowers from the kind's volume without changing it.
+template <ResourceKind Kind>
+class FadingChannel : public SoundChannel {
  public:
-  BgmChannel() = default;
-  ~BgmChannel() override;
+  FadingChannel() = default;
+  ~FadingChannel() override;  // stops the fade
 
-  bool PlayFile(std::string_view name);  // from "bgm\"
+  bool PlayFile(std::string_view name);  // from the kind's folder ("bgm\", "se\")
   bool Start(bool loop);
   bool SetVolume(int32_t v);
-  // 0: the fade runs (or, for 0 ms or less, has ended at once); 1: no timer could be made; -1: music is off.
+  // 0: the fade runs (or, for 0 ms or less, has ended at once); 1: no timer could be made; -1: the kind is off.
   int32_t FadeIn(int32_t ms);
   int32_t FadeOut(int32_t ms);
   void StopFade();
   virtual void FadeTick();
+  // The fade timer's procedure: acts only while `id` is the channel's current timer.
+  static void FadeTimerProc(uint32_t id, void* channel);
 
   static std::atomic<int32_t> volume;      // 50
   static std::atomic<int32_t> fadeTarget;  // 50
   static std::atomic<int32_t> enabled;     // 1
 
  private:
-  friend void BgmFadeTimerProc(uint32_t id, void* channel);
-  friend struct FadeLogic<BgmChannel>;
   int32_t StartFade(int32_t ms, bool in);
 
   std::atomic<uint32_t> timerId{0};
@@ -72,34 +75,11 @@ class BgmChannel : public SoundChannel {
   std::atomic<uint8_t> fadingOut{0};
 };
 
-class SeChannel : public SoundChannel {
- public:
-  SeChannel() = default;
-  ~SeChannel() override;
+extern template class FadingChannel<ResourceKind::Bgm>;
+extern template class FadingChannel<ResourceKind::Se>;
 
-  bool PlayFile(std::string_view name);  // from "se\"
-  bool Start(bool loop);
-  bool SetVolume(int32_t v);
-  int32_t FadeIn(int32_t ms);
-  int32_t FadeOut(int32_t ms);
-  void StopFade();
-  virtual void FadeTick();
-
-  static std::atomic<int32_t> volume;      // 50
-  static std::atomic<int32_t> fadeTarget;  // 50
-  static std::atomic<int32_t> enabled;     // 1
-
- private:
-  friend void SeFadeTimerProc(uint32_t id, void* channel);
-  friend struct FadeLogic<SeChannel>;
-  int32_t StartFade(int32_t ms, bool in);
-
-  std::atomic<uint32_t> timerId{0};
-  uint32_t fadeStart = 0;
-  uint32_t fadeDuration = 0;
-  std::atomic<uint8_t> fadingIn{0};
-  std::atomic<uint8_t> fadingOut{0};
-};
+class BgmChannel : public FadingChannel<ResourceKind::Bgm> {};
+class SeChannel : public FadingChannel<ResourceKind::Se> {};
 
 class VoiceChannel : public SoundChannel {
  public:
@@ -115,7 +95,7 @@ class VoiceChannel : public SoundChannel {
   static std::atomic<int32_t> enabled;  // 1
 };
 
-// The fade timers' procedures: act only while `id` is the channel's current timer.
+// The fade timers' procedures under the kinds' names.
 void BgmFadeTimerProc(uint32_t id, void* channel);
 void SeFadeTimerProc(uint32_t id, void* channel);
 

@@ -10,8 +10,7 @@ plat::Window* soundOwnerWindow = nullptr;
 SoundDevice::~SoundDevice() { Release(); }
 
 bool SoundDevice::Init(plat::Window* window) {
-  auto& open = plat::host().openSound;
-  auto opened = open ? open() : nullptr;
+  auto opened = Mixer::Open(plat::host().openSound);
   if (!opened) return false;
   device = std::move(opened);
   CreatePrimaryBuffer();

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/sound_device.h"
+#include "engine/sound/mixer.h"
 
 namespace plat {
 class Window;
@@ -17,7 +17,7 @@ class SoundDevice {
   SoundDevice(const SoundDevice&) = delete;
   SoundDevice& operator=(const SoundDevice&) = delete;
 
-  // Opens the device through plat::host().openSound; false when there is none.
+  // Opens the mixer on the output plat::host().openSound gives; false when there is none.
   bool Init(plat::Window* window);
   // The mixer's output format is fixed at 44,100 Hz 16-bit stereo, so there is no primary buffer to make: true with a
   // device.
@@ -25,7 +25,7 @@ class SoundDevice {
   void Release();
 
   // Null while there is no device: the channels and buffers test it directly.
-  std::unique_ptr<plat::SoundDevice> device;
+  std::unique_ptr<Mixer> device;
 };
 
 extern SoundDevice soundDevice;

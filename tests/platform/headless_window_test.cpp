@@ -1,5 +1,5 @@
 // The window double's picture file: what it writes is the window image, as the engine's own BMP loader reads it.
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The test clock and its timers: time moves only on request, ticks fire in deadline order at their deadlines.
-#include "platform/manual_clock.h"
+#include "platform/headless/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct TickLog {
   plat::ManualClock* clock;
   plat::ManualTimers* timers;
   std::vector<std::pair<uint32_t, uint32_t>> ticks = {};  // (id, NowMs during the tick)
-  uint32_t stopAfter = 0;                            // stop itself from inside once this many ticks ran
+  uint32_t stopAfter = 0;                                 // stop itself from inside once this many ticks ran
 };
 
 void Record(uint32_t id, void* ctx) {

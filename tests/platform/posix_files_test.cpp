@@ -1,5 +1,5 @@
 // The POSIX Files: Windows CP932 paths resolved case-insensitively on disk, atomic writes, aliases.
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
 

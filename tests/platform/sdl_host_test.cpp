@@ -1,10 +1,12 @@
 // The SDL host under the dummy video driver: the window is made, painted and switched, warps queue the mouse move,
 // and message boxes without a display answer OK.
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "platform/posix/real_clock.h"
 
 namespace {
 

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/sound_device.h"
+#include "engine/sound/mixer.h"
+#include "platform/sdl/sdl_sound_output.h"
 
 namespace {
 
 TEST(PlatformSdlSoundDevice, CallbackPlaysRingsAndPostsNotifications) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto dev = plat::SoundDevice::OpenSdl();
+  auto dev = Mixer::Open(plat::OpenSdlSoundOutput);
   ASSERT_NE(dev, nullptr);
-  const plat::PcmFormat f{1, 1, 22050, 44100, 2, 16};
+  const PcmFormat f{1, 1, 22050, 44100, 2, 16};
   const uint32_t chunk = 2 * 256;
   auto ring = dev->CreateRing(f, 16 * chunk);
   ASSERT_NE(ring, nullptr);

@@ -1,4 +1,6 @@
 // The real timer thread: ticks carry their id and context, Stop waits for a running tick, a tick may stop itself.
+#include "platform/posix/system_timers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "platform/threads.h"
-#include "platform/timers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/runtime/app.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 #include "scenario/script_engine.h"
 #include "support/quiet_host.h"
 #include "support/temp_tree.h"

@@ -17,7 +17,7 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
 #include "platform/cp932.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 #include "scenario/script_asm.h"
 #include "support/bmp_bytes.h"
 #include "support/quiet_host.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/window_proc.h"
-#include "platform/headless_host.h"
-#include "platform/posix_files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/posix_files.h"
 #include "support/temp_tree.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 
 namespace {
 

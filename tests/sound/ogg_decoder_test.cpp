@@ -8,7 +8,7 @@
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
 #include "ogg_fixtures.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 #include "support/quiet_host.h"
 #include "support/temp_tree.h"
 
@@ -60,7 +60,7 @@ TEST_F(SoundOggDecoder, DecodesLikeTheReferenceDecoderInEveryFormat) {
 
     OggDecoder d;
     ASSERT_TRUE(d.Open("tone.ogg"));
-    const plat::PcmFormat f = d.GetFormat();
+    const PcmFormat f = d.GetFormat();
     EXPECT_EQ(f.tag, 1);
     EXPECT_EQ(f.channels, c.channels);
     EXPECT_EQ(f.rate, c.rate);

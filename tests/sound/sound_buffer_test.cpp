@@ -9,8 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/sound/mixer.h"
 #include "engine/sound/ogg_decoder.h"
-#include "platform/sound_device.h"
+#include "platform/sdl/sdl_sound_output.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class RampDecoder : public AudioDecoder {
   }
   uint32_t Tell() override { return pos_; }
   bool IsEnd() const override { return end_; }
-  plat::PcmFormat GetFormat() const override { return format_; }
+  PcmFormat GetFormat() const override { return format_; }
   uint32_t GetLength() const override { return length_; }
   uint32_t LoopStart() const override { return 0; }
   uint32_t LoopEnd() const override { return length_; }
@@ -60,7 +61,7 @@ class RampDecoder : public AudioDecoder {
   std::atomic<int> reads = 0;
 
  private:
-  plat::PcmFormat format_;
+  PcmFormat format_;
   uint32_t length_, yields_;
   int32_t loop_;
   uint32_t pos_ = 0;
@@ -71,7 +72,7 @@ class RampDecoder : public AudioDecoder {
 // callback would with a feeder that keeps up.
 class Renderer {
  public:
-  Renderer(plat::SoundDevice& dev, SoundBuffer& buf, uint32_t outputFramesPerStep)
+  Renderer(Mixer& dev, SoundBuffer& buf, uint32_t outputFramesPerStep)
       : dev_(dev), buf_(buf), step_(outputFramesPerStep) {}
 
   // Renders `steps` steps; returns the left channel of each output frame and, per step, whether it still played.
@@ -94,7 +95,7 @@ class Renderer {
   void Settle() { buf_.WaitFeederIdle(); }
 
  private:
-  plat::SoundDevice& dev_;
+  Mixer& dev_;
   SoundBuffer& buf_;
   uint32_t step_;
 };
@@ -109,7 +110,7 @@ std::vector<int16_t> Expected(uint32_t length, uint32_t yields, int plays, size_
 }
 
 TEST(SoundBuffer, ChunkSizesFollowTheFormat) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   struct Case {
     uint16_t channels;
     uint32_t rate;
@@ -152,7 +153,7 @@ TEST(SoundBuffer, PlaysEachLoopCountAndStopsAfterItsLastChunk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto dev = plat::SoundDevice::OpenManual();
+    auto dev = std::make_unique<Mixer>();
     RampDecoder d(2, 44100, c.length, c.yields, c.loop);
     SoundBuffer b;
     ASSERT_TRUE(b.Create(dev.get(), &d));
@@ -176,7 +177,7 @@ TEST(SoundBuffer, PlaysEachLoopCountAndStopsAfterItsLastChunk) {
 }
 
 TEST(SoundBuffer, FeederLateBySeveralChunksLosesNoNotification) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   const uint32_t chunkFrames = 8269;
   const uint32_t length = 37 * chunkFrames + 1234;
   RampDecoder d(2, 44100, length, length, 1);
@@ -193,7 +194,7 @@ TEST(SoundBuffer, FeederLateBySeveralChunksLosesNoNotification) {
 }
 
 TEST(SoundBuffer, PlayRestartsFromTheBeginning) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   const uint32_t chunkFrames = 8269;
   RampDecoder d(2, 44100, 30 * chunkFrames, 30 * chunkFrames, 0);
   SoundBuffer b;
@@ -215,7 +216,7 @@ TEST(SoundBuffer, PlayRestartsFromTheBeginning) {
 }
 
 TEST(SoundBuffer, MonoAt22050IsResampledAndEndsOnTime) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   const uint32_t chunkFrames = 8268 / 2;  // 4134 source frames, 8268 output frames
   RampDecoder d(1, 22050, 3 * chunkFrames + 1000, 3 * chunkFrames + 1000, 1);
   SoundBuffer b;
@@ -234,7 +235,7 @@ TEST(SoundBuffer, MonoAt22050IsResampledAndEndsOnTime) {
 }
 
 TEST(SoundBuffer, VolumeIsRefusedOutsideItsRange) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   RampDecoder d(2, 44100, 1000, 1000, 0);
   SoundBuffer b;
   ASSERT_TRUE(b.Create(dev.get(), &d));
@@ -245,7 +246,7 @@ TEST(SoundBuffer, VolumeIsRefusedOutsideItsRange) {
 
 TEST(SoundBuffer, EndsInRealTimeOnTheSdlDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's silent driver, whose callback runs in real time
-  auto dev = plat::SoundDevice::OpenSdl();
+  auto dev = Mixer::Open(plat::OpenSdlSoundOutput);
   ASSERT_NE(dev, nullptr);
   struct Case {
     uint16_t channels;
@@ -265,7 +266,7 @@ TEST(SoundBuffer, EndsInRealTimeOnTheSdlDevice) {
 }
 
 TEST(SoundBuffer, CreatedPlayedAndDeletedWhileTheMixerRuns) {
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   std::atomic<bool> stop = false;
   // A mixer thread that renders without pause, as the audio callback would.
   auto mixer = plat::Thread::Start([&] {

@@ -10,7 +10,8 @@
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_device.h"
 #include "ogg_fixtures.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/system_timers.h"
 #include "support/quiet_host.h"
 #include "support/sound_render.h"
 #include "support/temp_tree.h"
@@ -147,7 +148,7 @@ TEST_F(SoundChannelTest, MissingAndDamagedFilesShowTheOpenBox) {
 }
 
 TEST_F(SoundChannelTest, WithoutADeviceOneBoxAtStartThenSilence) {
-  host_->openSound = [] { return std::unique_ptr<plat::SoundDevice>(); };
+  host_->openSound = [](plat::SoundSource&) { return std::unique_ptr<plat::SoundOutput>(); };
   host_->Install();
   EXPECT_FALSE(InitSound(nullptr));
   EXPECT_TRUE(host_->dialogs.Boxes().empty());
@@ -170,13 +171,13 @@ TEST_F(SoundChannelTest, WithoutADeviceOneBoxAtStartThenSilence) {
 
 TEST_F(SoundChannelTest, InitSoundKeepsAnExistingDevice) {
   int opened = 0;
-  host_->openSound = [&opened] {
+  host_->openSound = [&opened](plat::SoundSource&) {
     ++opened;
-    return plat::SoundDevice::OpenManual();
+    return std::make_unique<plat::SoundOutput>();
   };
   host_->Install();
   ASSERT_TRUE(InitSound(&host_->window));
-  plat::SoundDevice* first = soundDevice.device.get();
+  Mixer* first = soundDevice.device.get();
   EXPECT_TRUE(InitSound(&host_->window));
   EXPECT_EQ(soundDevice.device.get(), first);
   EXPECT_EQ(opened, 1);

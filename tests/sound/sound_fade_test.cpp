@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/sound/sound_channel.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A headless host over a test's game folder, with message boxes recorded but not printed.
 #include "support/quiet_host.h"
 
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace testsupport {
 

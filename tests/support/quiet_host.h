@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 
 namespace testsupport {
 

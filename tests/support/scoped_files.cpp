@@ -2,7 +2,7 @@
 #include "support/scoped_files.h"
 
 #include "platform/host.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace testsupport {
 

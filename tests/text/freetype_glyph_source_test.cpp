@@ -1,4 +1,6 @@
 // The FreeType glyph source over the IPA fonts: advances and ascents the layouts need, ink placement, vertical forms.
+#include "platform/freetype/freetype_glyph_source.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/text/text_font.h"
 #include "platform/cp932.h"
-#include "platform/glyph_source.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 #include "support/png_writer.h"
 
 namespace {

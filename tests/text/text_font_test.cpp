@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
-#include "platform/headless_host.h"
+#include "platform/headless/headless_host.h"
 #include "support/fake_glyph_source.h"
 
 namespace {

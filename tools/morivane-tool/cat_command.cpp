@@ -8,7 +8,7 @@
 #include "engine/resource/resource_paths.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -27,11 +27,31 @@ bool KindOf(const std::string& s, ResourceKind& kind) {
   return false;
 }
 
+const char* OpenFailure(int result) {
+  switch (result) {
+    case ResourceFile::kEmptyName:
+      return "the name is empty";
+    case ResourceFile::kNotFound:
+      return "no loose file, and no archive on the path holds it";
+    case ResourceFile::kBadSize:
+      return "the archive entry's size is invalid";
+    case ResourceFile::kNoMemory:
+      return "out of memory";
+    case ResourceFile::kReadFailed:
+      return "the stored bytes cannot be read (the entry reaches past its archive)";
+    case ResourceFile::kCloseFailed:
+      return "the file cannot be closed";
+    case ResourceFile::kDamaged:
+      return "the entry's bytes are damaged (a decode stage refuses them)";
+    default:
+      return "unknown failure";
+  }
+}
+
 int RunCat(const std::vector<std::string>& args) {
   ResourceKind kind{};
   if (args.size() != 3 || !KindOf(args[1], kind)) {
-    std::fprintf(stderr, "usage: morivane-tool cat BASEDIR script|bmp|chara|voice|bgm|se|system NAME\n");
-    return 2;
+    return tool::kBadArguments;
   }
   // BASEDIR is the engine's current directory for this run.
   auto files = plat::MakePosixFiles(args[0]);
@@ -43,15 +63,21 @@ int RunCat(const std::vector<std::string>& args) {
   ResourceFile file;
   int result = file.Open(name);
   if (result != ResourceFile::kLoaded) {
-    std::fprintf(stderr, "cat: %s: result %d\n", args[2].c_str(), result);
+    std::fprintf(stderr, "cat: %s: %s (result %d)\n", args[2].c_str(), OpenFailure(result), result);
     plat::host().files = nullptr;
-    return 1;
+    return tool::kFailed;
   }
   size_t written = std::fwrite(file.GetData(), 1, file.GetSize(), stdout);
   plat::host().files = nullptr;
-  return written == file.GetSize() && std::fflush(stdout) == 0 ? 0 : 1;
+  if (written != file.GetSize() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "cat: cannot write to standard output: %s\n", tool::SystemReason().c_str());
+    return tool::kFailed;
+  }
+  return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("cat", "cat BASEDIR script|bmp|chara|voice|bgm|se|system NAME", RunCat);
+const tool::Command tool::kCat{"cat", "BASEDIR script|bmp|chara|voice|bgm|se|system NAME",
+                               "write the bytes the engine loads for NAME, through its lookup and decode stages",
+                               RunCat};

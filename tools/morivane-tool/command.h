@@ -1,30 +1,28 @@
-// Registry of morivane-tool subcommands: each command file registers itself with MV_TOOL_COMMAND.
+// The commands of morivane-tool: one record each, listed in main.cpp.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace tool {
 
-// A command gets its arguments after the subcommand name and returns the process exit code.
-using CommandFn = int (*)(const std::vector<std::string>& args);
+// What a command's run returns: 0 done, kFailed after printing the reason, kBadArguments (the runner then prints
+// the command's usage from its record, after any reason the command printed).
+inline constexpr int kFailed = 1;
+inline constexpr int kBadArguments = 2;
 
-struct CommandInfo {
-  std::string usage;
-  CommandFn run;
+struct Command {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+  int (*run)(const std::vector<std::string>& args);  // the arguments after the command's name
+  // The command's exit codes carry their own meanings (play's 2 is an unusable game folder): no usage on 2.
+  bool ownExitCodes = false;
 };
 
-std::map<std::string, CommandInfo>& Commands();
+// The reason the last failed system call gave (errno), for messages such as "cannot read X: <reason>".
+std::string SystemReason();
 
-struct CommandRegistrar {
-  CommandRegistrar(const char* name, const char* usage, CommandFn fn) { Commands()[name] = CommandInfo{usage, fn}; }
-};
+extern const Command kAsm, kCat, kDecodeBmp, kDecodeOgg, kDemo, kDisasm, kList, kPack, kPlay, kTransition;
 
 }  // namespace tool
-
-#define MV_TOOL_CONCAT2(a, b) a##b
-#define MV_TOOL_CONCAT(a, b) MV_TOOL_CONCAT2(a, b)
-#define MV_TOOL_COMMAND(name, usage, fn) \
-  static ::tool::CommandRegistrar MV_TOOL_CONCAT(mvToolRegistrar, __LINE__)(name, usage, fn)

@@ -32,13 +32,12 @@ std::string RefusalReason(const std::vector<uint8_t>& f, bool readFailed) {
 
 int RunDecodeBmp(const std::vector<std::string>& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: morivane-tool decode-bmp IN.bmp OUT.pam\n");
-    return 2;
+    return tool::kBadArguments;
   }
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "decode-bmp: cannot read %s\n", args[0].c_str());
-    return 1;
+    std::fprintf(stderr, "decode-bmp: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    return tool::kFailed;
   }
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
@@ -47,23 +46,24 @@ int RunDecodeBmp(const std::vector<std::string>& args) {
   const bool readFailed = !block;
   if (readFailed || picture.image->DecodeBitmap(std::move(block), 0) == 0) {
     std::fprintf(stderr, "decode-bmp: %s: refused: %s\n", args[0].c_str(), RefusalReason(file, readFailed).c_str());
-    return 1;
+    return tool::kFailed;
   }
   const int w = picture.Width(), h = picture.Height();
   if (w == 0 || h == 0) {
     std::fprintf(stderr, "decode-bmp: %s: the picture is empty (width or height 0); nothing written\n",
                  args[0].c_str());
-    return 1;
+    return tool::kFailed;
   }
 
   std::string failure;
   if (!WritePam(picture, args[1], failure)) {
     std::fprintf(stderr, "decode-bmp: %s\n", failure.c_str());
-    return 1;
+    return tool::kFailed;
   }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("decode-bmp", "decode-bmp IN.bmp OUT.pam", RunDecodeBmp);
+const tool::Command tool::kDecodeBmp{"decode-bmp", "IN.bmp OUT.pam",
+                                     "decode a BMP with the engine's decoder and write it as a PAM", RunDecodeBmp};

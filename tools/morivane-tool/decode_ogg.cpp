@@ -50,15 +50,19 @@ void Put32(std::ostream& out, uint32_t v) {
 
 int RunDecodeOgg(const std::vector<std::string>& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: morivane-tool decode-ogg IN.ogg OUT.wav\n");
-    return 2;
+    return tool::kBadArguments;
   }
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(args[0], ec);
   std::ifstream in(args[0], std::ios::binary);
-  if (ec || !in || size > 0xFFFFFFFFu) {
-    std::fprintf(stderr, "decode-ogg: cannot read %s\n", args[0].c_str());
-    return 1;
+  if (ec || !in) {
+    const std::string reason = ec ? ec.message() : tool::SystemReason();
+    std::fprintf(stderr, "decode-ogg: cannot read %s: %s\n", args[0].c_str(), reason.c_str());
+    return tool::kFailed;
+  }
+  if (size > 0xFFFFFFFFu) {
+    std::fprintf(stderr, "decode-ogg: %s is larger than 4 GiB\n", args[0].c_str());
+    return tool::kFailed;
   }
   FileSpan span;
   span.handle = std::make_unique<HostFile>(std::move(in), size);
@@ -66,7 +70,7 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
   OggDecoder decoder;
   if (!decoder.OpenFromSpan(std::move(span))) {
     std::fprintf(stderr, "decode-ogg: %s is not a seekable Ogg Vorbis stream\n", args[0].c_str());
-    return 1;
+    return tool::kFailed;
   }
   std::vector<uint8_t> pcm;
   std::vector<uint8_t> piece(65536);
@@ -75,7 +79,7 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
     if (!decoder.Read(piece.data(), static_cast<uint32_t>(piece.size()), &got)) break;
     pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
   }
-  const plat::PcmFormat f = decoder.GetFormat();
+  const PcmFormat f = decoder.GetFormat();
   auto wav = [&](std::ostream& out) {
     out.write("RIFF", 4);
     Put32(out, static_cast<uint32_t>(36 + pcm.size()));
@@ -93,12 +97,14 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
   };
   std::string failure;
   if (!WriteWholeFile(args[1], wav, failure)) {
-    std::fprintf(stderr, "decode-ogg: cannot write %s\n", args[1].c_str());
-    return 1;
+    std::fprintf(stderr, "decode-ogg: %s\n", failure.c_str());
+    return tool::kFailed;
   }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("decode-ogg", "decode-ogg IN.ogg OUT.wav", RunDecodeOgg);
+const tool::Command tool::kDecodeOgg{"decode-ogg", "IN.ogg OUT.wav",
+                                     "decode an Ogg Vorbis file with the engine's decoder and write it as a WAV",
+                                     RunDecodeOgg};

@@ -18,18 +18,17 @@ uint32_t Le32(const uint8_t* p) {
 
 int RunList(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: morivane-tool list ARCHIVE\n");
-    return 2;
+    return tool::kBadArguments;
   }
   std::ifstream in(args[0], std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) {
-    std::fprintf(stderr, "list: cannot read %s\n", args[0].c_str());
-    return 1;
+    std::fprintf(stderr, "list: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    return tool::kFailed;
   }
   if (bytes.size() < kPackHeaderSize || std::memcmp(bytes.data(), kPackMagic, 8) != 0) {
     std::fprintf(stderr, "list: %s is not a PACKDAT. archive\n", args[0].c_str());
-    return 1;
+    return tool::kFailed;
   }
   uint64_t count = Le32(&bytes[12]);
   uint64_t fits = (bytes.size() - kPackHeaderSize) / kPackEntrySize;
@@ -41,11 +40,16 @@ int RunList(const std::vector<std::string>& args) {
   if (count > fits) {
     std::fprintf(stderr, "list: the index claims %llu entries, the file holds %llu\n",
                  static_cast<unsigned long long>(count), static_cast<unsigned long long>(fits));
-    return 1;
+    return tool::kFailed;
+  }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "list: cannot write to standard output: %s\n", tool::SystemReason().c_str());
+    return tool::kFailed;
   }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("list", "list ARCHIVE", RunList);
+const tool::Command tool::kList{"list", "ARCHIVE", "one line per entry: name, flags in hex, unpacked size, stored size",
+                                RunList};

@@ -1,23 +1,39 @@
 // morivane-tool: makes and inspects the archives, pictures, sounds and scripts that tests and the demo game use.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "command.h"
 
 namespace tool {
-std::map<std::string, CommandInfo>& Commands() {
-  static std::map<std::string, CommandInfo> commands;
-  return commands;
-}
+
+std::string SystemReason() { return std::strerror(errno); }
+
 }  // namespace tool
 
+namespace {
+
+const tool::Command* const kCommands[] = {&tool::kAsm,    &tool::kCat,  &tool::kDecodeBmp, &tool::kDecodeOgg, &tool::kDemo,
+                                          &tool::kDisasm, &tool::kList, &tool::kPack,      &tool::kPlay,      &tool::kTransition};
+
+void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-tool %s %s\n", c.name, c.arguments); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  auto& commands = tool::Commands();
   if (argc >= 2) {
-    auto it = commands.find(argv[1]);
-    if (it != commands.end()) return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    for (const tool::Command* c : kCommands) {
+      if (argv[1] != std::string_view(c->name)) continue;
+      const int code = c->run(std::vector<std::string>(argv + 2, argv + argc));
+      if (code == tool::kBadArguments && !c->ownExitCodes) PrintUsage(*c);
+      return code;
+    }
     std::fprintf(stderr, "morivane-tool: unknown command '%s'\n", argv[1]);
   }
-  std::fprintf(stderr, "usage: morivane-tool COMMAND ARGS...\n");
-  for (const auto& [name, info] : commands) std::fprintf(stderr, "  morivane-tool %s\n", info.usage.c_str());
-  return 2;
+  std::fprintf(stderr, "usage: morivane-tool COMMAND ARGUMENTS...\n");
+  for (const tool::Command* c : kCommands) {
+    std::fprintf(stderr, "  %s %s\n      %s\n", c->name, c->arguments, c->summary);
+  }
+  return tool::kBadArguments;
 }

@@ -1,6 +1,8 @@
 // Writing an output file of the tool through a temporary file and a checked rename.
 #include "output_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,11 +11,12 @@ bool WriteWholeFile(const std::string& path, const std::function<void(std::ostre
   const std::string temp = path + ".tmp";
   std::error_code ec;
   {
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (out) write(out);
     out.close();
     if (!out) {
-      failure = "cannot write " + temp;
+      failure = "cannot write " + temp + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
       std::filesystem::remove(temp, ec);
       return false;
     }

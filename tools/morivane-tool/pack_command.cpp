@@ -52,29 +52,28 @@ int RunPack(const std::vector<std::string>& args) {
     if (a.rfind("--stages=", 0) == 0) {
       if (!ParseStages(a.substr(9), flags)) {
         std::fprintf(stderr, "pack: unknown stage in '%s' (bwt, lzss, range, recency, scramble)\n", a.c_str());
-        return 2;
+        return tool::kBadArguments;
       }
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: morivane-tool pack OUT.dat DIR [--stages=LIST]\n");
-    return 2;
+    return tool::kBadArguments;
   }
   const std::filesystem::path root = positional[1];
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     std::fprintf(stderr, "pack: %s is not a folder\n", root.c_str());
-    return 1;
+    return tool::kFailed;
   }
   std::vector<std::filesystem::path> files;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != end(it); it.increment(ec)) {
     if (it->is_regular_file()) files.push_back(it->path());
   }
   if (ec) {
-    std::fprintf(stderr, "pack: cannot list %s\n", root.c_str());
-    return 1;
+    std::fprintf(stderr, "pack: cannot list %s: %s\n", root.c_str(), ec.message().c_str());
+    return tool::kFailed;
   }
   std::sort(files.begin(), files.end());
   std::vector<PackInput> inputs;
@@ -84,25 +83,25 @@ int RunPack(const std::vector<std::string>& args) {
     auto name = plat::Utf8ToCp932(rel);
     if (!name || name->empty() || name->size() > 31) {
       std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", rel.c_str());
-      return 1;
+      return tool::kFailed;
     }
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-      std::fprintf(stderr, "pack: cannot read %s\n", file.c_str());
-      return 1;
+      std::fprintf(stderr, "pack: cannot read %s: %s\n", file.c_str(), tool::SystemReason().c_str());
+      return tool::kFailed;
     }
     uint32_t entryFlags = IsSound(file, bytes) ? 0 : flags;
     if (HasStage(entryFlags, PackStage::InverseBwt) && bytes.size() > kMaxBwtPayload) {
       std::fprintf(stderr, "pack: %s is larger than the BWT stage takes (%u bytes)\n", rel.c_str(), kMaxBwtPayload);
-      return 1;
+      return tool::kFailed;
     }
     inputs.push_back(PackInput{*name, std::move(bytes), entryFlags});
   }
   auto archive = BuildPackArchive(inputs);
   if (!archive) {
     std::fprintf(stderr, "pack: the archive cannot be built (over 4 GiB?)\n");
-    return 1;
+    return tool::kFailed;
   }
   const std::string out = positional[0];
   auto write = [&archive](std::ostream& o) {
@@ -110,12 +109,13 @@ int RunPack(const std::vector<std::string>& args) {
   };
   std::string failure;
   if (!WriteWholeFile(out, write, failure)) {
-    std::fprintf(stderr, "pack: cannot write %s\n", out.c_str());
-    return 1;
+    std::fprintf(stderr, "pack: %s\n", failure.c_str());
+    return tool::kFailed;
   }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("pack", "pack OUT.dat DIR [--stages=bwt,lzss,range,recency,scramble]", RunPack);
+const tool::Command tool::kPack{"pack", "OUT.dat DIR [--stages=bwt,lzss,range,recency,scramble]",
+                                "pack the files below DIR into an archive, each through the stages given", RunPack};

@@ -11,6 +11,7 @@
 #include "harness/fake_glyph_source.h"
 #include "harness/player.h"
 #include "harness/program_harness.h"
+#include "platform/freetype/freetype_glyph_source.h"
 #include "platform/instance_lock.h"
 
 namespace {
@@ -103,5 +104,5 @@ int RunPlay(const std::vector<std::string>& args) {
 
 }  // namespace
 
-MV_TOOL_COMMAND("play", "play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype]",
-                RunPlay);
+const tool::Command tool::kPlay{"play", "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype]",
+                                "run the program headless on a game folder from an events file", RunPlay, true};

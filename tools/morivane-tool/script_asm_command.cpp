@@ -20,19 +20,18 @@ bool ReadFile(const std::string& path, std::string& out) {
 
 int RunAsm(const std::vector<std::string>& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: morivane-tool asm IN.txt OUT.s\n");
-    return 2;
+    return tool::kBadArguments;
   }
   std::string text;
   if (!ReadFile(args[0], text)) {
-    std::fprintf(stderr, "asm: cannot read %s\n", args[0].c_str());
-    return 1;
+    std::fprintf(stderr, "asm: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    return tool::kFailed;
   }
   std::string error;
   auto plain = scriptasm::Assemble(text, &error);
   if (!plain) {
     std::fprintf(stderr, "%s:%s\n", args[0].c_str(), error.c_str());
-    return 1;
+    return tool::kFailed;
   }
   const std::vector<uint8_t> stored = scriptasm::Complement(*plain);
   auto write = [&stored](std::ostream& out) {
@@ -40,30 +39,32 @@ int RunAsm(const std::vector<std::string>& args) {
   };
   std::string failure;
   if (!WriteWholeFile(args[1], write, failure)) {
-    std::fprintf(stderr, "asm: cannot write %s\n", args[1].c_str());
-    return 1;
+    std::fprintf(stderr, "asm: %s\n", failure.c_str());
+    return tool::kFailed;
   }
   return 0;
 }
 
 int RunDisasm(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: morivane-tool disasm IN.s\n");
-    return 2;
+    return tool::kBadArguments;
   }
   std::string stored;
   if (!ReadFile(args[0], stored)) {
-    std::fprintf(stderr, "disasm: cannot read %s\n", args[0].c_str());
-    return 1;
+    std::fprintf(stderr, "disasm: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    return tool::kFailed;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());
   const std::vector<uint8_t> plain = scriptasm::Complement(std::span<const uint8_t>(bytes, stored.size()));
   const std::string text = scriptasm::Disassemble(plain);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "disasm: cannot write to standard output: %s\n", tool::SystemReason().c_str());
+    return tool::kFailed;
+  }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("asm", "asm IN.txt OUT.s   compile a script from its text form", RunAsm);
-MV_TOOL_COMMAND("disasm", "disasm IN.s   print a compiled script in its text form", RunDisasm);
+const tool::Command tool::kAsm{"asm", "IN.txt OUT.s", "compile a script from its text form", RunAsm};
+const tool::Command tool::kDisasm{"disasm", "IN.s", "print a compiled script in its text form", RunDisasm};

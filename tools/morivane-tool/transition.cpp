@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "transition CODE LEVEL OLD.bmp NEW.bmp OUT.pam [--mask MASK.bmp]";
-
 bool ParseInt(const std::string& text, int32_t& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
@@ -27,7 +25,7 @@ bool ParseInt(const std::string& text, int32_t& out) {
 std::unique_ptr<Picture> LoadBmp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "transition: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "transition: cannot read %s: %s\n", path.c_str(), tool::SystemReason().c_str());
     return nullptr;
   }
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -52,13 +50,12 @@ int RunTransitionCommand(const std::vector<std::string>& args) {
   }
   int32_t code = 0, level = 0;
   if (positional.size() != 5) {
-    std::fprintf(stderr, "usage: morivane-tool %s\n", kUsage);
-    return 2;
+    return tool::kBadArguments;
   }
   if (!ParseInt(positional[0], code) || !ParseInt(positional[1], level)) {
     std::fprintf(stderr, "transition: CODE and LEVEL must be whole numbers (got '%s' and '%s')\n",
                  positional[0].c_str(), positional[1].c_str());
-    return 2;
+    return tool::kBadArguments;
   }
   if (code < 0 || code >= kTransitionCodeCount) {
     std::fprintf(stderr, "transition: code %d is outside 0-79 and draws nothing\n", code);
@@ -66,12 +63,12 @@ int RunTransitionCommand(const std::vector<std::string>& args) {
   std::unique_ptr<Picture> old = LoadBmp(positional[2]);
   std::unique_ptr<Picture> fresh = LoadBmp(positional[3]);
   std::unique_ptr<Picture> mask = maskPath.empty() ? nullptr : LoadBmp(maskPath);
-  if (!old || !fresh || (!maskPath.empty() && !mask)) return 1;
+  if (!old || !fresh || (!maskPath.empty() && !mask)) return tool::kFailed;
 
   Picture screen;
   if (!screen.CreateKeyed(800, 600)) {
     std::fprintf(stderr, "transition: cannot make the 800x600 screen\n");
-    return 1;
+    return tool::kFailed;
   }
   screen.image->BlitCopy(old.get(), 0, 0, nullptr, nullptr, nullptr);
   TransitionMask = mask.get();
@@ -79,12 +76,14 @@ int RunTransitionCommand(const std::vector<std::string>& args) {
   TransitionMask = nullptr;
   std::string failure;
   if (!WritePam(screen, positional[4], failure)) {
-    std::fprintf(stderr, "transition: cannot write %s\n", positional[4].c_str());
-    return 1;
+    std::fprintf(stderr, "transition: %s\n", failure.c_str());
+    return tool::kFailed;
   }
   return 0;
 }
 
 }  // namespace
 
-MV_TOOL_COMMAND("transition", kUsage, RunTransitionCommand);
+const tool::Command tool::kTransition{"transition", "CODE LEVEL OLD.bmp NEW.bmp OUT.pam [--mask MASK.bmp]",
+                                      "draw one step of a numbered transition over the 800x600 screen as a PAM",
+                                      RunTransitionCommand};

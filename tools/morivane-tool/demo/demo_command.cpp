@@ -87,4 +87,4 @@ int RunDemo(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace demo
 
-MV_TOOL_COMMAND("demo", "demo OUTDIR", demo::RunDemo);
+const tool::Command tool::kDemo{"demo", "OUTDIR", "generate the demo game and its player tour", demo::RunDemo};

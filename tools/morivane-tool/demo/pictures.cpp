@@ -5,7 +5,7 @@
 
 #include "demo/demo.h"
 #include "platform/cp932.h"
-#include "platform/glyph_source.h"
+#include "platform/freetype/freetype_glyph_source.h"
 
 namespace demo {
 namespace {

@@ -1,5 +1,5 @@
 // plat::Files over POSIX: drive "C:" = "/", per-component case-insensitive lookup, atomic whole-file writes.
-#include "platform/posix_files.h"
+#include "platform/posix/posix_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Dialog doubles: recorded message boxes and the scripted comment prompt.
-#include "platform/recording_dialogs.h"
+#include "platform/headless/recording_dialogs.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Window double: an in-memory window image and a scripted event queue.
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
 
 #include <algorithm>
 #include <fstream>

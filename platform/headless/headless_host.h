@@ -1,7 +1,7 @@
 // The headless host: every platform service as a test double, installed into plat::host() for engine tests.
 //
 // No SDL is initialised. Files and glyphs are set by the test (the real Files over a temp directory, a fake or the
-// FreeType glyph source). openSound gives SoundDevice::OpenManual() (nothing plays until the test renders);
+// FreeType glyph source). openSound gives an output that never renders (nothing plays until the test renders);
 // openMovie is empty ("cannot play") until a test sets it.
 #pragma once
 
@@ -11,10 +11,10 @@
 
 #include "platform/files.h"
 #include "platform/glyph_source.h"
-#include "platform/headless_window.h"
+#include "platform/headless/headless_window.h"
+#include "platform/headless/manual_clock.h"
+#include "platform/headless/recording_dialogs.h"
 #include "platform/host.h"
-#include "platform/manual_clock.h"
-#include "platform/recording_dialogs.h"
 
 namespace plat {
 
@@ -26,7 +26,7 @@ struct HeadlessHost {
   ScriptedPrompt prompt;
   std::unique_ptr<Files> files;
   std::unique_ptr<GlyphSource> glyphs;
-  std::function<std::unique_ptr<SoundDevice>()> openSound;
+  OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
   std::string lockDirectory = "/tmp";  // where the single-instance lock lives; tests give their temp directory
 

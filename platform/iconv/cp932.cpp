@@ -12,7 +12,7 @@
 namespace plat {
 namespace {
 
-// The layer's own lead-byte test; the engine's Parts keep theirs.
+// The one lead-byte test of the tree lives in platform/shift_jis.h, below every layer that walks text.
 bool IsLead(uint8_t b) { return IsShiftJisLead(b); }
 bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 

@@ -1,27 +1,25 @@
-// The sound device: our own mixer of PCM rings, driven by the SDL audio callback or by a test.
-#include "platform/sound_device.h"
-
-#include <SDL.h>
+// The mixer: our own mix of PCM rings, rendered by the sound output's thread or by a test.
+#include "engine/sound/mixer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
-namespace plat {
 namespace {
-
-constexpr uint32_t kOutputRate = 44100;
-constexpr uint32_t kBlockFrames = 1024;
-constexpr int32_t kUnityGain = 1 << 16;
-
 class RingImpl;
+}
 
-// Shared by the device and its rings, so that either may go first.
+// Shared by the mixer and its rings, so that either may go first.
 struct MixerCore {
   std::mutex mutex;  // guards the ring list; held for a whole Render, so a ring is never deleted under the mix
   std::vector<RingImpl*> rings;
 };
+
+namespace {
+
+constexpr uint32_t kBlockFrames = 1024;
+constexpr int32_t kUnityGain = 1 << 16;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -29,7 +27,7 @@ class RingImpl final : public SoundRing {
  public:
   RingImpl(std::shared_ptr<MixerCore> core, const PcmFormat& f, uint32_t bytes)
       : core_(std::move(core)), format_(f), data_(bytes, 0), frames_(bytes / f.blockAlign) {
-    step_ = (uint64_t{f.rate} << 32) / kOutputRate;
+    step_ = (uint64_t{f.rate} << 32) / plat::kSoundOutputRate;
     std::lock_guard lock(core_->mutex);
     core_->rings.push_back(this);
   }
@@ -39,7 +37,7 @@ class RingImpl final : public SoundRing {
     std::erase(core_->rings, this);
   }
 
-  bool SetNotifications(std::span<const uint32_t> offsets, Notifier& n) override {
+  bool SetNotifications(std::span<const uint32_t> offsets, plat::Notifier& n) override {
     for (uint32_t o : offsets) {
       if (o >= data_.size()) return false;
     }
@@ -189,80 +187,42 @@ class RingImpl final : public SoundRing {
   uint64_t cursor_ = 0;        // 32.32 source frames
   uint64_t played_ = 0;
   std::vector<uint32_t> offsets_;
-  Notifier* notifier_ = nullptr;
-};
-
-class MixerDevice : public SoundDevice {
- public:
-  MixerDevice() : core_(std::make_shared<MixerCore>()) {}
-
-  std::unique_ptr<SoundRing> CreateRing(const PcmFormat& f, uint32_t bytes) override {
-    if (f.tag != 1 || f.bits != 16 || (f.channels != 1 && f.channels != 2) || f.rate == 0 ||
-        f.blockAlign != f.channels * 2 || bytes == 0 || bytes % f.blockAlign != 0) {
-      return nullptr;
-    }
-    return std::make_unique<RingImpl>(core_, f, bytes);
-  }
-
-  // Never allocates and never takes the engine's guards: it runs in the audio callback.
-  void Render(int16_t* stereo, uint32_t frames) override {
-    int32_t acc[2 * kBlockFrames];
-    std::lock_guard lock(core_->mutex);
-    while (frames > 0) {
-      const uint32_t n = std::min(frames, kBlockFrames);
-      std::fill_n(acc, 2 * n, 0);
-      for (RingImpl* ring : core_->rings) ring->MixInto(acc, n);
-      for (uint32_t i = 0; i < 2 * n; ++i) {
-        stereo[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
-      }
-      stereo += 2 * n;
-      frames -= n;
-    }
-  }
-
- private:
-  std::shared_ptr<MixerCore> core_;
-};
-
-class SdlDevice final : public MixerDevice {
- public:
-  ~SdlDevice() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-
-  bool Open() {
-    SDL_AudioSpec want{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = kBlockFrames;
-    want.callback = &SdlDevice::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return false;
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
-  }
-
- private:
-  static void Callback(void* self, Uint8* stream, int len) {
-    static_cast<SdlDevice*>(self)->Render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
-  }
-
-  SDL_AudioDeviceID device_ = 0;
+  plat::Notifier* notifier_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<SoundDevice> SoundDevice::OpenSdl() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  auto device = std::make_unique<SdlDevice>();
-  if (!device->Open()) return nullptr;  // the destructor quits the subsystem again
-  return device;
+Mixer::Mixer() : core_(std::make_shared<MixerCore>()) {}
+
+Mixer::~Mixer() { output_.reset(); }
+
+std::unique_ptr<Mixer> Mixer::Open(const plat::OpenSoundOutput& open) {
+  if (!open) return nullptr;
+  auto mixer = std::make_unique<Mixer>();
+  mixer->output_ = open(*mixer);
+  if (!mixer->output_) return nullptr;
+  return mixer;
 }
 
-std::unique_ptr<SoundDevice> SoundDevice::OpenManual() { return std::make_unique<MixerDevice>(); }
+std::unique_ptr<SoundRing> Mixer::CreateRing(const PcmFormat& f, uint32_t bytes) {
+  if (f.tag != 1 || f.bits != 16 || (f.channels != 1 && f.channels != 2) || f.rate == 0 ||
+      f.blockAlign != f.channels * 2 || bytes == 0 || bytes % f.blockAlign != 0) {
+    return nullptr;
+  }
+  return std::make_unique<RingImpl>(core_, f, bytes);
+}
 
-}  // namespace plat
+void Mixer::Render(int16_t* stereo, uint32_t frames) {
+  int32_t acc[2 * kBlockFrames];
+  std::lock_guard lock(core_->mutex);
+  while (frames > 0) {
+    const uint32_t n = std::min(frames, kBlockFrames);
+    std::fill_n(acc, 2 * n, 0);
+    for (RingImpl* ring : core_->rings) ring->MixInto(acc, n);
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+      stereo[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+    }
+    stereo += 2 * n;
+    frames -= n;
+  }
+}

@@ -1,6 +1,6 @@
 // SDL2 window (renderer, streaming texture, letterboxed full screen), event mapping to Windows key numbers, paced
 // presents, and message boxes that fall back to standard error when no display is there.
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -16,8 +16,9 @@
 
 #include "platform/cp932.h"
 #include "platform/geometry.h"
-#include "platform/glyph_source.h"
+#include "platform/freetype/freetype_glyph_source.h"
 #include "platform/instance_lock.h"
+#include "platform/posix/real_clock.h"
 
 namespace plat {
 

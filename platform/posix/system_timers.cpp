@@ -1,11 +1,11 @@
 // The real periodic timers: a thread of our own that runs each due tick in deadline order.
+#include "platform/posix/system_timers.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include "platform/timers.h"
 
 namespace plat {
 namespace {

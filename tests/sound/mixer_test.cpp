@@ -1,5 +1,5 @@
 // The mixer of the sound device, rendered by hand: exact copies at 44,100 Hz, resampling, volume, notifications.
-#include "platform/sound_device.h"
+#include "engine/sound/mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 
 namespace {
 
-plat::PcmFormat Format(uint16_t channels, uint32_t rate) {
-  return plat::PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
+PcmFormat Format(uint16_t channels, uint32_t rate) {
+  return PcmFormat{1, channels, rate, rate * channels * 2u, static_cast<uint16_t>(channels * 2), 16};
 }
 
 // Fills a ring with a known ramp of samples (each frame's channels distinct).
-std::vector<int16_t> FillRing(plat::SoundRing& ring, uint32_t bytes, int seed) {
+std::vector<int16_t> FillRing(SoundRing& ring, uint32_t bytes, int seed) {
   std::vector<int16_t> samples(bytes / 2);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 37 + seed * 1000) % 20000 - 10000);
   std::span<uint8_t> a, b;
@@ -27,14 +27,14 @@ std::vector<int16_t> FillRing(plat::SoundRing& ring, uint32_t bytes, int seed) {
   return samples;
 }
 
-std::vector<int16_t> Render(plat::SoundDevice& dev, uint32_t frames) {
+std::vector<int16_t> Render(Mixer& dev, uint32_t frames) {
   std::vector<int16_t> out(2 * frames);
   dev.Render(out.data(), frames);
   return out;
 }
 
-TEST(PlatformSoundDevice, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
+  auto dev = std::make_unique<Mixer>();
   const uint32_t bytes = 4 * 3000;
   auto ring = dev->CreateRing(Format(2, 44100), bytes);
   ASSERT_NE(ring, nullptr);
@@ -48,8 +48,8 @@ TEST(PlatformSoundDevice, StereoAt44100IsAPlainCopyThatLoopsOverTheRing) {
   EXPECT_EQ(ring->PlayedFrames(), 7000u);
 }
 
-TEST(PlatformSoundDevice, MonoFeedsBothSidesAnd22050IsInterpolated) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, MonoFeedsBothSidesAnd22050IsInterpolated) {
+  auto dev = std::make_unique<Mixer>();
   const uint32_t bytes = 2 * 1000;
   auto ring = dev->CreateRing(Format(1, 22050), bytes);
   ASSERT_NE(ring, nullptr);
@@ -67,14 +67,14 @@ TEST(PlatformSoundDevice, MonoFeedsBothSidesAnd22050IsInterpolated) {
   EXPECT_EQ(ring->PlayedFrames(), 2000u);
 }
 
-TEST(PlatformSoundDevice, VolumeScalesByDecibelsAndRefusesPositiveValues) {
+TEST(SoundMixer, VolumeScalesByDecibelsAndRefusesPositiveValues) {
   struct Case {
     int32_t cb;
     double factor;
   };
   const Case cases[] = {{0, 1.0}, {-602, 0.5}, {-2000, 0.1}, {-10000, 0.0}};
   for (const Case& c : cases) {
-    auto dev = plat::SoundDevice::OpenManual();
+    auto dev = std::make_unique<Mixer>();
     auto ring = dev->CreateRing(Format(2, 44100), 4 * 256);
     const auto src = FillRing(*ring, 4 * 256, 3);
     ASSERT_TRUE(ring->SetVolume(c.cb));
@@ -89,7 +89,7 @@ TEST(PlatformSoundDevice, VolumeScalesByDecibelsAndRefusesPositiveValues) {
       }
     }
   }
-  auto dev = plat::SoundDevice::OpenManual();
+  auto dev = std::make_unique<Mixer>();
   auto ring = dev->CreateRing(Format(2, 44100), 1024);
   ASSERT_TRUE(ring->SetVolume(-1204));
   EXPECT_FALSE(ring->SetVolume(1));
@@ -97,8 +97,8 @@ TEST(PlatformSoundDevice, VolumeScalesByDecibelsAndRefusesPositiveValues) {
   EXPECT_EQ(ring->Volume(), -1204);
 }
 
-TEST(PlatformSoundDevice, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
+  auto dev = std::make_unique<Mixer>();
   auto loud1 = dev->CreateRing(Format(1, 44100), 200);
   auto loud2 = dev->CreateRing(Format(2, 44100), 400);
   auto quiet = dev->CreateRing(Format(2, 44100), 400);
@@ -121,8 +121,8 @@ TEST(PlatformSoundDevice, RingsAreSummedAndClampedAndStoppedRingsAreSilent) {
   for (int16_t s : out) ASSERT_EQ(s, 0);
 }
 
-TEST(PlatformSoundDevice, NotificationsArePostedOncePerOffsetCrossed) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, NotificationsArePostedOncePerOffsetCrossed) {
+  auto dev = std::make_unique<Mixer>();
   const uint32_t chunk = 4 * 100;
   auto ring = dev->CreateRing(Format(2, 44100), 16 * chunk);
   std::vector<uint32_t> offsets;
@@ -150,8 +150,8 @@ TEST(PlatformSoundDevice, NotificationsArePostedOncePerOffsetCrossed) {
   t->Join();
 }
 
-TEST(PlatformSoundDevice, SetPositionAndResampledCrossingsStayExact) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, SetPositionAndResampledCrossingsStayExact) {
+  auto dev = std::make_unique<Mixer>();
   const uint32_t chunk = 2 * 100;  // mono 22,050: 100 frames a chunk, 200 output frames
   auto ring = dev->CreateRing(Format(1, 22050), 4 * chunk);
   const uint32_t offsets[] = {chunk, 2 * chunk, 3 * chunk, 4 * chunk - 1};
@@ -176,9 +176,9 @@ TEST(PlatformSoundDevice, SetPositionAndResampledCrossingsStayExact) {
   t->Join();
 }
 
-TEST(PlatformSoundDevice, UnsupportedFormatsAndBadLocksAreRefused) {
-  auto dev = plat::SoundDevice::OpenManual();
-  plat::PcmFormat eightBit = Format(1, 22050);
+TEST(SoundMixer, UnsupportedFormatsAndBadLocksAreRefused) {
+  auto dev = std::make_unique<Mixer>();
+  PcmFormat eightBit = Format(1, 22050);
   eightBit.bits = 8;
   eightBit.blockAlign = 1;
   EXPECT_EQ(dev->CreateRing(eightBit, 100), nullptr);
@@ -198,8 +198,8 @@ TEST(PlatformSoundDevice, UnsupportedFormatsAndBadLocksAreRefused) {
   EXPECT_FALSE(ring->SetNotifications(outside, n));
 }
 
-TEST(PlatformSoundDevice, RingMayOutliveItsDevice) {
-  auto dev = plat::SoundDevice::OpenManual();
+TEST(SoundMixer, RingMayOutliveItsDevice) {
+  auto dev = std::make_unique<Mixer>();
   auto ring = dev->CreateRing(Format(2, 44100), 400);
   ring->Play();
   dev.reset();

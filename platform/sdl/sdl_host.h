@@ -25,7 +25,7 @@ struct SdlHost {
   std::unique_ptr<Files> files;
   std::unique_ptr<GlyphSource> glyphs;
   std::unique_ptr<TextPrompt> prompt;
-  std::function<std::unique_ptr<SoundDevice>()> openSound;
+  OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
 
   void Install();  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory()
@@ -35,8 +35,6 @@ struct SdlHost {
 // Initialises SDL's video (events and message boxes work even when no window can be made later) and makes the clock,
 // the window (not created yet) and the message boxes. SDL turns SIGINT and SIGTERM into a Quit event.
 std::unique_ptr<SdlHost> MakeSdlHost();
-
-std::unique_ptr<Clock> MakeRealClock();
 
 // The Windows key number of a key event from its SDL scancode (the USB usage) and keycode, with NumLock on or off;
 // 0 for keys the engine never hears of.

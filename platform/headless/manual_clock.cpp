@@ -1,5 +1,5 @@
 // Test clock and timers driven by the test's own Advance calls.
-#include "platform/manual_clock.h"
+#include "platform/headless/manual_clock.h"
 
 #include <vector>
 

@@ -1,7 +1,5 @@
 // The headless host: installs the test doubles as the platform services.
-#include "platform/headless_host.h"
-
-#include "platform/sound_device.h"
+#include "platform/headless/headless_host.h"
 
 namespace plat {
 
@@ -26,7 +24,7 @@ HeadlessHost::~HeadlessHost() {
 
 std::unique_ptr<HeadlessHost> MakeHeadlessHost() {
   auto h = std::make_unique<HeadlessHost>();
-  h->openSound = [] { return SoundDevice::OpenManual(); };
+  h->openSound = [](SoundSource&) { return std::make_unique<SoundOutput>(); };
   return h;
 }
 

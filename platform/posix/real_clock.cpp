@@ -1,9 +1,9 @@
 // The real clock: monotonic milliseconds that wrap at 32 bits, nanosleep, and the local date.
+#include "platform/posix/real_clock.h"
+
 #include <time.h>
 
 #include <cerrno>
-
-#include "platform/sdl_host.h"
 
 namespace plat {
 namespace {

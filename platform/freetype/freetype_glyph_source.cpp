@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/cp932.h"
-#include "platform/glyph_source.h"
+#include "platform/freetype/freetype_glyph_source.h"
 
 namespace plat {
 namespace {

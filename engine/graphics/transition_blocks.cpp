@@ -1,0 +1,200 @@
+// Transitions made of blocks: the mosaics and the flying blocks (codes 3, 19-21, 38).
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/graphics/transition_lanes.h"
+
+namespace transition_detail {
+
+int32_t Mosaic(const Step& s, bool grow) {
+  const int64_t amount = grow ? s.level : 256 - int64_t{s.level};
+  const int64_t n = std::max<int64_t>(FloorDiv(amount * 32, 256) + 1, 1);  // levels past the ends: blocks of 1
+  const Surface d = SurfaceOf(s.dst), nw = SurfaceOf(s.nw);
+  if (d.Empty() || nw.Empty()) return 0;
+  const int64_t rowEnd = std::min<int64_t>(std::max(s.h, 0), d.height);
+  const int64_t columnEnd = std::min<int64_t>(std::max(s.w, 0), d.width);
+  for (int64_t top = 0; top < rowEnd && top < nw.height; top += n) {
+    const uint32_t* source = nw.Row(static_cast<int32_t>(top));
+    uint32_t* target = d.Row(static_cast<int32_t>(top));
+    int64_t filled = 0;  // blocks whose corner lies outside the new picture keep what they showed
+    if (n == 1) {
+      filled = std::min<int64_t>(columnEnd, nw.width);
+      std::memmove(target, source, static_cast<size_t>(filled) * 4);
+    } else {
+      for (int64_t left = 0; left < columnEnd && left < nw.width; left += n) {
+        const int64_t right = std::min(left + n, columnEnd);
+        std::fill(target + left, target + right, source[left]);
+        filled = right;
+      }
+    }
+    const int64_t bottom = std::min(top + n, rowEnd);
+    for (int64_t row = top + 1; row < bottom; ++row) {
+      std::memcpy(d.Row(static_cast<int32_t>(row)), target, static_cast<size_t>(filled) * 4);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+using E = TransitionEffect;
+
+// The rectangle an unscaled blit of the source rectangle (l, t, w, h) to (x, y) touches, clipped as the blits clip:
+// cut to the destination's bounds, and nothing at all when the cut source reaches outside its own picture.
+struct UnscaledSpan {
+  int32_t sl, st, dl, dt, w, h;
+};
+
+bool ClipUnscaled(int64_t l, int64_t t, int64_t w, int64_t h, int64_t x, int64_t y, const Surface& dst,
+                  const Surface& src, UnscaledSpan& out) {
+  int64_t sl = l, st = t, sr = l + w, sb = t + h, dl = x, dt = y;
+  if (x < 0) sl -= x, dl = 0;
+  if (y < 0) st -= y, dt = 0;
+  if (x + w > dst.width) sr -= x + w - dst.width;
+  if (y + h > dst.height) sb -= y + h - dst.height;
+  if (sl >= sr || st >= sb) return false;
+  if (sl < 0 || st < 0 || sr > src.width || sb > src.height) return false;
+  out = UnscaledSpan{static_cast<int32_t>(sl), static_cast<int32_t>(st),      static_cast<int32_t>(dl),
+                     static_cast<int32_t>(dt), static_cast<int32_t>(sr - sl), static_cast<int32_t>(sb - st)};
+  return true;
+}
+
+// a / b truncated, in 32-bit arithmetic whenever the operands allow (a 64-bit division per block is most of the work).
+inline int64_t Quotient(int64_t a, int64_t b) {
+  if (a >= INT32_MIN && a <= INT32_MAX && b >= 1 && b <= INT32_MAX) {
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  }
+  return a / b;
+}
+
+// The blend of the picture operations with weights p + q <= 255, where no channel sum can pass 254; alpha 0.
+inline uint32_t BlendPixel(uint32_t d, uint32_t s, uint32_t p, uint32_t q) {
+  const uint32_t redBlue = ((((s & 0xFF00FF) * q) >> 8) & 0xFF00FF) + ((((d & 0xFF00FF) * p) >> 8) & 0xFF00FF);
+  const uint32_t green = ((((s >> 8) & 0xFF) * q) & 0xFF00) + ((((d >> 8) & 0xFF) * p) & 0xFF00);
+  return redBlue + green;
+}
+
+// One flying block: the destination's own block copied opaque to (X, Y), then the source picture's block blended
+// there. Blocks are small and many, so the pixels are moved here directly; a copy whose source and target overlap
+// goes through the blit, whose two forms order such copies differently.
+void CopyThenBlendBlock(const Step& s, const Surface& d, Picture* source, const Surface& src, int64_t o, int64_t f,
+                        int64_t bw, int64_t bh, int64_t X, int64_t Y, uint32_t p, uint32_t q) {
+  UnscaledSpan c;
+  if (ClipUnscaled(o, f, bw, bh, X, Y, d, d, c) && (c.sl != c.dl || c.st != c.dt)) {
+    const bool overlap = c.sl < c.dl + c.w && c.dl < c.sl + c.w && c.st < c.dt + c.h && c.dt < c.st + c.h;
+    if (overlap) {
+      Opaque(s.dst, s.dst, o, f, bw, bh, X, Y);
+    } else {
+      for (int32_t k = 0; k < c.h; ++k) {
+        const uint32_t* from = d.Row(c.st + k) + c.sl;
+        uint32_t* to = d.Row(c.dt + k) + c.dl;
+        for (int32_t i = 0; i < c.w; ++i) to[i] = from[i];
+      }
+    }
+  }
+  if (source == s.dst) {
+    Blend(s.dst, source, o, f, bw, bh, X, Y, static_cast<int32_t>(p), static_cast<int32_t>(q));
+    return;
+  }
+  UnscaledSpan b;
+  if (src.Empty() || !ClipUnscaled(o, f, bw, bh, X, Y, d, src, b)) return;
+#if defined(__SSE2__)
+  using namespace sse2;
+  const __m128i p16 = Lanes16(static_cast<int32_t>(p)), q16 = Lanes16(static_cast<int32_t>(q));
+  auto half = [&](__m128i d16, __m128i s16) { return _mm_add_epi16(Weigh(s16, q16), Weigh(d16, p16)); };
+#endif
+  for (int32_t k = 0; k < b.h; ++k) {
+    uint32_t* dp = d.Row(b.dt + k) + b.dl;
+    const uint32_t* sp = src.Row(b.st + k) + b.sl;
+#if defined(__SSE2__)
+    if (b.w == 4) {
+      Store(dp, DropAlpha(ByHalves(half, Load(dp), Load(sp))));
+      continue;
+    }
+#endif
+    for (int32_t i = 0; i < b.w; ++i) dp[i] = BlendPixel(dp[i], sp[i], p, q);
+  }
+}
+
+// A keyed copy of the source picture's block to (X, Y), moved directly (the source is not the destination).
+void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, int64_t f, int64_t bw, int64_t bh,
+                int64_t X, int64_t Y) {
+  if (s.nw == s.dst) {
+    Keyed(s.dst, s.nw, o, f, bw, bh, X, Y);
+    return;
+  }
+  UnscaledSpan b;
+  if (src.Empty() || !ClipUnscaled(o, f, bw, bh, X, Y, d, src, b)) return;
+  const uint32_t key = s.nw->image->colorKey;
+  for (int32_t k = 0; k < b.h; ++k) {
+    uint32_t* dp = d.Row(b.dt + k) + b.dl;
+    const uint32_t* sp = src.Row(b.st + k) + b.sl;
+#if defined(__SSE2__)
+    if (b.w == 4) {
+      const __m128i sv = sse2::Load(sp);
+      const __m128i skip = _mm_cmpeq_epi32(sv, _mm_set1_epi32(static_cast<int32_t>(key)));
+      sse2::Store(dp, sse2::Select(skip, sse2::Load(dp), sv));
+      continue;
+    }
+#endif
+    for (int32_t i = 0; i < b.w; ++i) {
+      if (sp[i] != key) dp[i] = sp[i];
+    }
+  }
+}
+
+}  // namespace
+
+int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  if (s.level <= 0) return 0;
+  if (s.level >= 256) {
+    Finished(s);
+    return 0;
+  }
+  const int64_t w = s.w, h = s.h, l = s.level;
+  const bool disperse = code == E::BlocksDisperse;
+  const bool fine = code == E::BlocksConvergeFine;
+  const int64_t spread = disperse ? (w + h) - (((256 - l) * (w + h)) >> 8) : (w + h) - ((l * (w + h)) >> 8);
+  if (code == E::BlocksConverge) Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
+  const Surface d = SurfaceOf(s.dst), source = SurfaceOf(disperse ? s.old : s.nw);
+  const int64_t blockHeight = fine ? 2 : 4;
+  const int64_t angle = (256 - l) * 2;
+  int64_t r = 0;
+  for (int64_t f = 0; f < h; f += blockHeight, ++r) {
+    int64_t c = 0;
+    for (int64_t o = 0; o < w; o += 4, ++c) {
+      const int64_t bw = std::min<int64_t>(4, w - o), bh = std::min(blockHeight, h - f);
+      int64_t t = o - w / 2, g = f - h / 2;
+      const int64_t dd = Dist(*tables, g, t);
+      if (fine) {
+        if (dd > 0xFFFF) {
+          t = Quotient((Sin(*tables, angle) * t * 256) >> 16, dd >> 16);
+          g = Quotient((Cos(*tables, angle) * g * 256) >> 16, dd >> 16);
+        }
+        KeyedBlock(s, d, source, o, f, bw, bh, o + ((t * spread) >> 8) + s.x, f + ((g * spread) >> 8) + s.y);
+        continue;
+      }
+      if (dd > 0xFFFF) {
+        t = Quotient(t * 256, dd >> 16);
+        g = Quotient(g * 256, dd >> 16);
+      }
+      const int64_t rx = tables->random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
+      const int64_t ry = tables->random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
+      const int64_t X = o + ((t * rx * spread) >> 16) + s.x;
+      const int64_t Y = f + ((g * ry * spread) >> 16) + s.y;
+      if (disperse) {
+        CopyThenBlendBlock(s, d, s.old, source, o, f, bw, bh, X, Y, static_cast<uint32_t>(l - 1),
+                           static_cast<uint32_t>(256 - l));
+      } else {
+        CopyThenBlendBlock(s, d, s.nw, source, o, f, bw, bh, X, Y, static_cast<uint32_t>(255 - l),
+                           static_cast<uint32_t>(l));
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace transition_detail

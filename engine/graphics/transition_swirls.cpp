@@ -1,0 +1,268 @@
+// Transitions that bend the picture through the lookup tables: swirls and waves (codes 16-18, 22-25).
+#include <algorithm>
+#include <vector>
+
+#include "engine/graphics/cpu_features.h"
+#include "engine/graphics/transition_lanes.h"
+
+namespace transition_detail {
+
+namespace {
+
+using E = TransitionEffect;
+
+// One row of a swirl as the vector loop needs it. Every value is checked to fit 32-bit lanes before it is used.
+struct SwirlRow {
+  const int32_t* distanceRow;   // the distance table's row for this row's offset
+  const int32_t* columnOffset;  // |j - cx| per column
+  const int32_t* scaledColumn;  // u per column
+  const int32_t* cosine;
+  const uint32_t* source;
+  int32_t sourceWidth, sourceHeight, sourcePitch;
+  int32_t corner, k, cx, cy, v;
+  uint32_t* dp;
+  uint32_t* mirror;     // the row at the opposite offset from the centre (same distances, -v), or null
+  bool copy;            // Swirl: the source colour; else the weighted mix
+  uint32_t destWeight;  // of the mix; the source weighs 256 minus it
+};
+
+#if defined(__x86_64__)
+// floor(a * b / 65536) per 32-bit lane, from the full 64-bit products (the results fit 32 bits).
+MV_AVX2 inline __m256i MulShift16(__m256i a, __m256i b) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
+  const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Eight pixels of one row from their angles' cosines and sines.
+MV_AVX2 inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v, __m256i c, __m256i sn) {
+  using namespace avx2;
+  const __m256i minusOne = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+  const __m256i column =
+      _mm256_sub_epi32(_mm256_add_epi32(MulShift16(u, c), _mm256_set1_epi32(r.cx)), MulShift16(v, sn));
+  const __m256i row = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.cy), MulShift16(v, c)), MulShift16(u, sn));
+  const __m256i inside =
+      _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(column, minusOne), _mm256_cmpgt_epi32(row, minusOne)),
+                       _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(r.sourceWidth), column),
+                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(r.sourceHeight), row)));
+  if (_mm256_testz_si256(inside, inside)) return;
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(r.sourcePitch)), column);
+  const __m256i sp = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(r.source), index, inside, 4);
+  const __m256i dv = Load(dp);
+  __m256i out;
+  if (r.copy) {
+    out = KeepAlpha(sp, dv);
+  } else {
+    // (D dw + S sw) >> 8 per channel; the sum stays below 65536.
+    const __m256i dw = Lanes16(static_cast<int32_t>(r.destWeight)),
+                  sw = Lanes16(256 - static_cast<int32_t>(r.destWeight));
+    out = KeepAlpha(ByHalves([&](__m256i d16, __m256i s16) MV_AVX2 { return Mix(d16, dw, s16, sw); }, dv, sp), dv);
+  }
+  Store(dp, _mm256_blendv_epi8(dv, out, inside));
+}
+
+// Eight pixels at a time of the scalar loop's arithmetic, for the row and its mirror, which share every distance
+// and so every angle; returns how many columns it did.
+MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t columns) {
+  const __m256i corner = _mm256_set1_epi32(r.corner), k = _mm256_set1_epi32(r.k);
+  const __m256i v = _mm256_set1_epi32(r.v), mirrorV = _mm256_set1_epi32(-r.v);
+  const __m256i turn = _mm256_set1_epi32(511), quarter = _mm256_set1_epi32(128);
+  const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int32_t j = 0;
+  for (; j + 8 <= columns; j += 8) {
+    // Distances by |j - cx|: read straight on the right of the centre, backwards on its left.
+    __m256i g;
+    if (j >= r.cx) {
+      g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.distanceRow + (j - r.cx)));
+    } else if (j + 7 < r.cx) {
+      g = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.distanceRow + (r.cx - j - 7))), reversed);
+    } else {
+      const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.columnOffset + j));
+      g = _mm256_i32gather_epi32(r.distanceRow, offsets, 4);
+    }
+    const __m256i t = _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_sub_epi32(corner, g), 16), k);
+    const __m256i a = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), _mm256_srai_epi32(t, 7)), turn);
+    const __m256i c = _mm256_i32gather_epi32(r.cosine, a, 4);
+    const __m256i sn = _mm256_i32gather_epi32(r.cosine, _mm256_and_si256(_mm256_sub_epi32(a, quarter), turn), 4);
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.scaledColumn + j));
+    SwirlPixels8(r, r.dp + j, u, v, c, sn);
+    if (r.mirror) SwirlPixels8(r, r.mirror + j, u, mirrorV, c, sn);
+  }
+  return j;
+}
+#endif
+
+}  // namespace
+
+int32_t Swirl(const Step& s, TransitionEffect code) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  const bool twist = code == E::Twist;
+  const int64_t l = s.level;
+  if (l <= 0) return 0;
+  if (l >= (twist ? 255 : 256)) {
+    Finished(s);
+    return 0;
+  }
+  const bool forward = s.direction == 0;
+  Picture* source = s.nw;
+  int64_t k = 2 * (255 - l);
+  int64_t scale = 0;  // 0: offsets unscaled; else offsets x 256 / scale
+  if (!twist) {
+    Keyed(s.dst, forward ? s.nw : s.old, s.x, s.y, s.w, s.h, s.x, s.y);
+    source = forward ? s.old : s.nw;
+    k = forward ? 2 * l : 2 * (256 - l);
+    scale = forward ? 256 - l : l;
+  }
+  const Surface d = SurfaceOf(s.dst), src = SurfaceOf(source);
+  if (d.Empty() || src.Empty()) return 0;
+  const int32_t columns = std::min(std::max(s.w, 0), d.width), rows = std::min(std::max(s.h, 0), d.height);
+  if (columns <= 0 || rows <= 0) return 0;
+  const int64_t cx = s.w / 2, cy = s.h / 2;
+  const int64_t corner = Dist(*tables, cy, cx);
+  std::vector<int64_t> scaledColumn(static_cast<size_t>(columns));
+  std::vector<int32_t> scaledColumn32(static_cast<size_t>(columns));
+  std::vector<int32_t> columnOffset(static_cast<size_t>(columns));
+  bool columnsInTable = true;
+  // The vector loop works in 32-bit lanes: offsets below 2^24 keep every product with a cosine within 64 bits and
+  // every shifted product, position and source index within 32.
+  constexpr int64_t kLaneLimit = int64_t{1} << 24;
+  bool fitsLanes = corner < (int64_t{1} << 30) && int64_t{src.height} * src.pitch < (int64_t{1} << 31) &&
+                   cx < kLaneLimit && cy < kLaneLimit;
+  for (int32_t j = 0; j < columns; ++j) {
+    scaledColumn[j] = scale ? (j - cx) * 256 / scale : j - cx;
+    scaledColumn32[j] = static_cast<int32_t>(scaledColumn[j]);
+    columnOffset[j] = static_cast<int32_t>(j - cx < 0 ? cx - j : j - cx);
+    columnsInTable = columnsInTable && columnOffset[j] < TransitionTables::kDistColumns;
+    fitsLanes = fitsLanes && scaledColumn[j] > -kLaneLimit && scaledColumn[j] < kLaneLimit;
+  }
+  // The vector loop reads its eight source pixels before it writes: only for a source apart from the destination.
+  const bool sharesPixels =
+      d.pixels < src.pixels + src.height * src.pitch && src.pixels < d.pixels + d.height * d.pitch;
+  const bool vector = cpu::UseAvx2() && fitsLanes && columnsInTable && !sharesPixels;
+  // SwirlFade weighs the destination by L going forward; Twist weighs the source by L.
+  const uint32_t dw = twist     ? static_cast<uint32_t>(256 - l)
+                      : forward ? static_cast<uint32_t>(l)
+                                : static_cast<uint32_t>(256 - l);
+  const uint32_t sw = 256 - dw;
+  auto distanceRowOf = [&](int64_t e) -> const int32_t* {
+    const int64_t rowOffset = e < 0 ? -e : e;
+    return columnsInTable && rowOffset < TransitionTables::kDistRows ? tables->distance[rowOffset] : nullptr;
+  };
+  auto vOf = [&](int64_t e) { return scale ? e * 256 / scale : e; };
+  // A row above the centre takes its mirror below along when the vector loop can do both.
+  auto pairs = [&](int32_t i) {
+    const int64_t e = i - cy, v = vOf(e);
+    return vector && e < 0 && 2 * cy - i < rows && distanceRowOf(e) && v > -kLaneLimit && v < kLaneLimit;
+  };
+  // The scalar loop, from column j of row i on.
+  auto rowTail = [&](int32_t i, int32_t j) {
+    const int64_t e = i - cy;
+    const int64_t v = vOf(e);
+    uint32_t* dp = d.Row(i);
+    const int32_t* distanceRow = distanceRowOf(e);
+    for (; j < columns; ++j) {
+      const int64_t g = distanceRow ? distanceRow[columnOffset[j]] : Dist(*tables, e, j - cx);
+      const int64_t t = ((corner - g) >> 16) * k;
+      // t is never negative (no pixel lies further out than the corner, k >= 0), so the remainder is a mask.
+      const int64_t a = (512 - ((t >> 7) & 511)) & 511;
+      const int64_t c = Cos(*tables, a), sn = Sin(*tables, a);
+      const int64_t u = scaledColumn[j];
+      const int64_t column = ((u * c) >> 16) + cx - ((v * sn) >> 16);
+      const int64_t row = cy + ((v * c) >> 16) + ((u * sn) >> 16);
+      if (!src.Contains(column, row)) continue;
+      const uint32_t sp = src.At(static_cast<int32_t>(column), static_cast<int32_t>(row));
+      const uint32_t dv = dp[j];
+      if (code == E::Swirl) {
+        dp[j] = WithAlphaOf(sp, dv);
+        continue;
+      }
+      // Red and blue share one multiply: each weighted sum is below 65536, so neither spills into the other.
+      const uint32_t redBlue = (((dv & 0xFF00FF) * dw + (sp & 0xFF00FF) * sw) >> 8) & 0xFF00FF;
+      const uint32_t green = ((((dv >> 8) & 0xFF) * dw + ((sp >> 8) & 0xFF) * sw) & 0xFF00);
+      dp[j] = redBlue | green | (dv & ~kColourMask);
+    }
+  };
+  for (int32_t i = 0; i < rows; ++i) {
+    const int64_t e = i - cy;
+    if (e > 0 && 2 * cy - i >= 0 && pairs(static_cast<int32_t>(2 * cy - i))) continue;  // done with its mirror
+    int32_t j = 0;
+#if defined(__x86_64__)
+    const int64_t v = vOf(e);
+    const int32_t* distanceRow = distanceRowOf(e);
+    if (vector && distanceRow && v > -kLaneLimit && v < kLaneLimit) {
+      const bool paired = pairs(i);
+      const SwirlRow row{distanceRow,
+                         columnOffset.data(),
+                         scaledColumn32.data(),
+                         tables->cosine,
+                         src.pixels,
+                         src.width,
+                         src.height,
+                         static_cast<int32_t>(src.pitch),
+                         static_cast<int32_t>(corner),
+                         static_cast<int32_t>(k),
+                         static_cast<int32_t>(cx),
+                         static_cast<int32_t>(cy),
+                         static_cast<int32_t>(v),
+                         d.Row(i),
+                         paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
+                         code == E::Swirl,
+                         dw};
+      j = SwirlRowAvx2(row, columns);
+      if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j);
+    }
+#endif
+    rowTail(i, j);
+  }
+  return 0;
+}
+
+int32_t Wave(const Step& s, TransitionEffect code) {
+  const TransitionTables* tables = EnsureTransitionTables();
+  if (!tables) return 0;
+  const int64_t l = s.level;
+  const bool fades = code == E::WaveFade || code == E::WaveFadeAlt;
+  if (fades && l >= 256) {  // past the end the fading waves show the finished picture
+    Finished(s);
+    return 0;
+  }
+  if (fades && code == E::WaveFadeAlt && IsEmpty(s.old)) return 0;
+  for (int64_t i = 0; i < s.h; ++i) {
+    const int64_t rowAt = s.y + i;
+    switch (code) {
+      case E::Wave:
+      case E::WaveAlt: {
+        const int64_t phase = code == E::Wave ? i : i + 256;
+        const int64_t X = s.x + ((Cos(*tables, phase) * (255 - l) * 2) >> 16);
+        Keyed(s.dst, s.nw, 0, i, s.w, 1, X, rowAt);
+        break;
+      }
+      case E::WaveFade: {
+        const int64_t X = s.x + (((255 - l) * Cos(*tables, (i & 63) * 8)) >> 16);
+        if (s.old) Keyed(s.dst, s.old, 0, i, 800, 1, X, rowAt);
+        if (l != 0) {
+          Opaque(s.dst, s.dst, 0, i, 800, 1, X, rowAt);
+          Blend(s.dst, s.nw, 0, i, 800, 1, X, rowAt, static_cast<int32_t>(255 - l), static_cast<int32_t>(l));
+        }
+        break;
+      }
+      default: {  // WaveFadeAlt
+        const int64_t q = l * Cos(*tables, (i & 63) * 8);
+        const int64_t X = s.x + (q >> 16);
+        Keyed(s.dst, s.nw, s.x, rowAt, q < 0 ? s.w : X - s.x, 1, s.x, rowAt);
+        Keyed(s.dst, s.nw, 0, i, 800, 1, X, rowAt);
+        const int64_t v = 255 - l * l / 256;
+        if (v != 0) {
+          Opaque(s.dst, s.dst, 0, i, 800, 1, X, rowAt);
+          Blend(s.dst, s.old, 0, i, 800, 1, X, rowAt, static_cast<int32_t>(255 - v), static_cast<int32_t>(v));
+        }
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace transition_detail
