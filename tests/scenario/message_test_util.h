@@ -81,15 +81,19 @@ class BoxGlyphProgram {
     fake->DefineBoth(code, m, std::vector<uint8_t>(m.blackBoxX * m.blackBoxY, static_cast<uint8_t>(grey)));
   }
 
-  // The colour a character's box takes on black: by the window's dense glyph, or by the ruby's light glyph drawn twice.
-  uint32_t Colour(const std::string& ch, bool ruby = false) {
+  enum class Ink { Dense, RubyLight, Fixed };
+  // The colour a character's box takes on black: by the window's dense glyph, the ruby's light glyph drawn twice, or
+  // the vertical text's fixed glyph.
+  uint32_t Colour(const std::string& ch, Ink ink) {
     Picture scratch;
     scratch.CreateKeyed(40, 40);
     scratch.FillRect(0, 0, 40, 40, 0);
     const std::string s = Sjis(ch);
-    if (ruby) {
+    if (ink == Ink::RubyLight) {
       theTextFont->DrawGlyphLight(&scratch, 0, 0, s.c_str(), 0xFFFFFF);
       theTextFont->DrawGlyphLight(&scratch, 0, 0, s.c_str(), 0xFFFFFF);
+    } else if (ink == Ink::Fixed) {
+      theTextFont->DrawGlyphFixed(&scratch, 0, 0, s.c_str(), 0xFFFFFF);
     } else {
       theTextFont->DrawGlyphDense(&scratch, 0, 0, s.c_str(), 0xFFFFFF);
     }
@@ -97,9 +101,11 @@ class BoxGlyphProgram {
   }
 
   // Pens (composite coordinates) of every box of a character, in reading order of their top-left pixels.
-  std::vector<Pen> Find(const std::string& ch, bool ruby = false, Picture* in = nullptr) {
-    if (in == nullptr) in = EnginePictures.windowComposite;
-    const uint32_t colour = Colour(ch, ruby);
+  std::vector<Pen> Find(const std::string& ch, bool ruby = false) {
+    return FindIn(EnginePictures.windowComposite, ch, ruby ? Ink::RubyLight : Ink::Dense);
+  }
+  std::vector<Pen> FindIn(Picture* in, const std::string& ch, Ink ink) {
+    const uint32_t colour = Colour(ch, ink);
     std::vector<Pen> pens;
     for (int y = 0; y < in->Height(); ++y) {
       for (int x = 0; x < in->Width(); ++x) {
