@@ -361,3 +361,35 @@ TEST_F(WindowModes, VerticalColumnsRunRightToLeftAcrossMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowModes, WheelUpOnALaterPageOpensTheBacklogUnlessTheWindowIsHidden) {
+  theSettings.textSpeed = 100;
+  StartScript(Page(30, "あ") + Page(31, "い") + "EndScript\n");
+  ASSERT_EQ(FramesToComplete(), 3);
+  h.Wheel(1);
+  h.Frame(kFrameMs);
+  EXPECT_EQ(theApp->mode, AppMode::Message);  // the first page has no history to show yet
+  HeldClick();                                // advance, then SetMessageId
+  h.Frames(4, kFrameMs);                      // Message, set-up, speaker step, text
+  ASSERT_EQ(engine->messageId, 31);
+  ASSERT_EQ(engine->modeStep, 3);
+  h.KeyDown(vk::Space);
+  h.Frame(kFrameMs);
+  h.KeyUp(vk::Space);
+  ASSERT_EQ(engine->windowHidden, 1);
+  h.Wheel(1);
+  h.Frame(kFrameMs);
+  EXPECT_EQ(theApp->mode, AppMode::Message);
+  h.KeyDown(vk::Space);
+  h.Frame(kFrameMs);
+  h.KeyUp(vk::Space);
+  ASSERT_EQ(engine->windowHidden, 0);
+  h.Wheel(1);
+  h.Frame(kFrameMs);
+  EXPECT_EQ(theApp->mode, AppMode::Backlog);
+  EXPECT_EQ(theApp->returnMode, AppMode::Message);
+}
+
+}  // namespace
