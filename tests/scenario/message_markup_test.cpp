@@ -113,6 +113,12 @@ TEST_F(MarkupTest, RubyStandsTwelvePixelsOverItsBaseAndNotAcrossALineBreak) {
   EXPECT_TRUE(Find("ゆ", true).empty());
   EXPECT_TRUE(Find("き", true).empty());
   EXPECT_EQ(Find("う"), (Pens{{88, 90}}));
+
+  // A ruby left open by one page does not close on the next one's first "<".
+  ShowPage(Sjis("あ<い"));
+  ResetWindowPictures(783, 171);
+  ShowPage(Sjis("<雪<ゆき>う"));
+  EXPECT_EQ(Find("ゆ", true), (Pens{{63, 39}}));
 }
 
 TEST_F(MarkupTest, SizeTagHoldsUntilARubySetsTheStorySizeBack) {

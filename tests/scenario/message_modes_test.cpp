@@ -125,6 +125,15 @@ TEST_F(WindowModes, AClickCompletesThePageAndTheNextAdvancesIt) {
   EXPECT_EQ(engine->messageId, 6);
 }
 
+TEST_F(WindowModes, AMessageIdBeyondTheReadFlagsMarksNothing) {
+  theSettings.textSpeed = 100;
+  StartScript(Page(60000, "あ") + "EndScript\n");
+  ASSERT_EQ(FramesToComplete(), 3);
+  HeldClick();
+  EXPECT_EQ(theSettings.scriptChecked[0], 0);  // the field after the 60,000 flags
+  EXPECT_EQ(theApp->mode, AppMode::Title);
+}
+
 TEST_F(WindowModes, SkipByCtrlOrSkipModeOnReadOrAllMessages) {
   struct Case {
     bool ctrl, skipOn, read;
