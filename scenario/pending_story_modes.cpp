@@ -12,9 +12,6 @@ bool HandBack(ScriptEngine& engine) {
 }
 }  // namespace
 
-bool ScriptEngine::RunMessageWindow(const char*) { return HandBack(*this); }
-bool ScriptEngine::RunVerticalText(const char*) { return HandBack(*this); }
-bool ScriptEngine::RunVoiceWait() { return HandBack(*this); }
 bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
 bool ScriptEngine::RunWindowFadeIn() { return HandBack(*this); }
@@ -29,6 +26,7 @@ bool ScriptEngine::RunQuickSave() { return HandBack(*this); }
 bool ScriptEngine::RunQuickLoad() { return HandBack(*this); }
 
 bool ScriptEngine::OnSystemIcon(uint8_t, int) { return true; }
+uint8_t ScriptEngine::HitTestSystemIcons() { return 0; }
 bool ScriptEngine::ComposeScreen() { return true; }
 bool ScriptEngine::DrawMessageWindow() { return true; }
 bool ScriptEngine::DrawSnow(uint8_t) { return true; }

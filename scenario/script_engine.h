@@ -137,6 +137,23 @@ class ScriptEngine {
   void UpdateLayerTween(int layer);
   // ---- end of timed story effects ----
 
+  // ---- Story text: markup and the text windows (message_markup.cpp, modes/message_window.cpp,
+  // modes/vertical_text.cpp, modes/voice_wait.cpp) ----
+  // Performs the tag whose "#" is at text (byte `index` of the message); returns the index after its closing "#".
+  // An unknown letter or a tag without its closing mark does nothing and returns index + 2.
+  int RunTextTag(const char* text, int index);
+  // Draws the reading after the ruby's second "<" (at text, byte `index`) over its base; returns the index after ">".
+  int DrawRuby(const char* text, int index);
+  // A right click on a typing or finished page: the system menu, or in a replay the question whether to stop it.
+  bool HandleMessageRightClick();
+  // The system icon 1-6 under the pointer, 0 for none.
+  uint8_t HitTestSystemIcons();
+  // Stage hooks of the "#f" and "#p" tags (markup_stage_hooks.cpp): the face cell (x, y, w, h) of a slot's sprite,
+  // false when it has none; and every character slot cleared with the overlay pictures, as op ClearCharacters does.
+  bool MarkupFaceCell(int slot, int16_t (&cell)[4]) const;
+  void MarkupClearCharacters();
+  // ---- end of story text ----
+
   // ---- members, in declaration order ----
   uint8_t pageAtOnce = 0;
   uint8_t skipOn = 0;

@@ -115,9 +115,10 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const std::vector<std::string> expected = {
       "frame=30 ms=500 mode=Logo script=- pc=- message=0 bgm=-",
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
-      "frame=47 ms=783 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
+      "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=49 ms=816 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -139,13 +140,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 50 frames run (the close was answered in the 50th): 833 ms.
+  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(833) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
@@ -165,7 +166,7 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
     const char* err;  // a part of standard error
   };
   const Case cases[] = {
-      {"script start.s\nuntil-mode Title 600\nstate\n", game, 0, "mode=Title script=start.s", ""},
+      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=start.s", ""},
       {"frames 2\nuntil-mode Title 20\nstate\n", game, 3, "", "line 2: mode Title not reached in 20 frames"},
       {"# a script that is not there stops with a box, answered OK whatever the answer mode\nanswer no\n"
        "script nothing.s\nframes 1\n",

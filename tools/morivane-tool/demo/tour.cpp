@@ -15,6 +15,16 @@ shot start.pam
 script start.s
 frames 1
 state
+until-mode Message 600
+frames 120
+state
+shot first-page.png
+# a click on a finished page goes on to the next message
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
 until-mode Title 600
 state
 shot story-end.pam
