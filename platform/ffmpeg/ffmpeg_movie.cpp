@@ -142,6 +142,8 @@ class FfmpegMovie final : public MoviePlayer {
   int32_t Position() const override {
     auto* self = const_cast<FfmpegMovie*>(this);  // decoding on demand changes no observable state
     const int64_t t = ClockMs();
+    // Frames already due leave the queue even while nothing presents (a minimised window), so the decoder goes on.
+    if (started_ && videoIndex_ >= 0) self->ShowUpTo(t);
     if (options_.waitForDecoder && started_) {
       // Decodes until it is known whether the stream still has something at t.
       while (true) {
