@@ -1,6 +1,7 @@
 // Program entry: fills the platform host with the real services and runs the shell.
 #include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
+#include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_host.h"
@@ -11,7 +12,10 @@ int main() {
   host->files = plat::MakePosixFiles(".");
   host->timers = plat::MakeSystemTimers();
   host->openSound = plat::OpenSdlSoundOutput;
-  // MOVIE SEAM: host->openMovie, once the movie player exists (until then every movie counts as ended).
+  // MOVIE SEAM: movies play through FFmpeg, their sound through the program's one mixer (silent without a device).
+  host->openMovie = [h = host.get()](std::string_view path) {
+    return plat::OpenFfmpegMovie(path, {h->files.get(), h->clock.get(), h->window.get(), soundDevice.device.get()});
+  };
   // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
   host->Install();
   const int code = WinMain();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/runtime/app.h"
 #include "platform/window.h"
 
 // What the window procedure is asked to handle: the window's own life and paint, and input events.
@@ -28,5 +29,4 @@ bool RunMessagePass();       // drains the events, runs one frame, paints; false
 int CreateDirectoryPath(std::string_view path);
 
 // Mode-independent texts of the shell, CP932.
-inline constexpr const char* kWindowTitle = "\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C";  // "モリヴァネ"
-inline constexpr const char* kClassName = "\x83\xC3";                                    // "ε"
+inline constexpr const char* kClassName = "\x83\xC3";  // "ε"

@@ -8,10 +8,12 @@
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/sound/sound_device.h"
 #include "harness/app_mode_names.h"
 #include "harness/png_writer.h"
 #include "harness/sound_render.h"
 #include "platform/cp932.h"
+#include "platform/ffmpeg/ffmpeg_movie.h"
 #include "scenario/script_engine.h"
 
 namespace harness {
@@ -53,6 +55,12 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& head, cons
 
 Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err)
     : h_(h), options_(std::move(options)), out_(out), err_(err) {
+  // The real movie player on the headless host, waiting for its decoder so that every run gives the same shots.
+  plat::HeadlessHost& host = h_.host();
+  host.openMovie = [&host](std::string_view path) {
+    return plat::OpenFfmpegMovie(path, {host.files.get(), &host.clock, &host.window, soundDevice.device.get(), true});
+  };
+  host.Install();
   plat::RecordingDialogs& dialogs = h_.host().dialogs;
   dialogs.quiet = true;
   dialogs.onShow = [this](const plat::RecordingDialogs::Box& box) {

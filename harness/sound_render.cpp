@@ -7,6 +7,9 @@
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
+#include "platform/host.h"
+#include "platform/movie.h"
+#include "platform/window.h"
 
 namespace harness {
 namespace {
@@ -25,6 +28,8 @@ void ForEachSlot(Fn fn) {
 bool Step(uint32_t frames = kStepFrames, std::vector<int16_t>* capture = nullptr) {
   if (soundDevice.device == nullptr) return false;
   std::vector<int16_t> out(2 * size_t{frames});
+  // An open movie decodes the sound about to be mixed first, as the channels' feeders have theirs ready.
+  if (plat::Window* w = plat::host().window; w != nullptr && w->Movie() != nullptr) w->Movie()->PrepareSound(frames);
   soundDevice.device->Render(out.data(), frames);
   if (capture != nullptr) capture->insert(capture->end(), out.begin(), out.end());
   ForEachSlot([](SoundChannel& c) {

@@ -14,7 +14,6 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
 #include "platform/clock.h"

@@ -65,6 +65,9 @@ enum class AppMode : uint8_t {
 };
 inline constexpr int kAppModeCount = 47;
 
+// The window's title, also the caption of the program's own questions; CP932.
+inline constexpr const char* kWindowTitle = "\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C";  // "モリヴァネ"
+
 class App {
  public:
   static constexpr int kBacklogRows = 256;

@@ -2,7 +2,7 @@
 //
 // No SDL is initialised. Files and glyphs are set by the test (the real Files over a temp directory, a fake or the
 // FreeType glyph source). openSound gives an output that never renders (nothing plays until the test renders);
-// openMovie is empty ("cannot play") until a test sets it.
+// openMovie is empty ("cannot play") until a test sets it, for example to fakeMovies.Opener().
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/glyph_source.h"
+#include "platform/headless/fake_movie.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/manual_clock.h"
 #include "platform/headless/recording_dialogs.h"
@@ -28,7 +29,8 @@ struct HeadlessHost {
   std::unique_ptr<GlyphSource> glyphs;
   OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
-  std::string lockDirectory = "/tmp";  // where the single-instance lock lives; tests give their temp directory
+  FakeMovies fakeMovies{clock, window};  // scripted players over this host's clock and window
+  std::string lockDirectory = "/tmp";    // where the single-instance lock lives; tests give their temp directory
 
   void Install();   // plat::host() := these services
   ~HeadlessHost();  // clears plat::host() if it still points here

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/movie.h"
+
 namespace plat {
 
 HeadlessWindow::HeadlessWindow() : image_(size_t(kWidth) * kHeight, 0) {}
@@ -53,6 +55,7 @@ uint32_t* HeadlessWindow::BeginPaint(Rect& update) {
 void HeadlessWindow::EndPaint() {
   if (!painting_) return;
   painting_ = false;
+  if (movie_ != nullptr) movie_->PaintOver(image_.data(), kWidth, kHeight);
   invalidated_ = Rect{};
   ++presents_;
 }

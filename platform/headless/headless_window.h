@@ -44,6 +44,9 @@ class HeadlessWindow : public Window {
   void Destroy() override { destroyed_ = true; }
   void PaceFrame() override { ++paceCalls_; }
   void Raise() override { ++raises_; }
+  // The movie's frame is laid over the image at every EndPaint, as the real window presents it.
+  void SetMovie(MoviePlayer* movie) override { movie_ = movie; }
+  MoviePlayer* Movie() const override { return movie_; }
 
   // Script: events are delivered by PollEvent in the order queued.
   void QueueEvent(const Event& e, std::vector<std::pair<int, bool>> keyChanges = {});
@@ -89,6 +92,7 @@ class HeadlessWindow : public Window {
   Rect invalidated_{};
   std::string title_;
   std::vector<std::pair<int, int>> warps_;
+  MoviePlayer* movie_ = nullptr;
   int presents_ = 0, paceCalls_ = 0, raises_ = 0, fullScreenSwitches_ = 0;
   bool created_ = false, shown_ = false, fullScreen_ = false, capture_ = false;
   bool destroyRequested_ = false, destroyed_ = false, painting_ = false;

@@ -18,6 +18,7 @@
 #include "platform/geometry.h"
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/instance_lock.h"
+#include "platform/movie.h"
 #include "platform/posix/real_clock.h"
 
 namespace plat {
@@ -198,6 +199,8 @@ class SdlWindow : public Window {
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return;
     uint64_t now = MonotonicNs();
     if (!PresentDue(now)) return;
+    // The movie's frame goes over the picture only in what is presented; Screen never sees it.
+    if (movie_ != nullptr) movie_->PaintOver(image_.data(), kWidth, kHeight);
     // An unchanged picture is not uploaded again: an idle screen then costs a compare, not a present.
     const bool unchanged = presented_ && std::memcmp(shown_.data(), image_.data(), image_.size() * 4) == 0;
     lastPresentNs_ = now;
@@ -273,6 +276,9 @@ class SdlWindow : public Window {
     if (std::getenv("MV_TRACE") != nullptr) std::fprintf(stderr, "morivane: raise requested\n");
     if (window_ != nullptr) SDL_RaiseWindow(window_);
   }
+
+  void SetMovie(MoviePlayer* movie) override { movie_ = movie; }
+  MoviePlayer* Movie() const override { return movie_; }
 
  private:
   bool PresentDue(uint64_t now) const {
@@ -358,6 +364,7 @@ class SdlWindow : public Window {
   SDL_Texture* texture_ = nullptr;
   std::vector<uint32_t> image_;
   std::vector<uint32_t> shown_;  // the picture last presented
+  MoviePlayer* movie_ = nullptr;
   std::array<bool, 256> keys_{};
   std::deque<Event> synthetic_;
   Rect invalidated_{};

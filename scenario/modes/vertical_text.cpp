@@ -5,7 +5,6 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/text/text_font.h"
 #include "platform/window.h"
 #include "scenario/message_markup.h"

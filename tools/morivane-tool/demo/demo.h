@@ -64,5 +64,9 @@ void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
 void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
+void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
+
+// An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
+std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
 
 }  // namespace demo
