@@ -1,6 +1,6 @@
-// Stand-ins for the story modes and frame-end drawing whose own code has not landed yet. Each mode handler hands
-// straight back to the script, so a story runs through its waits; each drawing step draws nothing. A handler's
-// stand-in is deleted here when its own file lands in scenario/modes/.
+// Stand-ins for the story modes whose own code has not landed yet. Each mode handler hands straight back to the
+// script, so a story runs through its waits. A handler's stand-in is deleted here when its own file lands in
+// scenario/modes/.
 #include "engine/runtime/app.h"
 #include "scenario/script_engine.h"
 
@@ -14,19 +14,14 @@ bool HandBack(ScriptEngine& engine) {
 
 bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
-bool ScriptEngine::RunWindowFadeIn() { return HandBack(*this); }
-bool ScriptEngine::RunSelectBackdrop() { return HandBack(*this); }
 bool ScriptEngine::RunDateCard() { return HandBack(*this); }
 bool ScriptEngine::RunEyecatch() { return HandBack(*this); }
 bool ScriptEngine::RunPrologue() { return HandBack(*this); }
 bool ScriptEngine::RunChapterCurtain() { return HandBack(*this); }
 bool ScriptEngine::RunAnnSequence() { return HandBack(*this); }
 bool ScriptEngine::RunGameOver() { return HandBack(*this); }
-bool ScriptEngine::RunQuickSave() { return HandBack(*this); }
-bool ScriptEngine::RunQuickLoad() { return HandBack(*this); }
 
-bool ScriptEngine::OnSystemIcon(uint8_t, int) { return true; }
-uint8_t ScriptEngine::HitTestSystemIcons() { return 0; }
-bool ScriptEngine::ComposeScreen() { return true; }
-bool ScriptEngine::DrawMessageWindow() { return true; }
-bool ScriptEngine::DrawSnow(uint8_t) { return true; }
+// The quick panels: the icons have set the mode and kept the snapshot; the screen waits here, since handing back
+// to the script would drop the page.
+bool ScriptEngine::RunQuickSave() { return true; }
+bool ScriptEngine::RunQuickLoad() { return true; }

@@ -2,6 +2,7 @@
 // working state of every story mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ extern int16_t SlotSpriteIds[10];   // sprite id of each character slot
 extern plat::Rect IconRects[37];    // system icons, numbered from 1 (entry 0 unused)
 extern int32_t lastShowPosition;    // word 1 of the most recent op ShowCharacter
 extern PixelBlender* pixelBlender;  // the blend modes of the story's drawing
+// Slot 00 as the QuickLoad icon last read it (a save record, zero past what the file held).
+inline constexpr size_t kQuickLoadBufferSize = 2119544;
+extern uint8_t QuickLoadBuffer[kQuickLoadBufferSize];
 
 class ScriptEngine;
 // The one engine, from window creation to window destruction; null outside that time.
@@ -281,6 +285,7 @@ class ScriptEngine {
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.
   bool JumpTo(int32_t target, size_t commandOffset);
+
  public:
   // ---- stage, layer and sound commands (scenario/commands/{stage,layer,sound}_commands.cpp) ----
   // Each runs the command at `command`, sets App::mode and moves the program counter past the command.
@@ -327,4 +332,16 @@ class ScriptEngine {
   // Body and face of a character slot drawn by source alpha into `target` with the body's top-left at (left, top).
   void DrawCharacter(Picture* target, int slot, uint8_t face, int left, int top);
   // ---- end of the stage, layer and sound commands ----
+
+  // ---- scene composition and the system icons (scenario/scene_compose.cpp, scenario/system_icons.cpp) ----
+  // The click-wait mark at the screen position (x, y), built up cell by cell and faded out, while a page waits.
+  bool DrawClickWait(int x, int y);
+  // The mark starts again from no cells (a page has just completed).
+  void ResetClickWait();
+  // The six icons, all but the pressed one while a press runs; the pressed one with its phases and its action.
+  bool DrawSystemIcons(uint8_t hovered, int unused);
+  bool AnimateSystemIcons(uint8_t unused);
+  int16_t clickWaitLevels[8] = {};  // per cell: 0 enlarged, 128 settling, 254 shown
+  uint8_t clickWaitFading = 0;      // all eight cells are fading out
+  // ---- end of scene composition and the system icons ----
 };

@@ -86,8 +86,7 @@ void StopPageSounds() {
 
 void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime) {
   engine.modeStep = 3;
-  engine.clickWaitStart = Now();
-  engine.clickWaitCells = 0;
+  engine.ResetClickWait();
   if (clearLeft) ClearLeft();
   if (takeEndTime) engine.textEndTime = Now();
 }

@@ -117,8 +117,11 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
       "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
       "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=518 ms=8633 mode=Message script=icons.s pc=70 message=900 bgm=-",
+      "frame=646 ms=10766 mode=Message script=icons.s pc=70 message=900 bgm=-",
+      "frame=676 ms=11266 mode=SystemMenu script=icons.s pc=70 message=900 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=678 ms=11300 mode=SystemMenu script=icons.s pc=70 message=900 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -127,7 +130,7 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
 
-  // Nothing draws the story yet: the screen stays black, corners and centre alike.
+  // The story has no background yet: outside the message window the screen stays black, corners and centre alike.
   for (const char* shot : {"start.pam", "story-end.pam"}) {
     SCOPED_TRACE(shot);
     const Pam pam = ReadPam(ReadFile(fs::path(outA) / shot));
@@ -140,13 +143,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of the 679 frames run (the close was answered in the 679th): 11316 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(11316) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;

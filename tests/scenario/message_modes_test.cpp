@@ -287,7 +287,8 @@ TEST_F(WindowModes, SpaceHidesTheWindowAndAnyClickOrSpaceShowsIt) {
   h.Frame(kFrameMs);
   EXPECT_EQ(engine->windowHidden, 0);
   EXPECT_EQ(theApp->mode, AppMode::Message);
-  EXPECT_EQ(h.ScreenPixel(100, 500), 0x112233u);
+  // The kept screen is back; the window's own area is composed from the stage and the window again.
+  EXPECT_EQ(h.ScreenPixel(100, 300), 0x112233u);
   h.Frames(5, kFrameMs);
   EXPECT_EQ(theApp->mode, AppMode::Message);
 }

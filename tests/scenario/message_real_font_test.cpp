@@ -1,5 +1,5 @@
 // The text windows over the real FreeType glyphs: advances, where a full line ends, and a picture of both page kinds
-// for a person to look at (message_pages.png in the test's working directory).
+// as the screen shows them, for a person to look at (message_pages.png in the test's working directory).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/window_proc.h"
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/text/text_font.h"
-#include "platform/freetype/freetype_glyph_source.h"
 #include "platform/cp932.h"
+#include "platform/freetype/freetype_glyph_source.h"
 #include "scenario/script_engine.h"
 #include "support/png_writer.h"
 #include "support/shell_harness.h"
@@ -39,6 +40,9 @@ class RealFontWindow : public ::testing::Test {
       (*p)->CreateKeyed(783, 171);
       (*p)->FillRect(0, 0, 783, 171, 0x8090B0);
       (*p)->FillRect(3, 3, 777, 165, 0x1C2440);
+      // Mostly opaque, as the real skin is, so the composed screen shows it over the stage.
+      for (int y = 0; y < 171; ++y)
+        for (int x = 0; x < 783; ++x) *(*p)->image->PixelAddress(x, y) |= 0xE0000000u;
     }
   }
   void ShowPage(const std::string& text) {
@@ -115,13 +119,43 @@ TEST_F(RealFontWindow, PagesPictureForAPerson) {
   third = third.substr(0, 46) + Sjis("。");
   ShowPage(Sjis("今日も<雪<ゆき>が降っている。＄#s20#小さな声で#s26#、そっと呟いた。＄") + third);
 
+  // The screen as the frame composes it, with Skip hovered and the click-wait mark built up: generated sheets, a
+  // light block per symbol and label (the hover glow a warm one) and a ring of eight dots.
+  auto* icons = new Picture();
+  icons->CreateKeyed(333, 192);
+  auto block = [](Picture* p, int x, int y, int w, int h, uint32_t argb) {
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) *p->image->PixelAddress(i, j) = argb;
+  };
+  for (int i = 13; i <= 18; ++i) block(icons, IconRects[i].left, IconRects[i].top, IconRects[i].right, 12, 0xFF90A0C0u);
+  for (int i = 25; i <= 29; ++i) {
+    const Rect c = IconRects[i];
+    block(icons, c.left, c.top + c.bottom - 8, c.right, 6, 0xC0E0E0E0u);
+    block(icons, c.left + c.right, c.top + c.bottom - 8, c.right, 6, 0xFFFFC060u);
+  }
+  delete EnginePictures.systemIcons;
+  EnginePictures.systemIcons = icons;
+  auto* ring = new Picture();
+  ring->CreateKeyed(560, 73);
+  for (int i = 0; i < 8; ++i) block(ring, 70 * i + 31 + (i % 4) * 6, 20 + (i / 4) * 24, 8, 8, 0xFF80C0FFu);
+  delete EnginePictures.clickWait;
+  EnginePictures.clickWait = ring;
+  theMouseState->x = 535, theMouseState->y = 450;
+  engine->hoveredButton = engine->HitTestSystemIcons();
+  EXPECT_EQ(engine->hoveredButton, 1);
+  theApp->mode = AppMode::Message;
+  PictureTable[PictureSlot::Screen]->BlitKeyed(stage, 0, 0, nullptr, nullptr, nullptr);  // the scene as shown
+  for (int i = 0; i < 12; ++i) {
+    h.host().clock.Advance(81);
+    engine->ComposeScreen();
+    engine->DrawMessageWindow();
+  }
+  Picture* composed = PictureTable[PictureSlot::Screen];
+  EXPECT_GT(*composed->image->PixelAddress(720 + 35, 525 + 24) & 0xFF, 0xC0u) << "the mark's first dot";
+  EXPECT_GT(*composed->image->PixelAddress(490, 471) >> 16 & 0xFF, 0xF0u) << "Skip's label glows";
   std::vector<uint32_t> sheet(800 * 1200, 0);
-  Picture composed;
-  composed.CreateKeyed(800, 600);
-  composed.BlitKeyed(stage, 0, 0, nullptr, nullptr, nullptr);
-  composed.BlitKeyed(EnginePictures.windowComposite, 9, 429, nullptr, nullptr, nullptr);
   for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) sheet[y * 800 + x] = *composed.image->PixelAddress(x, y) & 0xFFFFFF;
+    for (int x = 0; x < 800; ++x) sheet[y * 800 + x] = *composed->image->PixelAddress(x, y) & 0xFFFFFF;
   }
 
   // A vertical page of three columns over a darkened backdrop.

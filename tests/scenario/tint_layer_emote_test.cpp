@@ -222,14 +222,16 @@ TEST_F(LayerModes, TheLayerWaitEndsByItsTimerOrCompletesTheLayers) {
     engine->waitLayer = 3;
     engine->timerLength[3] = 500;
     FillNamed(Screen(), kScreenId);
-    if (c.input == 1) h.Click(100, 100);
-    if (c.input == 2) h.KeyDown(vk::Control);
     theSettings.skipLayerAnimations = c.input == 3;
     engine->skipWaits = c.input == 4;
     Enter(AppMode::LayerWait);
-    EXPECT_EQ(FramesToScript(20, 100), c.frames);
-    EXPECT_EQ(theMouseState->left, 0);
     if (c.completed) {
+      // The handler's own frame, looked at before the frame's composition moves and draws the layers again.
+      theMouseState->left = c.input == 1;
+      theMouseState->ctrl = c.input == 2;
+      engine->RunLayerWait();
+      theMouseState->ctrl = 0;
+      EXPECT_EQ(theMouseState->left, 0);
       EXPECT_EQ(X(0), 400);
       EXPECT_EQ(X(3), -50);
       EXPECT_EQ(Level(0), 200);
@@ -243,11 +245,13 @@ TEST_F(LayerModes, TheLayerWaitEndsByItsTimerOrCompletesTheLayers) {
       EXPECT_EQ(theApp->dirtyRect.right, 150);
       EXPECT_EQ(theApp->dirtyRect.bottom, 130);
       EXPECT_EQ(engine->snowArea.right, 100) << "the snow area is the first layer's";
+      EXPECT_EQ(FramesToScript(20, 100), c.frames - 1);
     } else {
+      EXPECT_EQ(FramesToScript(20, 100), c.frames);
+      EXPECT_EQ(theMouseState->left, 0);
       EXPECT_EQ(engine->tweenTime[0], 2000u) << "a longer motion goes on after the wait";
     }
     EXPECT_EQ(engine->anyFading, 0);
-    if (c.input == 2) h.KeyUp(vk::Control);
     h.Frame();
     theSettings.skipLayerAnimations = 0;
     engine->skipWaits = 0;

@@ -15,7 +15,16 @@ namespace demo {
 namespace {
 
 using AreaFn = void (*)(DemoGame&);
-constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddTour, AddMovies};
+// The areas, one a line; the tour comes last.
+constexpr AreaFn kAreas[] = {
+    AddSystemPictures,
+    AddBmpPictures,
+    AddSounds,
+    AddStoryScripts,
+    AddMovies,
+    AddWindowIcons,
+    AddTour,
+};
 
 struct ArchiveKind {
   Folder folder;

@@ -34,18 +34,9 @@ void AddSystemPictures(DemoGame& game) {
   DrawLabel(window, 12, 8, "window", 14, 0xC0C0C0);
   game.Add(Folder::System, "window.bmp", EncodeBmp32(window));
 
-  Canvas clickWait(560, 73, kTransparent);
-  Canvas discs = Discs(560, 70, 70);
-  std::copy(discs.argb.begin(), discs.argb.end(), clickWait.argb.begin());
-  game.Add(Folder::System, "c_wait.bmp", EncodeBmp32(clickWait));
-
   game.Add(Folder::System, "select_base.bmp", EncodeBmp32(Canvas(800, 600, 0x80000000u)));
   game.Add(Folder::System, "T_ICON.bmp", EncodeBmp32(Discs(290, 116, 58)));
   game.Add(Folder::System, "snow.bmp", EncodeBmp32(Discs(16, 16, 16)));
-
-  Canvas icons = Panel(333, 192, 0x5A5A5A, 220);
-  DrawLabel(icons, 8, 8, "system_icons", 14, 0xFFFFFF);
-  game.Add(Folder::System, "system_icons.bmp", EncodeBmp32(icons));
 }
 
 }  // namespace demo

@@ -30,6 +30,43 @@ state
 shot story-end.pam
 shot story-end.png
 )",
+    R"(# the system icons on pages of their own: Skip, Auto and HideWindow, then Space
+script icons.s
+until-mode Message 600
+frames 60
+shot icons-page.png
+# Skip lights up over 600 ms and keeps its mark circling; a right click switches it off, no menu opens
+click 515 458
+frames 60
+shot icons-skip.png
+rclick 400 300
+frames 2
+state
+# Auto the same way; it may turn the page on its own, a right click ends it
+click 560 458
+frames 60
+shot icons-auto.png
+rclick 400 300
+frames 60
+# HideWindow: the scene without the window; a click brings it back
+click 768 450
+frames 2
+shot icons-hidden.png
+click 400 300
+frames 2
+shot icons-back.png
+# Space hides it too, and Space shows it again
+key SPACE
+frames 2
+shot icons-space.png
+key SPACE
+frames 2
+state
+# Menu: the system menu's mode (the menu itself is still to come)
+click 730 458
+frames 30
+state
+)",
     R"(# the window's close box: answered No the program goes on, answered Yes it ends
 answer no
 close
