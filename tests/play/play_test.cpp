@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,12 +114,15 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
   ASSERT_EQ(a.code, 0) << a.err;
   const std::vector<std::string> expected = {
-      "frame=30 ms=500 mode=Logo script=- pc=- message=0 bgm=-",
-      "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
-      "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
-      "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=2 ms=33 mode=Logo script=- pc=- message=0 bgm=-",
+      "frame=1194 ms=19900 mode=Title script=- pc=- message=0 bgm=-",
+      "frame=1284 ms=21400 mode=Title script=- pc=- message=0 bgm=-",
+      "frame=1542 ms=25700 mode=Script script=start.s pc=0 message=0 bgm=-",
+      "frame=1543 ms=25716 mode=Script script=start.s pc=4 message=0 bgm=-",
+      "frame=1674 ms=27900 mode=Message script=0206-01-00.s pc=40 message=0 bgm=-",
+      "frame=1916 ms=31933 mode=Title script=0206-01-00.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=1918 ms=31966 mode=Title script=0206-01-00.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -127,31 +131,55 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
 
-  // Nothing draws the story yet: the screen stays black, corners and centre alike.
-  for (const char* shot : {"start.pam", "story-end.pam"}) {
-    SCOPED_TRACE(shot);
-    const Pam pam = ReadPam(ReadFile(fs::path(outA) / shot));
-    ASSERT_EQ(pam.width, 800);
-    ASSERT_EQ(pam.height, 600);
-    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(pam.At(x, y), 0u);
+  // The title's art: its night-sky gradient along a row (flakes may cover a few places), the start label white.
+  const Pam title = ReadPam(ReadFile(fs::path(outA) / "title.pam"));
+  ASSERT_EQ(title.width, 800);
+  ASSERT_EQ(title.height, 600);
+  int sky = 0;
+  for (int x = 0; x < 800; ++x) sky += title.At(x, 100) == 0x121C3Fu;
+  EXPECT_GT(sky, 600);
+  // Nothing draws the story yet: it shows the white in which the title's leave sequence ended.
+  const Pam storyEnd = ReadPam(ReadFile(fs::path(outA) / "story-end.pam"));
+  ASSERT_EQ(storyEnd.width, 800);
+  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) {
+    EXPECT_EQ(storyEnd.At(x, y), 0xFFFFFFu);
   }
-  const std::string png = ReadFile(fs::path(outA) / "story-end.png");
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+  for (const char* shot : {"logos.png", "cross-fade.png", "warning.png", "title.png", "story-end.png"}) {
+    const std::string png = ReadFile(fs::path(outA) / shot);
+    ASSERT_GT(png.size(), 24u) << shot;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+  }
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of the 1919 frames run (the close was answered in the last): 31,983 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(31983) * 44100 / 1000 * 4);
+  // The title music: silent over the logos, playing on the title, fading out after the click (at 21.4 s) and gone
+  // once its 1200 ms fade has run.
+  auto rms = [&wav](double from, double to) {
+    const size_t first = size_t(from * 44100) * 2, last = size_t(to * 44100) * 2;
+    double sum = 0;
+    for (size_t i = first; i < last; ++i) {
+      const auto s = int16_t(uint8_t(wav[44 + 2 * i]) | uint8_t(wav[45 + 2 * i]) << 8);
+      sum += double(s) * s;
+    }
+    return std::sqrt(sum / double(last - first));
+  };
+  const double logos = rms(5, 6), playing = rms(20, 21), fading = rms(22.1, 22.3), after = rms(23.5, 25);
+  EXPECT_LT(logos, 10);
+  EXPECT_GT(playing, 2000);
+  EXPECT_LT(fading, playing * 0.9);
+  EXPECT_GT(fading, 200);
+  EXPECT_LT(after, 10);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
+  for (const char* file : {"logos.png", "warning.png", "title.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }
@@ -166,7 +194,12 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
     const char* err;  // a part of standard error
   };
   const Case cases[] = {
-      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=start.s", ""},
+      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=0206-01-00.s", ""},
+      {"# a click in the logos' first frames: the title two frames later\nframes 2\nclick 400 300\nframes 2\nstate\n",
+       game, 0, "frame=4 ms=66 mode=Title", ""},
+      {"# the title's quit item ends the program after its frame\nuntil-mode Title 1800\nframes 90\nclick 400 570\n"
+       "frames 400\nstate\n",
+       game, 0, "ended at line 5", ""},
       {"frames 2\nuntil-mode Title 20\nstate\n", game, 3, "", "line 2: mode Title not reached in 20 frames"},
       {"# a script that is not there stops with a box, answered OK whatever the answer mode\nanswer no\n"
        "script nothing.s\nframes 1\n",
@@ -238,6 +271,17 @@ TEST_F(Play, TheCloseQuestionAnsweredNoKeepsTheProgramAndYesEndsItWritingTheSett
   EXPECT_EQ(settings->size(), 63046u);
   ASSERT_EQ(p.h.Boxes().size(), 2u);
   EXPECT_EQ(p.h.Boxes()[0].textUtf8, p.h.Boxes()[1].textUtf8);
+}
+
+TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
+  InProcess p(Demo());
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  ASSERT_EQ(p.Play("until-mode Title 1800\n"), harness::kPlayDone) << p.err.str();
+  EXPECT_FALSE(p.h.ReadGameFile("save/Config.dat")) << "the logos write nothing";
+  ASSERT_EQ(p.Play("frames 1\n"), harness::kPlayDone);
+  auto settings = p.h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->size(), 63046u);
 }
 
 }  // namespace

@@ -6,10 +6,25 @@ namespace {
 
 // One block per stretch of the tour, in order; each issue that builds a screen, a mode or a sequence adds its steps.
 constexpr const char* kTourSteps[] = {
-    R"(# start: the program opens in the logo mode (no logo screen yet: it waits there)
-frames 30
+    R"(# start: the two logos, the cross-fade to the warning, the warning text in, held and out, then the title in
+# the normal variant with extras locked; its first item starts the new game
+frames 2
 state
-shot start.pam
+ms 6000
+shot logos.png
+ms 6000
+shot cross-fade.png
+ms 7000
+shot warning.png
+until-mode Title 1800
+state
+ms 1500
+state
+shot title.png
+shot title.pam
+click 400 400
+until-mode Script 600
+state
 )",
     R"(# the story, started as the title's new game starts it (the title screen does not exist yet)
 script start.s
