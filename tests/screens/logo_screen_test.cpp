@@ -96,7 +96,7 @@ TEST_F(LogoScreenTest, AClickCtrlOrSkipWaitsInEachStateGoesToTheTitle) {
           h().Click(400, 300);
           break;
         case Ctrl:
-          theMouseState->ctrl = 1;
+          HoldCtrl();
           break;
         case SkipWaits:
           theScriptEngine->skipWaits = 1;
@@ -110,7 +110,6 @@ TEST_F(LogoScreenTest, AClickCtrlOrSkipWaitsInEachStateGoesToTheTitle) {
       FrameAt(t0 + stop.at + 10);
       ASSERT_NE(Title(), nullptr);
       EXPECT_EQ(Title()->state, 1) << "the title opened in the next frame";
-      theMouseState->ctrl = 0;
       theScriptEngine->skipWaits = 0;
     }
   }

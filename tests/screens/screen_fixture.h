@@ -153,6 +153,12 @@ class ScreenTest : public ::testing::Test {
     }
   }
 
+  // Ctrl down as the button polls read it.
+  void HoldCtrl() {
+    h().host().window.SetKeyDown(vk::Control, true);
+    theMouseState->ctrl = 1;
+  }
+
   uint32_t Now() { return h().host().clock.NowMs(); }
   // One frame whose handlers see the clock at `ms`.
   void FrameAt(uint32_t ms) {
