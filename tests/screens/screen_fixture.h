@@ -189,15 +189,20 @@ class ScreenTest : public ::testing::Test {
     }
   }
 
-  mvtest::ShellHarness& h() { return *harness_; }
+  harness::ProgramHarness& h() { return *harness_; }
   // A new program on a new game folder (the old one ends first: one harness at a time).
   void Restart() {
     harness_.reset();
     harness_ = std::make_unique<mvtest::ShellHarness>();
   }
+  // The same on an existing game folder, kept afterwards.
+  void RestartIn(const std::filesystem::path& game) {
+    harness_.reset();
+    harness_ = std::make_unique<harness::ProgramHarness>(game);
+  }
 
  private:
-  std::unique_ptr<mvtest::ShellHarness> harness_ = std::make_unique<mvtest::ShellHarness>();
+  std::unique_ptr<harness::ProgramHarness> harness_ = std::make_unique<mvtest::ShellHarness>();
 };
 
 // Whether DrawSnow(1) draws flakes yet: one flake tried on a black scratch screen, everything put back after.

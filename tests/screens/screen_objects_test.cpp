@@ -2,6 +2,7 @@
 // the frame that leaves it, fresh on every return; the snow over them; and a picture of the title for a person.
 #include "screens/screen_fixture.h"
 #include "support/png_writer.h"
+#include "support/temp_tree.h"
 
 namespace screentest {
 namespace {
@@ -134,20 +135,28 @@ TEST_F(ScreenObjects, TheSnowFallsFromTheCrossFadeAndOnTheNormalTitleOnly) {
   EXPECT_TRUE(brighter(Pixel(608, 108), kTitleBg)) << std::hex << Pixel(608, 108);
 }
 
-// For a person to look at: the demo-like strip over both title variants with item 3 hovered, steady.
-TEST_F(ScreenObjects, PictureOfTheTitleInBothVariantsWithItem3Hovered) {
+// For a person to look at: the demo game's title in both variants with item 3 hovered, its glow steady, written into
+// the build tree.
+TEST_F(ScreenObjects, PictureOfTheDemoTitleInBothVariantsWithItem3Hovered) {
+  testsupport::TempTree tree;
+  const std::filesystem::path game = tree.Root() / "demo";
+  ASSERT_EQ(std::system((std::string(MV_TOOL_PATH) + " demo '" + game.string() + "'").c_str()), 0);
+  uint32_t sky[2] = {};
   for (bool ending : {false, true}) {
-    Restart();
-    Build();
+    RestartIn(game);
+    ASSERT_EQ(h().Start(), StartResult::Running);
+    ParkFlakes();
     uint32_t t = ending ? OpenTitleMenu({{2, 1}}) : OpenTitleMenu();
     Hover(3);
     FrameAt(t += 10);
     FrameAt(t += 400);
+    ASSERT_EQ(Title()->hoveredItem, 3);
     ASSERT_EQ(titleGlowPhase, 2);
-    EXPECT_EQ(Pixel(280, 465), HighlightColour(3));
+    sky[ending] = Pixel(400, 100);
     const std::string name = ending ? "title_ending_item3.png" : "title_normal_item3.png";
     EXPECT_TRUE(h().WritePng(name)) << name;
   }
+  EXPECT_NE(sky[0], sky[1]) << "the two variants' art differs";
 }
 
 }  // namespace

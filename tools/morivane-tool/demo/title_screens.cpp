@@ -64,7 +64,7 @@ Canvas ItemStrip(uint32_t ink, uint32_t glow, bool ending) {
     Stamp(c, x, top + 20, kItems[n], 28, ink);
     c.FillRect(253, top + 1, 252, 69, 0x90000000u | glow);
     c.FillRect(258, top + 6, 242, 59, 0xD0000000u | glow);
-    Stamp(c, 252 + x + 1, top + 20, kItems[n], 28, ending ? 0x602000 : 0xFFFFFF);
+    Stamp(c, 252 + x + 6, top + 20, kItems[n], 28, ending ? 0x602000 : 0xFFFFFF);
   }
   return c;
 }
