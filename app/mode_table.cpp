@@ -3,6 +3,8 @@
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
+#include "screens/logo_screen.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ constexpr uint8_t kIconAndSnow = kDrawSystemIcon | kDrawSnow;
 
 extern const ModeTable kModeTable;
 constexpr ModeTable kModeTable = {{
-    PendingScreen(AppMode::Logo),
-    PendingScreen(AppMode::Title),
+    ScreenRow<LogoScreen>(AppMode::Logo),
+    ScreenRow<TitleScreen>(AppMode::Title),
     Story(
         AppMode::Script, [](ScriptEngine& e) { e.Step(); }, kDrawSystemIcon, FrameSleep::Never),
     Story(

@@ -92,8 +92,9 @@ TEST(ModeTable, FrameEndSleepsAsTheRowSays) {
   theApp->modeTable = quiet.data();
   const std::vector<int> flatOut = {2, 4, 18, 25, 34, 35, 36};
   for (int pageAtOnce : {0, 1}) {
-    theScriptEngine->pageAtOnce = static_cast<uint8_t>(pageAtOnce);
     for (int v = 0; v < 60; ++v) {
+      // Set before every frame: the title's opening clears the story's run flags.
+      theScriptEngine->pageAtOnce = static_cast<uint8_t>(pageAtOnce);
       theApp->mode = static_cast<AppMode>(v);
       const uint64_t before = h.host().clock.TotalSleptMs();
       ASSERT_TRUE(h.Frame());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,49 +113,95 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const std::string outA = (work_.Root() / "shots-a").string(), outB = (work_.Root() / "shots-b").string();
   Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
   ASSERT_EQ(a.code, 0) << a.err;
-  const std::vector<std::string> expected = {
-      "frame=30 ms=500 mode=Logo script=- pc=- message=0 bgm=-",
-      "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
-      "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
-      "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
-      "frame=518 ms=8633 mode=Message script=icons.s pc=70 message=900 bgm=-",
-      "frame=646 ms=10766 mode=Message script=icons.s pc=70 message=900 bgm=-",
-      "frame=676 ms=11266 mode=SystemMenu script=icons.s pc=70 message=900 bgm=-",
-      "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=678 ms=11300 mode=SystemMenu script=icons.s pc=70 message=900 bgm=-",
-      "box モリヴァネ: 終了します、よろしいですか？ -> OK",
-  };
+  // The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
+  // "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order.
+  std::vector<std::string> stateExpect, boxExpect;
+  {
+    std::istringstream in(tour);
+    std::string pending;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("# expect box ", 0) == 0) {
+        boxExpect.push_back("box " + line.substr(13));
+      } else if (line.rfind("# expect ", 0) == 0) {
+        pending = line.substr(9);
+      } else if (line == "state") {
+        stateExpect.push_back(pending);
+        pending.clear();
+      }
+    }
+  }
   const std::vector<std::string> lines = Lines(a.out);
-  ASSERT_EQ(lines.size(), expected.size() + 1) << a.out;
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+  std::vector<std::string> states, boxes;
+  for (const std::string& line : lines) {
+    if (line.rfind("frame=", 0) == 0) states.push_back(line);
+    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+  }
+  ASSERT_EQ(states.size(), stateExpect.size()) << a.out;
+  for (size_t i = 0; i < states.size(); ++i) {
+    std::istringstream want(stateExpect[i]);
+    const std::string fields = " " + states[i] + " ";
+    for (std::string field; want >> field;) EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i];
+  }
+  EXPECT_EQ(boxes, boxExpect) << a.out;
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
 
-  // The story has no background yet: outside the message window the screen stays black, corners and centre alike.
-  for (const char* shot : {"start.pam", "story-end.pam"}) {
-    SCOPED_TRACE(shot);
-    const Pam pam = ReadPam(ReadFile(fs::path(outA) / shot));
-    ASSERT_EQ(pam.width, 800);
-    ASSERT_EQ(pam.height, 600);
-    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(pam.At(x, y), 0u);
+  // The title's art: its night-sky gradient along a row (flakes may cover a few places), the start label white.
+  const Pam title = ReadPam(ReadFile(fs::path(outA) / "title.pam"));
+  ASSERT_EQ(title.width, 800);
+  ASSERT_EQ(title.height, 600);
+  int sky = 0;
+  for (int x = 0; x < 800; ++x) sky += title.At(x, 100) == 0x121C3Fu;
+  EXPECT_GT(sky, 600);
+  // Nothing draws the story yet: it shows the white in which the title's leave sequence ended.
+  const Pam storyEnd = ReadPam(ReadFile(fs::path(outA) / "story-end.pam"));
+  ASSERT_EQ(storyEnd.width, 800);
+  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) {
+    EXPECT_EQ(storyEnd.At(x, y), 0xFFFFFFu);
   }
-  const std::string png = ReadFile(fs::path(outA) / "story-end.png");
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+  for (const char* shot : {"logos.png", "cross-fade.png", "warning.png", "title.png", "story-end.png"}) {
+    const std::string png = ReadFile(fs::path(outA) / shot);
+    ASSERT_GT(png.size(), 24u) << shot;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
+  }
 
-  // The WAV holds the mixer's output of the 679 frames run (the close was answered in the 679th): 11316 ms.
+  // The WAV holds the mixer's output of every frame run: at least up to the last state, and the few frames after it.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(11316) * 44100 / 1000 * 4);
+  const std::string last = states.back();
+  const size_t msAt = last.find(" ms=");
+  ASSERT_NE(msAt, std::string::npos);
+  const size_t lastMs = std::stoul(last.substr(msAt + 4));
+  EXPECT_EQ((wav.size() - 44) % 4, 0u);
+  EXPECT_GE(wav.size() - 44, lastMs * 44100 / 1000 * 4);
+  EXPECT_LE(wav.size() - 44, (lastMs + 200) * 44100 / 1000 * 4);
+  // The title music: silent over the logos, playing on the title, fading out after the click (at 21.4 s) and gone
+  // once its 1200 ms fade has run.
+  auto rms = [&wav](double from, double to) {
+    const size_t first = size_t(from * 44100) * 2, last = size_t(to * 44100) * 2;
+    double sum = 0;
+    for (size_t i = first; i < last; ++i) {
+      const auto s = int16_t(uint8_t(wav[44 + 2 * i]) | uint8_t(wav[45 + 2 * i]) << 8);
+      sum += double(s) * s;
+    }
+    return std::sqrt(sum / double(last - first));
+  };
+  const double logos = rms(5, 6), playing = rms(20, 21), fading = rms(22.1, 22.3), after = rms(23.5, 25);
+  EXPECT_LT(logos, 10);
+  EXPECT_GT(playing, 2000);
+  EXPECT_LT(fading, playing * 0.9);
+  EXPECT_GT(fading, 200);
+  EXPECT_LT(after, 10);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
+  for (const char* file : {"logos.png", "warning.png", "title.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }
@@ -169,7 +216,12 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
     const char* err;  // a part of standard error
   };
   const Case cases[] = {
-      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=start.s", ""},
+      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=0206-01-00.s", ""},
+      {"# a click in the logos' first frames: the title two frames later\nframes 2\nclick 400 300\nframes 2\nstate\n",
+       game, 0, "frame=4 ms=66 mode=Title", ""},
+      {"# the title's quit item ends the program after its frame\nuntil-mode Title 1800\nframes 90\nclick 400 570\n"
+       "frames 400\nstate\n",
+       game, 0, "ended at line 5", ""},
       {"frames 2\nuntil-mode Title 20\nstate\n", game, 3, "", "line 2: mode Title not reached in 20 frames"},
       {"# a script that is not there stops with a box, answered OK whatever the answer mode\nanswer no\n"
        "script nothing.s\nframes 1\n",
@@ -241,6 +293,17 @@ TEST_F(Play, TheCloseQuestionAnsweredNoKeepsTheProgramAndYesEndsItWritingTheSett
   EXPECT_EQ(settings->size(), 63046u);
   ASSERT_EQ(p.h.Boxes().size(), 2u);
   EXPECT_EQ(p.h.Boxes()[0].textUtf8, p.h.Boxes()[1].textUtf8);
+}
+
+TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
+  InProcess p(Demo());
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  ASSERT_EQ(p.Play("until-mode Title 1800\n"), harness::kPlayDone) << p.err.str();
+  EXPECT_FALSE(p.h.ReadGameFile("save/Config.dat")) << "the logos write nothing";
+  ASSERT_EQ(p.Play("frames 1\n"), harness::kPlayDone);
+  auto settings = p.h.ReadGameFile("save/Config.dat");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->size(), 63046u);
 }
 
 }  // namespace

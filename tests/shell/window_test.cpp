@@ -89,6 +89,7 @@ TEST(Window, CloseAsksAndCancelKeepsTheProgramRunning) {
 TEST(Window, OnlyTheListedKeysPollTheRecords) {
   mvtest::ShellHarness h;
   ASSERT_EQ(h.Start(), StartResult::Running);
+  theApp->mode = AppMode::Unused7;  // no screen consumes the buttons
   plat::HeadlessWindow& w = h.host().window;
   w.SetKeyDown(vk::Space, true);
   plat::Event e;
@@ -175,7 +176,7 @@ TEST(Window, WheelFollowsTheMode) {
 TEST(Frame, ModesWithoutHandlerSleepOneMillisecondAndInvalidate) {
   mvtest::ShellHarness h;
   ASSERT_EQ(h.Start(), StartResult::Running);
-  for (int m : {0, 7, 12, 13, 20, 24, 29, 39, 41, 46, 47, 200, 255}) {
+  for (int m : {7, 12, 13, 20, 24, 29, 39, 41, 46, 47, 200, 255}) {
     theApp->mode = AppMode(m);
     theApp->dirtyRect = {10, 20, 30, 40};
     uint64_t slept = h.host().clock.TotalSleptMs();

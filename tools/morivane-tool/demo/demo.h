@@ -64,6 +64,7 @@ void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
 void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
 void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icons and their sound (window_icons.cpp)
+void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
 

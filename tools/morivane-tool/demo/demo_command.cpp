@@ -23,6 +23,7 @@ constexpr AreaFn kAreas[] = {
     AddStoryScripts,
     AddMovies,
     AddWindowIcons,
+    AddTitleScreens,
     AddTour,
 };
 

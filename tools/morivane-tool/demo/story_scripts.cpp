@@ -1,22 +1,9 @@
-// script\: the story, written in the assembler's text form.
+// script\: the story, written in the assembler's text form. The new game's own start scripts ("start.s",
+// "opning.s") come with the title (title_screens.cpp).
 #include "demo/demo.h"
 
 namespace demo {
 
-void AddStoryScripts(DemoGame& game) {
-  game.Add(Folder::Script, "start.s", Script(R"(# The demo story's first scene.
-SetMessageId id=0
-Message text="モリヴァネの世界へようこそ。"
-SetMessageId id=1
-Message text="これは生成されたデモのシナリオです。"
-SetVar var=0 value=0
-loop:
-AddVar var=0 value=1
-JumpIfLess var=0 value=3 target=loop
-SetMessageId id=2
-Message text="おしまい。"
-EndScript
-)"));
-}
+void AddStoryScripts(DemoGame&) {}
 
 }  // namespace demo

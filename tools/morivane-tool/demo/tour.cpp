@@ -6,17 +6,38 @@ namespace {
 
 // One block per stretch of the tour, in order; each issue that builds a screen, a mode or a sequence adds its steps.
 constexpr const char* kTourSteps[] = {
-    R"(# start: the program opens in the logo mode (no logo screen yet: it waits there)
-frames 30
+    R"(# start: the two logos, the cross-fade to the warning, the warning text in, held and out, then the title in
+# the normal variant with extras locked; its first item starts the new game
+frames 2
+# expect mode=Logo
 state
-shot start.pam
+ms 6000
+shot logos.png
+ms 6000
+shot cross-fade.png
+ms 7000
+shot warning.png
+until-mode Title 1800
+# expect mode=Title script=-
+state
+ms 1500
+# expect mode=Title
+state
+shot title.png
+shot title.pam
+click 400 400
+until-mode Script 600
+# expect mode=Script script=start.s
+state
 )",
-    R"(# the story, started as the title's new game starts it (the title screen does not exist yet)
+    R"(# the story, started again as the title's new game starts it; a click on a finished page goes on
 script start.s
 frames 1
+# expect mode=Script script=start.s
 state
 until-mode Message 600
 frames 120
+# expect mode=Message message=0
 state
 shot first-page.png
 # a click on a finished page goes on to the next message
@@ -26,6 +47,7 @@ click 400 300
 frames 120
 click 400 300
 until-mode Title 600
+# expect mode=Title
 state
 shot story-end.pam
 shot story-end.png
@@ -41,6 +63,7 @@ frames 60
 shot icons-skip.png
 rclick 400 300
 frames 2
+# expect mode=Message script=icons.s
 state
 # Auto the same way; it may turn the page on its own, a right click ends it
 click 560 458
@@ -61,21 +84,24 @@ frames 2
 shot icons-space.png
 key SPACE
 frames 2
+# expect mode=Message script=icons.s
 state
 # Menu: the system menu's mode (the menu itself is still to come)
 click 730 458
 frames 30
+# expect mode=SystemMenu script=icons.s
 state
 )",
     R"(# the window's close box: answered No the program goes on, answered Yes it ends
 answer no
 close
+# expect box モリヴァネ: 終了します、よろしいですか？ -> Cancel
 frames 2
 state
 answer yes
 close
+# expect box モリヴァネ: 終了します、よろしいですか？ -> OK
 frames 2
-state
 )",
 };
 
