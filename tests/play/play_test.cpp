@@ -119,7 +119,11 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
       "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
-      "box モリヴァネ: 終了します、よろしいですか？ -> OK",
+      "frame=878 ms=14633 mode=Message script=menu_demo.s pc=195 message=9004 bgm=-",
+      "frame=959 ms=15983 mode=Backlog script=menu_demo.s pc=195 message=9004 bgm=-",
+      "frame=1027 ms=17116 mode=Message script=menu_demo.s pc=195 message=9004 bgm=-",
+      "frame=1029 ms=17150 mode=SystemMenu script=menu_demo.s pc=195 message=9004 bgm=-",
+      "frame=1255 ms=20916 mode=Title script=menu_demo.s pc=195 message=9004 bgm=-",
   };
   const std::vector<std::string> lines = Lines(a.out);
   ASSERT_EQ(lines.size(), expected.size() + 1) << a.out;
@@ -140,18 +144,20 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of every frame run, up to the one in which the system menu's quit was confirmed:
+  // 25716 ms. The quit asks nothing: no box after the close answered No.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(25716) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
+  for (const char* file :
+       {"start.pam", "story-end.pam", "story-end.png", "backlog.png", "menu.png", "exit-panel.png", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }
@@ -220,6 +226,25 @@ TEST_F(Play, TwoRunsGiveTheSameShotAndAudioBytesWithMusicPlaying) {
   EXPECT_EQ(audio[0], audio[1]);
   ASSERT_FALSE(shots[0].empty());
   EXPECT_EQ(shots[0], shots[1]);
+}
+
+TEST_F(Play, AClickOnAVoicedBacklogEntryIsHeardInTheMix) {
+  const std::string story =
+      "script menu_demo.s\nuntil-mode Message 600\nframes 60\nclick 400 300\nframes 120\nclick 400 300\n"
+      "frames 120\nwheel -1\nuntil-mode Backlog 60\nframes 80\nmove 300 370\nframes 5\n";
+  std::vector<int16_t> audio[2];
+  for (int run = 0; run < 2; ++run) {
+    InProcess p(Demo());
+    ASSERT_EQ(p.h.Start(), StartResult::Running);
+    // Both runs take the same frames and time; only the first clicks the voiced entry in slot 3 (the first line's
+    // voice was played before the history had a row, so it is not recorded).
+    const std::string tail = run == 0 ? "click 300 370\nframes 30\nstate\n" : "move 300 370\nframes 30\nstate\n";
+    ASSERT_EQ(p.Play(story + tail), harness::kPlayDone) << p.err.str();
+    EXPECT_NE(p.out.str().find("mode=Backlog"), std::string::npos) << p.out.str();
+    audio[run] = p.player.Audio();
+  }
+  ASSERT_EQ(audio[0].size(), audio[1].size());
+  EXPECT_NE(audio[0], audio[1]);
 }
 
 TEST_F(Play, TheCloseQuestionAnsweredNoKeepsTheProgramAndYesEndsItWritingTheSettings) {

@@ -64,5 +64,6 @@ void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
 void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
+void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
 
 }  // namespace demo
