@@ -5,6 +5,8 @@
 #include "scenario/script_engine.h"
 #include "screens/logo_screen.h"
 #include "screens/title_screen.h"
+#include "screens/backlog_screen.h"
+#include "screens/system_menu_screen.h"
 
 namespace {
 
@@ -43,9 +45,9 @@ constexpr ModeTable kModeTable = {{
         AppMode::Transition, [](ScriptEngine& e) { e.RunTransitionEffect(e.type, e.duration); }, kIconAndSnow,
         FrameSleep::Never),
     Story(AppMode::Quake, [](ScriptEngine& e) { e.RunQuake(e.type, e.duration); }),
-    PendingScreen(AppMode::Backlog),
+    ScreenRow<BacklogScreen>(AppMode::Backlog),
     Nothing(AppMode::Unused7),
-    PendingScreen(AppMode::SystemMenu),
+    ScreenRow<SystemMenuScreen>(AppMode::SystemMenu),
     PendingScreen(AppMode::Settings),
     PendingScreen(AppMode::Save),
     PendingScreen(AppMode::Load),

@@ -21,6 +21,7 @@
 #include "platform/host.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
+#include "screens/backlog_screen.h"
 
 namespace {
 
@@ -180,9 +181,20 @@ void OnWheel(int step) {
   if (theApp == nullptr) return;
   bool down = step < 0;
   switch (theApp->mode) {
-    case AppMode::Backlog:
-      // BACKLOG SEAM: scroll the backlog screen by one entry once it exists.
+    case AppMode::Backlog: {
+      auto* backlog = dynamic_cast<BacklogScreen*>(theApp->screens[static_cast<uint8_t>(AppMode::Backlog)]);
+      if (backlog == nullptr || backlog->state != 2 || backlog->wheelEntryCount <= 4) break;
+      backlog->firstEntry =
+          down ? std::min(backlog->firstEntry + 1, backlog->maxFirstEntry) : std::max(backlog->firstEntry - 1, 0);
+      Picture* screen = PictureTable[PictureSlot::Screen];
+      DrawBacklogBackground(screen);
+      backlog->DrawEntries(screen, backlog->firstEntry);
+      backlog->DrawScrollBar(theApp->window, screen, backlog->firstEntry);
+      // The next frame's hover handling then redraws the slot under the cursor with its voice frame.
+      backlog->hoveredArea = BacklogScreen::kSlot1;
+      backlog->previousArea = BacklogScreen::kNone;
       break;
+    }
     case AppMode::Message: {
       ScriptEngine* engine = theScriptEngine;
       if (engine == nullptr || engine->modeStep < 2) break;

@@ -121,6 +121,46 @@ uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowM
 
 }  // namespace
 
+TextTagExtent MeasureTextTag(const char* text) {
+  TextTagExtent extent;
+  TagScan scan(text);
+  const char letter = scan.work[1];
+  if (scan.work[0] != '#' || letter == '\0' || std::strchr("sfpbv", letter) == nullptr) return extent;
+  scan.pos = 2;
+  std::string field;
+  int32_t number = 0;
+  switch (letter) {
+    case 's':
+      if (scan.RunField("#", field) != '#') return extent;
+      extent.isSize = true;
+      extent.size = ParseLong32(field.c_str());
+      break;
+    case 'f':
+      if (!scan.LastDigitField(')', number) || scan.AtEnd()) return extent;
+      ++scan.pos;
+      if (scan.RunField("]", field) != ']') return extent;
+      ++scan.pos;
+      if (scan.RunField("#", field) != '#') return extent;
+      break;
+    case 'p':
+      for (;;) {
+        if (!scan.LastDigitField(')', number) || scan.AtEnd()) return extent;
+        ++scan.pos;
+        if (!scan.LastDigitField(']', number)) return extent;
+        const char stop = scan.RunField(":#", field);
+        if (stop == '\0') return extent;
+        if (stop == '#') break;
+        ++scan.pos;
+      }
+      break;
+    default:  // "b", "v"
+      if (!scan.LastDigitField(')', number) || scan.RunField("#", field) != '#') return extent;
+      break;
+  }
+  extent.length = scan.pos + 1;
+  return extent;
+}
+
 int ScriptEngine::RunTextTag(const char* text, int index) {
   TagScan scan(text);
   const char letter = scan.work[1];

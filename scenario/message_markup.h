@@ -23,5 +23,15 @@ inline constexpr uint16_t KinsokuChars[27] = {
 // the terminator also is (that lone byte is not shown).
 int CharacterBytes(const char* p);
 
+// A tag read by the same fields and delimiters as ScriptEngine::RunTextTag, acting on nothing: the bytes it takes up to
+// and with its closing "#" (2 for a letter that is none of the five and for a tag left open at the end of the text),
+// and for a closed "#s" its size. Reads at most 255 bytes from text.
+struct TextTagExtent {
+  int length = 2;
+  bool isSize = false;
+  int32_t size = 0;
+};
+TextTagExtent MeasureTextTag(const char* text);
+
 // strtol in base 10 with a 32-bit long: saturates at the 32-bit limits; an empty or non-numeric field reads as 0.
 int32_t ParseLong32(const char* digits);

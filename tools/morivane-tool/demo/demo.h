@@ -65,10 +65,12 @@ void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
 void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icons and their sound (window_icons.cpp)
 void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
+void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
 
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
+void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
 
 }  // namespace demo

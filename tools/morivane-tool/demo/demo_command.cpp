@@ -24,6 +24,8 @@ constexpr AreaFn kAreas[] = {
     AddMovies,
     AddWindowIcons,
     AddTitleScreens,
+    AddMenuAndBacklog,
+    AddInterfaceSounds,
     AddTour,
 };
 

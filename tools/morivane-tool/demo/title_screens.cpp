@@ -104,7 +104,6 @@ void AddTitleScreens(DemoGame& game) {
 
   game.Add(Folder::Bgm, "ama12.ogg", Tone(261.63, 8.0, 44100, 2, true));
   game.Add(Folder::Bgm, "ama21.ogg", Tone(392.0, 8.0, 44100, 2, true));
-  game.Add(Folder::Se, "TitleD_001.ogg", Tone(880.0, 0.2, 22050, 1, false));
 
   // The new game: after the first ending the opening is skipped.
   game.Add(Folder::Script, "start.s", Script(R"(SetScriptTag tag=1

@@ -92,16 +92,72 @@ frames 30
 # expect mode=SystemMenu script=icons.s
 state
 )",
-    R"(# the window's close box: answered No the program goes on, answered Yes it ends
+    R"(# the window's close box: answered No the program goes on
 answer no
 close
 # expect box モリヴァネ: 終了します、よろしいですか？ -> Cancel
 frames 2
 state
-answer yes
-close
-# expect box モリヴァネ: 終了します、よろしいですか？ -> OK
+)",
+    R"(# the backlog and the system menu over a voiced page (menu_demo.s stands in for the demo story's scene)
+script menu_demo.s
+until-mode Message 600
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+# expect mode=Message script=menu_demo.s
+state
+# wheel up in a message: the backlog on the newest page
+wheel -1
+until-mode Backlog 60
+frames 80
+# expect mode=Backlog
+state
+shot backlog.png
+# a click on an entry with a voice (the third line) replays it; a right click goes back to the story
+move 300 370
+frames 5
+click 300 370
+frames 30
+move 300 300
 frames 2
+rclick 300 300
+until-mode Message 120
+# expect mode=Message
+state
+# right click: the system menu; exit, return to title, OK
+rclick 400 300
+frames 2
+# expect mode=SystemMenu
+state
+frames 60
+shot menu.png
+click 769 363
+frames 80
+shot exit-panel.png
+click 400 250
+frames 60
+click 330 300
+until-mode Title 120
+# expect mode=Title
+state
+)",
+    R"(# at the end: the story again, right click, exit, quit, OK: the program ends without a question
+script menu_demo.s
+until-mode Message 600
+frames 60
+rclick 400 300
+frames 60
+click 769 363
+frames 80
+click 400 300
+frames 60
+click 330 300
+frames 30
 )",
 };
 

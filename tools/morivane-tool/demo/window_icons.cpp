@@ -143,7 +143,6 @@ Canvas ClickWaitSheet() {
 void AddWindowIcons(DemoGame& game) {
   game.Add(Folder::System, "c_wait.bmp", EncodeBmp32(ClickWaitSheet()));
   game.Add(Folder::System, "system_icons.bmp", EncodeBmp32(IconSheet()));
-  game.Add(Folder::Se, "sys_010.ogg", Tone(1320.0, 0.12, 22050, 1, false));
   game.Add(Folder::Script, "icons.s", Script(R"(# Pages to try the system icons on.
 SetMessageId id=900
 Message text="システムアイコンの確認：スキップ、オート、ウィンドウ消去。"
