@@ -16,12 +16,6 @@ bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
 bool ScriptEngine::RunWindowFadeIn() { return HandBack(*this); }
 bool ScriptEngine::RunSelectBackdrop() { return HandBack(*this); }
-bool ScriptEngine::RunDateCard() { return HandBack(*this); }
-bool ScriptEngine::RunEyecatch() { return HandBack(*this); }
-bool ScriptEngine::RunPrologue() { return HandBack(*this); }
-bool ScriptEngine::RunChapterCurtain() { return HandBack(*this); }
-bool ScriptEngine::RunAnnSequence() { return HandBack(*this); }
-bool ScriptEngine::RunGameOver() { return HandBack(*this); }
 bool ScriptEngine::RunQuickSave() { return HandBack(*this); }
 bool ScriptEngine::RunQuickLoad() { return HandBack(*this); }
 
