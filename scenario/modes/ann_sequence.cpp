@@ -77,11 +77,14 @@ bool ScriptEngine::RunAnnSequence() {
       modeStep = 5;
       break;
     }
-    case 5:
-      if (!Measure(panTime, 4500, 254, skip).over) return true;
+    case 5: {
+      const StepClock clock = Measure(panTime, 4500, 254, skip);
+      level = static_cast<uint16_t>(clock.level);
+      if (!clock.over) return true;
       CopyStage(Slot(kFirst), screen);  // the held screen, into the first picture's own size
       modeStep = 6;
       break;
+    }
     case 6: {
       const StepClock clock = Measure(panTime, 4500, 255, skip);
       if (!clock.over) {

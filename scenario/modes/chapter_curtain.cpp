@@ -99,7 +99,11 @@ bool ScriptEngine::RunChapterCurtain() {
       break;
     }
     case 4: {
-      if (!Measure(panTime, 3000, 255, SkipRequested(*this)).over) return true;
+      const StepClock clock = Measure(panTime, 3000, 255, SkipRequested(*this));
+      if (!clock.over) {
+        level = static_cast<uint16_t>(clock.level);
+        return true;
+      }
       Slot(PictureSlot::Stage)->FillRect(0, 0, 800, 600, 0xFFFFFF);
       modeStep = 5;
       break;

@@ -36,11 +36,16 @@ bool ScriptEngine::RunGameOver() {
       modeStep = 2;
       break;
     }
-    case 2:
-      if (!Measure(panTime, 3000, 255, skip).over) return true;
+    case 2: {
+      const StepClock clock = Measure(panTime, 3000, 255, skip);
+      if (!clock.over) {
+        level = static_cast<uint16_t>(clock.level);
+        return true;
+      }
       RemakeFilled(PictureSlot::Stage, 0x000000);
       modeStep = 3;
       break;
+    }
     case 3: {
       const StepClock clock = Measure(panTime, 3000, 255, skip);
       if (!clock.over) {

@@ -2,11 +2,11 @@
 // hiding with Space; and the right click shared with the vertical text.
 #include <cstring>
 
+#include "app/window_proc.h"
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
 #include "platform/clock.h"

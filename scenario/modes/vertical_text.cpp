@@ -1,11 +1,11 @@
 // Full-screen vertical text: columns typed onto the stage from right to left, a page gathering message after message.
 #include <cstring>
 
+#include "app/window_proc.h"
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/text/text_font.h"
 #include "platform/window.h"
 #include "scenario/message_markup.h"
