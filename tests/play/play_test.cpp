@@ -117,8 +117,15 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
       "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
       "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=395 ms=6583 mode=Prologue script=setpiece-test.s pc=4 message=2 bgm=-",
+      "frame=398 ms=6633 mode=DateCard script=setpiece-test.s pc=12 message=2 bgm=-",
+      "frame=780 ms=13000 mode=Eyecatch script=setpiece-test.s pc=37 message=2 bgm=-",
+      "frame=1164 ms=19400 mode=ChapterCurtain script=setpiece-test.s pc=41 message=2 bgm=-",
+      "frame=4608 ms=76800 mode=GameOver script=setpiece-test.s pc=69 message=2 bgm=-",
+      "frame=5094 ms=84900 mode=AnnSequence script=0206-02-00.s pc=4 message=2 bgm=-",
+      "frame=6692 ms=111533 mode=Message script=0206-02-00.s pc=46 message=5901 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=6694 ms=111566 mode=Message script=0206-02-00.s pc=46 message=5901 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -126,6 +133,9 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
+  const std::string config = ReadFile(game / "save" / "Config.dat");
+  ASSERT_GT(config.size(), 0x1Au);
+  EXPECT_EQ(config[0x1A], 2) << "progress after the prologue and the ann sequence";
 
   // Nothing draws the story yet: the screen stays black, corners and centre alike.
   for (const char* shot : {"start.pam", "story-end.pam"}) {
@@ -140,13 +150,21 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The date card at 4.5 s holds the finished card: the day-6 number centred at (400, 240) over the card base.
+  const Pam card = ReadPam(ReadFile(fs::path(outA) / "date-card-4500.pam"));
+  ASSERT_EQ(card.width, 800);
+  EXPECT_EQ(card.At(475, 252), 0x405080u);
+  EXPECT_EQ(card.At(325, 226), 0x405080u);
+  EXPECT_NE(card.At(318, 240), 0x405080u);
+  EXPECT_NE(card.At(400, 219), 0x405080u);
+
+  // The WAV holds the mixer's output of the 6695 frames run (the close was answered in the 6695th): 111583 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(111583) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;

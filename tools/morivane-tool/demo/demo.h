@@ -63,6 +63,7 @@ void AddSystemPictures(DemoGame& game);  // system\ (system_pictures.cpp)
 void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
 void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
+void AddSetPieces(DemoGame& game);       // the scripted sequences' files and test script (set_pieces.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 
 }  // namespace demo

@@ -15,7 +15,7 @@ namespace demo {
 namespace {
 
 using AreaFn = void (*)(DemoGame&);
-constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddTour};
+constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddSetPieces, AddTour};
 
 struct ArchiveKind {
   Folder folder;

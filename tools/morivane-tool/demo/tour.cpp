@@ -30,6 +30,40 @@ state
 shot story-end.pam
 shot story-end.png
 )",
+    R"(# the set pieces, from their own test script: Ctrl through the prologue, the date card at 1.2 s and 4.5 s,
+# the eyecatch with its glyphs, a chapter curtain, the game over and the ann sequence
+script setpiece-test.s
+until-mode Prologue 10
+state
+hold CONTROL
+frames 2
+release CONTROL
+until-mode DateCard 10
+state
+ms 1200
+shot date-card-1200.png
+ms 3300
+shot date-card-4500.png
+shot date-card-4500.pam
+until-mode Eyecatch 600
+state
+ms 3500
+shot eyecatch.png
+until-mode ChapterCurtain 600
+state
+ms 4000
+shot curtain.png
+until-mode GameOver 6000
+state
+ms 3000
+shot game-over.png
+until-mode AnnSequence 1200
+state
+ms 15000
+shot ann.png
+until-mode Message 2000
+state
+)",
     R"(# the window's close box: answered No the program goes on, answered Yes it ends
 answer no
 close
