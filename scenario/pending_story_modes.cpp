@@ -14,12 +14,6 @@ bool HandBack(ScriptEngine& engine) {
 
 bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
-bool ScriptEngine::RunDateCard() { return HandBack(*this); }
-bool ScriptEngine::RunEyecatch() { return HandBack(*this); }
-bool ScriptEngine::RunPrologue() { return HandBack(*this); }
-bool ScriptEngine::RunChapterCurtain() { return HandBack(*this); }
-bool ScriptEngine::RunAnnSequence() { return HandBack(*this); }
-bool ScriptEngine::RunGameOver() { return HandBack(*this); }
 
 // The quick panels: the icons have set the mode and kept the snapshot; the screen waits here, since handing back
 // to the script would drop the page.

@@ -146,6 +146,9 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
+  const std::string config = ReadFile(game / "save" / "Config.dat");
+  ASSERT_GT(config.size(), 0x1Au);
+  EXPECT_EQ(config[0x1A], 2) << "progress after the prologue and the ann sequence";
 
   // The title's art: its night-sky gradient along a row (flakes may cover a few places), the start label white.
   const Pam title = ReadPam(ReadFile(fs::path(outA) / "title.pam"));
@@ -154,18 +157,24 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   int sky = 0;
   for (int x = 0; x < 800; ++x) sky += title.At(x, 100) == 0x121C3Fu;
   EXPECT_GT(sky, 600);
-  // Nothing draws the story yet: it shows the white in which the title's leave sequence ended.
+  // Back at the title after the story: its first frame, black, from which it fades in.
   const Pam storyEnd = ReadPam(ReadFile(fs::path(outA) / "story-end.pam"));
   ASSERT_EQ(storyEnd.width, 800);
-  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) {
-    EXPECT_EQ(storyEnd.At(x, y), 0xFFFFFFu);
-  }
+  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(storyEnd.At(x, y), 0u);
   for (const char* shot : {"logos.png", "cross-fade.png", "warning.png", "title.png", "story-end.png"}) {
     const std::string png = ReadFile(fs::path(outA) / shot);
     ASSERT_GT(png.size(), 24u) << shot;
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
   }
+
+  // The date card at 4.5 s holds the finished card: the day-6 number centred at (400, 240) over the card base.
+  const Pam card = ReadPam(ReadFile(fs::path(outA) / "date-card-4500.pam"));
+  ASSERT_EQ(card.width, 800);
+  EXPECT_EQ(card.At(475, 252), 0x405080u);
+  EXPECT_EQ(card.At(325, 226), 0x405080u);
+  EXPECT_NE(card.At(318, 240), 0x405080u);
+  EXPECT_NE(card.At(400, 219), 0x405080u);
 
   // The WAV holds the mixer's output of every frame run: at least up to the last state, whole stereo frames.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
@@ -216,7 +225,7 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
     const char* err;  // a part of standard error
   };
   const Case cases[] = {
-      {"script start.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=0206-01-00.s", ""},
+      {"script 0206-01-00.s\nuntil-mode Message 600\nstate\n", game, 0, "mode=Message script=0206-01-00.s", ""},
       {"# a click in the logos' first frames: the title two frames later\nframes 2\nclick 400 300\nframes 2\nstate\n",
        game, 0, "frame=4 ms=66 mode=Title", ""},
       {"# the title's quit item ends the program after its frame\nuntil-mode Title 1800\nframes 90\nclick 400 570\n"

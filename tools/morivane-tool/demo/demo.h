@@ -66,6 +66,7 @@ void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
 void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icons and their sound (window_icons.cpp)
 void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
+void AddSetPieces(DemoGame& game);       // the scripted sequences' files and test script (set_pieces.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
 

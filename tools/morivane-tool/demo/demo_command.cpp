@@ -26,6 +26,7 @@ constexpr AreaFn kAreas[] = {
     AddTitleScreens,
     AddMenuAndBacklog,
     AddInterfaceSounds,
+    AddSetPieces,
     AddTour,
 };
 

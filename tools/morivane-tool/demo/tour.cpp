@@ -30,17 +30,18 @@ until-mode Script 600
 # expect mode=Script script=start.s
 state
 )",
-    R"(# the story, started again as the title's new game starts it; a click on a finished page goes on
-script start.s
-frames 1
-# expect mode=Script script=start.s
+    R"(# the opening: Ctrl through the prologue, then the story's first pages; a click on a finished page goes on
+until-mode Prologue 600
+# expect mode=Prologue script=opning.s
 state
+hold CONTROL
+frames 2
+release CONTROL
 until-mode Message 600
 frames 120
-# expect mode=Message message=0
+# expect mode=Message script=0206-01-00.s
 state
 shot first-page.png
-# a click on a finished page goes on to the next message
 click 400 300
 frames 120
 click 400 300
@@ -90,6 +91,47 @@ state
 click 730 458
 frames 30
 # expect mode=SystemMenu script=icons.s
+state
+)",
+    R"(# the set pieces, from their own test script: Ctrl through the prologue, the date card at 1.2 s and 4.5 s,
+# the eyecatch with its glyphs, a chapter curtain, the game over and the ann sequence
+script setpiece-test.s
+until-mode Prologue 10
+# expect mode=Prologue script=setpiece-test.s
+state
+hold CONTROL
+frames 2
+release CONTROL
+until-mode DateCard 10
+# expect mode=DateCard
+state
+ms 1200
+shot date-card-1200.png
+ms 3300
+shot date-card-4500.png
+shot date-card-4500.pam
+until-mode Eyecatch 600
+# expect mode=Eyecatch
+state
+ms 3500
+shot eyecatch.png
+until-mode ChapterCurtain 600
+# expect mode=ChapterCurtain
+state
+ms 4000
+shot curtain.png
+until-mode GameOver 6000
+# expect mode=GameOver
+state
+ms 3000
+shot game-over.png
+until-mode AnnSequence 1200
+# expect mode=AnnSequence
+state
+ms 15000
+shot ann.png
+until-mode Message 2000
+# expect mode=Message
 state
 )",
     R"(# the window's close box: answered No the program goes on

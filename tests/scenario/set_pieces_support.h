@@ -1,0 +1,194 @@
+// Shared set-up of the set-piece tests (date card, eyecatch, prologue, curtain, ann sequence, game over): the running
+// program with a manual clock, picture files of one colour each (so a pixel names the picture that drew it), the
+// files the program opened, and the per-channel rules of the fade and blend blits to state expected pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/input.h"
+#include "engine/sound/sound_channel.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "story_effects_support.h"
+
+namespace setpieces {
+
+using namespace storyfx;
+
+// Every file the program asked to open, as its path below the game directory ("system\0206.bmp").
+class RecordingFiles : public plat::Files {
+ public:
+  explicit RecordingFiles(plat::Files* inner) : inner_(inner) {}
+  std::string CurrentDirectory() const override { return inner_->CurrentDirectory(); }
+  plat::PathKind Probe(std::string_view p) override { return inner_->Probe(p); }
+  bool MakeDirectory(std::string_view p) override { return inner_->MakeDirectory(p); }
+  std::unique_ptr<plat::File> OpenRead(std::string_view p) override {
+    Note(p);
+    return inner_->OpenRead(p);
+  }
+  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view p, size_t maxBytes) override {
+    Note(p);
+    return inner_->ReadWhole(p, maxBytes);
+  }
+  bool WriteWholeAtomic(std::string_view p, std::span<const uint8_t> b) override {
+    return inner_->WriteWholeAtomic(p, b);
+  }
+  std::optional<std::string> ResolveToHost(std::string_view p) override { return inner_->ResolveToHost(p); }
+
+  std::vector<std::string> opened;
+
+ private:
+  void Note(std::string_view p) {
+    std::string s(p);
+    const std::string root = inner_->CurrentDirectory() + "\\";
+    if (s.size() > root.size() && std::equal(root.begin(), root.end(), s.begin(), [](char a, char b) {
+          return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+        }))
+      s = s.substr(root.size());
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+    opened.push_back(s);
+  }
+  plat::Files* inner_;
+};
+
+// An opaque 24-bit picture, colour(x, y) as 0xRRGGBB.
+inline std::vector<uint8_t> Opaque(int w, int h, const std::function<uint32_t(int, int)>& colour) {
+  return bmptest::MakeBmp24(w, h, colour);
+}
+inline std::vector<uint8_t> Solid(int w, int h, uint32_t rgb) {
+  return Opaque(w, h, [rgb](int, int) { return rgb; });
+}
+
+// A 32-bit picture with straight alpha: argb(x, y) as 0xAARRGGBB; alpha 0 is written as the bytes 00 FF 00 00.
+inline std::vector<uint8_t> WithAlpha(int w, int h, const std::function<uint32_t(int, int)>& argb) {
+  bmptest::BmpSpec s;
+  s.width = w;
+  s.height = h;
+  s.bitCount = 32;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t c = argb(x, y);
+      if ((c >> 24) == 0) c = 0x0000FF00u;
+      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+    }
+  return bmptest::MakeBmp(s);
+}
+inline std::vector<uint8_t> SolidAlpha(int w, int h, uint32_t rgb) {
+  return WithAlpha(w, h, [rgb](int, int) { return 0xFF000000u | rgb; });
+}
+
+// The blits' rules per channel, for an opaque source pixel s over a destination pixel d.
+inline uint32_t PerChannel(uint32_t d, uint32_t s, const std::function<uint32_t(uint32_t, uint32_t)>& f) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) out |= std::min<uint32_t>(255, f(d >> (8 * c) & 0xFF, s >> (8 * c) & 0xFF)) << (8 * c);
+  return out;
+}
+// Blended at L (weights 255 - L and L); for an opaque source the faded alpha blit gives the same.
+inline uint32_t BlendOver(uint32_t d, uint32_t s, int level) {
+  return PerChannel(
+      d, s, [&](uint32_t dc, uint32_t sc) { return (sc * uint32_t(level) >> 8) + (dc * uint32_t(255 - level) >> 8); });
+}
+inline uint32_t FadedOver(uint32_t d, uint32_t s, int level) { return BlendOver(d, s, level); }
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A mono 44,100 Hz sine of `hz` lasting `ms`, encoded with oggenc.
+inline void WriteTone(const std::filesystem::path& file, double hz, int ms) {
+  std::filesystem::create_directories(file.parent_path());
+  const auto wav = std::filesystem::path(file).replace_extension(".wav");
+  const uint32_t frames = uint32_t(44100) * uint32_t(ms) / 1000;
+  std::ofstream out(wav, std::ios::binary);
+  auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i)));
+  };
+  out.write("RIFF", 4);
+  put(36 + frames * 2, 4);
+  out.write("WAVEfmt ", 8);
+  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
+  out.write("data", 4);
+  put(frames * 2, 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    put(uint16_t(int16_t(std::lround(12000 * std::sin(2 * kPi * hz * i / 44100)))), 2);
+  out.close();
+  ASSERT_EQ(std::system(("oggenc -Q -q 4 -o '" + file.string() + "' '" + wav.string() + "' >/dev/null 2>&1").c_str()),
+            0);
+  std::filesystem::remove(wav);
+}
+
+// Strength of one frequency in the left channel of frames [from, to) of interleaved stereo (Goertzel).
+inline double Strength(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz) {
+  const double w = 2 * std::cos(2 * kPi * hz / 44100);
+  double s1 = 0, s2 = 0;
+  to = std::min(to, stereo.size() / 2);
+  for (size_t i = from; i < to; ++i) {
+    const double s = stereo[2 * i] + w * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double n = to > from ? double(to - from) : 1.0;
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - w * s1 * s2)) / n;
+}
+
+class SetPieces : public StoryEffects {
+ protected:
+  void SetUp() override {
+    StoryEffects::SetUp();
+    recorder = std::make_unique<RecordingFiles>(h.host().files.get());
+    plat::host().files = recorder.get();
+    theSettings.progress = 0;
+    theSettings.bgmOff = 0;
+    if (theMouseState != nullptr) theMouseState->ctrl = 0;
+  }
+  void TearDown() override {
+    if (theMouseState != nullptr) theMouseState->ctrl = 0;
+    plat::host().files = h.host().files.get();
+  }
+
+  void Put(const std::string& relative, std::vector<uint8_t> bytes) { h.WriteGameFile(relative, bytes); }
+
+  // The .bmp and .ogg files asked for since the last call, in order, each once.
+  std::vector<std::string> Opened() {
+    std::vector<std::string> names;
+    for (const std::string& s : recorder->opened) {
+      if (s.size() < 4 || (s.substr(s.size() - 4) != ".bmp" && s.substr(s.size() - 4) != ".ogg")) continue;
+      if (std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
+    }
+    recorder->opened.clear();
+    return names;
+  }
+
+  // One pass whose handler sees the clock at `ms`.
+  void FrameAt(uint32_t ms) {
+    if (ms > Now()) h.host().clock.Advance(ms - Now());
+    h.Frame(0);
+  }
+
+  void Ctrl(bool down) { theMouseState->ctrl = down ? 1 : 0; }
+
+  // Passes of `advance` ms until the interpreter has the frame again; the clock time that took, or -1.
+  int64_t RunToScript(uint32_t advance, int maxFrames = 20000) {
+    const uint32_t start = Now();
+    return FramesToScript(maxFrames, advance) < 0 ? -1 : int64_t(Now() - start);
+  }
+
+  // Every pixel of the 800x600 picture is `rgb`.
+  static bool AllOf(Picture* p, uint32_t rgb) {
+    if (p == nullptr || p->Width() != 800 || p->Height() != 600) return false;
+    for (int y = 0; y < 600; y += 3)
+      for (int x = 0; x < 800; x += 3)
+        if (Pixel(p, x, y) != rgb) return false;
+    return true;
+  }
+
+  std::unique_ptr<RecordingFiles> recorder;
+};
+
+}  // namespace setpieces

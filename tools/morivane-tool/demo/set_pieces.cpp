@@ -1,0 +1,189 @@
+// The scripted sequences' files: the date card (116 day files), the eyecatch, the six chapter curtains with their
+// title pieces, the ann pictures, the game over, the prologue's pictures, frames and captions with its music, and a
+// test script of this area that runs every sequence once.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "demo/demo.h"
+
+namespace demo {
+namespace {
+
+// A vertical gradient between two colours 0xRRGGBB with a grid of lighter lines, a title written on it.
+Canvas Gradient(int w, int h, uint32_t top, uint32_t bottom, const std::string& title) {
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y) {
+    auto mix = [&](int shift) {
+      const int a = int(top >> shift & 0xFF), b = int(bottom >> shift & 0xFF);
+      return uint32_t(std::min(254, a + (b - a) * y / std::max(1, h - 1)));
+    };
+    c.FillRect(0, y, w, 1, 0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0));
+  }
+  for (int x = 0; x < w; x += 100) c.FillRect(x, 0, 1, h, 0xFF606060u);
+  for (int y = 0; y < h; y += 100) c.FillRect(0, y, w, 1, 0xFF606060u);
+  for (int y = 40; y < h; y += 200)
+    for (int x = 20; x < w; x += 400) DrawLabel(c, x, y, title, 28, 0xFFFFFF);
+  return c;
+}
+
+// An opaque panel of one colour with a label: the texts drawn by alpha are solid panels here.
+Canvas Plate(int w, int h, uint32_t rgb, const std::string& text, uint32_t ink = 0xFFFFFF) {
+  Canvas c(w, h, 0xFF000000u | rgb);
+  DrawLabel(c, 6, std::max(0, (h - std::min(h - 4, 24)) / 2), text, std::min(h - 4, 24), ink);
+  return c;
+}
+
+// A frame of `w` x `h` whose 6-pixel border is opaque and whose inside is a transparent hole.
+Canvas Frame(int w, int h) {
+  Canvas c(w, h, kTransparent);
+  c.FillRect(0, 0, w, 6, 0xFFD8C8A0u);
+  c.FillRect(0, h - 6, w, 6, 0xFFD8C8A0u);
+  c.FillRect(0, 0, 6, h, 0xFFD8C8A0u);
+  c.FillRect(w - 6, 0, 6, h, 0xFFD8C8A0u);
+  return c;
+}
+
+std::string TwoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", n);
+  return b;
+}
+
+void AddDateCard(DemoGame& game) {
+  game.Add(Folder::System, "day_base_b.bmp", EncodeBmp24(Gradient(800, 600, 0xF0F0FF, 0xA0B0E0, "day_base_b")));
+  game.Add(Folder::System, "day_base.bmp", EncodeBmp24(Gradient(800, 600, 0x203060, 0x101828, "day_base")));
+  // Number, month and logo must not overlap vertically: centred at y 240, 282 and 320.
+  game.Add(Folder::System, "day_logo.bmp", EncodeBmp32(Plate(240, 36, 0x304070, "morivane")));
+  game.Add(Folder::System, "day_logo_b.bmp", EncodeBmp32(Plate(240, 36, 0xC0D0FF, "morivane", 0x203060)));
+  for (int day = 1; day <= 29; ++day) {
+    const std::string dd = TwoDigits(day);
+    game.Add(Folder::System, "02" + dd + ".bmp", EncodeBmp32(Plate(160, 36, 0x405080, "2 / " + dd)));
+    game.Add(Folder::System, "02" + dd + "b.bmp", EncodeBmp32(Plate(160, 36, 0xE0E8FF, "2 / " + dd, 0x203060)));
+    game.Add(Folder::System, "february" + dd + ".bmp", EncodeBmp32(Plate(200, 32, 0x304878, "February " + dd)));
+    game.Add(Folder::System, "february" + dd + "b.bmp",
+             EncodeBmp32(Plate(200, 32, 0xD0DCFF, "February " + dd, 0x203060)));
+  }
+}
+
+void AddEyecatch(DemoGame& game) {
+  for (const char* variant : {"", "_02"}) {
+    const bool second = variant[0] != '\0';
+    game.Add(Folder::System, std::string("eye_base") + variant + ".bmp",
+             EncodeBmp24(Gradient(800, 600, second ? 0x402030 : 0x203040, 0x080810, "eyecatch")));
+    // Five glyph cells of 98 x 134 with their ink in columns 8-69, then the caption line below them.
+    Canvas sheet(490, 168, kTransparent);
+    const char* glyphs[5] = {"M", "O", "R", "I", "V"};
+    for (int i = 0; i < 5; ++i) {
+      sheet.FillRect(98 * i + 8, 20, 62, 100, second ? 0xFFC06080u : 0xFF6080C0u);
+      DrawLabel(sheet, 98 * i + 22, 40, glyphs[i], 56, 0xFFFFFF);
+    }
+    sheet.FillRect(0, 134, 350, 34, 0xFF202020u);
+    DrawLabel(sheet, 8, 138, second ? "eyecatch, second variant" : "eyecatch", 24, 0xFFFFFF);
+    game.Add(Folder::System, std::string("eye_word") + variant + ".bmp", EncodeBmp32(sheet));
+  }
+}
+
+void AddCurtains(DemoGame& game) {
+  struct Piece {
+    int w, h;
+  };
+  // The title pieces' sizes per chapter 01-06, as the engine draws them.
+  const Piece pieces[6][2] = {{{292, 59}, {158, 30}}, {{292, 59}, {158, 30}}, {{292, 59}, {146, 41}},
+                              {{294, 59}, {139, 31}}, {{225, 60}, {178, 37}}, {{252, 46}, {510, 53}}};
+  const uint32_t tints[6] = {0x302018, 0x183020, 0x182838, 0x302838, 0x383018, 0x281828};
+  for (int c = 1; c <= 6; ++c) {
+    const std::string cc = TwoDigits(c);
+    game.Add(Folder::System, "maku" + cc + "_base.bmp",
+             EncodeBmp24(Gradient(800, 600, tints[c - 1], 0x000000, "chapter " + std::to_string(c))));
+    Canvas line(594, 3, 0xFFF0E0C0u);
+    game.Add(Folder::System, "maku" + cc + "_line.bmp", EncodeBmp32(line));
+    game.Add(Folder::System, "maku" + cc + "_moji01.bmp",
+             EncodeBmp32(Plate(pieces[c - 1][0].w, pieces[c - 1][0].h, 0x604830, "Chapter " + std::to_string(c))));
+    game.Add(Folder::System, "maku" + cc + "_moji02.bmp",
+             EncodeBmp32(Plate(pieces[c - 1][1].w, pieces[c - 1][1].h, 0x483828, "title " + cc)));
+  }
+}
+
+void AddAnnAndGameOver(DemoGame& game) {
+  game.Add(Folder::System, "ann_base.bmp", EncodeBmp24(Gradient(800, 600, 0xE0C0A0, 0x806040, "ann_base")));
+  game.Add(Folder::System, "ann_base02.bmp", EncodeBmp24(Gradient(800, 600, 0xA0C0E0, 0x405880, "ann_base02")));
+  Canvas overlay(800, 600, kTransparent);
+  overlay.FillRect(0, 200, 800, 200, 0x80FFE0C0u);
+  DrawLabel(overlay, 300, 280, "ann_base03", 32, 0xFFFFFF);
+  game.Add(Folder::System, "ann_base03.bmp", EncodeBmp32(overlay));
+  Canvas text(510, 484, kTransparent);
+  text.FillRect(40, 200, 430, 84, 0xFF303030u);
+  DrawLabel(text, 60, 226, "ann: the text fades in over white", 28, 0xFFFFFF);
+  game.Add(Folder::System, "ann_moji.bmp", EncodeBmp32(text));
+  game.Add(Folder::System, "g_o_base.bmp", EncodeBmp24(Gradient(800, 600, 0x400808, 0x100000, "game over")));
+  game.Add(Folder::System, "g_o_font.bmp", EncodeBmp32(Plate(72, 26, 0x802020, "END")));
+}
+
+void AddPrologue(DemoGame& game) {
+  game.Add(Folder::Bmp, "f003a.bmp", EncodeBmp24(Gradient(1600, 600, 0x305878, 0x182838, "f003a")));
+  game.Add(Folder::Bmp, "f003b.bmp", EncodeBmp24(Gradient(800, 1024, 0x587830, 0x283818, "f003b")));
+  game.Add(Folder::Bmp, "f003c.bmp", EncodeBmp24(Gradient(800, 600, 0x785830, 0x382818, "f003c")));
+  game.Add(Folder::Bmp, "f003d.bmp", EncodeBmp24(Gradient(800, 600, 0x783058, 0x381828, "f003d")));
+  game.Add(Folder::Bmp, "f003e.bmp", EncodeBmp24(Gradient(800, 800, 0x307878, 0x183838, "f003e")));
+  game.Add(Folder::Bmp, "pro0003a.bmp", EncodeBmp32(Frame(242, 542)));
+  game.Add(Folder::Bmp, "pro0007a.bmp", EncodeBmp32(Frame(542, 242)));
+  game.Add(Folder::Bmp, "pro0011a.bmp", EncodeBmp32(Frame(696, 313)));
+  const struct {
+    const char* name;
+    int w, h;
+  } captions[] = {{"pro0001", 190, 24}, {"pro0002", 232, 40}, {"pro0004", 128, 70}, {"pro0006", 126, 58},
+                  {"pro0008", 130, 96}, {"pro0010", 170, 64}, {"pro0012", 192, 78}, {"pro0013", 206, 66}};
+  for (const auto& c : captions)
+    game.Add(Folder::Bmp, std::string(c.name) + ".bmp", EncodeBmp24(Plate(c.w, c.h, 0x000000, c.name, 0xE0E0E0)));
+  // Played once under the prologue: about 85 s.
+  game.Add(Folder::Bgm, "ama06a.ogg", Tone(196.0, 85.0, 44100, 2, false));
+}
+
+void AddScripts(DemoGame& game) {
+  // Every sequence once, as the story scripts call them.
+  game.Add(Folder::Script, "setpiece-test.s", Script(R"(# The set pieces in story order.
+SetAppMode mode=26
+SetDay day=6
+SetAppMode mode=38
+LoadBackground picture=1 name="bg001.bmp"
+Transition code=39 time=500
+Eyecatch variant=0
+ChapterCurtain chapter=1
+Eyecatch variant=1
+ChapterCurtain chapter=2
+ChapterCurtain chapter=3
+ChapterCurtain chapter=4
+ChapterCurtain chapter=5
+ChapterCurtain chapter=6
+SetAppMode mode=45
+LoadScript name="0206-02-00.s"
+)"));
+  game.Add(Folder::Script, "0206-02-00.s", Script(R"(# The ann sequence, then the first scene.
+SetAppMode mode=42
+FillPicture picture=1 colour=0xFFFFFF
+Transition code=39 time=500
+SetMessageId id=5901
+Message text="白い朝だった。"
+LoadScript name="0220-02-06.s"
+)"));
+  // A stand-in for the first scene until the story's own script lands.
+  game.Add(Folder::Script, "0220-02-06.s", Script(R"(# Stand-in of scene 1.
+SetMessageId id=5902
+Message text="（場面一）"
+EndScript
+)"));
+}
+
+}  // namespace
+
+void AddSetPieces(DemoGame& game) {
+  AddDateCard(game);
+  AddEyecatch(game);
+  AddCurtains(game);
+  AddAnnAndGameOver(game);
+  AddPrologue(game);
+  AddScripts(game);
+}
+
+}  // namespace demo
