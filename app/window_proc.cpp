@@ -67,8 +67,9 @@ void OnCreate(plat::Window* window) {
 }
 
 void OnDestroy(plat::Window* window) {
-  if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
+  // The settings first: leaving full screen can take a tenth of a second, and a kill that follows soon would lose them.
   SaveSettings();
+  if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
   delete theApp;
   theApp = nullptr;
   if (musicChannel != nullptr) {

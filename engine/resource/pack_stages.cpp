@@ -18,14 +18,26 @@ void AppendBe32(std::vector<uint8_t>& out, uint32_t v) {
 
 uint32_t Rotl(uint32_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (32 - n)); }
 
-// Reads the 4-byte output length of a stage header and checks it against the most output that `perByte` bytes of
-// output per payload byte (plus `slack`) allow; a valid stream can never claim more.
-StageResult StartOutput(std::span<const uint8_t> in, uint64_t perByte, uint64_t slack, ByteBlock& out, uint32_t& n) {
+// The most output a stage with a 4-byte length header can yield: `perByte` bytes per payload byte plus `slack`.
+struct OutputLimit {
+  uint64_t perByte, slack;
+  uint64_t Of(uint64_t inSize) const { return inSize < 4 ? 0 : (inSize - 4) * perByte + slack; }
+};
+// Every recency-coded byte costs at least two bits (a 1 and the gamma code of age 1).
+constexpr OutputLimit kRecencyLimit{4, 0};
+// Each symbol narrows the range by at least 256/65535, and each input byte widens it by at most 24 bits, so a valid
+// stream yields well under 8192 symbols per byte.
+constexpr OutputLimit kRangeLimit{8192, 8192};
+// An LZSS pair of two bytes yields at most 18: never more than 9 output bytes per input byte.
+constexpr OutputLimit kLzssLimit{9, 0};
+
+// Reads the 4-byte output length of a stage header and checks it against the stage's limit; a valid stream can
+// never claim more.
+StageResult StartOutput(std::span<const uint8_t> in, OutputLimit limit, ByteBlock& out, uint32_t& n) {
   out.Reset();
   if (in.size() < 4) return StageResult::Damaged;
   n = plat::ReadBe32(in.data());
-  uint64_t payload = in.size() - 4;
-  if (n > payload * perByte + slack) return StageResult::Damaged;
+  if (n > limit.Of(in.size())) return StageResult::Damaged;
   return out.Allocate(n) ? StageResult::Ok : StageResult::NoMemory;
 }
 
@@ -226,8 +238,7 @@ void Descramble(std::span<uint8_t> data) {
 
 StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
-  // Every byte costs at least two bits (a 1 and the gamma code of age 1).
-  if (StageResult r = StartOutput(in, 4, 0, out, n); r != StageResult::Ok) return r;
+  if (StageResult r = StartOutput(in, kRecencyLimit, out, n); r != StageResult::Ok) return r;
   BitReader bits(in.subspan(4));
   RecencyList list;
   uint8_t* dst = out.data();
@@ -257,9 +268,7 @@ StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
 
 StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
-  // Each symbol narrows the range by at least 256/65535, and each input byte widens it by at most 24 bits, so a
-  // valid stream yields well under 8192 symbols per byte.
-  if (StageResult r = StartOutput(in, 8192, 8192, out, n); r != StageResult::Ok) return r;
+  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
   std::span<const uint8_t> src = in.subspan(4);
   if (src.size() < 4) return StageResult::Ok;
   size_t pos = 4;
@@ -303,8 +312,7 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
 
 StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
-  // A pair of two bytes yields at most 18: never more than 9 output bytes per input byte.
-  if (StageResult r = StartOutput(in, 9, 0, out, n); r != StageResult::Ok) return r;
+  if (StageResult r = StartOutput(in, kLzssLimit, out, n); r != StageResult::Ok) return r;
   std::array<uint8_t, 4096> ring{};
   uint32_t r = 0xFEE;
   const uint8_t* src = in.data() + 4;
@@ -391,6 +399,17 @@ StageResult UndoPackStages(uint32_t flags, ByteBlock& data) {
     data = std::move(next);
   }
   return StageResult::Ok;
+}
+
+uint64_t PackStagesOutputLimit(uint32_t flags, uint64_t storedSize) {
+  // Each stage's output length is a 32-bit header field, or the BWT payload size.
+  auto cap = [](uint64_t n) { return n < 0xFFFFFFFFu ? n : uint64_t{0xFFFFFFFFu}; };
+  uint64_t n = storedSize;  // descrambling keeps the size
+  if (HasStage(flags, PackStage::RecencyCode)) n = cap(kRecencyLimit.Of(n));
+  if (HasStage(flags, PackStage::RangeCode)) n = cap(kRangeLimit.Of(n));
+  if (HasStage(flags, PackStage::Lzss)) n = cap(kLzssLimit.Of(n));
+  if (HasStage(flags, PackStage::InverseBwt)) n = n < 4 ? 0 : std::min<uint64_t>(n - 4, kMaxBwtPayload);
+  return n;
 }
 
 // ---- Encoders --------------------------------------------------------------------------------------------------

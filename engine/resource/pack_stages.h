@@ -69,6 +69,10 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out);
 // be descrambled in place) and the result on success.
 StageResult UndoPackStages(uint32_t flags, ByteBlock& data);
 
+// The most bytes the stages of `flags` can produce from `storedSize` stored bytes, by the same limits that their
+// headers are checked against (at most 0xFFFFFFFF); with no stage, the stored size itself.
+uint64_t PackStagesOutputLimit(uint32_t flags, uint64_t storedSize);
+
 // Encoders: each produces exactly what its decoder reads.
 void Scramble(std::span<uint8_t> data);
 std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in);

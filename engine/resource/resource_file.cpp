@@ -104,6 +104,11 @@ int ResourceFile::Open(std::string_view name) {
     Close();
     return kReadFailed;
   }
+  // Nor is a buffer made for more than the stored bytes can become: one changed size field would reserve gigabytes.
+  if (entry.unpackedSize > PackStagesOutputLimit(entry.flags & 0xFFFFFF, entry.storedSize)) {
+    Close();
+    return kDamaged;
+  }
   ByteBlock buffer;
   if (!buffer.Allocate(std::max<uint64_t>(entry.unpackedSize, entry.storedSize))) {
     Close();

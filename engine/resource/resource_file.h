@@ -62,7 +62,7 @@ class ResourceFile : public ResourceFileBase {
   static constexpr int kNoMemory = 3;     // a buffer cannot be allocated
   static constexpr int kReadFailed = 4;   // the stored bytes cannot be read (the entry reaches past the archive)
   static constexpr int kCloseFailed = 5;  // the handle cannot be closed (cannot happen here)
-  static constexpr int kDamaged = 6;      // a decode stage refuses the entry's bytes
+  static constexpr int kDamaged = 6;      // a decode stage refuses the bytes, or the unpacked size exceeds them
 
   ResourceFile() = default;
   ~ResourceFile() override = default;

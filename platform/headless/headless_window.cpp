@@ -61,7 +61,10 @@ void HeadlessWindow::EndPaint() {
 }
 
 bool HeadlessWindow::SetFullScreen(bool on) {
-  if (on != fullScreen_) ++fullScreenSwitches_;
+  if (on != fullScreen_) {
+    if (onFullScreenSwitch) onFullScreenSwitch(on);
+    ++fullScreenSwitches_;
+  }
   fullScreen_ = on;
   return true;
 }

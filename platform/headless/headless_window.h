@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,8 @@ class HeadlessWindow : public Window {
   const std::string& TitleCp932() const { return title_; }
   const std::vector<std::pair<int, int>>& Warps() const { return warps_; }
   int FullScreenSwitches() const { return fullScreenSwitches_; }
+  // Called at each display mode change, before it takes effect: a test looks at what is on disk at that moment.
+  std::function<void(bool on)> onFullScreenSwitch;
 
  private:
   struct Scripted {

@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/cp932.h"
 #include "platform/shift_jis.h"
@@ -161,37 +163,10 @@ class PosixFiles final : public Files {
   }
 
   bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
-    Resolved r = Resolve(winPath);
-    if (!r.parentFound || r.leafHost.empty()) return false;
-    std::string target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
-    std::string temp = target + ".tmp";
-    Invalidate(r.parentHost);
-    ::unlink(temp.c_str());  // a stale temp from an interrupted write
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        ok = false;
-      else
-        done += static_cast<size_t>(w);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-      ::unlink(temp.c_str());
-      return false;
-    }
-    int dirFd = ::open(r.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
-    }
-    return true;
+    std::string target, why;
+    if (WriteAtomic(winPath, bytes, target, why)) return true;
+    ReportWriteFailure(target, why);
+    return false;
   }
 
   std::optional<std::string> ResolveToHost(std::string_view winPath) override {
@@ -331,6 +306,100 @@ class PosixFiles final : public Files {
     return &(cache_[dir] = std::move(entries));
   }
 
+  static std::string Reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+
+  // Read-only as the user sees it: no write bit at all (so root is held back too), or none that applies to us.
+  static bool ReadOnly(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+  }
+
+  // The write itself. On failure `why` gives the reason (prefixed with the temp file or folder when the fault lies
+  // there) and nothing is left behind.
+  bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& why) {
+    Resolved r = Resolve(winPath);
+    if (r.leafHost.empty()) {
+      target = r.host;
+      why = std::strerror(EISDIR);
+      return false;
+    }
+    target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
+    struct stat st {};
+    if (!r.parentFound) {
+      why = Reason(r.parentHost, ::stat(r.parentHost.c_str(), &st) == 0 ? ENOTDIR : ENOENT);
+      return false;
+    }
+    if (::stat(r.parentHost.c_str(), &st) == 0 && ReadOnly(r.parentHost, st)) {
+      why = r.parentHost + ": read-only folder";
+      return false;
+    }
+    std::optional<struct stat> old;
+    if (::lstat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+        return false;
+      }
+      if (S_ISREG(st.st_mode) && ReadOnly(target, st)) {
+        why = "read-only file";
+        return false;
+      }
+      if (S_ISREG(st.st_mode)) old = st;
+    }
+    std::string temp = target + ".tmp";
+    Invalidate(r.parentHost);
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      why = Reason(temp, EISDIR);
+      return false;
+    }
+    ::unlink(temp.c_str());  // a stale temp from an interrupted write
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      why = Reason(temp, errno);
+      return false;
+    }
+    int err = 0;
+    if (old) {
+      // The replacement keeps the old file's permissions (and owner, where we may set it).
+      if (::fchmod(fd, old->st_mode & 07777) != 0) err = errno;
+      if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)::fchown(fd, old->st_uid, old->st_gid);
+    }
+    size_t done = 0;
+    while (err == 0 && done < bytes.size()) {
+      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        err = w < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(w);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+      why = Reason(temp, err);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      why = std::strerror(errno);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    int dirFd = ::open(r.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return true;
+  }
+
+  // One line on standard error per file and run: a setting written at every title visit does not repeat itself.
+  void ReportWriteFailure(const std::string& target, const std::string& why) {
+    {
+      std::lock_guard lock(cacheMutex_);
+      if (!reported_.insert(target).second) return;
+    }
+    std::fprintf(stderr, "morivane: cannot write %s: %s\n", target.c_str(), why.c_str());
+  }
+
   void Invalidate(const std::string& dir) {
     std::lock_guard lock(cacheMutex_);
     cache_.erase(dir);
@@ -353,6 +422,7 @@ class PosixFiles final : public Files {
   std::vector<std::string> startEngine_;
   std::mutex cacheMutex_;
   std::map<std::string, std::vector<Entry>> cache_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace

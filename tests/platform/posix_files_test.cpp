@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/cp932.h"
 #include "support/temp_tree.h"
@@ -162,6 +163,25 @@ TEST_F(PosixFilesTest, FailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(files->WriteWholeAtomic(In("nosuchdir\\x.dat"), bytes));  // the folder must exist
   EXPECT_FALSE(tree.Exists("nosuchdir"));
   EXPECT_FALSE(files->WriteWholeAtomic(cwd, bytes));  // the start directory itself is no file
+}
+
+TEST_F(PosixFilesTest, EachFailingFileIsReportedOncePerRun) {
+  tree.Write("save/Config.dat", "old");
+  tree.Write("save/savefile03.sav", "slot");
+  for (const char* name : {"save/Config.dat", "save/savefile03.sav"}) {
+    std::filesystem::permissions(tree.Path(name), std::filesystem::perms::owner_read);
+  }
+  std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
+    EXPECT_FALSE(files->WriteWholeAtomic(In("save\\SaveFile03.sav"), bytes));
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "morivane: cannot write " + tree.Path("save/Config.dat").string() + ": read-only file\n" +
+                     "morivane: cannot write " + tree.Path("save/savefile03.sav").string() + ": read-only file\n");
+  EXPECT_EQ(tree.Read("save/Config.dat"), "old");
+  EXPECT_EQ(tree.Read("save/savefile03.sav"), "slot");
 }
 
 }  // namespace

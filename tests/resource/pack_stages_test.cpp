@@ -174,6 +174,8 @@ TEST(PackStages, RoundTripsEveryStageAndCombination) {
       Bytes data = d.make(d.size, static_cast<uint32_t>(d.size + flags));
       Bytes stored = ApplyPackStages(flags, data);
       EXPECT_EQ(Undo(flags, stored), data) << d.kind << " " << d.size << " flags " << std::hex << flags;
+      EXPECT_LE(data.size(), PackStagesOutputLimit(flags, stored.size()))
+          << d.kind << " " << d.size << " flags " << std::hex << flags;
     }
   }
 }
@@ -250,6 +252,20 @@ TEST(PackStages, ImpossibleLengthsAreRefused) {
     Bytes stream = WithHeader(c.encode(ScriptLike(100, 5)), 0xFFFFFFF0u);
     Decode(c.decode, stream, StageResult::Damaged);
   }
+  // The entry-level limit is the one the headers are held to: a header at it decodes, one byte more is refused.
+  for (const auto& [flags, c] :
+       {std::pair{0x200u, kHeaderCoders[0]}, std::pair{0x2u, kHeaderCoders[1]}, std::pair{0x1u, kHeaderCoders[2]}}) {
+    Bytes stream = c.encode(ScriptLike(100, 5));
+    uint64_t limit = PackStagesOutputLimit(flags, stream.size());
+    EXPECT_EQ(limit, (stream.size() - 4) * c.mostPerByte + c.slack) << c.name;
+    EXPECT_EQ(Decode(c.decode, WithHeader(stream, uint32_t(limit))).size(), limit) << c.name;
+    Decode(c.decode, WithHeader(stream, uint32_t(limit + 1)), StageResult::Damaged);
+  }
+  EXPECT_EQ(PackStagesOutputLimit(0x10000, 10), 10u);
+  EXPECT_EQ(PackStagesOutputLimit(0x100, 10), 6u);
+  EXPECT_EQ(PackStagesOutputLimit(0x100, 3), 0u);
+  EXPECT_EQ(PackStagesOutputLimit(0x302, 1000), uint64_t{kMaxBwtPayload}) << "the BWT caps a chain";
+  EXPECT_EQ(PackStagesOutputLimit(0x2, 0xFFFFFFFFu), 0xFFFFFFFFu) << "a length field holds no more";
   // A BWT payload above the 8 MiB limit.
   Bytes big(kMaxBwtPayload + 1 + 4, 'x');
   Decode(DecodeInverseBwt, big, StageResult::Damaged);

@@ -2,7 +2,11 @@
 #include "engine/resource/resource_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -25,6 +29,10 @@ Bytes Archive(const std::vector<PackInput>& inputs) {
 
 void PutLe32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetLe32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 // The game folder is tree/outer/game: archives may stand in game (bmp.dat), outer (game.dat) and tree (outer.dat).
@@ -165,8 +173,11 @@ TEST_F(ResourceFileTest, DamagedArchives) {
       {"stored size past the file", [&](Bytes& a) { PutLe32(a, rec0 + 44, 0x7FFFFFFF); }, "x.bmp", 4, ""},
       {"unpacked size refused", [&](Bytes& a) { PutLe32(a, rec0 + 40, 0xFFFFFFFF); }, "x.bmp", 2, ""},
       {"unpacked size below stored", [&](Bytes& a) { PutLe32(a, rec0 + 40, 5); }, "x.bmp", 0, "hello"},
-      {"unpacked size above stored", [&](Bytes& a) { PutLe32(a, rec0 + 40, 14); }, "x.bmp", 0,
-       std::string("hello world\0\0\0", 14)},
+      {"unpacked size above what raw bytes make", [&](Bytes& a) { PutLe32(a, rec0 + 40, 12); }, "x.bmp", 6, ""},
+      {"unpacked size at what the stage can make",
+       [&](Bytes& a) { PutLe32(a, rec1 + 40, (GetLe32(a, rec1 + 44) - 4) * 9); }, "z.bmp", 0, "staged bytes here"},
+      {"unpacked size above what the stage can make",
+       [&](Bytes& a) { PutLe32(a, rec1 + 40, (GetLe32(a, rec1 + 44) - 4) * 9 + 1); }, "z.bmp", 6, ""},
       {"unpacked size lies on a staged entry", [&](Bytes& a) { PutLe32(a, rec1 + 40, 1); }, "z.bmp", 0,
        "staged bytes here"},
       {"stage flags on raw bytes", [&](Bytes& a) { PutLe32(a, rec0 + 36, 0x200); }, "x.bmp", 6, ""},
@@ -192,6 +203,36 @@ TEST_F(ResourceFileTest, TerminatorFollowsLyingUnpackedSize) {
   ASSERT_EQ(f.Open("x.bmp"), 0);
   EXPECT_EQ(f.GetSize(), 5u);
   EXPECT_EQ(f.GetData()[5], 0);
+}
+
+// Entries that claim nearly 4 GiB from a few stored bytes are refused before any buffer is made: a child process
+// with a small address-space limit loads them and must come back with "damaged", not a failed or huge allocation.
+TEST_F(ResourceFileTest, HugeUnpackedSizeIsRefusedWithoutReservingIt) {
+  Bytes archive = Archive({{"raw.bmp", Str("four"), 0}, {"lzss.bmp", Str("some staged bytes"), 0x200}});
+  for (size_t rec : {kPackHeaderSize, kPackHeaderSize + kPackEntrySize}) PutLe32(archive, rec + 40, 0xFFFFFFFEu);
+  tree.Write("outer/game/bmp.dat", archive);
+  for (const char* name : {"raw.bmp", "lzss.bmp"}) {
+    SCOPED_TRACE(name);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What the process has mapped now, plus 256 MiB: far below the 4 GiB the entry asks for.
+      unsigned long pages = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+      }
+      rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+      rlimit r{limit, limit};
+      if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) _exit(100);
+      ResourceFile f;
+      _exit(f.Open(name));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), ResourceFile::kDamaged);
+  }
 }
 
 }  // namespace

@@ -114,4 +114,46 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   fs::remove_all(dir);
 }
 
+// A settings file or folder the user made read-only: the program runs and ends as usual, the file keeps its bytes
+// and mode, and standard error has one line naming it.
+TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
+  struct Case {
+    const char* what;
+    fs::perms fileMode, folderMode;
+  } cases[] = {
+      {"read-only file", fs::perms(0444), fs::perms(0755)},
+      {"read-only folder", fs::perms(0644), fs::perms(0555)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", config = game / "save" / "Config.dat";
+    fs::create_directories(runtime);
+    fs::create_directories(game / "save");
+    const std::string old(100, '\x07');
+    std::ofstream(config, std::ios::binary) << old;
+    fs::permissions(config, c.fileMode);
+    fs::permissions(game / "save", c.folderMode);
+
+    pid_t pid = StartProgram(game, runtime, dir / "err");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& e : fs::directory_iterator(runtime))
+        if (e.path().extension() == ".sock") return true;
+      return false;
+    })) << ReadText(dir / "err");
+    kill(pid, SIGTERM);
+    std::optional<int> code = ExitCode(pid, true);
+    fs::permissions(game / "save", fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(ReadText(config), old);
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, c.fileMode);
+    std::string err = ReadText(dir / "err");
+    size_t first = err.find("cannot write " + config.string() + ": ");
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot write", first + 1), std::string::npos) << err;
+  }
+}
+
 }  // namespace

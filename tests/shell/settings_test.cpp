@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
@@ -156,6 +158,121 @@ TEST(Settings, LoadPushesTheMusicVolumeAndResetPutsEveryKindAt50) {
   EXPECT_EQ(BgmChannel::volume, 80);
   EXPECT_EQ(SeChannel::volume, 50);
   EXPECT_EQ(VoiceChannel::volume, 50);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every way the settings write can fail: the program runs on, the old file stays as it was (bytes and mode), and one
+// line on standard error names the file and the reason, however often the block is written.
+TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
+  const std::vector<uint8_t> old = {0, 11, 22, 33};
+  struct Case {
+    const char* what;
+    std::function<void(mvtest::ShellHarness&)> arrange;
+    std::string kept;    // the entry whose bytes must not change
+    fs::perms keptMode;  // and its permissions
+    const char* reason;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms ro = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms rx = ro | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const Case cases[] = {
+      {"read-only folder",
+       [&](mvtest::ShellHarness& h) {
+         h.WriteGameFile("save/Config.dat", old);
+         fs::permissions(h.GameDir() / "save/Config.dat", rw);
+         fs::permissions(h.GameDir() / "save", rx);
+       },
+       "save/Config.dat", rw, "read-only folder"},
+      {"save is a file", [&](mvtest::ShellHarness& h) { h.WriteGameFile("save", old); }, "save", fs::perms::unknown,
+       "Not a directory"},
+      {"target is a folder",
+       [&](mvtest::ShellHarness& h) {
+         fs::create_directories(h.GameDir() / "save/Config.dat");
+         h.WriteGameFile("save/Config.dat/inside", old);
+       },
+       "save/Config.dat/inside", fs::perms::unknown, "Is a directory"},
+      {"temp is a folder",
+       [&](mvtest::ShellHarness& h) {
+         h.WriteGameFile("save/Config.dat", old);
+         fs::create_directories(h.GameDir() / "save/Config.dat.tmp");
+       },
+       "save/Config.dat", fs::perms::unknown, "Config.dat.tmp: Is a directory"},
+      {"read-only file",
+       [&](mvtest::ShellHarness& h) {
+         h.WriteGameFile("save/Config.dat", old);
+         fs::permissions(h.GameDir() / "save/Config.dat", ro);
+       },
+       "save/Config.dat", ro, "read-only file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mvtest::ShellHarness h;
+    c.arrange(h);
+    ASSERT_EQ(h.Start(), StartResult::Running);
+    theSettings.endingSeen[0] = 1;
+    testing::internal::CaptureStderr();
+    SaveSettings();  // as the title screen does, before the write at the end
+    EXPECT_EQ(h.Frames(3, 16), 3) << "the program runs on";
+    h.Quit();
+    EXPECT_FALSE(h.Frame());
+    std::string err = testing::internal::GetCapturedStderr();
+    fs::permissions(h.GameDir() / "save", fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find((h.GameDir() / "save/Config.dat").string() + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(h.ReadGameFile(c.kept), old);
+    if (c.keptMode != fs::perms::unknown) {
+      EXPECT_EQ(fs::status(h.GameDir() / c.kept).permissions() & fs::perms::all, c.keptMode);
+    }
+    EXPECT_FALSE(fs::is_regular_file(h.GameDir() / "save/Config.dat.tmp"));
+  }
+}
+
+// A writable file is replaced with the new bytes and keeps its permissions.
+TEST(Settings, AWritableFileKeepsItsModeWhenReplaced) {
+  mvtest::ShellHarness h;
+  h.WriteGameFile("save/Config.dat", {0, 11, 22, 33});
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(h.GameDir() / "save/Config.dat", mode);
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  EXPECT_EQ(h.ReadGameFile("save/Config.dat")->size(), 63046u);
+  EXPECT_EQ(fs::status(h.GameDir() / "save/Config.dat").permissions() & fs::perms::all, mode);
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM in full screen: the session's block is on disk before the display mode changes back.
+TEST(Settings, SessionEndInFullScreenWritesTheBlockBeforeLeavingFullScreen) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  h.AltKey(vk::Return);
+  h.Frame(16);
+  ASSERT_TRUE(h.host().window.IsFullScreen());
+  theSettings.sceneSeen[4] = 1;
+  std::optional<std::vector<uint8_t>> onDisk;
+  int switches = 0;
+  h.host().window.onFullScreenSwitch = [&](bool on) {
+    ++switches;
+    if (!on) onDisk = h.ReadGameFile("save/Config.dat");
+  };
+  h.Quit();
+  EXPECT_FALSE(h.Frame());
+  h.host().window.onFullScreenSwitch = nullptr;
+  EXPECT_EQ(switches, 1);
+  EXPECT_FALSE(h.host().window.IsFullScreen());
+  ASSERT_TRUE(onDisk.has_value()) << "Config.dat was not there yet when full screen was left";
+  ASSERT_EQ(onDisk->size(), 63046u);
+  EXPECT_EQ((*onDisk)[0x000], 1);
+  EXPECT_EQ((*onDisk)[0x152 + 4], 1);
 }
 
 }  // namespace
