@@ -281,6 +281,7 @@ class ScriptEngine {
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.
   bool JumpTo(int32_t target, size_t commandOffset);
+
  public:
   // ---- stage, layer and sound commands (scenario/commands/{stage,layer,sound}_commands.cpp) ----
   // Each runs the command at `command`, sets App::mode and moves the program counter past the command.
@@ -327,4 +328,12 @@ class ScriptEngine {
   // Body and face of a character slot drawn by source alpha into `target` with the body's top-left at (left, top).
   void DrawCharacter(Picture* target, int slot, uint8_t face, int left, int top);
   // ---- end of the stage, layer and sound commands ----
+
+  // ---- saved games (scenario/save_record.cpp) ----
+  // After a load: reloads the bodies and face sheets of slots 2-9 from App::slotNames and draws every shown one into
+  // `picture` at its saved x and face.
+  bool RestoreCharacters(Picture* picture);
+  // The size of a script file as LoadScript would read it, or -1 when it cannot be opened (the check before a load).
+  static int32_t ScriptFileSize(std::string_view name);
+  // ---- end of saved games ----
 };
