@@ -116,9 +116,10 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=30 ms=500 mode=Logo script=- pc=- message=0 bgm=-",
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
       "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
-      "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=156 ms=2600 mode=Message script=start.s pc=40 message=0 bgm=-",
+      "frame=398 ms=6633 mode=Title script=start.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=400 ms=6666 mode=Title script=start.s pc=146 message=2 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -126,6 +127,8 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
+  // The page saved from the menu: one whole record, loaded back without a refusal line above.
+  EXPECT_EQ(fs::file_size(game / "save" / "savefile01.sav"), 2'119'544u);
 
   // Nothing draws the story yet: the screen stays black, corners and centre alike.
   for (const char* shot : {"start.pam", "story-end.pam"}) {
@@ -140,13 +143,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of the 401 frames run (the close was answered in the 401st): 6683 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(6683) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
@@ -173,6 +176,8 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
        game, 0, "-> OK", ""},
       {"frames 1\nkey RETURN\nclick 900 10\n", game, 1, "", "line 3: x '900' is outside"},
       {"state\n", work_.Root() / "no-such-game", 2, "", "is not a folder"},
+      {"frames 1\nload 7\nstate\n", game, 0, "load 7: refused: the slot file cannot be opened\nframe=1 ms=16 mode=Logo",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
