@@ -221,6 +221,7 @@ void DrawRecordWindow(ScriptEngine& e, const SaveRecord& r) {
   e.penX = savedX;
   e.penY = savedY;
   e.rubyOpen = 0;
+  e.voiceChained = 0;  // a voice tag of a damaged record must not turn the next page's first tag into a voice wait
   commands::DrawWholeByAlpha(PictureTable[PictureSlot::BaseFrame], composite, kWindowX, kWindowTop);
 }
 
