@@ -136,6 +136,21 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
   } else if (verb == "close" || verb == "quit" || verb == "state") {
     e.kind = verb == "close" ? EventKind::Close : verb == "quit" ? EventKind::Quit : EventKind::State;
     bad = arity(0, 0);
+  } else if (verb == "save" || verb == "load") {
+    e.kind = verb == "save" ? EventKind::Save : EventKind::Load;
+    // A save takes any words after its slot as the comment.
+    bad = arity(1, verb == "save" ? w.size() : 1);
+    if (!bad) bad = count(w[1], 0, 59, e.a);
+    if (!bad && w.size() > 2) {
+      // The comment is the rest of the line after the slot number, spaces inside it kept.
+      const size_t at = static_cast<size_t>(w[2].data() - line.data());
+      std::string_view comment = line.substr(at);
+      while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) comment.remove_suffix(1);
+      auto text = plat::Utf8ToCp932(comment);
+      if (!text) return "the comment has a character without a CP932 form";
+      if (text->size() > 50) return "the comment is " + std::to_string(text->size()) + " bytes in CP932, more than 50";
+      e.text = *text;
+    }
   } else if (verb == "shot") {
     e.kind = EventKind::Shot;
     bad = arity(1, 1);

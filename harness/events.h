@@ -12,6 +12,9 @@
 //   close | quit                                            the close box; the session ending (SIGTERM)
 //   shot FILE                                               the window image, FILE.png or FILE.pam, a relative path
 //   state                                                   one state line on standard output
+//   save N [COMMENT] | load N                               the save and load of slot N (0-59), as the save and
+//                                                           load screens do them; COMMENT is the rest of the line,
+//                                                           UTF-8, at most 50 bytes in CP932
 #pragma once
 
 #include <optional>
@@ -41,6 +44,8 @@ enum class EventKind {
   Close,
   Quit,
   State,
+  Save,  // a: slot, text: comment (CP932)
+  Load,  // a: slot
 };
 
 struct PlayEvent {

@@ -14,6 +14,7 @@
 #include "harness/sound_render.h"
 #include "platform/cp932.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
+#include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
 namespace harness {
@@ -219,6 +220,14 @@ int Player::Run(const std::vector<PlayEvent>& events) {
       case EventKind::State:
         WriteState();
         break;
+      case EventKind::Save:
+        if (!SaveToSlot(e.a, e.text)) out_ << "save " << e.a << ": the slot file could not be written" << std::endl;
+        break;
+      case EventKind::Load: {
+        std::string why;
+        if (!LoadFromSlot(e.a, &why)) out_ << "load " << e.a << ": refused: " << why << std::endl;
+        break;
+      }
     }
     if (!alive) {
       out_ << "ended at line " << e.line << std::endl;

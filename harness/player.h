@@ -4,7 +4,7 @@
 //
 // Standard output lines: `state` gives `frame=F ms=T mode=NAME script=NAME pc=N message=N bgm=NAME` ("-" for none);
 // every message box gives `box CAPTION: TEXT -> OK|Cancel`; a program that ends while events remain gives
-// `ended at line N`.
+// `ended at line N`; a save that could not be written or a refused load gives `save N: ...` or `load N: refused: ...`.
 #pragma once
 
 #include <cstdint>

@@ -344,4 +344,11 @@ class ScriptEngine {
   int16_t clickWaitLevels[8] = {};  // per cell: 0 enlarged, 128 settling, 254 shown
   uint8_t clickWaitFading = 0;      // all eight cells are fading out
   // ---- end of scene composition and the system icons ----
+  // ---- saved games (scenario/save_record.cpp) ----
+  // After a load: reloads the bodies and face sheets of slots 2-9 from App::slotNames and draws every shown one into
+  // `picture` at its saved x and face.
+  bool RestoreCharacters(Picture* picture);
+  // The size of a script file as LoadScript would read it, or -1 when it cannot be opened (the check before a load).
+  static int32_t ScriptFileSize(std::string_view name);
+  // ---- end of saved games ----
 };

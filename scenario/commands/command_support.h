@@ -89,4 +89,7 @@ inline void DrawWholeByAlpha(Picture* target, Picture* source, int x, int y) {
   if (target != nullptr && source != nullptr) target->BlitAlpha(source, x, y, nullptr, nullptr, nullptr);
 }
 
+// The band, and for days 1-29 the day label and strip, drawn by source alpha (the day background and a loaded save).
+void DrawBandAndDay(Picture* target, uint8_t day);
+
 }  // namespace commands

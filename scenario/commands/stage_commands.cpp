@@ -4,18 +4,19 @@
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
+#include "platform/byte_order.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
 #include "scenario/cg_name_table.h"
 #include "scenario/character_tables.h"
+#include "scenario/commands/command.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_engine.h"
-#include "scenario/commands/command.h"
-#include "platform/byte_order.h"
 
 using commands::CopyField;
 using commands::CopyStage;
+using commands::DrawBandAndDay;
 using commands::InstallPicture;
 using commands::LoadPicture;
 using commands::NewStagePicture;
@@ -50,17 +51,6 @@ void ReleaseOverlayLayers() {
 void MarkSeen(std::string_view name) {
   const int entry = FindCgEntry(name);
   if (entry >= 0) (&theSettings.cgSeen[0][0][0])[entry] = 1;
-}
-
-// The band, and for days 1-29 the day label and strip, drawn by source alpha.
-void DrawBandAndDay(Picture* target, uint8_t day) {
-  if (target == nullptr) return;
-  commands::DrawWholeByAlpha(target, EnginePictures.band, 0, 0);
-  if (day > 0 && day < 30) {
-    const int d = day - 1;
-    BlitAlphaRect(target, 6, 16, EnginePictures.dayLabels, (d / 10) * 150, (d % 10) * 30, 150, 30);
-    BlitAlphaRect(target, 20, 45, EnginePictures.dayStrips, 0, d * 12, 65, 12);
-  }
 }
 
 void InvalidateDirty(plat::Window* window) {
@@ -299,6 +289,17 @@ void ScriptEngine::OpTintStage(uint8_t* command, const CommandExtent& extent) {
 
 // The command table's entries for these commands.
 namespace commands {
+
+// The band, and for days 1-29 the day label and strip, drawn by source alpha.
+void DrawBandAndDay(Picture* target, uint8_t day) {
+  if (target == nullptr) return;
+  commands::DrawWholeByAlpha(target, EnginePictures.band, 0, 0);
+  if (day > 0 && day < 30) {
+    const int d = day - 1;
+    BlitAlphaRect(target, 6, 16, EnginePictures.dayLabels, (d / 10) * 150, (d % 10) * 30, 150, 30);
+    BlitAlphaRect(target, 20, 45, EnginePictures.dayStrips, 0, d * 12, 65, 12);
+  }
+}
 
 void Wait(const Command& c) {
   c.engine.duration = c.Word(1);

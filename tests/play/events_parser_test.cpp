@@ -44,6 +44,10 @@ TEST(EventsParser, ReadsEveryEventForm) {
       {"quit   # the session ends", EventKind::Quit, 0, 0, ""},
       {"shot shots/title.PNG", EventKind::Shot, 0, 0, "shots/title.PNG"},
       {"  state\r", EventKind::State, 0, 0, ""},
+      {"save 0", EventKind::Save, 0, 0, ""},
+      {"save 59 はじめ の 一歩  # comment", EventKind::Save, 59, 0,
+       "\x82\xcd\x82\xb6\x82\xdf \x82\xcc \x88\xea\x95\xe0"},
+      {"load 1", EventKind::Load, 1, 0, ""},
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.line);
@@ -67,6 +71,12 @@ TEST(EventsParser, RefusesBadLinesNamingTheLine) {
   };
   const Bad cases[] = {
       {"jump 3", "unknown event 'jump'"},
+      {"save", "needs 1"},
+      {"save 60 x", "'60' is outside 0..59"},
+      {"load -1", "outside"},
+      {"load 1 2", "extra argument '2'"},
+      {"save 1 ♥", "without a CP932 form"},
+      {"save 1 あいうえおかきくけこさしすせそたちつてとなにぬねのは", "52 bytes in CP932, more than 50"},
       {"frames", "needs 1"},
       {"frames 3 4", "extra argument '4'"},
       {"frames -1", "outside"},

@@ -149,6 +149,8 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const std::string config = ReadFile(game / "save" / "Config.dat");
   ASSERT_GT(config.size(), 0x1Au);
   EXPECT_EQ(config[0x1A], 2) << "progress after the prologue and the ann sequence";
+  // The page saved from the menu: one whole record, loaded back without a refusal line above.
+  EXPECT_EQ(fs::file_size(game / "save" / "savefile01.sav"), 2'119'544u);
 
   // The title's art: its night-sky gradient along a row (flakes may cover a few places), the start label white.
   const Pam title = ReadPam(ReadFile(fs::path(outA) / "title.pam"));
@@ -237,6 +239,8 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
        game, 0, "-> OK", ""},
       {"frames 1\nkey RETURN\nclick 900 10\n", game, 1, "", "line 3: x '900' is outside"},
       {"state\n", work_.Root() / "no-such-game", 2, "", "is not a folder"},
+      {"frames 1\nload 7\nstate\n", game, 0, "load 7: refused: the slot file cannot be opened\nframe=1 ms=16 mode=Logo",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);

@@ -23,6 +23,6 @@ struct Command {
 // The reason the last failed system call gave (errno), for messages such as "cannot read X: <reason>".
 std::string SystemReason();
 
-extern const Command kAsm, kCat, kDecodeBmp, kDecodeOgg, kDemo, kDisasm, kList, kPack, kPlay, kTransition;
+extern const Command kAsm, kCat, kDecodeBmp, kDecodeOgg, kDemo, kDisasm, kList, kPack, kPlay, kSaveInfo, kTransition;
 
 }  // namespace tool

@@ -14,8 +14,9 @@ std::string SystemReason() { return std::strerror(errno); }
 
 namespace {
 
-const tool::Command* const kCommands[] = {&tool::kAsm,    &tool::kCat,  &tool::kDecodeBmp, &tool::kDecodeOgg, &tool::kDemo,
-                                          &tool::kDisasm, &tool::kList, &tool::kPack,      &tool::kPlay,      &tool::kTransition};
+const tool::Command* const kCommands[] = {&tool::kAsm,  &tool::kCat,      &tool::kDecodeBmp, &tool::kDecodeOgg,
+                                          &tool::kDemo, &tool::kDisasm,   &tool::kList,      &tool::kPack,
+                                          &tool::kPlay, &tool::kSaveInfo, &tool::kTransition};
 
 void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-tool %s %s\n", c.name, c.arguments); }
 

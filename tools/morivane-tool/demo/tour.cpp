@@ -42,6 +42,18 @@ frames 120
 # expect mode=Message script=0206-01-00.s
 state
 shot first-page.png
+)",
+    R"(# save and load: the right click on the page opens the system menu; slot 1 saved and loaded there, as the save
+# and load screens will do it; the page comes back waiting for its click
+rclick 400 300
+frames 2
+save 1 はじめ
+load 1
+frames 2
+# expect mode=Message script=0206-01-00.s
+state
+)",
+    R"(# a click on a finished page goes on to the next message
 click 400 300
 frames 120
 click 400 300

@@ -1,0 +1,48 @@
+// Saving and loading a slot, once for the save and load screens and the quick panels. Slot files are
+// "save\savefile%02d.sav" below the game directory, slots 0-59 (slot 0 is also the quick slot).
+//
+// Save:  SaveToSlot(slot, comment) — the date, BuildSaveRecord, the comment, one atomic write.
+// Load:  BeginLoad(slot) — read and checked into a temporary record; refused before anything changes, otherwise the
+//        ambient loop stopped, the record made live and applied. The screens then fade into PictureSlot::BaseFrame
+//        and call FinishLoad(); the quick panels without a fade call LoadFromSlot(slot), which does both.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct SaveRecord;
+
+inline constexpr int kSaveSlotCount = 60;
+inline constexpr size_t kCommentMaxBytes = 50;
+
+// The slot file's path for the platform's files ("<game dir>\save\savefileNN.sav").
+std::string SlotFilePath(int slot);
+
+enum class SlotRead { Read, Missing, Short };
+// The first record of a slot file. Missing: the file cannot be opened; Short: it is shorter than a record, which
+// counts as an empty slot. `into` is changed only when the result is Read.
+SlotRead ReadSlotFile(int slot, SaveRecord& into);
+
+// The check made before a load changes anything: the record's script opens and its resume offset lies inside it.
+// Empty when the record can be applied, else why not.
+std::string CheckSaveRecord(const SaveRecord& record);
+
+// The comment as the record holds it: CP932 cut to at most 50 bytes at a character boundary, zero-filled.
+void SetRecordComment(SaveRecord& record, std::string_view cp932);
+
+// Saves the story into the slot. False when the slot is out of range or the write failed; the old file then stays as
+// it was.
+bool SaveToSlot(int slot, std::string_view commentCp932);
+
+// The first half of a load. False, with the reason in *why, when the slot is out of range, its file is missing or
+// short, or the record fails CheckSaveRecord: nothing has been stopped or changed then. Also false when the script
+// that passed the check could not be read again after all (the story has then stopped with its box).
+bool BeginLoad(int slot, std::string* why = nullptr);
+// The same for a record the caller has read (the load screens keep the page's records).
+bool BeginLoad(const SaveRecord& record, std::string* why = nullptr);
+// The second half: the screen shows PictureSlot::BaseFrame, and the story goes on in the message window when the
+// save was made on one of its pages, else in the interpreter.
+void FinishLoad();
+// BeginLoad then FinishLoad.
+bool LoadFromSlot(int slot, std::string* why = nullptr);
