@@ -178,8 +178,8 @@ std::vector<int> SuffixArray(const std::vector<int>& s, int upper) {
   if (n == 1) return {0};
   if (n == 2) return s[0] < s[1] ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
   std::vector<int> sa(n);
-  std::vector<bool> ls(n);  // true: an S-type suffix
-  for (int i = n - 2; i >= 0; --i) ls[i] = s[i] == s[i + 1] ? ls[i + 1] : s[i] < s[i + 1];
+  std::vector<uint8_t> ls(n, 0);  // 1: an S-type suffix
+  for (int i = n - 2; i >= 0; --i) ls[i] = s[i] == s[i + 1] ? ls[i + 1] : uint8_t(s[i] < s[i + 1]);
   std::vector<int> sumL(upper + 1), sumS(upper + 1);
   for (int i = 0; i < n; ++i) {
     if (!ls[i]) {
@@ -259,7 +259,7 @@ std::vector<int> SuffixArray(const std::vector<int>& s, int upper) {
 std::vector<uint32_t> SortRotations(std::span<const uint8_t> s) {
   const size_t n = s.size();
   std::vector<int> twice(2 * n);
-  for (size_t i = 0; i < 2 * n; ++i) twice[i] = s[i % n];
+  for (size_t i = 0; i < n; ++i) twice[i] = twice[i + n] = s[i];
   std::vector<uint32_t> rows;
   rows.reserve(n);
   for (int start : SuffixArray(twice, 255)) {
@@ -588,7 +588,7 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
   if (n > 0) {
     std::vector<uint32_t> rows = SortRotations(in);
     for (size_t i = 0; i < n; ++i) {
-      out[i] = in[(rows[i] + n - 1) % n];
+      out[i] = in[rows[i] == 0 ? n - 1 : rows[i] - 1];
       if (rows[i] == 0) primary = static_cast<uint32_t>(i);
     }
   }

@@ -15,7 +15,8 @@ namespace demo {
 namespace {
 
 using AreaFn = void (*)(DemoGame&);
-constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddTour};
+constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds,       AddStoryScripts,   AddStoryPictures,
+                             AddCharacters,     AddStorySounds, AddDayOneScript, AddShowcaseScript, AddTour};
 
 struct ArchiveKind {
   Folder folder;
