@@ -117,8 +117,35 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
       "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
       "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=1071 ms=17850 mode=Message script=0206-01-00.s pc=153 message=100 bgm=ama01.ogg",
+      "frame=1074 ms=17900 mode=Message script=0206-01-00.s pc=171 message=101 bgm=ama01.ogg",
+      "frame=1077 ms=17950 mode=Script script=0206-01-00.s pc=195 message=102 bgm=ama01.ogg",
+      "frame=1117 ms=18616 mode=Message script=0206-01-00.s pc=234 message=102 bgm=ama01.ogg",
+      "frame=1122 ms=18700 mode=Message script=0206-01-00.s pc=234 message=102 bgm=ama01.ogg",
+      "frame=1127 ms=18783 mode=Message script=0206-01-00.s pc=234 message=102 bgm=ama01.ogg",
+      "frame=1167 ms=19450 mode=Message script=0206-01-00.s pc=234 message=102 bgm=ama01.ogg",
+      "frame=1207 ms=20116 mode=Message script=0206-01-00.s pc=309 message=103 bgm=ama01.ogg",
+      "frame=1247 ms=20783 mode=Message script=0206-01-00.s pc=309 message=103 bgm=ama01.ogg",
+      "frame=1287 ms=21450 mode=Message script=0206-01-00.s pc=309 message=103 bgm=ama01.ogg",
+      "frame=1327 ms=22116 mode=Message script=0206-01-00.s pc=388 message=104 bgm=ama01.ogg",
+      "frame=1367 ms=22783 mode=Message script=0206-01-00.s pc=388 message=104 bgm=ama01.ogg",
+      "frame=1407 ms=23450 mode=Message script=0206-01-00.s pc=436 message=105 bgm=ama01.ogg",
+      "frame=1447 ms=24116 mode=CrossFade script=0206-01-00.s pc=468 message=105 bgm=ama01.ogg",
+      "frame=1447 ms=24116 mode=CrossFade script=0206-01-00.s pc=468 message=105 bgm=ama01.ogg",
+      "frame=1473 ms=24550 mode=EmoteIcon script=0206-01-00.s pc=476 message=105 bgm=ama01.ogg",
+      "frame=1610 ms=26833 mode=Quake script=0206-01-00.s pc=518 message=106 bgm=ama01.ogg",
+      "frame=1766 ms=29433 mode=LayerWait script=0206-01-00.s pc=703 message=107 bgm=ama01.ogg",
+      "frame=1897 ms=31616 mode=Pan script=0206-01-00.s pc=826 message=108 bgm=ama01.ogg",
+      "frame=1987 ms=33116 mode=Pan script=0206-01-00.s pc=826 message=108 bgm=ama01.ogg",
+      "frame=2140 ms=35666 mode=Transition script=0206-01-00.s pc=890 message=108 bgm=ama01.ogg",
+      "frame=2372 ms=39533 mode=Message script=0206-01-00.s pc=1032 message=109 bgm=ama02.ogg",
+      "frame=2411 ms=40183 mode=Balloon script=0206-01-00.s pc=1082 message=109 bgm=-",
+      "frame=2907 ms=48450 mode=Message script=0206-01-00.s pc=1328 message=113 bgm=-",
+      "frame=2911 ms=48516 mode=Transition script=0206-01-00.s pc=1352 message=113 bgm=-",
+      "frame=2914 ms=48566 mode=Script script=0206-01-00.s pc=1352 message=113 bgm=-",
+      "frame=3036 ms=50600 mode=Message script=0206-01-00.s pc=1703 message=121 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=3038 ms=50633 mode=Message script=0206-01-00.s pc=1703 message=121 bgm=-",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -140,13 +167,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of the 3039 frames run (the close was answered in the 3039th): 50650 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(50650) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
