@@ -148,8 +148,8 @@ class ScriptEngine {
   bool HandleMessageRightClick();
   // The system icon 1-6 under the pointer, 0 for none.
   uint8_t HitTestSystemIcons();
-  // Stage hooks of the "#f" and "#p" tags (markup_stage_hooks.cpp): the face cell (x, y, w, h) of a slot's sprite,
-  // false when it has none; and every character slot cleared with the overlay pictures, as op ClearCharacters does.
+  // Stage hooks of the "#f" and "#p" tags: the face cell (x, y, w, h) of a slot's sprite from the face table, false
+  // when it has none (markup_stage_hooks.cpp); and op ClearCharacters' own clearing (commands/stage_commands.cpp).
   bool MarkupFaceCell(int slot, int16_t (&cell)[4]) const;
   void MarkupClearCharacters();
   // ---- end of story text ----
@@ -281,6 +281,7 @@ class ScriptEngine {
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.
   bool JumpTo(int32_t target, size_t commandOffset);
+
  public:
   // ---- stage, layer and sound commands (scenario/commands/{stage,layer,sound}_commands.cpp) ----
   // Each runs the command at `command`, sets App::mode and moves the program counter past the command.

@@ -4,15 +4,15 @@
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
+#include "platform/byte_order.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
 #include "scenario/cg_name_table.h"
 #include "scenario/character_tables.h"
+#include "scenario/commands/command.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_engine.h"
-#include "scenario/commands/command.h"
-#include "platform/byte_order.h"
 
 using commands::CopyField;
 using commands::CopyStage;
@@ -135,7 +135,9 @@ void ScriptEngine::OpLoadOverlay(uint8_t* command, const CommandExtent& extent) 
   ProceedPast(extent, AppMode::Script);
 }
 
-void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
+// The clearing of op ClearCharacters, shared with the "#p" tag: the clean background back as the base frame, no
+// character placed, no overlay, tint or black-out.
+void ScriptEngine::MarkupClearCharacters() {
   if (Picture* clean = PictureTable[PictureSlot::BackUp]) InstallPicture(PictureSlot::BaseFrame, StageCopyOf(clean));
   ClearSlotPlaces();
   ReleaseOverlayLayers();
@@ -143,6 +145,10 @@ void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
   blackOut = 0;
   tintColour = 0;
   snowArea = {0, 0, 800, 600};
+}
+
+void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
+  MarkupClearCharacters();
   ProceedPast(extent, AppMode::Script);
 }
 
