@@ -20,8 +20,8 @@
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
-#include "scenario/message_skip.h"
 #include "scenario/script_engine.h"
+#include "scenario/skip_rules.h"
 
 bool IsLeadByte(const char* p) { return static_cast<uint8_t>(*p) >= 0x80; }
 
@@ -257,7 +257,7 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
       const std::string name = StripExtension(field) + ".ogg";
       if (letter == 'b') {
         // Four effect slots; the tag never records a name for the ambient loop.
-        if (number < 0 || number > 3 || msgskip::EffectHeld(*this)) break;
+        if (number < 0 || number > 3 || theSettings.seOff != 0 || EffectSkipped(SkipStateOf(*this))) break;
         SeChannel*& slot = effectChannels[number];
         if (slot != nullptr) {
           slot->StopFade();
@@ -274,7 +274,7 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
       }
       std::memset(pendingVoice, 0, sizeof pendingVoice);
       std::memcpy(pendingVoice, name.data(), std::min(name.size(), sizeof pendingVoice - 1));
-      if (!msgskip::PageSkipped(*this) && theSettings.voiceOff == 0) {
+      if (!VoiceSilenced(SkipStateOf(*this), theSettings.voiceOff != 0)) {
         theApp->mode = AppMode::VoiceWait;
         voiceChained = 1;
         modeStep = 0;

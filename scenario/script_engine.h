@@ -152,8 +152,8 @@ class ScriptEngine {
   bool HandleMessageRightClick();
   // The system icon 1-6 under the pointer, 0 for none.
   uint8_t HitTestSystemIcons();
-  // Stage hooks of the "#f" and "#p" tags (markup_stage_hooks.cpp): the face cell (x, y, w, h) of a slot's sprite,
-  // false when it has none; and every character slot cleared with the overlay pictures, as op ClearCharacters does.
+  // Stage hooks of the "#f" and "#p" tags: the face cell (x, y, w, h) of a slot's sprite from the face table, false
+  // when it has none (markup_stage_hooks.cpp); and op ClearCharacters' own clearing (commands/stage_commands.cpp).
   bool MarkupFaceCell(int slot, int16_t (&cell)[4]) const;
   void MarkupClearCharacters();
   // ---- end of story text ----

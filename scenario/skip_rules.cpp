@@ -6,10 +6,18 @@
 #include "scenario/script_engine.h"
 
 SkipState CurrentSkipState() {
+  if (theScriptEngine != nullptr) return SkipStateOf(*theScriptEngine);
   SkipState s;
   s.ctrl = theMouseState != nullptr && theMouseState->ctrl != 0;
-  s.skipOn = theScriptEngine != nullptr && theScriptEngine->skipOn != 0;
-  s.read = theScriptEngine != nullptr && MessageRead(theScriptEngine->messageId);
+  s.skipMode = theSettings.skipMode;
+  return s;
+}
+
+SkipState SkipStateOf(const ScriptEngine& engine) {
+  SkipState s;
+  s.ctrl = theMouseState != nullptr && theMouseState->ctrl != 0;
+  s.skipOn = engine.skipOn != 0;
+  s.read = MessageRead(engine.messageId);
   s.skipMode = theSettings.skipMode;
   return s;
 }
@@ -19,5 +27,7 @@ bool PageSkipped(const SkipState& s) { return (s.ctrl || s.skipOn) && (s.read ||
 bool VoiceSilenced(const SkipState& s, bool voiceOff) { return voiceOff || PageSkipped(s); }
 
 bool EffectSkipped(const SkipState& s) { return s.ctrl && (s.skipMode == 0 || s.read); }
+
+bool SkipEatsBlankLine(const SkipState& s) { return (s.ctrl && s.skipMode == 1) || (s.skipOn && s.read); }
 
 bool CtrlSkipsPage(const SkipState& s) { return s.ctrl && (s.read || s.skipMode == 1); }

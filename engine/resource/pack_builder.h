@@ -14,6 +14,7 @@ struct PackInput {
   uint32_t flags = 0;          // PackStage bits to apply
 };
 
-// The archive: header, index, then every entry's stored bytes in order. The unpacked size field holds the size of
-// the loaded file. Nullopt when a name is empty or longer than 31 bytes, or a BWT payload is too large.
+// The archive: header, index, then every distinct entry's stored bytes in order (identical entries share theirs). The
+// unpacked size field holds the size of the loaded file. Nullopt when a name is empty or longer than 31 bytes, or a BWT
+// payload is too large.
 std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs);

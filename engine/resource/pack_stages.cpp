@@ -182,37 +182,102 @@ class RangeModel {
 
 // ---- BWT -------------------------------------------------------------------------------------------------------
 
-// Sorts the cyclic rotations of s by prefix doubling with counting sorts; returns the start of each sorted row.
+// Suffix array of s (values 0..upper) by induced sorting: linear time whatever the repeats, so long flat runs of
+// picture bytes cost no more than varied ones.
+std::vector<int> SuffixArray(const std::vector<int>& s, int upper) {
+  const int n = static_cast<int>(s.size());
+  if (n == 0) return {};
+  if (n == 1) return {0};
+  if (n == 2) return s[0] < s[1] ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
+  std::vector<int> sa(n);
+  std::vector<uint8_t> ls(n, 0);  // 1: an S-type suffix
+  for (int i = n - 2; i >= 0; --i) ls[i] = s[i] == s[i + 1] ? ls[i + 1] : uint8_t(s[i] < s[i + 1]);
+  std::vector<int> sumL(upper + 1), sumS(upper + 1);
+  for (int i = 0; i < n; ++i) {
+    if (!ls[i]) {
+      ++sumS[s[i]];
+    } else {
+      ++sumL[s[i] + 1];
+    }
+  }
+  for (int i = 0; i <= upper; ++i) {
+    sumS[i] += sumL[i];
+    if (i < upper) sumL[i + 1] += sumS[i];
+  }
+  std::vector<int> buf(upper + 1);
+  auto induce = [&](const std::vector<int>& lms) {
+    std::fill(sa.begin(), sa.end(), -1);
+    std::copy(sumS.begin(), sumS.end(), buf.begin());
+    for (int d : lms) {
+      if (d != n) sa[buf[s[d]]++] = d;
+    }
+    std::copy(sumL.begin(), sumL.end(), buf.begin());
+    sa[buf[s[n - 1]]++] = n - 1;
+    for (int i = 0; i < n; ++i) {
+      const int v = sa[i];
+      if (v >= 1 && !ls[v - 1]) sa[buf[s[v - 1]]++] = v - 1;
+    }
+    std::copy(sumL.begin(), sumL.end(), buf.begin());
+    for (int i = n - 1; i >= 0; --i) {
+      const int v = sa[i];
+      if (v >= 1 && ls[v - 1]) sa[--buf[s[v - 1] + 1]] = v - 1;
+    }
+  };
+  std::vector<int> lmsMap(n + 1, -1), lms;
+  int m = 0;
+  for (int i = 1; i < n; ++i) {
+    if (!ls[i - 1] && ls[i]) {
+      lmsMap[i] = m++;
+      lms.push_back(i);
+    }
+  }
+  induce(lms);
+  if (m != 0) {
+    std::vector<int> sortedLms;
+    sortedLms.reserve(m);
+    for (int v : sa) {
+      if (lmsMap[v] != -1) sortedLms.push_back(v);
+    }
+    std::vector<int> reduced(m);
+    int reducedUpper = 0;
+    reduced[lmsMap[sortedLms[0]]] = 0;
+    for (int i = 1; i < m; ++i) {
+      int l = sortedLms[i - 1], r = sortedLms[i];
+      const int endL = lmsMap[l] + 1 < m ? lms[lmsMap[l] + 1] : n;
+      const int endR = lmsMap[r] + 1 < m ? lms[lmsMap[r] + 1] : n;
+      bool same = true;
+      if (endL - l != endR - r) {
+        same = false;
+      } else {
+        while (l < endL && s[l] == s[r]) {
+          ++l;
+          ++r;
+        }
+        if (l == n || s[l] != s[r]) same = false;
+      }
+      if (!same) ++reducedUpper;
+      reduced[lmsMap[sortedLms[i]]] = reducedUpper;
+    }
+    const std::vector<int> reducedSa = SuffixArray(reduced, reducedUpper);
+    for (int i = 0; i < m; ++i) sortedLms[i] = lms[reducedSa[i]];
+    induce(sortedLms);
+  }
+  return sa;
+}
+
+// Sorts the cyclic rotations of s: the suffixes of s twice over that start in its first copy compare as the
+// rotations do. Equal rotations (a periodic s) come out in some order, and they are equal rows of the same last
+// column, so the transform is the same whichever is first.
 std::vector<uint32_t> SortRotations(std::span<const uint8_t> s) {
   const size_t n = s.size();
-  std::vector<uint32_t> p(n), c(n), pn(n), cn(n);
-  std::vector<uint32_t> cnt(std::max<size_t>(256, n) + 1, 0);
-  for (size_t i = 0; i < n; ++i) ++cnt[s[i]];
-  for (size_t i = 1; i < 256; ++i) cnt[i] += cnt[i - 1];
-  for (size_t i = n; i-- > 0;) p[--cnt[s[i]]] = static_cast<uint32_t>(i);
-  uint32_t classes = 1;
-  c[p[0]] = 0;
-  for (size_t i = 1; i < n; ++i) {
-    if (s[p[i]] != s[p[i - 1]]) ++classes;
-    c[p[i]] = classes - 1;
+  std::vector<int> twice(2 * n);
+  for (size_t i = 0; i < n; ++i) twice[i] = twice[i + n] = s[i];
+  std::vector<uint32_t> rows;
+  rows.reserve(n);
+  for (int start : SuffixArray(twice, 255)) {
+    if (static_cast<size_t>(start) < n) rows.push_back(static_cast<uint32_t>(start));
   }
-  for (size_t h = 1; h < n && classes < n; h <<= 1) {
-    for (size_t i = 0; i < n; ++i) pn[i] = static_cast<uint32_t>((p[i] + n - h % n) % n);
-    std::fill(cnt.begin(), cnt.begin() + classes, 0);
-    for (size_t i = 0; i < n; ++i) ++cnt[c[pn[i]]];
-    for (size_t i = 1; i < classes; ++i) cnt[i] += cnt[i - 1];
-    for (size_t i = n; i-- > 0;) p[--cnt[c[pn[i]]]] = pn[i];
-    cn[p[0]] = 0;
-    classes = 1;
-    for (size_t i = 1; i < n; ++i) {
-      uint32_t a1 = c[p[i]], a2 = c[(p[i] + h) % n];
-      uint32_t b1 = c[p[i - 1]], b2 = c[(p[i - 1] + h) % n];
-      if (a1 != b1 || a2 != b2) ++classes;
-      cn[p[i]] = classes - 1;
-    }
-    c.swap(cn);
-  }
-  return p;
+  return rows;
 }
 
 }  // namespace
@@ -542,7 +607,7 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
   if (n > 0) {
     std::vector<uint32_t> rows = SortRotations(in);
     for (size_t i = 0; i < n; ++i) {
-      out[i] = in[(rows[i] + n - 1) % n];
+      out[i] = in[rows[i] == 0 ? n - 1 : rows[i] - 1];
       if (rows[i] == 0) primary = static_cast<uint32_t>(i);
     }
   }

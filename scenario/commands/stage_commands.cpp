@@ -125,7 +125,9 @@ void ScriptEngine::OpLoadOverlay(uint8_t* command, const CommandExtent& extent) 
   ProceedPast(extent, AppMode::Script);
 }
 
-void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
+// The clearing of op ClearCharacters, shared with the "#p" tag: the clean background back as the base frame, no
+// character placed, no overlay, tint or black-out.
+void ScriptEngine::MarkupClearCharacters() {
   if (Picture* clean = PictureTable[PictureSlot::BackUp]) InstallPicture(PictureSlot::BaseFrame, StageCopyOf(clean));
   ClearSlotPlaces();
   ReleaseOverlayLayers();
@@ -133,6 +135,10 @@ void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
   blackOut = 0;
   tintColour = 0;
   snowArea = {0, 0, 800, 600};
+}
+
+void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
+  MarkupClearCharacters();
   ProceedPast(extent, AppMode::Script);
 }
 

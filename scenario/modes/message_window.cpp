@@ -13,9 +13,9 @@
 #include "platform/host.h"
 #include "platform/window.h"
 #include "scenario/message_markup.h"
-#include "scenario/message_skip.h"
 #include "scenario/modes/message_page.h"
 #include "scenario/script_engine.h"
+#include "scenario/skip_rules.h"
 
 namespace msgpage {
 
@@ -96,7 +96,7 @@ bool TryAdvance(ScriptEngine& engine) {
     Advance(engine, false);
     return true;
   }
-  if (msgskip::PageSkipped(engine) || engine.pageAtOnce != 0) {
+  if (PageSkipped(SkipStateOf(engine)) || engine.pageAtOnce != 0) {
     Advance(engine, false);
     return true;
   }
@@ -218,10 +218,10 @@ void ShowSpeaker(ScriptEngine& e, int16_t x, int16_t y) {
 
 void ShowText(ScriptEngine& e, const char* text) {
   const int length = static_cast<int>(std::strlen(text));
-  const bool skipped = msgskip::PageSkipped(e) || e.pageAtOnce != 0;
+  const bool skipped = PageSkipped(SkipStateOf(e)) || e.pageAtOnce != 0;
   const bool atOnce = skipped || (msgpage::LeftClick() && e.iconBusy == 0) || theSettings.textSpeed == 100;
   if (atOnce) {
-    const bool eatBlank = skipped && msgskip::SkipEatsBlankLine(e);
+    const bool eatBlank = skipped && SkipEatsBlankLine(SkipStateOf(e));
     for (;;) {
       const Item item = WalkOne(e, text, length, false, eatBlank);
       if (item == Item::VoiceWait) return;

@@ -8,9 +8,9 @@
 #include "engine/text/text_font.h"
 #include "platform/window.h"
 #include "scenario/message_markup.h"
-#include "scenario/message_skip.h"
 #include "scenario/modes/message_page.h"
 #include "scenario/script_engine.h"
+#include "scenario/skip_rules.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ bool TypeOne(ScriptEngine& e, const char* text, int length, bool typing, bool ea
 
 void ShowColumns(ScriptEngine& e, const char* text) {
   const int length = static_cast<int>(std::strlen(text));
-  const bool skipped = msgskip::PageSkipped(e) || e.pageAtOnce != 0;
+  const bool skipped = PageSkipped(SkipStateOf(e)) || e.pageAtOnce != 0;
   const bool atOnce = skipped || (msgpage::LeftClick() && e.iconBusy == 0) || theSettings.textSpeed == 100;
   if (atOnce) {
-    const bool eatBlank = skipped && msgskip::SkipEatsBlankLine(e);
+    const bool eatBlank = skipped && SkipEatsBlankLine(SkipStateOf(e));
     while (TypeOne(e, text, length, false, eatBlank)) {
     }
   } else {

@@ -17,6 +17,7 @@
 #include "harness/events.h"
 #include "harness/player.h"
 #include "support/shell_harness.h"
+#include "support/demo_game.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -31,18 +32,9 @@ std::string ReadFile(const fs::path& path) {
 // The demo game, generated once for the whole suite by the tool itself.
 class Play : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new testsupport::TempTree();
-    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + Demo().string() + "'";
-    generated_ = std::system(cmd.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    delete tree_;
-    tree_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(generated_) << "morivane-tool demo failed"; }
+  void SetUp() override { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
 
-  static fs::path Demo() { return tree_->Root() / "demo"; }
+  static fs::path Demo() { return testsupport::GeneratedDemo(); }
 
   // A fresh copy of the demo, so each run starts without settings.
   fs::path CopyDemo(const std::string& name) {
@@ -80,8 +72,6 @@ class Play : public ::testing::Test {
   int runs_ = 0;
 
  private:
-  static inline testsupport::TempTree* tree_ = nullptr;
-  static inline bool generated_ = false;
 };
 
 // A PAM shot of the tool: its size and the pixel at (x, y) as 0xRRGGBB.
@@ -159,11 +149,7 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   int sky = 0;
   for (int x = 0; x < 800; ++x) sky += title.At(x, 100) == 0x121C3Fu;
   EXPECT_GT(sky, 600);
-  // Back at the title after the story: its first frame, black, from which it fades in.
-  const Pam storyEnd = ReadPam(ReadFile(fs::path(outA) / "story-end.pam"));
-  ASSERT_EQ(storyEnd.width, 800);
-  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(storyEnd.At(x, y), 0u);
-  for (const char* shot : {"logos.png", "cross-fade.png", "warning.png", "title.png", "story-end.png"}) {
+  for (const char* shot : {"logos.png", "cross-fade.png", "warning.png", "title.png", "first-page.png"}) {
     const std::string png = ReadFile(fs::path(outA) / shot);
     ASSERT_GT(png.size(), 24u) << shot;
     EXPECT_EQ(png.substr(1, 3), "PNG");
@@ -211,7 +197,7 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"logos.png", "warning.png", "title.pam", "story-end.pam", "story-end.png", "backlog.png",
+  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png",
                            "menu.png", "exit-panel.png", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,38 @@ TEST(PackStages, RoundTripsAboveOneMegabyte) {
   EXPECT_EQ(Undo(0x10203, ApplyPackStages(0x10203, random)), random);
   Bytes text = ScriptLike(1'300'000, 9);
   EXPECT_EQ(Undo(0x301, ApplyPackStages(0x301, text)), text);
+}
+
+// The transform against a plain sort of every rotation, on inputs whose rotations repeat (periodic, flat runs, a
+// picture's transparent rows) as well as varied ones; equal rotations may sit in any order, the output does not change.
+TEST(PackStages, BwtEqualsSortedRotationsAndRoundTripsRepeats) {
+  auto periodic = [](size_t n, size_t period) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("abcab\x01"[i % period]);
+    return b;
+  };
+  Bytes flatThenText(3000, 0);
+  for (size_t i = 2000; i < 2100; ++i) flatThenText[i] = static_cast<uint8_t>(i * 7);
+  const Bytes cases[] = {FromString("a"), FromString("aaaa"), periodic(12, 3),     periodic(60, 6),
+                         periodic(61, 5), flatThenText,       RandomBytes(500, 3), PictureLike(4000, 5)};
+  for (const Bytes& in : cases) {
+    const size_t n = in.size();
+    std::vector<size_t> rows(n);
+    for (size_t i = 0; i < n; ++i) rows[i] = i;
+    auto rotation = [&](size_t r) {
+      Bytes out(in.begin() + static_cast<long>(r), in.end());
+      out.insert(out.end(), in.begin(), in.begin() + static_cast<long>(r));
+      return out;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return rotation(a) < rotation(b); });
+    Bytes last(n);
+    for (size_t i = 0; i < n; ++i) last[i] = in[(rows[i] + n - 1) % n];
+    const Bytes encoded = EncodeBwt(in);
+    ASSERT_EQ(encoded.size(), n + 4);
+    EXPECT_EQ(Bytes(encoded.begin(), encoded.begin() + static_cast<long>(n)), last) << n;
+    EXPECT_EQ(Undo(0x100, encoded), in) << n;
+    EXPECT_EQ(Undo(0x302, ApplyPackStages(0x302, in)), in) << n;
+  }
 }
 
 // ---- Damaged streams -------------------------------------------------------------------------------------------

@@ -75,6 +75,25 @@ TEST_F(ResourceFileTest, LooseFileThenFolderArchiveThenArchivesOutward) {
   EXPECT_EQ(Load("..\\script\\s.s"), "wrong folder");  // names relative to the base reach other folders
 }
 
+// Identical entries (same bytes, same stages) are stored once and both read back; other stages are stored apart.
+TEST_F(ResourceFileTest, IdenticalEntriesShareOneStoredCopy) {
+  const Bytes picture(5000, 0x5A);
+  const Bytes archive = Archive({{"a.bmp", picture, 0x302},
+                                 {"b.bmp", Str("other"), 0x302},
+                                 {"c.bmp", picture, 0x302},
+                                 {"d.bmp", picture, 0x200}});
+  auto offsetOf = [&](size_t entry) {
+    const size_t rec = kPackHeaderSize + entry * kPackEntrySize + 32;
+    return uint32_t(archive[rec]) | uint32_t(archive[rec + 1]) << 8 | uint32_t(archive[rec + 2]) << 16 |
+           uint32_t(archive[rec + 3]) << 24;
+  };
+  EXPECT_EQ(offsetOf(0), offsetOf(2));
+  EXPECT_NE(offsetOf(0), offsetOf(3));
+  tree.Write("outer/game/bmp.dat", archive);
+  for (const char* name : {"a.bmp", "c.bmp", "d.bmp"}) EXPECT_EQ(Load(name), std::string(5000, 'Z')) << name;
+  EXPECT_EQ(Load("b.bmp"), "other");
+}
+
 TEST_F(ResourceFileTest, EntryNamesMatchInAnyCase) {
   tree.Write("outer/game/bmp.dat", Archive({{"T_Icon.BMP", Str("icon"), 0}}));
   tree.Write("outer/game.dat", Archive({{"BMP\\Sub\\X.bmp", Str("x"), 0}, {"bmp\\\x83\x5C.bmp", Str("so"), 0}}));

@@ -1,6 +1,7 @@
 // The screen objects' lives on the logo and the title: made in the first frame of their mode, released at the end of
 // the frame that leaves it, fresh on every return; the snow over them; and a picture of the title for a person.
 #include "screens/screen_fixture.h"
+#include "support/demo_game.h"
 #include "support/png_writer.h"
 #include "support/temp_tree.h"
 
@@ -140,7 +141,8 @@ TEST_F(ScreenObjects, TheSnowFallsFromTheCrossFadeAndOnTheNormalTitleOnly) {
 TEST_F(ScreenObjects, PictureOfTheDemoTitleInBothVariantsWithItem3Hovered) {
   testsupport::TempTree tree;
   const std::filesystem::path game = tree.Root() / "demo";
-  ASSERT_EQ(std::system((std::string(MV_TOOL_PATH) + " demo '" + game.string() + "'").c_str()), 0);
+  ASSERT_FALSE(testsupport::GeneratedDemo().empty());
+  std::filesystem::copy(testsupport::GeneratedDemo(), game, std::filesystem::copy_options::recursive);
   uint32_t sky[2] = {};
   for (bool ending : {false, true}) {
     RestartIn(game);

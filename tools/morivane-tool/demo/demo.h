@@ -5,6 +5,7 @@
 // demo_command.cpp); to add tour steps, append a block to kTourSteps in tour.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,6 +30,11 @@ inline constexpr uint32_t kTransparent = 0x0000FF00u;
 std::vector<uint8_t> EncodeBmp24(const Canvas& c);
 // Alpha picture: 32-bit BMP, straight alpha; every alpha-0 pixel is written as the bytes 00 FF 00 00.
 std::vector<uint8_t> EncodeBmp32(const Canvas& c);
+// 8-bit palettised picture with a full 256-entry palette of 0xRRGGBB (masks: a grey ramp).
+std::vector<uint8_t> EncodeBmp8(int w, int h, const std::vector<uint8_t>& indexes,
+                                const std::array<uint32_t, 256>& rgb);
+// Opaque picture, palettised when it has at most 256 colours (bulky art stays small and quick to pack), else 24-bit.
+std::vector<uint8_t> EncodeOpaque(const Canvas& c);
 
 // Draws UTF-8 text with the FreeType glyph source (Gothic face, `height` pixels), its top-left at (x, y), in an
 // opaque colour 0xRRGGBB; the glyphs' grey levels blend over what is there. Returns the pen's advance in pixels.
@@ -41,6 +47,8 @@ Canvas LabelledCells(int w, int h, int cellW, int cellH, const std::vector<uint3
 // An Ogg Vorbis file of a sine tone: `hz` (a whole number of periods fits `seconds`, so a loop has no seam), the
 // rate and channel count of the file, a soft attack and release unless `loop`.
 std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, bool loop);
+// An Ogg Vorbis file of interleaved samples in [-1, 1].
+std::vector<uint8_t> EncodeVorbis(const std::vector<float>& interleaved, int rate, int channels);
 
 // A stored script (assembled, every byte complemented) from the assembler's text form; throws on an error.
 std::vector<uint8_t> Script(std::string_view assemblerText);
@@ -67,6 +75,11 @@ void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icon
 void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
 void AddSetPieces(DemoGame& game);       // the scripted sequences' files and test script (set_pieces.cpp)
+void AddStoryPictures(DemoGame& game);   // bmp\ masks, event pictures, demo backgrounds (story_pictures.cpp)
+void AddCharacters(DemoGame& game);      // chara\ bodies and face sheets (characters.cpp)
+void AddStorySounds(DemoGame& game);     // music, story effects, demo voices (story_sounds.cpp)
+void AddDayOneScript(DemoGame& game);    // script\0206-01-00.s (story_day_one.cpp)
+void AddShowcaseScript(DemoGame& game);  // script\0207-01-00.s (story_showcase.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
 

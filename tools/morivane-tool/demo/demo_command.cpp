@@ -27,6 +27,11 @@ constexpr AreaFn kAreas[] = {
     AddMenuAndBacklog,
     AddInterfaceSounds,
     AddSetPieces,
+    AddStoryPictures,
+    AddCharacters,
+    AddStorySounds,
+    AddDayOneScript,
+    AddShowcaseScript,
     AddTour,
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "demo/demo.h"
 #include "platform/cp932.h"
@@ -77,6 +78,50 @@ std::vector<uint8_t> EncodeBmp32(const Canvas& c) {
     }
   }
   return f;
+}
+
+std::vector<uint8_t> EncodeBmp8(int w, int h, const std::vector<uint8_t>& indexes,
+                                const std::array<uint32_t, 256>& rgb) {
+  const uint32_t stride = (uint32_t(w) + 3) & ~3u;
+  std::vector<uint8_t> f = Header(w, h, 8, stride * uint32_t(h));
+  const uint32_t offBits = 54 + 1024;
+  for (int i = 0; i < 4; ++i) {
+    f[2 + i] = uint8_t((offBits + stride * uint32_t(h)) >> (8 * i));
+    f[10 + i] = uint8_t(offBits >> (8 * i));
+  }
+  for (uint32_t p : rgb) {
+    if ((p & 0xFFFFFFu) == 0x00FF00u) p = 0x00FE00u;  // no palette entry may be the key colour
+    f.insert(f.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), 0});
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    const size_t rowStart = f.size();
+    f.insert(f.end(), indexes.begin() + long(y) * w, indexes.begin() + long(y + 1) * w);
+    f.resize(rowStart + stride, 0);
+  }
+  return f;
+}
+
+std::vector<uint8_t> EncodeOpaque(const Canvas& c) {
+  std::array<uint32_t, 256> palette{};
+  std::vector<uint8_t> indexes(c.argb.size());
+  std::unordered_map<uint32_t, uint8_t> known;
+  uint32_t lastColour = 0xFFFFFFFFu;
+  uint8_t lastIndex = 0;
+  for (size_t i = 0; i < c.argb.size(); ++i) {
+    const uint32_t colour = c.argb[i] & 0xFFFFFFu;
+    if (colour != lastColour) {
+      auto found = known.find(colour);
+      if (found == known.end()) {
+        if (known.size() == 256) return EncodeBmp24(c);
+        found = known.emplace(colour, uint8_t(known.size())).first;
+        palette[found->second] = colour;
+      }
+      lastColour = colour;
+      lastIndex = found->second;
+    }
+    indexes[i] = lastIndex;
+  }
+  return EncodeBmp8(c.width, c.height, indexes, palette);
 }
 
 int DrawLabel(Canvas& c, int x, int y, std::string_view utf8, int height, uint32_t rgb) {

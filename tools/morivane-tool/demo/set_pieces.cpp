@@ -121,11 +121,6 @@ void AddAnnAndGameOver(DemoGame& game) {
 }
 
 void AddPrologue(DemoGame& game) {
-  game.Add(Folder::Bmp, "f003a.bmp", EncodeBmp24(Gradient(1600, 600, 0x305878, 0x182838, "f003a")));
-  game.Add(Folder::Bmp, "f003b.bmp", EncodeBmp24(Gradient(800, 1024, 0x587830, 0x283818, "f003b")));
-  game.Add(Folder::Bmp, "f003c.bmp", EncodeBmp24(Gradient(800, 600, 0x785830, 0x382818, "f003c")));
-  game.Add(Folder::Bmp, "f003d.bmp", EncodeBmp24(Gradient(800, 600, 0x783058, 0x381828, "f003d")));
-  game.Add(Folder::Bmp, "f003e.bmp", EncodeBmp24(Gradient(800, 800, 0x307878, 0x183838, "f003e")));
   game.Add(Folder::Bmp, "pro0003a.bmp", EncodeBmp32(Frame(242, 542)));
   game.Add(Folder::Bmp, "pro0007a.bmp", EncodeBmp32(Frame(542, 242)));
   game.Add(Folder::Bmp, "pro0011a.bmp", EncodeBmp32(Frame(696, 313)));
@@ -137,7 +132,6 @@ void AddPrologue(DemoGame& game) {
   for (const auto& c : captions)
     game.Add(Folder::Bmp, std::string(c.name) + ".bmp", EncodeBmp24(Plate(c.w, c.h, 0x000000, c.name, 0xE0E0E0)));
   // Played once under the prologue: about 85 s.
-  game.Add(Folder::Bgm, "ama06a.ogg", Tone(196.0, 85.0, 44100, 2, false));
 }
 
 void AddScripts(DemoGame& game) {

@@ -102,8 +102,6 @@ void AddTitleScreens(DemoGame& game) {
   DrawLabel(leave, 300, 280, "MORIVANE", 48, 0xFFFFFF);
   game.Add(Folder::System, "title.bmp", EncodeBmp24(leave));
 
-  game.Add(Folder::Bgm, "ama12.ogg", Tone(261.63, 8.0, 44100, 2, true));
-  game.Add(Folder::Bgm, "ama21.ogg", Tone(392.0, 8.0, 44100, 2, true));
 
   // The new game: after the first ending the opening is skipped.
   game.Add(Folder::Script, "start.s", Script(R"(SetScriptTag tag=1
@@ -119,20 +117,6 @@ LoadScript name="0206-01-00.s"
   // The opening: the prologue, then the first day.
   game.Add(Folder::Script, "opning.s", Script(R"(SetAppMode mode=26
 LoadScript name="0206-01-00.s"
-)"));
-  // PLACEHOLDER until the story's own first day lands: a few messages and back to the title.
-  game.Add(Folder::Script, "0206-01-00.s", Script(R"(# placeholder first day
-SetMessageId id=0
-Message text="モリヴァネの世界へようこそ。"
-SetMessageId id=1
-Message text="これは生成されたデモのシナリオです。"
-SetVar var=0 value=0
-loop:
-AddVar var=0 value=1
-JumpIfLess var=0 value=3 target=loop
-SetMessageId id=2
-Message text="おしまい。"
-EndScript
 )"));
 }
 

@@ -9,7 +9,7 @@
 
 namespace demo {
 
-std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, bool loop) {
+std::vector<uint8_t> EncodeVorbis(const std::vector<float>& interleaved, int rate, int channels) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
@@ -38,8 +38,7 @@ std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, boo
   ogg_page page;
   while (ogg_stream_flush(&os, &page) != 0) append(page);
 
-  const long total = std::lround(seconds * rate);
-  const long ramp = loop ? 0 : std::min<long>(total / 8, rate / 100);
+  const long total = long(interleaved.size()) / channels;
   constexpr long kChunk = 4096;
   auto drain = [&] {
     ogg_packet packet;
@@ -56,11 +55,7 @@ std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, boo
     const long n = std::min(kChunk, total - done);
     float** buffer = vorbis_analysis_buffer(&vd, int(n));
     for (long i = 0; i < n; ++i) {
-      const long t = done + i;
-      double gain = 0.3;
-      if (ramp > 0) gain *= std::min({1.0, double(t) / ramp, double(total - 1 - t) / ramp});
-      const double phase = 2.0 * M_PI * hz * double(t) / rate;
-      for (int ch = 0; ch < channels; ++ch) buffer[ch][i] = float(gain * std::sin(phase + ch * 0.5));
+      for (int ch = 0; ch < channels; ++ch) buffer[ch][i] = interleaved[size_t((done + i) * channels + ch)];
     }
     vorbis_analysis_wrote(&vd, int(n));
     drain();
@@ -75,6 +70,19 @@ std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, boo
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, bool loop) {
+  const long total = std::lround(seconds * rate);
+  const long ramp = loop ? 0 : std::min<long>(total / 8, rate / 100);
+  std::vector<float> samples(size_t(total) * size_t(channels));
+  for (long t = 0; t < total; ++t) {
+    double gain = 0.3;
+    if (ramp > 0) gain *= std::min({1.0, double(t) / ramp, double(total - 1 - t) / ramp});
+    const double phase = 2.0 * M_PI * hz * double(t) / rate;
+    for (int ch = 0; ch < channels; ++ch) samples[size_t(t * channels + ch)] = float(gain * std::sin(phase + ch * 0.5));
+  }
+  return EncodeVorbis(samples, rate, channels);
 }
 
 }  // namespace demo

@@ -30,7 +30,7 @@ until-mode Script 600
 # expect mode=Script script=start.s
 state
 )",
-    R"(# the opening: Ctrl through the prologue, then the story's first pages; a click on a finished page goes on
+    R"(# the opening: Ctrl through the prologue, then the first day's date card and its first page
 until-mode Prologue 600
 # expect mode=Prologue script=opning.s
 state
@@ -52,18 +52,6 @@ load 1
 frames 2
 # expect mode=Message script=0206-01-00.s
 state
-)",
-    R"(# a click on a finished page goes on to the next message
-click 400 300
-frames 120
-click 400 300
-frames 120
-click 400 300
-until-mode Title 600
-# expect mode=Title
-state
-shot story-end.pam
-shot story-end.png
 )",
     R"(# the system icons on pages of their own: Skip, Auto and HideWindow, then Space
 script icons.s
@@ -146,11 +134,154 @@ until-mode Message 2000
 # expect mode=Message
 state
 )",
+    R"(# the first day, 0206-01-00.s: the date card, the snowy day background with its band, music and rain
+script 0206-01-00.s
+until-mode Message 600
+frames 600
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-first-page.pam
+# a click on a finished page advances; on a typing page the first click completes it, the next advances
+click 400 300
+frames 3
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 3
+# expect mode=Script script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+# Space hides the window and shows it again
+key SPACE
+frames 5
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+key SPACE
+frames 5
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+# page by page to the end of the text: the bell, the face change, the chained voice, the placed characters
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
+state
+# the cross-fade to another face, the emote icon, the window shake, the layers and the pan
+until-mode CrossFade 600
+# expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
+state
+until-mode EmoteIcon 600
+frames 20
+# expect mode=EmoteIcon script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-emote.png
+until-mode Message 600
+frames 60
+click 400 300
+until-mode Quake 600
+frames 10
+# expect mode=Quake script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-window-shake.png
+until-mode Message 600
+frames 60
+click 400 300
+until-mode LayerWait 600
+frames 30
+# expect mode=LayerWait script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-layer-wait.png
+until-mode Message 600
+frames 60
+click 400 300
+# ReleaseOverlays put the wide picture's left part on the screen; the pan then moves over it
+until-mode Pan 600
+# expect mode=Pan script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-release-overlays.pam
+frames 90
+# expect mode=Pan script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-pan.png
+until-mode Transition 600
+frames 55
+# expect mode=Transition script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-transition45.png
+until-mode Message 900
+frames 60
+# expect mode=Message script=0206-01-00.s bgm=ama02.ogg
+state
+click 400 300
+until-mode Balloon 600
+# expect mode=Balloon script=0206-01-00.s
+state
+shot day-balloon.png
+# the vertical pages
+until-mode Message 600
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+# expect mode=Message script=0206-01-00.s
+state
+click 400 300
+# Ctrl held at a transition ends it at once
+until-mode Transition 600
+# expect mode=Transition script=0206-01-00.s
+state
+hold CONTROL
+frames 3
+# expect mode=Script script=0206-01-00.s
+state
+release CONTROL
+until-mode Message 600
+frames 60
+click 400 300
+until-mode Message 600
+frames 60
+# expect mode=Eyecatch script=0206-01-00.s
+state
+)",
     R"(# the window's close box: answered No the program goes on
 answer no
 close
 # expect box モリヴァネ: 終了します、よろしいですか？ -> Cancel
 frames 2
+# expect mode=Eyecatch script=0206-01-00.s
 state
 )",
     R"(# the backlog and the system menu over a voiced page (menu_demo.s stands in for the demo story's scene)

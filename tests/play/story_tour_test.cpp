@@ -1,0 +1,195 @@
+// The story part of the demo played by `morivane-tool play`: the first day's tour steps (the states they reach, the
+// pictures they put on the screen, the gallery bytes they leave in the settings) and the showcase's transitions,
+// whose finished frames must be their second pictures. Pictures are compared with the generated files decoded by the
+// engine's own BMP decoder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/picture.h"
+#include "scenario/cg_name_table.h"
+#include "support/demo_game.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+struct Pam {
+  int width = 0, height = 0;
+  std::string pixels;
+  uint32_t At(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return uint32_t(uint8_t(pixels[i])) << 16 | uint32_t(uint8_t(pixels[i + 1])) << 8 | uint8_t(pixels[i + 2]);
+  }
+};
+Pam ReadPam(const std::string& bytes) {
+  Pam p;
+  const size_t end = bytes.find("ENDHDR\n");
+  if (end == std::string::npos) return p;
+  std::istringstream head(bytes.substr(0, end));
+  for (std::string key; head >> key;) {
+    if (key == "WIDTH") head >> p.width;
+    if (key == "HEIGHT") head >> p.height;
+  }
+  p.pixels = bytes.substr(end + 7);
+  if (p.pixels.size() != size_t(p.width) * size_t(p.height) * 3) p = Pam{};
+  return p;
+}
+
+class StoryTour : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
+  static fs::path Demo() { return testsupport::GeneratedDemo(); }
+
+  // Plays the events on a fresh copy of the demo; standard output, or empty with a failure.
+  std::string Play(const std::string& events, const fs::path& out) {
+    const fs::path game = work_.Root() / "game";
+    fs::remove_all(game);
+    fs::copy(Demo(), game, fs::copy_options::recursive);
+    work_.Write("events.txt", events);
+    fs::create_directories(work_.Root() / "runtime");
+    const fs::path log = work_.Root() / "play.out", err = work_.Root() / "play.err";
+    const std::string cmd = "XDG_RUNTIME_DIR='" + (work_.Root() / "runtime").string() + "' " + MV_TOOL_PATH +
+                            " play '" + game.string() + "' '" + (work_.Root() / "events.txt").string() + "' --out '" +
+                            out.string() + "' >'" + log.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+    return ReadFile(log);
+  }
+
+  // A picture of the generated game, decoded as the engine decodes it.
+  std::unique_ptr<Picture> Decoded(const std::string& kind, const std::string& name) {
+    const fs::path file = work_.Root() / ("cat-" + name);
+    const std::string cmd =
+        std::string(MV_TOOL_PATH) + " cat '" + Demo().string() + "' " + kind + " " + name + " >'" + file.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+    const std::string bytes = ReadFile(file);
+    auto picture = std::make_unique<Picture>();
+    BitmapHandle block = picture->image->ReadBitmapBytes(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(block) << name;
+    if (block) EXPECT_EQ(picture->image->DecodeBitmap(std::move(block), 0), 1) << name;
+    return picture;
+  }
+  static uint32_t Rgb(const Picture& p, int x, int y) { return *p.image->PixelAddress(x, y) & 0xFFFFFFu; }
+
+  // How many pixels of the shot's 800 x 600 differ from the picture's top-left 800 x 600.
+  static int Differences(const Pam& shot, const Picture& picture) {
+    if (shot.width != 800 || shot.height != 600 || picture.Width() < 800 || picture.Height() < 600) return -1;
+    int differ = 0;
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 800; ++x) differ += shot.At(x, y) != Rgb(picture, x, y);
+    }
+    return differ;
+  }
+
+  testsupport::TempTree work_;
+
+ private:
+};
+
+std::vector<std::string> Lines(const std::string& text, const std::string& containing) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(containing) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+int Field(const std::string& line, const std::string& key) {
+  const size_t at = line.find(key + "=");
+  return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size() + 1);
+}
+
+TEST_F(StoryTour, TheFirstDayShowsItsModesPicturesAndGalleryBytes) {
+  const fs::path out = work_.Root() / "shots";
+  // The tour's first-day block on its own: from its heading to the blank line that ends it.
+  const std::string tour = ReadFile(Demo() / "tour.txt");
+  const size_t from = tour.find("# the first day, 0206-01-00.s");
+  ASSERT_NE(from, std::string::npos);
+  const size_t to = tour.find("\n\n", from);
+  const std::string log = Play(tour.substr(from, to == std::string::npos ? std::string::npos : to - from + 1), out);
+  const std::vector<std::string> day = Lines(log, "script=0206-01-00.s");
+  ASSERT_GT(day.size(), 20u) << log;
+
+  // The first page waits with its id and the music named; a click later the id has moved on.
+  EXPECT_NE(day[0].find("mode=Message script=0206-01-00.s"), std::string::npos) << day[0];
+  EXPECT_NE(day[0].find("message=100 bgm=ama01.ogg"), std::string::npos) << day[0];
+  EXPECT_GT(Field(day[1], "message"), 100) << day[1];
+  // Every timed mode of the day is met, and Ctrl ends a transition within three frames.
+  for (const char* mode : {"CrossFade", "EmoteIcon", "Quake", "LayerWait", "Pan", "Transition", "Balloon"}) {
+    EXPECT_FALSE(Lines(log, std::string("mode=") + mode + " script=0206-01-00.s").empty()) << mode;
+  }
+  bool ctrlEnded = false;
+  for (size_t i = 0; i + 1 < day.size(); ++i) {
+    ctrlEnded = ctrlEnded || (day[i].find("mode=Transition") != std::string::npos &&
+                              day[i + 1].find("mode=Script") != std::string::npos &&
+                              Field(day[i + 1], "frame") - Field(day[i], "frame") == 3);
+  }
+  EXPECT_TRUE(ctrlEnded) << log;
+
+  // The first page: Kad's body at (250, 0) with face 0 in its face box, drawn onto the stage by the transition.
+  const Pam first = ReadPam(ReadFile(out / "day-first-page.pam"));
+  ASSERT_EQ(first.width, 800);
+  auto body = Decoded("chara", "kad100a.bmp");
+  auto faces = Decoded("chara", "kad100af.bmp");
+  const int left = 250 - body->Width() / 2;
+  // Above the message window, which covers the stage from y 429.
+  EXPECT_EQ(first.At(left + 100, 400), Rgb(*body, 100, 400));
+  EXPECT_EQ(first.At(left + 190 + 90, 160 + 80), Rgb(*faces, 90, 80));
+  // ReleaseOverlays put the wide picture's left part on the screen before the pan starts.
+  auto wide = Decoded("bmp", "f003a.bmp");
+  EXPECT_EQ(Differences(ReadPam(ReadFile(out / "day-release-overlays.pam")), *wide), 0);
+
+  // The settings written at the close: of the gallery bytes exactly e001, e001k1-e001k3 and f003a are set.
+  const std::string settings = ReadFile(work_.Root() / "game" / "save" / "Config.dat");
+  ASSERT_EQ(settings.size(), 63046u);
+  for (size_t at = 0x16E; at < 0x16E + 2400; ++at) {
+    const bool seen = (at >= 0x16E && at <= 0x171) || at == 0x6F6;
+    EXPECT_EQ(settings[at], seen ? 1 : 0) << std::hex << at;
+  }
+}
+
+TEST_F(StoryTour, EveryShowcaseTransitionEndsOnItsSecondPicture) {
+  std::string events = "script 0207-01-00.s\n";
+  // After each pause the next code's first transition leaves the Wait mode, so the next until-mode finds its own.
+  for (int code = 0; code < 80; ++code) {
+    if (code > 0) events += "until-mode Transition 600\n";
+    events += "until-mode Wait 600\nshot t" + std::to_string(code) + ".pam\n";
+  }
+  const fs::path out = work_.Root() / "shots";
+  Play(events, out);
+
+  // The showcase's pictures: the 800 x 600 event pictures in gallery order, A = 2c and B = 2c + 1.
+  std::vector<std::string> pictures;
+  for (const auto& row : CgNameTable()) {
+    for (const char* name : row) {
+      if (name == nullptr) break;
+      const std::string n = name;
+      if (n.rfind("e001k", 0) != 0 && n != "f003a.bmp" && n != "f003b.bmp" && n != "f003e.bmp") pictures.push_back(n);
+    }
+  }
+  ASSERT_GE(pictures.size(), 160u);
+  for (int code = 0; code < 80; ++code) {
+    if (code == 2 || code == 3 || code == 34) continue;  // these keep a frame of their own
+    SCOPED_TRACE(code);
+    auto b = Decoded("bmp", pictures[size_t(2 * code + 1)]);
+    EXPECT_EQ(Differences(ReadPam(ReadFile(out / ("t" + std::to_string(code) + ".pam"))), *b), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The demo game shared by the tests: generated once, under a lock so parallel test processes wait for one maker.
+#include "support/demo_game.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace testsupport {
+
+std::filesystem::path GeneratedDemo() {
+  const std::filesystem::path dir = MV_TEST_DEMO_DIR;
+  const std::filesystem::path done = dir.string() + ".done";
+  if (std::filesystem::exists(done)) return dir;
+  const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+  if (lock < 0) return {};
+  ::flock(lock, LOCK_EX);
+  bool ok = std::filesystem::exists(done);
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + dir.string() + "' >/dev/null";
+    ok = std::system(cmd.c_str()) == 0;
+    if (ok) ::close(::open(done.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  }
+  ::close(lock);
+  return ok ? dir : std::filesystem::path();
+}
+
+}  // namespace testsupport
