@@ -3,6 +3,8 @@
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
+#include "screens/movie_screen.h"
+#include "screens/staff_roll_screen.h"
 
 namespace {
 
@@ -61,11 +63,11 @@ constexpr ModeTable kModeTable = {{
     Nothing(AppMode::Unused21),
     Nothing(AppMode::Unused22),
     Story(AppMode::VoiceWait, [](ScriptEngine& e) { e.RunVoiceWait(); }),
-    PendingScreen(AppMode::OpeningMovie),
+    MovieRow<MovieScreen, kOpeningMovieFile>(AppMode::OpeningMovie),
     Story(
         AppMode::Pan, [](ScriptEngine& e) { e.RunPan(); }, kIconAndSnow, FrameSleep::Never),
     Story(AppMode::Prologue, [](ScriptEngine& e) { e.RunPrologue(); }),
-    PendingScreen(AppMode::StaffRoll),
+    ScreenRow<StaffRollScreen>(AppMode::StaffRoll),
     Nothing(AppMode::Unused28),
     Nothing(AppMode::Unused29),
     Nothing(AppMode::Unused30),
@@ -90,7 +92,7 @@ constexpr ModeTable kModeTable = {{
     Story(AppMode::QuickSave, [](ScriptEngine& e) { e.RunQuickSave(); }),
     Story(AppMode::QuickLoad, [](ScriptEngine& e) { e.RunQuickLoad(); }),
     Story(AppMode::GameOver, [](ScriptEngine& e) { e.RunGameOver(); }),
-    PendingScreen(AppMode::StaffRollMovie),
+    MovieRow<MovieScreen, kStaffRollMovieFile>(AppMode::StaffRollMovie),
 }};
 
 namespace {
