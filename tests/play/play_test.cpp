@@ -117,8 +117,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       "frame=31 ms=516 mode=Script script=start.s pc=8 message=0 bgm=-",
       "frame=152 ms=2533 mode=Message script=start.s pc=40 message=0 bgm=-",
       "frame=394 ms=6566 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=410 ms=6833 mode=StaffRollMovie script=0308-01-00ED.s pc=64 message=2 bgm=-",
+      "frame=595 ms=9916 mode=StaffRoll script=0308-01-00ED.s pc=68 message=2 bgm=-",
+      "frame=6800 ms=113333 mode=Title script=0308-01-00ED.s pc=80 message=2 bgm=-",
+      "frame=6819 ms=113650 mode=StaffRoll script=0308-01-00ED.s pc=68 message=2 bgm=-",
+      "frame=7121 ms=118683 mode=Script script=0308-01-00ED.s pc=72 message=2 bgm=ama22.ogg",
       "box モリヴァネ: 終了します、よろしいですか？ -> Cancel",
-      "frame=396 ms=6600 mode=Title script=start.s pc=146 message=2 bgm=-",
+      "frame=7125 ms=118750 mode=Title script=0308-01-00ED.s pc=80 message=2 bgm=ama22.ogg",
       "box モリヴァネ: 終了します、よろしいですか？ -> OK",
   };
   const std::vector<std::string> lines = Lines(a.out);
@@ -127,8 +132,8 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
 
-  // Nothing draws the story yet: the screen stays black, corners and centre alike.
-  for (const char* shot : {"start.pam", "story-end.pam"}) {
+  // Nothing draws the story yet: the screen stays black, corners and centre alike; so does a skipped staff roll.
+  for (const char* shot : {"start.pam", "story-end.pam", "staff-roll-skipped.pam"}) {
     SCOPED_TRACE(shot);
     const Pam pam = ReadPam(ReadFile(fs::path(outA) / shot));
     ASSERT_EQ(pam.width, 800);
@@ -140,18 +145,19 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
 
-  // The WAV holds the mixer's output of the 397 frames run (the close was answered in the 397th): 6616 ms.
+  // The WAV holds the mixer's output of the 7126 frames run (the close was answered in the 7126th): 118,766 ms.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
   EXPECT_EQ(wav.substr(22, 2), std::string("\x02\0", 2));
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
-  EXPECT_EQ(wav.size() - 44, size_t(6616) * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size() - 44, size_t(118766) * 44100 / 1000 * 4);
 
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "tour.wav"}) {
+  for (const char* file : {"start.pam", "story-end.pam", "story-end.png", "staffroll-movie.png", "staff-roll.png",
+                           "staff-roll-skipped.pam", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }
@@ -238,6 +244,66 @@ TEST_F(Play, TheCloseQuestionAnsweredNoKeepsTheProgramAndYesEndsItWritingTheSett
   EXPECT_EQ(settings->size(), 63046u);
   ASSERT_EQ(p.h.Boxes().size(), 2u);
   EXPECT_EQ(p.h.Boxes()[0].textUtf8, p.h.Boxes()[1].textUtf8);
+}
+
+TEST_F(Play, TheDeveloperTourMarksAScriptAndStartsOneThatEndsInTheSceneList) {
+  const fs::path game = CopyDemo("dev");
+  const std::string out = (work_.Root() / "shots-dev").string();
+  Run r = PlayTool(game, ReadFile(Demo() / "tour-dev.txt"), "--script-check --out '" + out + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "frame=90 ms=1500 mode=ScriptCheck script=- pc=- message=0 bgm=-",
+      "box 確認！？: チェックをＯＮにしますか？ -> OK",
+      "box 確認！？: チェックをＯＦＦにしますか？ -> OK",
+      "frame=94 ms=1566 mode=ScriptCheck script=- pc=- message=0 bgm=-",
+      "frame=206 ms=3433 mode=Message script=0214-05-00.s pc=66 message=50077 bgm=-",
+      "frame=328 ms=5466 mode=SceneReplay script=0214-05-00.s pc=70 message=50077 bgm=-",
+  };
+  EXPECT_EQ(Lines(r.out), expected) << r.out;
+  // The mark off wrote the settings at once, with the mark gone.
+  const std::string config = ReadFile(game / "save" / "Config.dat");
+  ASSERT_EQ(config.size(), 63046u);
+  EXPECT_EQ(config[0xF52D + 3], 0);
+  const std::string grid = ReadFile(fs::path(out) / "script-check.png");
+  EXPECT_EQ(grid.substr(1, 3), "PNG");
+  // Without the option the program starts in the logo mode as always.
+  Run plain = PlayTool(CopyDemo("dev-plain"), "frames 2\nstate\n");
+  EXPECT_NE(plain.out.find("mode=Logo"), std::string::npos) << plain.out;
+}
+
+TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
+  {
+    InProcess p(Demo());
+    ASSERT_EQ(p.h.Start(), StartResult::Running);
+    ASSERT_EQ(p.Play("script 0308-01-00ED.s\nuntil-mode StaffRollMovie 600\nms 1000\nshot m.pam\n"), harness::kPlayDone)
+        << p.err.str();
+    // The movie's picture, its dark red background, lies over the window.
+    const Pam shot = ReadPam(ReadFile(p.h.GameDir() / "shots" / "m.pam"));
+    ASSERT_EQ(shot.width, 800);
+    const uint32_t bg = shot.At(700, 100);
+    EXPECT_NEAR(int(bg >> 16), 0x40, 8);
+    EXPECT_NEAR(int(bg >> 8 & 0xFF), 0x20, 8);
+    // Its tone (660 Hz) in the last second of the mix: about 660 upward crossings.
+    const std::vector<int16_t>& audio = p.player.Audio();
+    ASSERT_GE(audio.size(), size_t(44100) * 2);
+    int crossings = 0;
+    for (size_t i = audio.size() / 2 - 44100 + 1; i < audio.size() / 2; ++i) {
+      crossings += audio[2 * (i - 1)] < 0 && audio[2 * i] >= 0;
+    }
+    EXPECT_NEAR(crossings, 660, 40);
+    // A click leaves the mode within two frames.
+    ASSERT_EQ(p.Play("click 400 300\nframes 2\nstate\n"), harness::kPlayDone);
+    EXPECT_NE(p.out.str().find("mode=Script"), std::string::npos) << p.out.str();
+    EXPECT_TRUE(p.h.Boxes().empty());
+  }
+  InProcess p(Demo());
+  fs::remove(p.h.GameDir() / "staffroll.mpg");
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  ASSERT_EQ(p.Play("script 0308-01-00ED.s\nuntil-mode StaffRoll 600\nstate\n"), harness::kPlayDone) << p.err.str();
+  const std::vector<std::string> lines = Lines(p.out.str());
+  ASSERT_EQ(lines.size(), 2u) << p.out.str();
+  EXPECT_EQ(lines[0], "box Error: MOVIE -> OK");
+  EXPECT_NE(lines[1].find("mode=StaffRoll "), std::string::npos);
 }
 
 }  // namespace

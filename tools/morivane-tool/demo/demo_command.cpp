@@ -15,7 +15,9 @@ namespace demo {
 namespace {
 
 using AreaFn = void (*)(DemoGame&);
-constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures, AddSounds, AddStoryScripts, AddTour, AddMovies};
+// AddEndingAndScriptCheck stays last: it fills in the listed scripts that the areas before it did not write.
+constexpr AreaFn kAreas[] = {AddSystemPictures, AddBmpPictures,         AddSounds, AddStoryScripts, AddTour,
+                             AddMovies,         AddEndingAndScriptCheck};
 
 struct ArchiveKind {
   Folder folder;

@@ -30,6 +30,32 @@ state
 shot story-end.pam
 shot story-end.png
 )",
+    R"(# the ending: the staff-roll movie plays to its end, then the staff roll, which nothing skips before an ending
+# has been seen; the script ends at the title
+script 0308-01-00ED.s
+until-mode StaffRollMovie 600
+state
+ms 1000
+shot staffroll-movie.png
+until-mode StaffRoll 600
+state
+ms 30000
+shot staff-roll.png
+until-mode Title 7000
+state
+# the ending again, now seen: a click ends the movie, a right click in the scroll ends on black with the music on
+script 0308-01-00ED.s
+until-mode StaffRollMovie 600
+click 400 300
+until-mode StaffRoll 10
+state
+ms 5000
+rclick 400 300
+frames 2
+state
+shot staff-roll-skipped.pam
+until-mode Title 600
+)",
     R"(# the window's close box: answered No the program goes on, answered Yes it ends
 answer no
 close
