@@ -279,6 +279,7 @@ TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
         << p.err.str();
     // The movie's picture, its dark red background, lies over the window.
     const Pam shot = ReadPam(ReadFile(p.h.GameDir() / "shots" / "m.pam"));
+    EXPECT_TRUE(p.h.WritePng("staffroll_movie_frame.png"));  // for a person, beside the test
     ASSERT_EQ(shot.width, 800);
     const uint32_t bg = shot.At(700, 100);
     EXPECT_NEAR(int(bg >> 16), 0x40, 8);
