@@ -19,6 +19,8 @@ App::~App() {
     theScriptEngine = nullptr;
   }
   ReleaseAllScenes();
+  delete scriptCheck;
+  scriptCheck = nullptr;
 }
 
 void App::CreateSceneForMode() {
@@ -53,9 +55,17 @@ void App::ReleaseAllScenes() {
 }
 
 bool App::RunFrame() {
-  CreateSceneForMode();
+  Screen* check = scriptCheck;
+  const AppMode modeBefore = mode;
+  if (check != nullptr) {
+    check->Update(window);
+  } else {
+    CreateSceneForMode();
+  }
   // A value past the table, or a row without a handler, runs nothing; a handler whose object is missing neither.
-  if (const ModeRow* row = RowOf(modeTable, mode)) {
+  if (check != nullptr) {
+    // The script check ran in place of the mode's handler.
+  } else if (const ModeRow* row = RowOf(modeTable, mode)) {
     Screen* screen = screens[static_cast<uint8_t>(mode)];
     if (row->makeScreen != nullptr && screen != nullptr) {
       screen->Update(window);
@@ -69,6 +79,10 @@ bool App::RunFrame() {
   ReleaseOtherScenes();
   if (!alive()) return true;
   Redraw();
+  if (check != nullptr && mode != modeBefore && scriptCheck == check) {
+    delete check;
+    scriptCheck = nullptr;
+  }
   return true;
 }
 

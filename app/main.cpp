@@ -1,4 +1,7 @@
 // Program entry: fills the platform host with the real services and runs the shell.
+#include <cstdio>
+#include <string_view>
+
 #include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
@@ -7,7 +10,17 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_sound_output.h"
 
-int main() {
+int main(int argc, char** argv) {
+  StartOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--script-check") {
+      options.scriptCheck = true;
+    } else {
+      std::fprintf(stderr, "usage: morivane [--script-check]\n");
+      return 2;
+    }
+  }
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
   host->timers = plat::MakeSystemTimers();
@@ -18,7 +31,7 @@ int main() {
   };
   // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
   host->Install();
-  const int code = WinMain();
+  const int code = WinMain(options);
   // The device goes at program exit, before the host that opened it.
   soundDevice.Release();
   return code;

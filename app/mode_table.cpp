@@ -7,6 +7,8 @@
 #include "screens/title_screen.h"
 #include "screens/backlog_screen.h"
 #include "screens/system_menu_screen.h"
+#include "screens/movie_screen.h"
+#include "screens/staff_roll_screen.h"
 
 namespace {
 
@@ -65,11 +67,11 @@ constexpr ModeTable kModeTable = {{
     Nothing(AppMode::Unused21),
     Nothing(AppMode::Unused22),
     Story(AppMode::VoiceWait, [](ScriptEngine& e) { e.RunVoiceWait(); }),
-    PendingScreen(AppMode::OpeningMovie),
+    MovieRow<MovieScreen, kOpeningMovieFile>(AppMode::OpeningMovie),
     Story(
         AppMode::Pan, [](ScriptEngine& e) { e.RunPan(); }, kIconAndSnow, FrameSleep::Never),
     Story(AppMode::Prologue, [](ScriptEngine& e) { e.RunPrologue(); }),
-    PendingScreen(AppMode::StaffRoll),
+    ScreenRow<StaffRollScreen>(AppMode::StaffRoll),
     Nothing(AppMode::Unused28),
     Nothing(AppMode::Unused29),
     Nothing(AppMode::Unused30),
@@ -94,7 +96,7 @@ constexpr ModeTable kModeTable = {{
     Story(AppMode::QuickSave, [](ScriptEngine& e) { e.RunQuickSave(); }),
     Story(AppMode::QuickLoad, [](ScriptEngine& e) { e.RunQuickLoad(); }),
     Story(AppMode::GameOver, [](ScriptEngine& e) { e.RunGameOver(); }),
-    PendingScreen(AppMode::StaffRollMovie),
+    MovieRow<MovieScreen, kStaffRollMovieFile>(AppMode::StaffRollMovie),
 }};
 
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
+#include "screens/debug_script_screen.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr const char* kCloseQuestion =
 
 // The instance "mutex": held from the start until the window is destroyed.
 std::unique_ptr<plat::InstanceLock> instanceMutex;
+
+// The options of the start in progress, read by the creation duties.
+StartOptions startOptions;
 
 Picture* MakeScreenPicture(bool dibSection) {
   auto* picture = new Picture();
@@ -58,6 +62,7 @@ void OnCreate(plat::Window* window) {
   theApp = new App(window, nullptr);
   theScriptEngine = new ScriptEngine(window);
   theApp->mode = AppMode::Logo;
+  if (startOptions.scriptCheck) theApp->scriptCheck = new DebugScriptScreen();
   // The story's copies of the skip and auto options follow a settings file that was read.
   if (LoadSettings() && theScriptEngine != nullptr) {
     theScriptEngine->skipWaits = theSettings.skipWaits;
@@ -306,7 +311,8 @@ void DestroyWindow(plat::Window* window) {
   if (window != nullptr) window->RequestDestroy();
 }
 
-StartResult StartProgram() {
+StartResult StartProgram(const StartOptions& options) {
+  startOptions = options;
   plat::Host& h = plat::host();
   instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
   if (instanceMutex == nullptr) {
@@ -346,8 +352,8 @@ bool RunMessagePass() {
   return true;
 }
 
-int WinMain() {
-  if (StartProgram() != StartResult::Running) return 0;
+int WinMain(const StartOptions& options) {
+  if (StartProgram(options) != StartResult::Running) return 0;
   while (RunMessagePass()) plat::host().window->PaceFrame();
   return 0;
 }

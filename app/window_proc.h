@@ -13,16 +13,23 @@ enum class WindowMessage : uint8_t { Create, Destroy, Paint, Close, Input };
 
 int32_t WindowProc(plat::Window* window, WindowMessage message, const plat::Event& event = {});
 
+// How the program starts: `scriptCheck` (the command line's --script-check) opens the window on the developer's
+// script check screen instead of the logo.
+struct StartOptions {
+  bool scriptCheck = false;
+};
+
 // Asks for the window's destruction. It is carried out after the running frame (which then stops early).
 void DestroyWindow(plat::Window* window);
 
 // The whole program: returns 0 when it ends, when a second instance was refused or when the window cannot be made.
-int WinMain();
+int WinMain(const StartOptions& options = {});
 
 // WinMain in two halves, for the loop above and for tests that drive frames themselves.
 enum class StartResult { Running, SecondInstance, NoWindow };
-StartResult StartProgram();  // instance lock, window, WM_CREATE duties, show, "save" below the game directory
-bool RunMessagePass();       // drains the events, runs one frame, paints; false once the window is destroyed
+// Instance lock, window, WM_CREATE duties, show, "save" below the game directory.
+StartResult StartProgram(const StartOptions& options = {});
+bool RunMessagePass();  // drains the events, runs one frame, paints; false once the window is destroyed
 
 // Creates every missing directory along a backslash-separated path; 1 on success (and for an empty path), 0 when a
 // level can neither be found nor created, or exists as a file.

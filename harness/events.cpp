@@ -89,10 +89,12 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
       e.b = kDefaultUntilFrames;
       if (w.size() == 3) bad = count(w[2], 1, kMaxCount, e.b);
     }
-  } else if (verb == "move" || verb == "click" || verb == "rclick" || verb == "down" || verb == "up") {
+  } else if (verb == "move" || verb == "click" || verb == "rclick" || verb == "mclick" || verb == "down" ||
+             verb == "up") {
     e.kind = verb == "move"     ? EventKind::Move
              : verb == "click"  ? EventKind::Click
              : verb == "rclick" ? EventKind::RightClick
+             : verb == "mclick" ? EventKind::MiddleClick
              : verb == "down"   ? EventKind::Down
                                 : EventKind::Up;
     bad = point();

@@ -1,7 +1,8 @@
 // The events file of `morivane-tool play`: one event a line, `#` starts a comment, blank lines are skipped.
 //
 //   frames N | ms N | until-mode NAME [MAX]                 time (MAX frames, 3600 by default)
-//   move X Y | click X Y | rclick X Y | down X Y | up X Y   mouse, 800x600 screen coordinates (down/up: left button)
+//   move X Y | click X Y | rclick X Y | mclick X Y          mouse, 800x600 screen coordinates (left, right, middle)
+//   down X Y | up X Y                                       the left button alone
 //   wheel N                                                 N notches, negative up
 //   key NAME | hold NAME | release NAME                     RETURN ESCAPE SPACE UP DOWN LEFT RIGHT PRIOR NEXT CONTROL
 //                                                           MENU F1-F12 A-Z 0-9
@@ -31,6 +32,7 @@ enum class EventKind {
   Move,
   Click,
   RightClick,
+  MiddleClick,
   Down,
   Up,     // a, b: x, y
   Wheel,  // a: notches, negative up

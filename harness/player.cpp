@@ -91,7 +91,9 @@ void Player::WriteState() {
     out_ << " mode=- script=- pc=- message=- bgm=-" << std::endl;
     return;
   }
-  out_ << " mode=" << AppModeName(theApp->mode) << " script=" << NameOrDash(theApp->scriptName);
+  // The script check runs outside the modes; its name stands for the mode while it lasts.
+  out_ << " mode=" << (theApp->scriptCheck != nullptr ? "ScriptCheck" : AppModeName(theApp->mode))
+       << " script=" << NameOrDash(theApp->scriptName);
   if (theScriptEngine != nullptr && theApp->scriptName[0] != 0) {
     out_ << " pc=" << theScriptEngine->ProgramOffset();
   } else {
@@ -161,6 +163,9 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         break;
       case EventKind::RightClick:
         h_.Click(e.a, e.b, vk::RButton);
+        break;
+      case EventKind::MiddleClick:
+        h_.Click(e.a, e.b, vk::MButton);
         break;
       case EventKind::Down:
         h_.MouseMove(e.a, e.b);

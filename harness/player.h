@@ -2,7 +2,8 @@
 // carried, so 60 frames are 1000 ms), the mixer rendered for the same time after every frame, input queued for the
 // next frame, boxes answered and reported, shots and state lines written.
 //
-// Standard output lines: `state` gives `frame=F ms=T mode=NAME script=NAME pc=N message=N bgm=NAME` ("-" for none);
+// Standard output lines: `state` gives `frame=F ms=T mode=NAME script=NAME pc=N message=N bgm=NAME` ("-" for none;
+// mode=ScriptCheck while the script check screen runs);
 // every message box gives `box CAPTION: TEXT -> OK|Cancel`; a program that ends while events remain gives
 // `ended at line N`; a save that could not be written or a refused load gives `save N: ...` or `load N: refused: ...`.
 #pragma once

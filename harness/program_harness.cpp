@@ -61,8 +61,8 @@ std::optional<std::vector<uint8_t>> ProgramHarness::ReadGameFile(const std::stri
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-StartResult ProgramHarness::Start() {
-  StartResult r = StartProgram();
+StartResult ProgramHarness::Start(const StartOptions& options) {
+  StartResult r = StartProgram(options);
   running_ = r == StartResult::Running;
   return r;
 }

@@ -43,7 +43,7 @@ class ProgramHarness {
   void WriteGameFile(const std::string& relative, const std::vector<uint8_t>& bytes);
   std::optional<std::vector<uint8_t>> ReadGameFile(const std::string& relative) const;
 
-  StartResult Start();
+  StartResult Start(const StartOptions& options = {});
   bool Frame(uint32_t advanceMs = 0);             // false once the program has ended
   int Frames(int count, uint32_t advanceMs = 0);  // passes run
   bool Running() const { return running_; }

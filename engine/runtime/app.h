@@ -105,6 +105,9 @@ class App {
   // and the screen object of each row, null while that screen does not exist.
   const ModeRow* modeTable = nullptr;
   Screen* screens[kAppModeCount] = {};
+  // The developer's script check, which no mode reaches: while it exists each frame runs it in place of the mode's
+  // handler, and the frame that writes App::mode deletes it.
+  Screen* scriptCheck = nullptr;
 };
 
 // The one application object, from window creation to window destruction; null outside that time.

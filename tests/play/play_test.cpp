@@ -155,6 +155,13 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));  // 800 x 600
   }
+  // A skipped staff roll ends on black with the music still on.
+  {
+    const Pam pam = ReadPam(ReadFile(fs::path(outA) / "staff-roll-skipped.pam"));
+    ASSERT_EQ(pam.width, 800);
+    ASSERT_EQ(pam.height, 600);
+    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(pam.At(x, y), 0u);
+  }
 
   // The date card at 4.5 s holds the finished card: the day-6 number centred at (400, 240) over the card base.
   const Pam card = ReadPam(ReadFile(fs::path(outA) / "date-card-4500.pam"));
@@ -197,8 +204,9 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png",
-                           "menu.png", "exit-panel.png", "tour.wav"}) {
+  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png",
+                           "exit-panel.png", "staffroll-movie.png", "staff-roll.png", "staff-roll-skipped.pam",
+                           "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }
@@ -322,6 +330,67 @@ TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
   auto settings = p.h.ReadGameFile("save/Config.dat");
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->size(), 63046u);
+}
+
+TEST_F(Play, TheDeveloperTourMarksAScriptAndStartsOneThatEndsInTheSceneList) {
+  const fs::path game = CopyDemo("dev");
+  const std::string out = (work_.Root() / "shots-dev").string();
+  Run r = PlayTool(game, ReadFile(Demo() / "tour-dev.txt"), "--script-check --out '" + out + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> expected = {
+      "frame=90 ms=1500 mode=ScriptCheck script=- pc=- message=0 bgm=-",
+      "box 確認！？: チェックをＯＮにしますか？ -> OK",
+      "box 確認！？: チェックをＯＦＦにしますか？ -> OK",
+      "frame=94 ms=1566 mode=ScriptCheck script=- pc=- message=0 bgm=-",
+      "frame=206 ms=3433 mode=Message script=0214-05-00.s pc=66 message=50077 bgm=-",
+      "frame=328 ms=5466 mode=SceneReplay script=0214-05-00.s pc=70 message=50077 bgm=-",
+  };
+  EXPECT_EQ(Lines(r.out), expected) << r.out;
+  // The mark off wrote the settings at once, with the mark gone.
+  const std::string config = ReadFile(game / "save" / "Config.dat");
+  ASSERT_EQ(config.size(), 63046u);
+  EXPECT_EQ(config[0xF52D + 3], 0);
+  const std::string grid = ReadFile(fs::path(out) / "script-check.png");
+  EXPECT_EQ(grid.substr(1, 3), "PNG");
+  // Without the option the program starts in the logo mode as always.
+  Run plain = PlayTool(CopyDemo("dev-plain"), "frames 2\nstate\n");
+  EXPECT_NE(plain.out.find("mode=Logo"), std::string::npos) << plain.out;
+}
+
+TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
+  {
+    InProcess p(Demo());
+    ASSERT_EQ(p.h.Start(), StartResult::Running);
+    ASSERT_EQ(p.Play("script 0308-01-00ED.s\nuntil-mode StaffRollMovie 600\nms 1000\nshot m.pam\n"), harness::kPlayDone)
+        << p.err.str();
+    // The movie's picture, its dark red background, lies over the window.
+    const Pam shot = ReadPam(ReadFile(p.h.GameDir() / "shots" / "m.pam"));
+    EXPECT_TRUE(p.h.WritePng("staffroll_movie_frame.png"));  // for a person, beside the test
+    ASSERT_EQ(shot.width, 800);
+    const uint32_t bg = shot.At(700, 100);
+    EXPECT_NEAR(int(bg >> 16), 0x40, 8);
+    EXPECT_NEAR(int(bg >> 8 & 0xFF), 0x20, 8);
+    // Its tone (660 Hz) in the last second of the mix: about 660 upward crossings.
+    const std::vector<int16_t>& audio = p.player.Audio();
+    ASSERT_GE(audio.size(), size_t(44100) * 2);
+    int crossings = 0;
+    for (size_t i = audio.size() / 2 - 44100 + 1; i < audio.size() / 2; ++i) {
+      crossings += audio[2 * (i - 1)] < 0 && audio[2 * i] >= 0;
+    }
+    EXPECT_NEAR(crossings, 660, 40);
+    // A click leaves the mode within two frames.
+    ASSERT_EQ(p.Play("click 400 300\nframes 2\nstate\n"), harness::kPlayDone);
+    EXPECT_NE(p.out.str().find("mode=Script"), std::string::npos) << p.out.str();
+    EXPECT_TRUE(p.h.Boxes().empty());
+  }
+  InProcess p(Demo());
+  fs::remove(p.h.GameDir() / "staffroll.mpg");
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  ASSERT_EQ(p.Play("script 0308-01-00ED.s\nuntil-mode StaffRoll 600\nstate\n"), harness::kPlayDone) << p.err.str();
+  const std::vector<std::string> lines = Lines(p.out.str());
+  ASSERT_EQ(lines.size(), 2u) << p.out.str();
+  EXPECT_EQ(lines[0], "box Error: MOVIE -> OK");
+  EXPECT_NE(lines[1].find("mode=StaffRoll "), std::string::npos);
 }
 
 }  // namespace

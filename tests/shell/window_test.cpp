@@ -176,7 +176,8 @@ TEST(Window, WheelFollowsTheMode) {
 TEST(Frame, ModesWithoutHandlerSleepOneMillisecondAndInvalidate) {
   mvtest::ShellHarness h;
   ASSERT_EQ(h.Start(), StartResult::Running);
-  for (int m : {7, 12, 13, 20, 24, 29, 39, 41, 46, 47, 200, 255}) {
+  // The movie modes 24 and 46 have their screen now; their frames' sleep is tested with the movie screen.
+  for (int m : {7, 12, 13, 20, 29, 39, 41, 47, 200, 255}) {
     theApp->mode = AppMode(m);
     theApp->dirtyRect = {10, 20, 30, 40};
     uint64_t slept = h.host().clock.TotalSleptMs();

@@ -13,11 +13,17 @@ namespace testsupport {
 std::filesystem::path GeneratedDemo() {
   const std::filesystem::path dir = MV_TEST_DEMO_DIR;
   const std::filesystem::path done = dir.string() + ".done";
-  if (std::filesystem::exists(done)) return dir;
+  // A demo older than the tool that makes it is made again.
+  auto fresh = [&done] {
+    std::error_code ec;
+    const auto made = std::filesystem::last_write_time(done, ec);
+    return !ec && made >= std::filesystem::last_write_time(MV_TOOL_PATH, ec) && !ec;
+  };
+  if (fresh()) return dir;
   const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
   if (lock < 0) return {};
   ::flock(lock, LOCK_EX);
-  bool ok = std::filesystem::exists(done);
+  bool ok = fresh();
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

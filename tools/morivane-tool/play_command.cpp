@@ -20,7 +20,7 @@ constexpr int kBadEvents = 1, kBadGameDir = 2;
 
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
-               "[--glyphs fake|freetype]\n";
+               "[--glyphs fake|freetype] [--script-check]\n";
   return kBadEvents;
 }
 
@@ -29,6 +29,7 @@ int RunPlay(const std::vector<std::string>& args) {
   harness::PlayOptions options;
   std::string audioPath;
   bool realGlyphs = true;
+  StartOptions start;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -50,6 +51,8 @@ int RunPlay(const std::vector<std::string>& args) {
       const std::string& v = args[++i];
       if (v != "fake" && v != "freetype") return Usage();
       realGlyphs = v == "freetype";
+    } else if (a == "--script-check") {
+      start.scriptCheck = true;
     } else if (a.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -84,7 +87,7 @@ int RunPlay(const std::vector<std::string>& args) {
   if (realGlyphs) h.host().glyphs = plat::MakeFreeTypeGlyphSource();
   h.host().Install();
   harness::Player player(h, options, std::cout, std::cerr);
-  switch (h.Start()) {
+  switch (h.Start(start)) {
     case StartResult::Running:
       break;
     case StartResult::SecondInstance:
@@ -104,5 +107,6 @@ int RunPlay(const std::vector<std::string>& args) {
 
 }  // namespace
 
-const tool::Command tool::kPlay{"play", "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype]",
-                                "run the program headless on a game folder from an events file", RunPlay, true};
+const tool::Command tool::kPlay{
+    "play", "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype] [--script-check]",
+    "run the program headless on a game folder from an events file", RunPlay, true};

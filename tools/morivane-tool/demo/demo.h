@@ -82,6 +82,9 @@ void AddDayOneScript(DemoGame& game);    // script\0206-01-00.s (story_day_one.c
 void AddShowcaseScript(DemoGame& game);  // script\0207-01-00.s (story_showcase.cpp)
 void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
+// The staff roll, the ending script, the script check and its stubs, tour-dev.txt (ending_and_script_check.cpp);
+// it runs last, as it writes stubs only for the listed scripts that no other area wrote.
+void AddEndingAndScriptCheck(DemoGame& game);
 
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);

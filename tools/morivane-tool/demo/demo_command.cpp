@@ -33,6 +33,7 @@ constexpr AreaFn kAreas[] = {
     AddDayOneScript,
     AddShowcaseScript,
     AddTour,
+    AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };
 
 struct ArchiveKind {

@@ -276,12 +276,43 @@ frames 60
 # expect mode=Eyecatch script=0206-01-00.s
 state
 )",
+    R"(# the ending: the staff-roll movie plays to its end, then the staff roll, which nothing skips before an ending
+# has been seen; the script ends at the title
+script 0308-01-00ED.s
+until-mode StaffRollMovie 600
+# expect mode=StaffRollMovie script=0308-01-00ED.s
+state
+ms 1000
+shot staffroll-movie.png
+until-mode StaffRoll 600
+# expect mode=StaffRoll
+state
+ms 30000
+shot staff-roll.png
+until-mode Title 7000
+# expect mode=Title
+state
+# the ending again, now seen: a click ends the movie, a right click in the scroll ends on black with the music on
+script 0308-01-00ED.s
+until-mode StaffRollMovie 600
+click 400 300
+until-mode StaffRoll 10
+# expect mode=StaffRoll
+state
+ms 5000
+rclick 400 300
+frames 2
+# expect bgm=ama22.ogg
+state
+shot staff-roll-skipped.pam
+until-mode Title 600
+)",
     R"(# the window's close box: answered No the program goes on
 answer no
 close
 # expect box モリヴァネ: 終了します、よろしいですか？ -> Cancel
 frames 2
-# expect mode=Eyecatch script=0206-01-00.s
+# expect mode=Title
 state
 )",
     R"(# the backlog and the system menu over a voiced page (menu_demo.s stands in for the demo story's scene)

@@ -1,0 +1,128 @@
+// The ending and the developer's script check: the staff roll's background, credits strip and music, the ending
+// script, the script check's grid background, a stub for every listed script that no other area writes, and the
+// developer tour. Runs after the other areas, so it sees what they wrote.
+#include <algorithm>
+#include <string>
+
+#include "demo/demo.h"
+#include "screens/script_name_table.h"
+
+namespace demo {
+namespace {
+
+bool Has(const DemoGame& game, Folder folder, const std::string& name) {
+  auto found = game.Files().find(folder);
+  return found != game.Files().end() && found->second.count(name) != 0;
+}
+
+Canvas StaffRollBackground() {
+  Canvas c(800, 600);
+  for (int y = 0; y < 600; ++y) {
+    const uint32_t v = uint32_t(16 + 40 * y / 599);
+    c.FillRect(0, y, 800, 1, 0xFF000000u | v << 16 | (v / 2) << 8 | (v + 24));
+  }
+  c.FillRect(316, 0, 2, 600, 0xFF8080A0u);  // frames of the column the credits pass through
+  c.FillRect(482, 0, 2, 600, 0xFF8080A0u);
+  DrawLabel(c, 16, 16, "staff_roll_bg", 24, 0xFFFFFF);
+  return c;
+}
+
+// 160 x 1622 on a half-transparent band: a credit every 90 rows, and the first and last rows marked.
+Canvas CreditsStrip() {
+  Canvas c(160, 1622, 0xA0101020u);
+  const char* kCredits[] = {"原作", "脚本",       "原画",     "背景", "音楽", "効果音",
+                            "演出", "プログラム", "声の出演", "協力", "制作"};
+  int y = 60;
+  for (int i = 0; y + 60 < 1560; ++i, y += 90) {
+    DrawLabel(c, 8, y, kCredits[i % std::size(kCredits)], 18, 0xE0E0E0);
+    DrawLabel(c, 24, y + 28, "morivane " + std::to_string(i + 1), 16, 0xFFFFFF);
+  }
+  c.FillRect(0, 0, 160, 1, 0xFFFF4040u);
+  DrawLabel(c, 4, 4, "row 0", 14, 0xFF8080);
+  c.FillRect(0, 1621, 160, 1, 0xFF40A0FFu);
+  DrawLabel(c, 4, 1600, "row 1621", 14, 0x80C0FF);
+  return c;
+}
+
+Canvas GridBackground() {
+  Canvas c(800, 600, 0xFF182030u);
+  for (int y = 0; y < 600; y += 17) c.FillRect(0, y, 800, 1, 0xFF283448u);
+  for (int x = 0; x < 800; x += 100) c.FillRect(x, 0, 1, 578, 0xFF283448u);
+  DrawLabel(c, 560, 580, "scene_Dug", 14, 0x8090A0);
+  return c;
+}
+
+constexpr const char* kEnding =
+    R"(# The ending: every scene seen, the staff-roll movie and the staff roll, the ending marked.
+SetFlag scene=1
+SetFlag scene=2
+SetFlag scene=3
+SetFlag scene=4
+SetFlag scene=5
+SetFlag scene=6
+SetFlag scene=7
+SetFlag scene=8
+SetFlag scene=9
+SetFlag scene=10
+SetFlag scene=11
+SetFlag scene=12
+SetFlag scene=13
+SetFlag scene=14
+StopBgm
+SetAppMode mode=46
+SetAppMode mode=27
+SetGlobalFlag flag=0
+SetGlobalFlag flag=2
+EndScript
+)";
+
+// A listed script that the story does not tell: a plain background, one message, the end.
+std::string Stub(const std::string& name, int messageId) {
+  return "# Stub of " + name + " for the script check.\nFillPicture picture=1 colour=0x304050\n" +
+         "Transition code=39 time=300\nSetMessageId id=" + std::to_string(messageId) + "\n" +
+         "Message text=\"準備中のシナリオです（" + name + "）。\"\nEndScript\n";
+}
+
+constexpr const char* kDeveloperTour =
+    R"(# Developer tour: morivane-tool play DEMO tour-dev.txt --script-check --out DIR
+# the script check's grid after its fade-in
+frames 90
+state
+shot script-check.png
+# mark 0206-03-00.s and take the mark off again (the second question writes the settings file)
+answer ok
+rclick 250 8
+frames 2
+mclick 250 8
+frames 2
+state
+# start 0214-05-00.s as a replayed scene: its end returns to the scene list
+click 450 161
+until-mode Message 600
+state
+# the message typed out, a click on it; the script ends
+frames 120
+shot stub-message.png
+click 400 300
+until-mode SceneReplay 600
+state
+)";
+
+}  // namespace
+
+void AddEndingAndScriptCheck(DemoGame& game) {
+  game.Add(Folder::System, "staff_roll_bg.bmp", EncodeBmp24(StaffRollBackground()));
+  game.Add(Folder::System, "staff_roll_font.bmp", EncodeBmp32(CreditsStrip()));
+  game.Add(Folder::System, "scene_Dug.bmp", EncodeBmp24(GridBackground()));
+  if (!Has(game, Folder::Bgm, "ama22.ogg")) game.Add(Folder::Bgm, "ama22.ogg", Tone(392.0, 105.0, 44100, 2, false));
+  if (!Has(game, Folder::Script, "0308-01-00ED.s")) game.Add(Folder::Script, "0308-01-00ED.s", Script(kEnding));
+  // Message ids from 50,000 up are the stubs' own: no story script uses them.
+  const auto& table = ScriptNameTable();
+  for (int i = 1; i <= kScriptNameCount; ++i) {
+    if (!Has(game, Folder::Script, table[i])) game.Add(Folder::Script, table[i], Script(Stub(table[i], 50000 + i)));
+  }
+  std::string tour(kDeveloperTour);
+  game.Add(Folder::Game, "tour-dev.txt", std::vector<uint8_t>(tour.begin(), tour.end()));
+}
+
+}  // namespace demo
