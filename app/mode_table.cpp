@@ -3,12 +3,12 @@
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
-#include "screens/logo_screen.h"
-#include "screens/title_screen.h"
 #include "screens/backlog_screen.h"
-#include "screens/system_menu_screen.h"
+#include "screens/logo_screen.h"
 #include "screens/movie_screen.h"
 #include "screens/staff_roll_screen.h"
+#include "screens/system_menu_screen.h"
+#include "screens/title_screen.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ class Files {
   virtual ~Files() = default;
   virtual std::string CurrentDirectory() const = 0;  // "C:\home\ann\game", CP932
   virtual PathKind Probe(std::string_view winPath) = 0;
-  virtual bool MakeDirectory(std::string_view winPath) = 0;  // one level; false if it exists or fails
+  virtual bool MakeDirectory(std::string_view winPath) = 0;              // one level; false if it exists or fails
   virtual std::unique_ptr<File> OpenRead(std::string_view winPath) = 0;  // regular files only
   virtual std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) = 0;
   virtual bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) = 0;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, calling apt-get only for what is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-dev pkg-config make
+  cmake ninja-build g++ clang libclang-rt-dev clang-format pkg-config make
   libsdl2-dev libvorbis-dev libfreetype-dev libharfbuzz-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   fonts-ipafont-mincho fonts-ipafont-gothic

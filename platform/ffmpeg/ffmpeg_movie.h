@@ -15,12 +15,12 @@ class RingMixer;
 class Window;
 
 struct FfmpegMovieOptions {
-  Files* files = nullptr;        // resolves the engine's path to the file on disk
-  Clock* clock = nullptr;        // the movie's time when there is no sound to follow
-  Window* window = nullptr;      // shows the frames while the player lives; may be null
-  RingMixer* sound = nullptr;    // the program's mixer; null: the movie plays silent
-  bool waitForDecoder = false;   // a clock the caller moves: no decoder thread, every read decodes what it needs,
-                                 // so the same calls give the same frames and samples on every run
+  Files* files = nullptr;       // resolves the engine's path to the file on disk
+  Clock* clock = nullptr;       // the movie's time when there is no sound to follow
+  Window* window = nullptr;     // shows the frames while the player lives; may be null
+  RingMixer* sound = nullptr;   // the program's mixer; null: the movie plays silent
+  bool waitForDecoder = false;  // a clock the caller moves: no decoder thread, every read decodes what it needs,
+                                // so the same calls give the same frames and samples on every run
 };
 
 // Null when the file is missing, not a movie, or holds neither MPEG video nor MPEG sound that decodes. A file that

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "platform/geometry.h"
 #include "platform/freetype/freetype_glyph_source.h"
+#include "platform/geometry.h"
 #include "platform/instance_lock.h"
 #include "platform/movie.h"
 #include "platform/posix/real_clock.h"

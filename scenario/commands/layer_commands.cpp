@@ -7,9 +7,9 @@
 #include "engine/text/text_font.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "scenario/commands/command.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_engine.h"
-#include "scenario/commands/command.h"
 
 using commands::CopyStage;
 using commands::DrawWholeByAlpha;

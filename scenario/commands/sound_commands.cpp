@@ -4,11 +4,11 @@
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/character_tables.h"
+#include "scenario/commands/command.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/name_compare.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
-#include "scenario/commands/command.h"
 
 using commands::CopyField;
 using commands::StringOperand;

@@ -1,6 +1,5 @@
 // The FFmpeg movie player on one-second MPEG-1 / MP2 movies encoded at run time: each frame shows its index as five
 // grey bars (bright = 1), the right part a marker colour; the sound is a 1 kHz sine.
-#include "engine/sound/mixer.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/sound/mixer.h"
 #include "platform/ffmpeg/mpeg_writer.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/manual_clock.h"

@@ -16,8 +16,8 @@
 #include "engine/sound/sound_channel.h"
 #include "harness/events.h"
 #include "harness/player.h"
-#include "support/shell_harness.h"
 #include "support/demo_game.h"
+#include "support/shell_harness.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -204,9 +204,9 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png",
-                           "exit-panel.png", "staffroll-movie.png", "staff-roll.png", "staff-roll-skipped.pam",
-                           "tour.wav"}) {
+  for (const char* file :
+       {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png", "exit-panel.png",
+        "staffroll-movie.png", "staff-roll.png", "staff-roll-skipped.pam", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }

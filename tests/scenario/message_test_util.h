@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "app/window_proc.h"
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "app/window_proc.h"
 #include "engine/text/text_font.h"
 #include "platform/cp932.h"
 #include "scenario/script_engine.h"

@@ -67,21 +67,21 @@ class DemoGame {
 };
 
 // The areas, one source file each.
-void AddSystemPictures(DemoGame& game);  // system\ (system_pictures.cpp)
-void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
-void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
-void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
-void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icons and their sound (window_icons.cpp)
-void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
+void AddSystemPictures(DemoGame& game);   // system\ (system_pictures.cpp)
+void AddBmpPictures(DemoGame& game);      // bmp\ (bmp_pictures.cpp)
+void AddSounds(DemoGame& game);           // bgm\, se\, voice\ (sounds.cpp)
+void AddStoryScripts(DemoGame& game);     // script\ (story_scripts.cpp)
+void AddWindowIcons(DemoGame& game);      // the click-wait mark, the system icons and their sound (window_icons.cpp)
+void AddTitleScreens(DemoGame& game);     // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
-void AddSetPieces(DemoGame& game);       // the scripted sequences' files and test script (set_pieces.cpp)
-void AddStoryPictures(DemoGame& game);   // bmp\ masks, event pictures, demo backgrounds (story_pictures.cpp)
-void AddCharacters(DemoGame& game);      // chara\ bodies and face sheets (characters.cpp)
-void AddStorySounds(DemoGame& game);     // music, story effects, demo voices (story_sounds.cpp)
-void AddDayOneScript(DemoGame& game);    // script\0206-01-00.s (story_day_one.cpp)
-void AddShowcaseScript(DemoGame& game);  // script\0207-01-00.s (story_showcase.cpp)
-void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
-void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
+void AddSetPieces(DemoGame& game);        // the scripted sequences' files and test script (set_pieces.cpp)
+void AddStoryPictures(DemoGame& game);    // bmp\ masks, event pictures, demo backgrounds (story_pictures.cpp)
+void AddCharacters(DemoGame& game);       // chara\ bodies and face sheets (characters.cpp)
+void AddStorySounds(DemoGame& game);      // music, story effects, demo voices (story_sounds.cpp)
+void AddDayOneScript(DemoGame& game);     // script\0206-01-00.s (story_day_one.cpp)
+void AddShowcaseScript(DemoGame& game);   // script\0207-01-00.s (story_showcase.cpp)
+void AddTour(DemoGame& game);             // tour.txt in the game folder (tour.cpp)
+void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
 // The staff roll, the ending script, the script check and its stubs, tour-dev.txt (ending_and_script_check.cpp);
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.
 void AddEndingAndScriptCheck(DemoGame& game);

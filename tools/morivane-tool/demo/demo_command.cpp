@@ -17,22 +17,9 @@ namespace {
 using AreaFn = void (*)(DemoGame&);
 // The areas, one a line; the tour comes last.
 constexpr AreaFn kAreas[] = {
-    AddSystemPictures,
-    AddBmpPictures,
-    AddSounds,
-    AddStoryScripts,
-    AddMovies,
-    AddWindowIcons,
-    AddTitleScreens,
-    AddMenuAndBacklog,
-    AddInterfaceSounds,
-    AddSetPieces,
-    AddStoryPictures,
-    AddCharacters,
-    AddStorySounds,
-    AddDayOneScript,
-    AddShowcaseScript,
-    AddTour,
+    AddSystemPictures,       AddBmpPictures,    AddSounds,          AddStoryScripts, AddMovies,        AddWindowIcons,
+    AddTitleScreens,         AddMenuAndBacklog, AddInterfaceSounds, AddSetPieces,    AddStoryPictures, AddCharacters,
+    AddStorySounds,          AddDayOneScript,   AddShowcaseScript,  AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };
 

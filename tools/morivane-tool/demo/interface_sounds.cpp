@@ -10,7 +10,7 @@ void AddInterfaceSounds(DemoGame& game) {
     double hz, seconds;
   };
   static constexpr Sound kSounds[] = {
-      {"sys_010.ogg", 1320.0, 0.12},  {"sys_a002.ogg", 523.25, 0.2}, {"sys_c002.ogg", 880.0, 0.1},
+      {"sys_010.ogg", 1320.0, 0.12},  {"sys_a002.ogg", 523.25, 0.2},   {"sys_c002.ogg", 880.0, 0.1},
       {"Pop_D002R.ogg", 392.0, 0.3},  {"TitleD_001.ogg", 987.77, 0.2}, {"sys_g004.ogg", 1174.66, 0.1},
       {"sys_f003.ogg", 698.46, 0.12}, {"sys_e002.ogg", 784.0, 0.25},
   };

@@ -82,7 +82,6 @@ void AddSystemPictures(DemoGame& game) {
   Canvas black(800, 600);
   for (int y = 0; y < 600; ++y) black.FillRect(0, y, 800, 1, uint32_t(std::min(255, y / 2)) << 24);
   game.Add(Folder::System, "black.bmp", EncodeBmp32(black));
-
 }
 
 }  // namespace demo

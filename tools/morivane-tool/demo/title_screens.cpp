@@ -102,7 +102,6 @@ void AddTitleScreens(DemoGame& game) {
   DrawLabel(leave, 300, 280, "MORIVANE", 48, 0xFFFFFF);
   game.Add(Folder::System, "title.bmp", EncodeBmp24(leave));
 
-
   // The new game: after the first ending the opening is skipped.
   game.Add(Folder::Script, "start.s", Script(R"(SetScriptTag tag=1
 Reserved48
