@@ -7,6 +7,7 @@
 #include "screens/title_screen.h"
 #include "screens/backlog_screen.h"
 #include "screens/system_menu_screen.h"
+#include "screens/settings_screen.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr ModeTable kModeTable = {{
     ScreenRow<BacklogScreen>(AppMode::Backlog),
     Nothing(AppMode::Unused7),
     ScreenRow<SystemMenuScreen>(AppMode::SystemMenu),
-    PendingScreen(AppMode::Settings),
+    ScreenRow<SettingsScreen>(AppMode::Settings),
     PendingScreen(AppMode::Save),
     PendingScreen(AppMode::Load),
     Nothing(AppMode::Unused12),

@@ -25,6 +25,7 @@ constexpr AreaFn kAreas[] = {
     AddWindowIcons,
     AddTitleScreens,
     AddMenuAndBacklog,
+    AddSettingsPages,
     AddInterfaceSounds,
     AddSetPieces,
     AddTour,
