@@ -245,18 +245,26 @@ void SettingsScreen::DrawControls(Picture* target) {
 }
 
 void SettingsScreen::Open() {
+  menu::LoadInto(kBase, "system\\config_base.bmp");
+  menu::LoadInto(kPanels, "system\\config_p.bmp");
+  menu::LoadInto(kParts, "system\\config_p2.bmp");
+  menu::LoadInto(kDigits, "system\\0123456789_1.bmp");
+  ComposePage();
+}
+
+void SettingsScreen::ComposePage() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* composed = menu::CopyScreenInto(kComposedPage);
-  Picture* base = menu::LoadInto(kBase, "system\\config_base.bmp");
+  Picture* base = Entry(kBase);
   Picture* old = menu::CopyScreenInto(kOldScreen);
   Picture* clean = menu::CopyScreenInto(kCleanPage);
   CopyWhole(old, composed);
   CopyWhole(clean, composed);
-  Picture* panels = menu::LoadInto(kPanels, "system\\config_p.bmp");
-  menu::LoadInto(kParts, "system\\config_p2.bmp");
-  menu::LoadInto(kDigits, "system\\0123456789_1.bmp");
-  composed->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
-  clean->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
+  Picture* panels = Entry(kPanels);
+  if (base != nullptr) {
+    composed->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
+    clean->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
+  }
   CopyWhole(menu::CopyScreenInto(kBaseOnly), composed);
   for (int k = 0; k < 6; ++k) {
     const int x = 10 + 336 * (k / 3), y = 82 + 172 * (k % 3);

@@ -27,6 +27,11 @@ class SettingsScreen final : public Screen {
   // digits, all from the current settings.
   void DrawControls(Picture* target);
 
+  // The page composed from the pictures already in their entries: Open after its loads, and the voice page's opening
+  // after its own (kept apart so that a benchmark can leave the file reads out).
+  void ComposePage();
+  void ComposeVoicePage();
+
   // Picture table entries of the main page and of the voice page.
   static constexpr int kCleanPage = 19, kComposedPage = 20, kBase = 21, kOldScreen = 23, kPanels = 24, kParts = 25,
                        kBaseOnly = 26, kDigits = 27;

@@ -92,13 +92,17 @@ void SettingsScreen::RedrawVoicePage() {
 }
 
 void SettingsScreen::OpenVoiceSettings() {
+  menu::LoadInto(kVoiceBase, "system\\VoiceCharBase.bmp");
+  menu::LoadInto(kVoiceDigits, "system\\0123456789_2.bmp");
+  ComposeVoicePage();
+}
+
+void SettingsScreen::ComposeVoicePage() {
   menu::CopyScreenInto(kVoiceOld);
-  Picture* base = menu::LoadInto(kVoiceBase, "system\\VoiceCharBase.bmp");
   Picture* page = menu::CopyScreenInto(kVoicePage);
   CopyWhole(page, Entry(kBaseOnly));
-  page->BlitAlpha(base, 10, 82, nullptr, nullptr, nullptr);
+  if (Picture* base = Entry(kVoiceBase)) page->BlitAlpha(base, 10, 82, nullptr, nullptr, nullptr);
   CopyWhole(menu::CopyScreenInto(kVoiceClean), page);
-  menu::LoadInto(kVoiceDigits, "system\\0123456789_2.bmp");
   for (int k = 1; k <= 18; ++k) {
     const int c = (k - 1) / 6, r = (k - 1) % 6;
     const int cx = voiceColumnX[c], ry = voiceRowY[r], sx = sampleColumnX[c];
