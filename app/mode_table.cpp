@@ -6,6 +6,7 @@
 #include "screens/backlog_screen.h"
 #include "screens/logo_screen.h"
 #include "screens/movie_screen.h"
+#include "screens/settings_screen.h"
 #include "screens/staff_roll_screen.h"
 #include "screens/system_menu_screen.h"
 #include "screens/title_screen.h"
@@ -50,7 +51,7 @@ constexpr ModeTable kModeTable = {{
     ScreenRow<BacklogScreen>(AppMode::Backlog),
     Nothing(AppMode::Unused7),
     ScreenRow<SystemMenuScreen>(AppMode::SystemMenu),
-    PendingScreen(AppMode::Settings),
+    ScreenRow<SettingsScreen>(AppMode::Settings),
     PendingScreen(AppMode::Save),
     PendingScreen(AppMode::Load),
     Nothing(AppMode::Unused12),

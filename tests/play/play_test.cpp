@@ -183,8 +183,8 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const size_t lastMs = std::stoul(last.substr(msAt + 4));
   EXPECT_EQ((wav.size() - 44) % 4, 0u);
   EXPECT_GE(wav.size() - 44, lastMs * 44100 / 1000 * 4);
-  // The title music: silent over the logos, playing on the title, fading out after the click (at 21.4 s) and gone
-  // once its 1200 ms fade has run.
+  // The title music: silent over the logos, playing on the title, fading out after the start click (at 28.2 s,
+  // after the settings visit) and gone once its 1200 ms fade has run.
   auto rms = [&wav](double from, double to) {
     const size_t first = size_t(from * 44100) * 2, last = size_t(to * 44100) * 2;
     double sum = 0;
@@ -194,7 +194,7 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
     }
     return std::sqrt(sum / double(last - first));
   };
-  const double logos = rms(5, 6), playing = rms(20, 21), fading = rms(22.1, 22.3), after = rms(23.5, 25);
+  const double logos = rms(5, 6), playing = rms(20, 21), fading = rms(28.9, 29.1), after = rms(30.3, 31.8);
   EXPECT_LT(logos, 10);
   EXPECT_GT(playing, 2000);
   EXPECT_LT(fading, playing * 0.9);

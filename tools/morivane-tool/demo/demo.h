@@ -90,4 +90,7 @@ void AddEndingAndScriptCheck(DemoGame& game);
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
 void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
 
+// The settings screen and voice page pictures and the sample voices (settings_pages.cpp).
+void AddSettingsPages(DemoGame& game);
+
 }  // namespace demo

@@ -16,12 +16,28 @@ namespace {
 
 using AreaFn = void (*)(DemoGame&);
 // The areas, one a line; the tour comes last.
+// clang-format off
 constexpr AreaFn kAreas[] = {
-    AddSystemPictures,       AddBmpPictures,    AddSounds,          AddStoryScripts, AddMovies,        AddWindowIcons,
-    AddTitleScreens,         AddMenuAndBacklog, AddInterfaceSounds, AddSetPieces,    AddStoryPictures, AddCharacters,
-    AddStorySounds,          AddDayOneScript,   AddShowcaseScript,  AddTour,
+    AddSystemPictures,
+    AddBmpPictures,
+    AddSounds,
+    AddStoryScripts,
+    AddMovies,
+    AddWindowIcons,
+    AddTitleScreens,
+    AddMenuAndBacklog,
+    AddInterfaceSounds,
+    AddSetPieces,
+    AddStoryPictures,
+    AddCharacters,
+    AddStorySounds,
+    AddDayOneScript,
+    AddShowcaseScript,
+    AddSettingsPages,
+    AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };
+// clang-format on
 
 struct ArchiveKind {
   Folder folder;

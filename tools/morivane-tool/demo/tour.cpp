@@ -7,7 +7,7 @@ namespace {
 // One block per stretch of the tour, in order; each issue that builds a screen, a mode or a sequence adds its steps.
 constexpr const char* kTourSteps[] = {
     R"(# start: the two logos, the cross-fade to the warning, the warning text in, held and out, then the title in
-# the normal variant with extras locked; its first item starts the new game
+# the normal variant with extras locked
 frames 2
 # expect mode=Logo
 state
@@ -25,6 +25,38 @@ ms 1500
 state
 shot title.png
 shot title.pam
+)",
+    R"(# title: settings (item 3), the voice page, a sample, OK, OK; back on the title
+click 400 480
+until-mode Settings 600
+frames 60
+# expect mode=Settings
+state
+shot settings.png
+move 510 555
+frames 2
+click 510 555
+frames 60
+shot voice-page.png
+move 200 156
+frames 2
+click 200 156
+frames 10
+move 528 560
+frames 2
+click 528 560
+frames 80
+# expect mode=Settings
+state
+move 738 520
+frames 2
+click 738 520
+until-mode Title 200
+# expect mode=Title
+state
+ms 1500
+)",
+    R"(# the title's first item starts the new game
 click 400 400
 until-mode Script 600
 # expect mode=Script script=start.s
