@@ -7,6 +7,9 @@
 #include "screens/title_screen.h"
 #include "screens/backlog_screen.h"
 #include "screens/system_menu_screen.h"
+#include "screens/cg_gallery_screen.h"
+#include "screens/music_room_screen.h"
+#include "screens/scene_replay_screen.h"
 
 namespace {
 
@@ -53,9 +56,9 @@ constexpr ModeTable kModeTable = {{
     PendingScreen(AppMode::Load),
     Nothing(AppMode::Unused12),
     Nothing(AppMode::Unused13),
-    PendingScreen(AppMode::SceneReplay),
-    PendingScreen(AppMode::CgGallery),
-    PendingScreen(AppMode::MusicRoom),
+    ScreenRow<SceneReplayScreen>(AppMode::SceneReplay),
+    ScreenRow<CgGalleryScreen>(AppMode::CgGallery),
+    ScreenRow<MusicRoomScreen>(AppMode::MusicRoom),
     Story(AppMode::Choice, [](ScriptEngine& e) { e.RunChoiceMenu(); }),
     Story(
         AppMode::Wait, [](ScriptEngine& e) { e.RunWait(); }, kDrawSystemIcon | kDrawComposition | kDrawSnow,
