@@ -107,14 +107,10 @@ Pam ReadPam(const std::string& bytes) {
   return p;
 }
 
-TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
-  const fs::path game = CopyDemo("a"), again = CopyDemo("b");
-  const std::string tour = ReadFile(Demo() / "tour.txt");
-  const std::string outA = (work_.Root() / "shots-a").string(), outB = (work_.Root() / "shots-b").string();
-  Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
-  ASSERT_EQ(a.code, 0) << a.err;
-  // The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
-  // "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order.
+// The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
+// "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order. Returns the state
+// lines of the run.
+std::vector<std::string> CheckMilestones(const std::string& tour, const std::string& out) {
   std::vector<std::string> stateExpect, boxExpect;
   {
     std::istringstream in(tour);
@@ -130,19 +126,32 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
       }
     }
   }
-  const std::vector<std::string> lines = Lines(a.out);
   std::vector<std::string> states, boxes;
-  for (const std::string& line : lines) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
     if (line.rfind("frame=", 0) == 0) states.push_back(line);
     if (line.rfind("box ", 0) == 0) boxes.push_back(line);
   }
-  ASSERT_EQ(states.size(), stateExpect.size()) << a.out;
+  EXPECT_EQ(states.size(), stateExpect.size()) << out;
+  if (states.size() != stateExpect.size()) return {};
   for (size_t i = 0; i < states.size(); ++i) {
     std::istringstream want(stateExpect[i]);
     const std::string fields = " " + states[i] + " ";
     for (std::string field; want >> field;) EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i];
   }
-  EXPECT_EQ(boxes, boxExpect) << a.out;
+  EXPECT_EQ(boxes, boxExpect) << out;
+  return states;
+}
+
+TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
+  const fs::path game = CopyDemo("a"), again = CopyDemo("b");
+  const std::string tour = ReadFile(Demo() / "tour.txt");
+  const std::string outA = (work_.Root() / "shots-a").string(), outB = (work_.Root() / "shots-b").string();
+  Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
+  ASSERT_EQ(a.code, 0) << a.err;
+  const std::vector<std::string> states = CheckMilestones(tour, a.out);
+  ASSERT_FALSE(states.empty());
+  const std::vector<std::string> lines = Lines(a.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
@@ -332,6 +341,82 @@ TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
   auto settings = p.h.ReadGameFile("save/Config.dat");
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->size(), 63046u);
+}
+
+// The extras' own tour on a demo made with --all-seen: the gallery with every thumbnail and 323/323, slot 1's
+// pictures, a drag, the music the tabs keep or replace (heard in the mix), a replayed scene and the list after it.
+TEST_F(Play, TheExtrasTourOnAnAllSeenDemo) {
+  const fs::path game = work_.Root() / "all-seen";
+  const std::string make = std::string(MV_TOOL_PATH) + " demo '" + game.string() + "' --all-seen";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_EQ(ReadFile(game / "save" / "Config.dat").size(), 63046u);
+  const std::string tour = ReadFile(game / "extras-tour.txt");
+  const std::string out = (work_.Root() / "extras-shots").string();
+  Run run = PlayTool(game, tour, "--out '" + out + "' --audio '" + out + "/extras.wav'");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> states = CheckMilestones(tour, run.out);
+  ASSERT_FALSE(states.empty());
+
+  // Twenty thumbnails over the base, and the seen total drawn with the same digits as the fixed 323.
+  const Pam gallery = ReadPam(ReadFile(fs::path(out) / "gallery.pam"));
+  ASSERT_EQ(gallery.width, 800);
+  const uint32_t base = gallery.At(400, 10);
+  for (int s = 0; s < 20; ++s) EXPECT_NE(gallery.At(158 * (s % 5) + 40, 118 * (s / 5) + 190), base) << s;
+  auto sameDigit = [&](int x1, int x2) {
+    bool ink = false;
+    for (int y = 62; y < 73; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        if (gallery.At(x1 + x, y) != gallery.At(x2 + x, y)) return false;
+        ink = ink || gallery.At(x1 + x, y) != base;
+      }
+    }
+    return ink;
+  };
+  EXPECT_TRUE(sameDigit(718, 752));
+  EXPECT_TRUE(sameDigit(727, 760));
+  EXPECT_TRUE(sameDigit(734, 768));
+  // e001k1 at (80, 60) on black; e001k2 dragged 100 px left shows its part 100 px further right.
+  const Pam small = ReadPam(ReadFile(fs::path(out) / "e001k1.pam"));
+  ASSERT_EQ(small.width, 800);
+  EXPECT_EQ(small.At(79, 59), 0u);
+  EXPECT_EQ(small.At(720, 540), 0u);
+  EXPECT_NE(small.At(80, 60), 0u);
+  const Pam large = ReadPam(ReadFile(fs::path(out) / "e001k2.pam"));
+  const Pam dragged = ReadPam(ReadFile(fs::path(out) / "e001k2-dragged.pam"));
+  ASSERT_EQ(large.width, 800);
+  ASSERT_EQ(dragged.width, 800);
+  int same = 0, moved = 0;
+  for (int x = 0; x < 700; ++x) {
+    same += dragged.At(x, 250) == large.At(x + 100, 250);
+    moved += dragged.At(x, 250) != large.At(x, 250);
+  }
+  EXPECT_EQ(same, 700);
+  EXPECT_GT(moved, 0);
+
+  // The tune changes with the music room's row: ama04 (247 Hz) before, ama20 (622 Hz) after.
+  const std::string wav = ReadFile(fs::path(out) / "extras.wav");
+  auto msOf = [](const std::string& state) { return std::stoul(state.substr(state.find(" ms=") + 4)); };
+  size_t before = 0, after = 0;
+  for (const std::string& st : states) {
+    if (st.find("mode=MusicRoom") != std::string::npos && st.find("bgm=ama04.ogg") != std::string::npos)
+      before = msOf(st);
+    if (st.find("bgm=ama20.ogg") != std::string::npos) after = msOf(st);
+  }
+  ASSERT_GT(before, 1000u);
+  ASSERT_GT(after, before);
+  auto crossings = [&wav](size_t fromMs, size_t toMs) {
+    int count = 0;
+    int16_t previous = 0;
+    for (size_t f = fromMs * 44100 / 1000; f < toMs * 44100 / 1000 && 44 + 4 * f + 1 < wav.size(); ++f) {
+      const auto s = int16_t(uint8_t(wav[44 + 4 * f]) | uint8_t(wav[45 + 4 * f]) << 8);
+      count += (s >= 0) != (previous >= 0);
+      previous = s;
+    }
+    return count;
+  };
+  const int low = crossings(before - 800, before), high = crossings(after + 200, after + 1000);
+  EXPECT_GT(low, 300);
+  EXPECT_GT(high, 2 * low);
 }
 
 }  // namespace
