@@ -4,8 +4,11 @@
 
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
+#include "screens/cg_gallery_screen.h"
 #include "screens/logo_screen.h"
 #include "screens/movie_screen.h"
+#include "screens/music_room_screen.h"
+#include "screens/scene_replay_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/staff_roll_screen.h"
 #include "screens/system_menu_screen.h"
@@ -56,9 +59,9 @@ constexpr ModeTable kModeTable = {{
     PendingScreen(AppMode::Load),
     Nothing(AppMode::Unused12),
     Nothing(AppMode::Unused13),
-    PendingScreen(AppMode::SceneReplay),
-    PendingScreen(AppMode::CgGallery),
-    PendingScreen(AppMode::MusicRoom),
+    ScreenRow<SceneReplayScreen>(AppMode::SceneReplay),
+    ScreenRow<CgGalleryScreen>(AppMode::CgGallery),
+    ScreenRow<MusicRoomScreen>(AppMode::MusicRoom),
     Story(AppMode::Choice, [](ScriptEngine& e) { e.RunChoiceMenu(); }),
     Story(
         AppMode::Wait, [](ScriptEngine& e) { e.RunWait(); }, kDrawSystemIcon | kDrawComposition | kDrawSnow,

@@ -104,7 +104,8 @@ void Player::WriteState() {
   } else {
     out_ << " message=-";
   }
-  out_ << " bgm=" << NameOrDash(theApp->bgmName) << std::endl;
+  out_ << " bgm=" << (theScriptEngine != nullptr ? NameOrDash(theScriptEngine->currentBgmName.c_str()) : "-")
+       << std::endl;
 }
 
 bool Player::WriteShot(const std::string& relative) {

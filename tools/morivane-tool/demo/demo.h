@@ -89,6 +89,11 @@ void AddEndingAndScriptCheck(DemoGame& game);
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
 void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
+// The extras' pictures, thumbnails, scene scripts and extras tour (extras.cpp); after the areas whose pictures the
+// thumbnails reduce.
+void AddExtras(DemoGame& game);
+// save\Config.dat with every flag set: all endings, scenes, named pictures, choices and messages seen.
+std::vector<uint8_t> AllSeenSettings();
 
 // The settings screen and voice page pictures and the sample voices (settings_pages.cpp).
 void AddSettingsPages(DemoGame& game);

@@ -34,6 +34,7 @@ constexpr AreaFn kAreas[] = {
     AddDayOneScript,
     AddShowcaseScript,
     AddSettingsPages,
+    AddExtras,
     AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };
@@ -67,8 +68,9 @@ bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 }
 
 int RunDemo(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: morivane-tool demo OUTDIR\n");
+  const bool allSeen = args.size() == 2 && args[1] == "--all-seen";
+  if (args.size() != 1 && !allSeen) {
+    std::fprintf(stderr, "usage: morivane-tool demo OUTDIR [--all-seen]\n");
     return 2;
   }
   const std::filesystem::path out = args[0];
@@ -103,10 +105,13 @@ int RunDemo(const std::vector<std::string>& args) {
       if (!Write(out / name, bytes)) return 1;
     }
   }
+  if (allSeen && !Write(out / "save" / "Config.dat", AllSeenSettings())) return 1;
   return 0;
 }
 
 }  // namespace
 }  // namespace demo
 
-const tool::Command tool::kDemo{"demo", "OUTDIR", "generate the demo game and its player tour", demo::RunDemo};
+const tool::Command tool::kDemo{"demo", "OUTDIR [--all-seen]",
+                                "generate the demo game and its player tour (--all-seen: settings with every flag set)",
+                                demo::RunDemo};

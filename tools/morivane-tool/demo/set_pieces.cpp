@@ -161,12 +161,6 @@ SetMessageId id=5901
 Message text="白い朝だった。"
 LoadScript name="0220-02-06.s"
 )"));
-  // A stand-in for the first scene until the story's own script lands.
-  game.Add(Folder::Script, "0220-02-06.s", Script(R"(# Stand-in of scene 1.
-SetMessageId id=5902
-Message text="（場面一）"
-EndScript
-)"));
 }
 
 }  // namespace

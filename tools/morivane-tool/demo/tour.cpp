@@ -394,6 +394,28 @@ until-mode Title 120
 # expect mode=Title
 state
 )",
+    R"(# the extras, unlocked by a script that plays the story's part (an ending, scenes 1 and 9, slot 1's first
+# pictures seen), since a fresh game keeps them locked; the whole extras tour is extras-tour.txt on --all-seen
+script extras-unlock.s
+until-mode Title 600
+frames 70
+click 400 520
+until-mode CgGallery 300
+frames 70
+# expect mode=CgGallery bgm=ama04.ogg
+state
+shot extras-gallery.png
+click 130 90
+until-mode SceneReplay 10
+frames 70
+# expect mode=SceneReplay bgm=ama04.ogg
+state
+rclick 400 590
+until-mode Title 10
+# expect mode=Title
+state
+frames 70
+)",
     R"(# at the end: the story again, right click, exit, quit, OK: the program ends without a question
 script menu_demo.s
 until-mode Message 600

@@ -1,0 +1,188 @@
+#include "screens/widgets/extras_parts.h"
+
+#include "engine/graphics/picture.h"
+#include "engine/graphics/sine_table.h"
+#include "engine/graphics/transition.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/interface_sound.h"
+#include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
+#include "scenario/name_compare.h"
+#include "scenario/script_engine.h"
+#include "scenario/step_level.h"
+#include "screens/screen_art.h"
+
+namespace extras {
+namespace {
+
+using plat::Rect;
+
+Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
+
+struct TabLook {
+  Rect rect;
+  Rect lit;     // selected or hovered
+  Rect normal;  // empty for tab 4, whose normal look is part of the base picture
+  int drawX, drawY;
+  int areaW, areaH;  // restored from (left - 3, top - 2)
+  AppMode leadsTo;
+};
+constexpr TabLook kTabs[kTabCount] = {
+    {{15, 80, 89, 106}, {0, 128, 74, 154}, {0, 154, 74, 180}, 15, 80, 74, 26, AppMode::CgGallery},
+    {{90, 80, 174, 106}, {74, 128, 158, 154}, {74, 154, 158, 180}, 90, 80, 84, 26, AppMode::SceneReplay},
+    {{174, 80, 286, 106}, {158, 128, 270, 154}, {158, 154, 270, 180}, 174, 80, 112, 26, AppMode::MusicRoom},
+    {{730, 90, 780, 108}, {324, 0, 380, 22}, {0, 0, 0, 0}, 727, 88, 56, 22, AppMode::Title},
+};
+
+bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+void RestoreTabArea(Picture* screen, Picture* clean, const TabLook& t) {
+  screens::CopyArea(screen, clean, t.rect.left - 3, t.rect.top - 2, t.areaW, t.areaH);
+}
+
+}  // namespace
+
+Rect TabRect(int tab) { return tab >= 1 && tab <= kTabCount ? kTabs[tab - 1].rect : Rect{}; }
+
+void DrawTabBar(Picture* target, Picture* parts, int selected) {
+  for (int tab = 1; tab <= 3; ++tab) {
+    const TabLook& t = kTabs[tab - 1];
+    screens::DrawAlpha(target, parts, tab == selected ? t.lit : t.normal, t.drawX, t.drawY);
+  }
+}
+
+int HitTab(int x, int y, int self) {
+  for (int tab = 1; tab <= kTabCount; ++tab) {
+    if (Inside(kTabs[tab - 1].rect, x, y)) return tab == self ? 0 : tab;
+  }
+  return 0;
+}
+
+void ShowTabHover(Picture* screen, Picture* clean, Picture* parts, int previous, int hovered) {
+  if (previous == hovered) return;
+  if (previous >= 1 && previous <= kTabCount) {
+    const TabLook& t = kTabs[previous - 1];
+    RestoreTabArea(screen, clean, t);
+    if (previous != 4) screens::DrawAlpha(screen, parts, t.normal, t.drawX, t.drawY);
+  }
+  if (hovered >= 1 && hovered <= kTabCount) {
+    const TabLook& t = kTabs[hovered - 1];
+    RestoreTabArea(screen, clean, t);
+    screens::DrawAlpha(screen, parts, t.lit, t.drawX, t.drawY);
+  }
+}
+
+bool ClickTab(int tab) {
+  if (tab < 1 || tab > kTabCount) return false;
+  if (tab == 4) {
+    PlayInterfaceSound("sys_010.ogg");
+    return true;
+  }
+  PlayInterfaceSound("sys_a002.ogg");
+  if (theApp != nullptr) theApp->mode = kTabs[tab - 1].leadsTo;
+  return false;
+}
+
+void StopMusic() {
+  if (musicChannel == nullptr) return;
+  musicChannel->StopFade();
+  musicChannel->Stop();
+  delete musicChannel;
+  musicChannel = nullptr;
+}
+
+void ApplyMusicRule() {
+  ScriptEngine* engine = theScriptEngine;
+  if (engine != nullptr && !engine->currentBgmName.empty() && EqualsIgnoringCase(engine->currentBgmName, kExtrasMusic))
+    return;
+  StopMusic();
+  if (theSettings.bgmOff != 1) {
+    musicChannel = new BgmChannel();
+    if (musicChannel->PlayFile(kExtrasMusic)) {
+      musicChannel->SetVolume(theSettings.bgmVolume);
+      musicChannel->Start(true);
+    }
+  }
+  if (engine != nullptr) engine->currentBgmName = kExtrasMusic;
+}
+
+void StartTrack(std::string_view name) {
+  if (theSettings.bgmOff != 0) return;
+  StopMusic();
+  musicChannel = new BgmChannel();
+  if (musicChannel->PlayFile(name)) {
+    musicChannel->Prepare();
+    musicChannel->SetVolume(theSettings.bgmVolume);
+    musicChannel->Start(true);
+  }
+  if (theScriptEngine != nullptr) theScriptEngine->currentBgmName = std::string(name);
+}
+
+Rect GridSlotRect(int k) {
+  const int c = k % 5, r = k / 5;
+  return Rect{158 * c + 12, 118 * r + 114, 158 * c + 154, 118 * r + 220};
+}
+
+void DrawGrid(Picture* target, Picture* parts, Picture* thumbnails, int count, const uint8_t* seen, int hovered) {
+  if (target == nullptr) return;
+  constexpr Rect kFrame{162, 0, 324, 128};  // the hovered frame is the glow cell (0, 0, 162, 128)
+  for (int k = 0; k < count; ++k) {
+    const int c = k % 5, r = k / 5;
+    if (k + 1 == hovered) {
+      if (parts != nullptr) PixelBlender().AddAlpha(target, 158 * c + 3, 118 * r + 104, parts, 0, 0, 162, 128, 200);
+    } else {
+      screens::DrawAlpha(target, parts, kFrame, 158 * c + 4, 118 * r + 103);
+    }
+    if (seen[k] != 0) {
+      const Rect cell{kThumbW * c, kThumbH * r, kThumbW * (c + 1), kThumbH * (r + 1)};
+      screens::DrawAlpha(target, thumbnails, cell, 158 * c + 12, 118 * r + 114);
+    }
+  }
+}
+
+void DrawDigit(Picture* target, Picture* digits, int64_t digit, int x, int y) {
+  // A digit from a damaged sum lies outside the sheet and draws nothing; the bound only keeps 8 x digit in range.
+  if (digit < 0 || digit > 1000) return;
+  const int d = static_cast<int>(digit);
+  screens::DrawAlpha(target, digits, Rect{8 * d, 0, 8 * d + 8, 11}, x, y);
+}
+
+bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t start) {
+  const StepProgress t = MeasureStep(screens::NowMs() - start, 300, 180);
+  if (t.done || screens::SkipRequested()) return true;
+  const TabLook& tab = kTabs[3];
+  RestoreTabArea(screen, clean, tab);
+  const int64_t glow = static_cast<int64_t>(SinDeg(t.stored) * 254);
+  if (glow > 0 && parts != nullptr && screen != nullptr)
+    PixelBlender().AddAlpha(screen, tab.drawX, tab.drawY, parts, 324, 0, 56, 22, static_cast<int>(glow));
+  return false;
+}
+
+bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start) {
+  const StepProgress level = MeasureStep(screens::NowMs() - start, 500);
+  ScriptEngine* engine = theScriptEngine;
+  screens::CopyWhole(screen, composed);
+  if (level.done || screens::SkipRequested()) {
+    if (engine != nullptr) engine->screenLevel = 255;
+    return true;
+  }
+  if (engine != nullptr) engine->screenLevel = static_cast<int16_t>(level.stored);
+  if (parts != nullptr) {
+    const Rect whole{0, 0, parts->Width(), parts->Height()};
+    screens::DrawWeighted(screen, parts, whole, 190, 198, 255 - int64_t{level.stored});
+  }
+  return false;
+}
+
+bool CrossFadeStep(Picture* from, Picture* to, uint32_t start, uint32_t durationMs) {
+  const StepProgress level = MeasureStep(screens::NowMs() - start, durationMs);
+  if (theScriptEngine != nullptr) theScriptEngine->screenLevel = static_cast<int16_t>(level.stored);
+  if (!level.done && !screens::SkipRequested()) {
+    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, 800, 600, level.stored, 0);
+    return false;
+  }
+  screens::CopyWhole(ScreenPicture(), to);
+  return true;
+}
+
+}  // namespace extras

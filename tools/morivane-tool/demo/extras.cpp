@@ -1,0 +1,377 @@
+// The extras: the gallery, music room and scene list pictures, the small digits, the thumbnails reduced from each
+// slot's first picture, the fifteen scene scripts, a script that plays the story's part in unlocking the extras, the
+// extras' own tour (for a demo made with --all-seen) and that settings file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "demo/demo.h"
+#include "engine/graphics/picture.h"
+#include "engine/runtime/settings.h"
+#include "scenario/cg_name_table.h"
+
+namespace demo {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+uint32_t Hue(double turn, double value) {
+  const double h = std::fmod(turn, 1.0) * 6;
+  const int i = int(h);
+  const double f = h - i, s = 0.55, p = value * (1 - s), q = value * (1 - s * f), t = value * (1 - s * (1 - f));
+  const double rgb[6][3] = {{value, t, p}, {q, value, p}, {p, value, t}, {p, q, value}, {t, p, value}, {value, p, q}};
+  return uint32_t(rgb[i][0] * 255) << 16 | uint32_t(rgb[i][1] * 254) << 8 | uint32_t(rgb[i][2] * 255);
+}
+
+// Digits 0-9 and the slash in 5 x 9 strokes inside 8 x 11 cells (the extras set them 5 px apart).
+void DrawDigitCell(Canvas& c, int cell, uint32_t colour) {
+  static constexpr uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int x = 8 * cell, y = 1;
+  if (cell == 10) {
+    for (int i = 0; i < 9; ++i) c.At(x + 4 - i / 2, y + i) = colour;
+    return;
+  }
+  const uint8_t s = kSegments[cell];
+  if (s & 0x01) c.FillRect(x, y, 5, 1, colour);
+  if (s & 0x02) c.FillRect(x + 4, y, 1, 5, colour);
+  if (s & 0x04) c.FillRect(x + 4, y + 4, 1, 5, colour);
+  if (s & 0x08) c.FillRect(x, y + 8, 5, 1, colour);
+  if (s & 0x10) c.FillRect(x, y + 4, 1, 5, colour);
+  if (s & 0x20) c.FillRect(x, y, 1, 5, colour);
+  if (s & 0x40) c.FillRect(x, y + 4, 5, 1, colour);
+}
+
+Canvas Digits() {
+  Canvas c(88, 11, kTransparent);
+  for (int d = 0; d <= 10; ++d) DrawDigitCell(c, d, 0xFFF0F0F0u);
+  return c;
+}
+
+// A ring of `width` pixels around a w x h cell at (x, y).
+void Ring(Canvas& c, int x, int y, int w, int h, int width, uint32_t colour) {
+  c.FillRect(x, y, w, width, colour);
+  c.FillRect(x, y + h - width, w, width, colour);
+  c.FillRect(x, y, width, h, colour);
+  c.FillRect(x + w - width, y, width, h, colour);
+}
+
+// The parts sheet; the tab cells keep their last 3 rows clear and the title glow its rows 15-21 (the screens restore
+// less than the cells cover).
+Canvas Parts() {
+  Canvas c(440, 226, kTransparent);
+  Ring(c, 0, 0, 162, 128, 8, 0xC8FFFFC0u);  // hovered frame: a glow
+  Ring(c, 162, 0, 162, 128, 6, kOpaque | 0x6080A0);
+  c.FillRect(264, 14, 40, 18, kOpaque | 0x203048);  // badge plate
+  const char* tabs[3] = {"CG", "SCENE", "MUSIC"};
+  const int tabX[4] = {0, 74, 158, 270};
+  for (int t = 0; t < 3; ++t) {
+    const int w = tabX[t + 1] - tabX[t];
+    c.FillRect(tabX[t], 128, w, 23, kOpaque | 0xE0C060);
+    DrawLabel(c, tabX[t] + 8, 132, tabs[t], 14, 0x202020);
+    c.FillRect(tabX[t], 154, w, 23, kOpaque | 0x605030);
+    DrawLabel(c, tabX[t] + 8, 158, tabs[t], 14, 0xC0C0C0);
+  }
+  c.FillRect(324, 0, 56, 15, 0xA0FFFFFFu);  // title tab glow
+  for (int j = 0; j < 10; ++j) {
+    const std::string n = std::to_string(j + 1);
+    c.FillRect(23 * j, 180, 22, 22, kOpaque | 0x304060);
+    DrawLabel(c, 23 * j + 4, 184, n, 12, 0xE0E0E0);
+    c.FillRect(23 * j, 203, 22, 23, kOpaque | 0x80A0E0);
+    DrawLabel(c, 23 * j + 4, 207, n, 12, 0x101010);
+  }
+  const char* player[3] = {"<", "[]", ">"};
+  for (int k = 1; k <= 3; ++k) {
+    c.FillRect(324, 42 * k - 20, 23, 42, kOpaque | 0x80C0FF);
+    DrawLabel(c, 328, 42 * k - 8, player[k - 1], 14, 0x101010);
+  }
+  c.FillRect(408, 22, 23, 42, kOpaque | 0xFFE080);
+  DrawLabel(c, 412, 34, ">", 14, 0x101010);
+  return c;
+}
+
+// A base picture: a dark field, its heading, the title tab's normal look and the slashes named.
+Canvas Base(const char* heading, uint32_t field, std::initializer_list<std::pair<int, int>> slashes) {
+  Canvas c(800, 600, kOpaque | field);
+  DrawLabel(c, 20, 24, heading, 28, 0xE0E0E0);
+  c.FillRect(730, 90, 50, 18, kOpaque | 0x504030);
+  DrawLabel(c, 736, 92, "TITLE", 12, 0xE0E0E0);
+  Canvas digits = Digits();
+  for (auto [x, y] : slashes) {
+    for (int dy = 0; dy < 11; ++dy)
+      for (int dx = 0; dx < 8; ++dx) {
+        const uint32_t p = digits.At(80 + dx, dy);
+        if ((p >> 24) != 0) c.At(x + dx, y + dy) = p;
+      }
+  }
+  return c;
+}
+
+// An event picture of the stand-in set: its field colour, a grid every 100 px with coordinates, its name.
+Canvas EventPicture(const std::string& name, int entry, int w, int h) {
+  Canvas c(w, h, kOpaque | Hue(entry * 0.618034, 0.7));
+  for (int x = 0; x < w; x += 100) c.FillRect(x, 0, 2, h, kOpaque | Hue(entry * 0.618034, 0.45));
+  for (int y = 0; y < h; y += 100) c.FillRect(0, y, w, 2, kOpaque | Hue(entry * 0.618034, 0.45));
+  for (int y = 0; y < h; y += 200)
+    for (int x = 0; x < w; x += 200)
+      DrawLabel(c, x + 6, y + 6, std::to_string(x) + "," + std::to_string(y), 12, 0xFFFFFF);
+  DrawLabel(c, 60, 200, name, 96, 0xFFFFFF);
+  DrawLabel(c, 64, 320, std::to_string(w) + " x " + std::to_string(h), 24, 0xFFFFFF);
+  return c;
+}
+
+const std::vector<uint8_t>* Find(const DemoGame& game, Folder folder, const std::string& name) {
+  const auto& files = game.Files();
+  auto f = files.find(folder);
+  if (f == files.end()) return nullptr;
+  for (const auto& [n, bytes] : f->second) {
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return &bytes;
+  }
+  return nullptr;
+}
+
+// The picture of the game's bmp\ reduced into a cell of `into` at (x, y), w x h; a labelled plate when it is missing.
+void Reduce(const DemoGame& game, const std::string& file, Canvas& into, int x, int y, int w, int h) {
+  Picture picture;
+  const std::vector<uint8_t>* bytes = Find(game, Folder::Bmp, file);
+  if (bytes != nullptr) picture.image->DecodeBitmap(picture.image->ReadBitmapBytes(std::span(*bytes)), 0);
+  const int pw = picture.Width(), ph = picture.Height();
+  if (pw <= 0 || ph <= 0) {
+    into.FillRect(x, y, w, h, kOpaque | 0x303030);
+    DrawLabel(into, x + 6, y + 6, file, 14, 0xE0E0E0);
+    return;
+  }
+  for (int ty = 0; ty < h; ++ty)
+    for (int tx = 0; tx < w; ++tx) {
+      const uint32_t p = *picture.image->PixelAddress(tx * pw / w, ty * ph / h) & 0xFFFFFF;
+      into.At(x + tx, y + ty) = kOpaque | (p == 0x00FF00 ? 0x00FE00 : p);
+    }
+}
+
+constexpr const char* kSceneBackgrounds[16] = {"",         "e003.bmp", "e005.bmp", "e006.bmp", "e007.bmp", "e010.bmp",
+                                               "e011.bmp", "e020.bmp", "e021.bmp", "e009.bmp", "e015.bmp", "e016.bmp",
+                                               "e026.bmp", "e027.bmp", "e036.bmp", "eh001.bmp"};
+constexpr const char* kSceneScripts[16] = {"",
+                                           "0220-02-06.s",
+                                           "0217-02-12H.s",
+                                           "0220-02-12H.s",
+                                           "0210-12-01H.s",
+                                           "0216-05-03H.s",
+                                           "0207-13-03H.s",
+                                           "0208-13-01H.s",
+                                           "0210-03-01H.s",
+                                           "0214-05-00.s",
+                                           "0215-10-02H.s",
+                                           "0216-04-03H.s",
+                                           "0217-01-05H.s",
+                                           "0210-10-00.s",
+                                           "0207-13-01H.s",
+                                           "0215-08-03H.s"};
+constexpr const char* kSceneTracks[16] = {"",      "ama03", "ama05", "ama07", "ama08", "ama09", "ama10", "ama11",
+                                          "ama13", "ama09", "ama14", "ama15", "ama16", "ama17", "ama18", "ama19"};
+
+void AddScenes(DemoGame& game) {
+  // Scene 1 as the story reaches it after the ann sequence; its LoadScript of the ending only clears the slots in a
+  // replay.
+  game.Add(Folder::Script, kSceneScripts[1], Script(R"(# Scene 1.
+SetFlag scene=0
+LoadBackground picture=1 name="e003.bmp"
+LoadCharacter slot=2 name="yur100a.bmp"
+ShowCharacter slot=2 face=3 x=400 y=0
+Transition code=41 time=1000
+PlayBgm loop=1 name="ama03"
+SetMessageId id=7001
+Message text="雪の向こうに、あの日の駅が見えた。"
+SetMessageId id=7002
+Message text="「また、ここで会えたね」"
+LoadScript name="0308-01-00ED.s"
+EndScript
+)"));
+  for (int n = 2; n <= 15; ++n) {
+    const std::string text = std::string("# Scene ") + std::to_string(n) + ".\nLoadBackground picture=1 name=\"" +
+                             kSceneBackgrounds[n] + "\"\nTransition code=39 time=500\nPlayBgm loop=1 name=\"" +
+                             kSceneTracks[n] + "\"\nSetMessageId id=" + std::to_string(7000 + 2 * n) +
+                             "\nMessage text=\"（場面" + std::to_string(n) + "）\"\nEndScript\n";
+    game.Add(Folder::Script, kSceneScripts[n], Script(text));
+  }
+  // The story's part in the extras for the tour of a fresh game: an ending, scenes 1 and 9 and slot 1's first three
+  // pictures seen, then the title.
+  game.Add(Folder::Script, "extras-unlock.s", Script(R"(# Unlocks the extras as the story would.
+SetGlobalFlag flag=0
+SetFlag scene=0
+SetFlag scene=8
+LoadBackground picture=1 name="e001.bmp"
+LoadOverlay layer=2 name="e001k1.bmp"
+LoadOverlay layer=3 name="e001k2.bmp"
+ReleaseOverlays
+EndScript
+)"));
+}
+
+// The extras' tour, on a demo made with --all-seen (every picture, scene and ending seen).
+constexpr const char* kExtrasTour =
+    R"(# The extras on a demo made with --all-seen: morivane-tool play DEMO extras-tour.txt --out DIR
+frames 2
+ms 19000
+until-mode Title 3000
+ms 1500
+# the title's extras item: the gallery, all twenty thumbnails and 323/323
+click 400 520
+until-mode CgGallery 300
+frames 70
+# expect mode=CgGallery bgm=ama04.ogg
+state
+shot gallery.png
+shot gallery.pam
+# slot 1: e001, a click: e001k1 (640x480 at 80,60 on black), a click: e001k2, dragged 100 px left
+move 83 167
+frames 2
+click 83 167
+frames 70
+shot e001.png
+click 400 300
+frames 70
+shot e001k1.png
+shot e001k1.pam
+click 400 300
+frames 70
+shot e001k2.png
+shot e001k2.pam
+move 400 300
+down 400 300
+frames 2
+move 300 300
+frames 2
+up 300 300
+frames 2
+shot e001k2-dragged.png
+shot e001k2-dragged.pam
+rclick 300 300
+frames 70
+# the music tab: ama04 plays on; page 2, row 2: ama20
+click 220 90
+until-mode MusicRoom 10
+frames 70
+# expect mode=MusicRoom bgm=ama04.ogg
+state
+click 690 30
+frames 2
+click 225 192
+frames 10
+# expect mode=MusicRoom bgm=ama20.ogg
+state
+shot music-page2.png
+frames 120
+# the gallery tab: ama04 again
+click 50 90
+until-mode CgGallery 10
+frames 70
+# expect mode=CgGallery bgm=ama04.ogg
+state
+frames 120
+# the scenes tab: scene 9 replayed to its end, then the list again
+click 130 90
+until-mode SceneReplay 10
+frames 70
+# expect mode=SceneReplay
+state
+shot scenes.png
+move 557 285
+frames 2
+click 557 285
+until-mode Script 60
+# expect mode=Script script=0214-05-00.s
+state
+until-mode Message 600
+frames 90
+click 400 60
+frames 30
+click 400 60
+until-mode SceneReplay 600
+# expect mode=SceneReplay
+state
+frames 70
+rclick 400 590
+until-mode Title 10
+# expect mode=Title
+state
+)";
+
+}  // namespace
+
+void AddExtras(DemoGame& game) {
+  game.Add(Folder::System, "page0-9.bmp", EncodeBmp32(Digits()));
+  game.Add(Folder::System, "extra_p.bmp", EncodeBmp32(Parts()));
+  game.Add(Folder::System, "cg_base.bmp", EncodeBmp24(Base("EVENT GALLERY", 0x1C2430, {{757, 29}, {743, 62}})));
+  game.Add(Folder::System, "music_base.bmp", EncodeBmp24([] {
+             Canvas c = Base("MUSIC ROOM", 0x1C3024, {{764, 31}});
+             const char* labels[3] = {"<", "[]", ">"};
+             for (int k = 1; k <= 3; ++k) {
+               c.FillRect(656 + 32 * k, 46, 23, 42, kOpaque | 0x405060);
+               DrawLabel(c, 660 + 32 * k, 58, labels[k - 1], 14, 0xE0E0E0);
+             }
+             return c;
+           }()));
+  game.Add(Folder::System, "scene_base.bmp", EncodeBmp24(Base("SCENES", 0x301C24, {{764, 30}, {756, 62}})));
+
+  for (int page = 0; page < kCgPages; ++page) {
+    Canvas sheet(710, 424, kTransparent);
+    for (int s = 0; s < kCgSlotsPerPage; ++s) {
+      const char* first = CgNameTable()[page * kCgSlotsPerPage + s][0];
+      Reduce(game, first, sheet, 142 * (s % 5), 106 * (s / 5), 142, 106);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "sam_cg%02d.bmp", page + 1);
+    game.Add(Folder::System, name, EncodeBmp32(sheet));
+  }
+  Canvas scenes(710, 318, kTransparent);
+  for (int n = 1; n <= 15; ++n) {
+    const int x = 142 * ((n - 1) % 5), y = 106 * ((n - 1) / 5);
+    Reduce(game, kSceneBackgrounds[n], scenes, x, y, 142, 106);
+    DrawLabel(scenes, x + 6, y + 84, "Scene " + std::to_string(n), 14, 0xFFFFFF);
+  }
+  game.Add(Folder::System, "sam_scene01.bmp", EncodeBmp32(scenes));
+
+  Canvas drop(382, 53, kTransparent);
+  drop.FillRect(0, 0, 381, 52, 0xC0101820u);
+  game.Add(Folder::System, "music_drop.bmp", EncodeBmp32(drop));
+  Canvas bars(367, 111, kTransparent);
+  const uint32_t barColours[3] = {0x304058, 0x5878A8, 0xC09040};
+  for (int b = 0; b < 3; ++b) {
+    bars.FillRect(0, 37 * b, 367, 37, kOpaque | barColours[b]);
+    Ring(bars, 0, 37 * b, 367, 37, 2, kOpaque | 0xE0E0E0);
+  }
+  game.Add(Folder::System, "music_bar.bmp", EncodeBmp32(bars));
+  Canvas names(1101, 370, kTransparent);
+  static constexpr const char* kTracks[23] = {"ama01", "ama02", "ama03", "ama04", "ama05", "ama06", "ama07", "ama08",
+                                              "ama09", "ama10", "ama11", "ama12", "ama13", "ama14", "ama15", "ama16",
+                                              "ama17", "ama18", "ama19", "ama20", "ama21", "ama23", "ama22"};
+  for (int t = 0; t < 23; ++t)
+    DrawLabel(names, 367 * (t / 10) + 16, 37 * (t % 10) + 8, std::to_string(t + 1) + ".  " + kTracks[t], 20, 0xFFFFFF);
+  game.Add(Folder::System, "music_name_02.bmp", EncodeBmp32(names));
+
+  AddScenes(game);
+  game.Add(Folder::Game, "extras-tour.txt", std::vector<uint8_t>(kExtrasTour, kExtrasTour + std::strlen(kExtrasTour)));
+}
+
+std::vector<uint8_t> AllSeenSettings() {
+  SettingsData s{};
+  s.textSpeed = s.bgmVolume = s.seVolume = s.autoSpeed = 50;
+  std::fill(std::begin(s.voiceVolumes), std::end(s.voiceVolumes), uint8_t{50});
+  std::memset(s.choiceTaken, 1, sizeof s.choiceTaken);
+  std::fill(s.sceneSeen, s.sceneSeen + 15, uint8_t{1});
+  std::fill(std::begin(s.endingSeen), std::end(s.endingSeen), uint8_t{1});
+  for (int entry = 0; entry < kCgRows * kCgVariants; ++entry) {
+    if (CgNameTable()[entry / kCgVariants][entry % kCgVariants] != nullptr) (&s.cgSeen[0][0][0])[entry] = 1;
+  }
+  std::memset(s.messageRead, 1, sizeof s.messageRead);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
+  return std::vector<uint8_t>(bytes, bytes + sizeof s);
+}
+
+}  // namespace demo
