@@ -3,10 +3,12 @@
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
-#include "screens/logo_screen.h"
-#include "screens/title_screen.h"
 #include "screens/backlog_screen.h"
+#include "screens/load_screen.h"
+#include "screens/logo_screen.h"
+#include "screens/save_screen.h"
 #include "screens/system_menu_screen.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -49,8 +51,8 @@ constexpr ModeTable kModeTable = {{
     Nothing(AppMode::Unused7),
     ScreenRow<SystemMenuScreen>(AppMode::SystemMenu),
     PendingScreen(AppMode::Settings),
-    PendingScreen(AppMode::Save),
-    PendingScreen(AppMode::Load),
+    ScreenRow<SaveScreen>(AppMode::Save),
+    ScreenRow<LoadScreen>(AppMode::Load),
     Nothing(AppMode::Unused12),
     Nothing(AppMode::Unused13),
     PendingScreen(AppMode::SceneReplay),
