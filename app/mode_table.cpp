@@ -3,12 +3,13 @@
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
-#include "screens/backlog_screen.h"
-#include "screens/load_screen.h"
 #include "screens/logo_screen.h"
-#include "screens/save_screen.h"
-#include "screens/system_menu_screen.h"
 #include "screens/title_screen.h"
+#include "screens/backlog_screen.h"
+#include "screens/system_menu_screen.h"
+
+#include "screens/load_screen.h"
+#include "screens/save_screen.h"
 
 namespace {
 
