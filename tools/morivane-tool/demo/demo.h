@@ -59,19 +59,20 @@ class DemoGame {
 };
 
 // The areas, one source file each.
-void AddSystemPictures(DemoGame& game);  // system\ (system_pictures.cpp)
-void AddBmpPictures(DemoGame& game);     // bmp\ (bmp_pictures.cpp)
-void AddSounds(DemoGame& game);          // bgm\, se\, voice\ (sounds.cpp)
-void AddStoryScripts(DemoGame& game);    // script\ (story_scripts.cpp)
-void AddWindowIcons(DemoGame& game);     // the click-wait mark, the system icons and their sound (window_icons.cpp)
-void AddTitleScreens(DemoGame& game);    // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
+void AddSystemPictures(DemoGame& game);   // system\ (system_pictures.cpp)
+void AddBmpPictures(DemoGame& game);      // bmp\ (bmp_pictures.cpp)
+void AddSounds(DemoGame& game);           // bgm\, se\, voice\ (sounds.cpp)
+void AddStoryScripts(DemoGame& game);     // script\ (story_scripts.cpp)
+void AddWindowIcons(DemoGame& game);      // the click-wait mark, the system icons and their sound (window_icons.cpp)
+void AddTitleScreens(DemoGame& game);     // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
-void AddSetPieces(DemoGame& game);       // the scripted sequences' files and test script (set_pieces.cpp)
-void AddTour(DemoGame& game);            // tour.txt in the game folder (tour.cpp)
-void AddMovies(DemoGame& game);          // the two movies in the game folder (movies.cpp)
+void AddSetPieces(DemoGame& game);        // the scripted sequences' files and test script (set_pieces.cpp)
+void AddTour(DemoGame& game);             // tour.txt in the game folder (tour.cpp)
+void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
 
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
-void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
+void AddMenuAndBacklog(DemoGame& game);    // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
+void AddSaveLoadPictures(DemoGame& game);  // save and load screens, quick panels (save_load.cpp)
 
 }  // namespace demo

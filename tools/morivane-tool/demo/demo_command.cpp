@@ -17,17 +17,8 @@ namespace {
 using AreaFn = void (*)(DemoGame&);
 // The areas, one a line; the tour comes last.
 constexpr AreaFn kAreas[] = {
-    AddSystemPictures,
-    AddBmpPictures,
-    AddSounds,
-    AddStoryScripts,
-    AddMovies,
-    AddWindowIcons,
-    AddTitleScreens,
-    AddMenuAndBacklog,
-    AddInterfaceSounds,
-    AddSetPieces,
-    AddTour,
+    AddSystemPictures, AddBmpPictures,    AddSounds,          AddStoryScripts, AddMovies,           AddWindowIcons,
+    AddTitleScreens,   AddMenuAndBacklog, AddInterfaceSounds, AddSetPieces,    AddSaveLoadPictures, AddTour,
 };
 
 struct ArchiveKind {
