@@ -1,21 +1,29 @@
 #include "engine/graphics/thumbnail.h"
 
+#include <cstring>
+
 #include "engine/graphics/picture.h"
 
 void ReduceToThumbnail(const uint8_t* source, size_t sourceStride, uint8_t* thumb, size_t thumbStride) {
+  // Two pixels a 64-bit word: the blue and red bytes, and the green and fourth bytes, each summed in 16-bit lanes
+  // (eight bytes of at most 255 never carry out of a lane).
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
   for (int r = 0; r < kThumbnailHeight; ++r) {
     const uint8_t* in = source + size_t(r) * 8 * sourceStride;
     uint8_t* out = thumb + size_t(r) * thumbStride;
     for (int c = 0; c < kThumbnailWidth; ++c, in += 32, out += 4) {
-      unsigned b = 0, g = 0, red = 0;
-      for (int k = 0; k < 32; k += 4) {
-        b += in[k];
-        g += in[k + 1];
-        red += in[k + 2];
+      uint64_t blueRed = 0, green = 0;
+      for (int k = 0; k < 32; k += 8) {
+        uint64_t two;
+        std::memcpy(&two, in + k, 8);
+        blueRed += two & kLanes;
+        green += (two >> 8) & kLanes;
       }
-      out[0] = uint8_t(b >> 3);
-      out[1] = uint8_t(g >> 3);
-      out[2] = uint8_t(red >> 3);
+      blueRed += blueRed >> 32;
+      green += green >> 32;
+      out[0] = uint8_t((blueRed & 0xFFFF) >> 3);
+      out[1] = uint8_t((green & 0xFFFF) >> 3);
+      out[2] = uint8_t((blueRed >> 16 & 0xFFFF) >> 3);
     }
   }
 }
