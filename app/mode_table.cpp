@@ -5,9 +5,11 @@
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
 #include "screens/cg_gallery_screen.h"
+#include "screens/load_screen.h"
 #include "screens/logo_screen.h"
 #include "screens/movie_screen.h"
 #include "screens/music_room_screen.h"
+#include "screens/save_screen.h"
 #include "screens/scene_replay_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/staff_roll_screen.h"
@@ -55,8 +57,8 @@ constexpr ModeTable kModeTable = {{
     Nothing(AppMode::Unused7),
     ScreenRow<SystemMenuScreen>(AppMode::SystemMenu),
     ScreenRow<SettingsScreen>(AppMode::Settings),
-    PendingScreen(AppMode::Save),
-    PendingScreen(AppMode::Load),
+    ScreenRow<SaveScreen>(AppMode::Save),
+    ScreenRow<LoadScreen>(AppMode::Load),
     Nothing(AppMode::Unused12),
     Nothing(AppMode::Unused13),
     ScreenRow<SceneReplayScreen>(AppMode::SceneReplay),

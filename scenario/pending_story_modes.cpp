@@ -14,8 +14,3 @@ bool HandBack(ScriptEngine& engine) {
 
 bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
 bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
-
-// The quick panels: the icons have set the mode and kept the snapshot; the screen waits here, since handing back
-// to the script would drop the page.
-bool ScriptEngine::RunQuickSave() { return true; }
-bool ScriptEngine::RunQuickLoad() { return true; }

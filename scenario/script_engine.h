@@ -16,6 +16,9 @@ class Window;
 }
 class Picture;
 class PixelBlender;
+namespace slots {
+struct PanelStyle;
+}
 enum class AppMode : uint8_t;
 
 // The screen shake that the window's paint applies (filled by op StartShake).
@@ -351,4 +354,15 @@ class ScriptEngine {
   // The size of a script file as LoadScript would read it, or -1 when it cannot be opened (the check before a load).
   static int32_t ScriptFileSize(std::string_view name);
   // ---- end of saved games ----
+
+  // ---- the quick panels (scenario/modes/quick_panels.cpp) ----
+  // The date block of the date about to be saved (saveDate and day) at (x, y) and a level.
+  void DrawSaveDate(Picture* to, int x, int y, int64_t level);
+  // The slide-in's end: the cursor glide (glideState) when the settings ask for it, else the run (runState).
+  void EnterQuickPanelRun(uint8_t runState, uint8_t glideState);
+  // One frame of a panel's run: the element clicked (3 the comment field), -1 for a right click, else 0.
+  int RunQuickPanelFrame(const slots::PanelStyle& style);
+  // Back to the game through the closing cross-fade; at its end App::returnMode.
+  void LeaveQuickPanel();
+  // ---- end of the quick panels ----
 };

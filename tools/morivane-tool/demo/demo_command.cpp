@@ -35,6 +35,7 @@ constexpr AreaFn kAreas[] = {
     AddShowcaseScript,
     AddSettingsPages,
     AddExtras,
+    AddSaveLoadPictures,
     AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };

@@ -109,19 +109,6 @@ Canvas Base(const char* heading, uint32_t field, std::initializer_list<std::pair
   return c;
 }
 
-// An event picture of the stand-in set: its field colour, a grid every 100 px with coordinates, its name.
-Canvas EventPicture(const std::string& name, int entry, int w, int h) {
-  Canvas c(w, h, kOpaque | Hue(entry * 0.618034, 0.7));
-  for (int x = 0; x < w; x += 100) c.FillRect(x, 0, 2, h, kOpaque | Hue(entry * 0.618034, 0.45));
-  for (int y = 0; y < h; y += 100) c.FillRect(0, y, w, 2, kOpaque | Hue(entry * 0.618034, 0.45));
-  for (int y = 0; y < h; y += 200)
-    for (int x = 0; x < w; x += 200)
-      DrawLabel(c, x + 6, y + 6, std::to_string(x) + "," + std::to_string(y), 12, 0xFFFFFF);
-  DrawLabel(c, 60, 200, name, 96, 0xFFFFFF);
-  DrawLabel(c, 64, 320, std::to_string(w) + " x " + std::to_string(h), 24, 0xFFFFFF);
-  return c;
-}
-
 const std::vector<uint8_t>* Find(const DemoGame& game, Folder folder, const std::string& name) {
   const auto& files = game.Files();
   auto f = files.find(folder);
@@ -305,7 +292,6 @@ state
 }  // namespace
 
 void AddExtras(DemoGame& game) {
-  game.Add(Folder::System, "page0-9.bmp", EncodeBmp32(Digits()));
   game.Add(Folder::System, "extra_p.bmp", EncodeBmp32(Parts()));
   game.Add(Folder::System, "cg_base.bmp", EncodeBmp24(Base("EVENT GALLERY", 0x1C2430, {{757, 29}, {743, 62}})));
   game.Add(Folder::System, "music_base.bmp", EncodeBmp24([] {

@@ -85,6 +85,61 @@ frames 2
 # expect mode=Message script=0206-01-00.s
 state
 )",
+    R"(# the save screen from the system menu: page 1, slot 1 saved with a typed comment, then back to the page
+rclick 400 300
+until-mode SystemMenu 10
+ms 1500
+click 760 211
+until-mode Save 200
+ms 700
+# expect mode=Save script=0206-01-00.s
+state
+type はじめての記録
+click 200 130
+ms 800
+click 400 334
+frames 3
+click 340 370
+ms 1000
+shot save-page.png
+rclick 400 300
+until-mode Message 200
+# expect mode=Message script=0206-01-00.s
+state
+# QuickSave, Yes; QuickLoad, Yes: the same page again
+click 614 458
+until-mode QuickSave 120
+ms 800
+shot quick-save.png
+click 340 370
+until-mode Message 200
+click 669 458
+until-mode QuickLoad 120
+ms 800
+shot quick-load.png
+click 340 370
+until-mode Message 200
+frames 2
+# expect mode=Message script=0206-01-00.s
+state
+# right click, Load: page 1, slot 2 (the save made above by the play event), Yes
+rclick 400 300
+until-mode SystemMenu 10
+ms 1500
+click 760 249
+until-mode Load 200
+ms 700
+move 200 232
+frames 3
+shot load-page.png
+click 200 232
+ms 800
+shot load-dialog.png
+click 340 370
+until-mode Message 200
+# expect mode=Message script=0206-01-00.s
+state
+)",
     R"(# the system icons on pages of their own: Skip, Auto and HideWindow, then Space
 script icons.s
 until-mode Message 600
@@ -338,6 +393,20 @@ frames 2
 state
 shot staff-roll-skipped.pam
 until-mode Title 600
+)",
+    R"(# the title's load: every slot shown; a right click returns to the title at once
+ms 3000
+move 400 440
+frames 5
+click 400 440
+until-mode Load 120
+ms 700
+# expect mode=Load
+state
+rclick 400 300
+until-mode Title 10
+# expect mode=Title
+state
 )",
     R"(# the window's close box: answered No the program goes on
 answer no

@@ -1,0 +1,105 @@
+// Fuzz target: a page of ten slots and both kinds of panel drawn from records whose comments, days and dates come
+// from the input (the screenshots from a generator seeded by it), over sheets of every size from tiny to whole.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "engine/graphics/picture.h"
+#include "engine/text/text_font.h"
+#include "platform/headless/headless_host.h"
+#include "scenario/save_record.h"
+#include "scenario/save_slots.h"
+#include "scenario/slot_panel.h"
+
+namespace {
+
+void Put(int entry, int w, int h, std::mt19937& random) {
+  delete PictureTable[entry];
+  auto* p = new Picture();
+  if (p->image->Create(w, h)) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) *p->image->PixelAddress(x, y) = random();
+    }
+  }
+  PictureTable[entry] = p;
+}
+
+struct World {
+  std::unique_ptr<plat::HeadlessHost> host = plat::MakeHeadlessHost();
+  std::unique_ptr<slots::PageBuffer> page = std::make_unique<slots::PageBuffer>();
+  World() {
+    host->Install();
+    theTextFont = new TextFont();
+    theTextFont->Create(14, FontKind::Gothic);
+    std::mt19937 random(1);
+    Put(PictureSlot::Screen, 800, 600, random);
+    Put(slots::kPagePicture, 800, 600, random);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  std::seed_seq seed(data, data + size);
+  std::mt19937 random(seed);
+  // Sheets: the expected sizes or smaller ones, so that cells reach outside them.
+  const bool small = size > 0 && (data[0] & 1) != 0;
+  Put(slots::kCleanPage, small ? 300 : 800, small ? 200 : 600, random);
+  Put(slots::kPartsSheet, small ? 100 : 536, small ? 90 : 416, random);
+  Put(slots::kDaySheet, small ? 10 : 234, small ? 5 : 120, random);
+  Put(slots::kPageDigits, small ? 9 : 88, 11, random);
+  Put(slots::kNumberSheet, small ? 9 : 88, 17, random);
+  Put(slots::kDateDigits, small ? 9 : 93, 11, random);
+  Put(slots::kPanelSheet, small ? 400 : 798, small ? 20 : 184, random);
+  Put(slots::kThumbnail, 100, 75, random);
+
+  // Each record: its screenshot's first rows random, then comment (256), day and date from the input in turn.
+  size_t at = 1;
+  auto take = [&](void* to, size_t n) {
+    auto* out = static_cast<uint8_t*>(to);
+    for (size_t i = 0; i < n; ++i) out[i] = at < size ? data[at++] : static_cast<uint8_t>(random());
+  };
+  slots::ClearPage(*world.page);
+  for (int i = 0; i < slots::kSlotsPerPage; ++i) {
+    SaveRecord& r = world.page->records[i];
+    for (size_t b = 0; b < 8 * 3200; ++b) r.screenshot[b] = static_cast<uint8_t>(random());
+    take(r.comment, sizeof r.comment);
+    take(&r.day, 1);
+    take(r.saveDate, sizeof r.saveDate);
+    world.page->filled[i] = (random() & 3) != 0;
+  }
+  const int pageNumber = static_cast<int>(random() % 8) - 1;  // pages beyond 0-5 too
+  const slots::PageView view{world.page.get(), pageNumber};
+  Picture* target = PictureTable[slots::kPagePicture];
+  for (int i = 0; i < slots::kSlotsPerPage; ++i) {
+    slots::DrawSlotFrame(target, view, i);
+    if (!world.page->filled[i]) continue;
+    slots::DrawSlotInfo(target, view, i);
+    slots::DrawSlotThumbnail(target, view, i);
+  }
+
+  // Both panels: set-up, every step at chosen times, hover of every element, a new comment.
+  const int chosen = static_cast<int>(random() % slots::kSlotsPerPage);
+  const SaveRecord& record = world.page->records[chosen];
+  const slots::SlotDate date = slots::DateOfRecord(record);
+  for (const slots::PanelStyle* style : {&slots::kSavePanel, &slots::kLoadPanel}) {
+    slots::SetUpPanel(chosen == 0, style == &slots::kSavePanel);
+    slots::DrawPanelComment(record.comment, sizeof record.comment);
+    const uint32_t t = random() % 1200;
+    slots::DarkenStep(t);
+    slots::SlideInStep(t, date);
+    slots::SlideInStep(10000, date);
+    for (int e = 0; e <= 3; ++e) slots::ShowPanelHover(*style, e, (e + 1) % 4);
+    slots::ShowNewComment(record.comment, sizeof record.comment);
+    slots::PressStep(*style, 1 + static_cast<int>(random() % 2), t, date);
+    slots::PressStep(*style, 2, 10000, date);
+    slots::CloseStep(t);
+    slots::CloseStep(10000);
+  }
+  char buffer[256];
+  slots::CopyComment(buffer, record.comment, sizeof record.comment);
+  if (buffer[255] != 0) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,267 @@
+// AppMode::QuickSave and AppMode::QuickLoad: the confirmation panel over the darkened game, for slot 00 only. Quick
+// save shows the game's thumbnail, the date about to be saved and slot 00's comment (the comment dialog can change
+// it); quick load shows slot 00 as the QuickLoad icon last read it. No or a right click returns to the game.
+#include <cstring>
+
+#include "engine/graphics/picture.h"
+#include "engine/graphics/thumbnail.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/cursor_glide.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
+#include "engine/runtime/settings.h"
+#include "engine/text/text_font.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "scenario/modes/mode_pictures.h"
+#include "scenario/save_load.h"
+#include "scenario/save_slots.h"
+#include "scenario/slot_panel.h"
+
+namespace {
+
+constexpr const char* kPressSound = "sys_a002.ogg";
+
+// Slot 00 as the quick-save panel read it, and the comment its Yes writes.
+SaveRecord QuickSaveBuffer;
+char QuickCommentBuffer[256];
+
+const SaveRecord& QuickLoadRecord() { return *reinterpret_cast<const SaveRecord*>(QuickLoadBuffer); }
+
+uint32_t Since(uint32_t start) { return modes::NowMs() - start; }
+
+void FullScreenDirty() {
+  if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
+}
+
+void LoadPanelSheets(const char* panelFile) {
+  slots::LoadSlotSheets();
+  delete PictureTable[slots::kPanelSheet];
+  PictureTable[slots::kPanelSheet] = new Picture();
+  PictureTable[slots::kPanelSheet]->Load(panelFile, 0);
+}
+
+void FreeScreenEntries() {
+  for (int i = 10; i <= 63; ++i) modes::DeleteSlot(i);
+}
+
+void StoryFont(const ScriptEngine& e) {
+  if (theTextFont != nullptr) theTextFont->Create(26, e.windowStyle != 0 ? FontKind::VerticalMincho : FontKind::Mincho);
+}
+
+slots::SlotDate EngineDate(const ScriptEngine& e) {
+  slots::SlotDate d{};
+  std::memcpy(d.date, e.saveDate, sizeof d.date);
+  d.day = e.day;
+  return d;
+}
+
+}  // namespace
+
+void ScriptEngine::DrawSaveDate(Picture* to, int x, int y, int64_t level) {
+  slots::DrawDateBlock(to, x, y, level, EngineDate(*this));
+}
+
+void DrawQuickLoadDate(Picture* to, int x, int y, int64_t level) {
+  slots::DrawDateBlock(to, x, y, level, slots::DateOfRecord(QuickLoadRecord()));
+}
+
+// The slide-in's end: the glide onto the first button when the settings ask for it, else the panel's run.
+void ScriptEngine::EnterQuickPanelRun(uint8_t runState, uint8_t glideState) {
+  quickButton = quickPreviousButton = 0;
+  if (theSettings.cursorGlide != 0 && theMouseState != nullptr) {
+    quickGlideTarget[0] = slots::kPanelGlideTarget[0];
+    quickGlideTarget[1] = slots::kPanelGlideTarget[1];
+    quickGlideStart[0] = static_cast<int16_t>(theMouseState->x);
+    quickGlideStart[1] = static_cast<int16_t>(theMouseState->y);
+    quickState = glideState;
+  } else {
+    quickState = runState;
+  }
+  quickStateStart = modes::NowMs();
+}
+
+// One frame of a panel's run: hover, then a click on an element or a right click. Returns the element clicked (the
+// comment field included), or -1 for a right click, or 0.
+int ScriptEngine::RunQuickPanelFrame(const slots::PanelStyle& style) {
+  quickPreviousButton = quickButton;
+  MouseState* mouse = theMouseState;
+  if (mouse == nullptr) return 0;
+  quickButton = static_cast<uint8_t>(slots::PanelElementAt(style, mouse->x, mouse->y));
+  if (quickButton != quickPreviousButton) slots::ShowPanelHover(style, quickPreviousButton, quickButton);
+  if (mouse->left != 0 && quickButton != 0) {
+    mouse->left = 0;
+    return quickButton;
+  }
+  if (mouse->right != 0) {
+    mouse->right = 0;
+    return -1;
+  }
+  return 0;
+}
+
+// Both panels' way back to the game: the cross-fade to the screen the panel found, then the story's mode.
+void ScriptEngine::LeaveQuickPanel() {
+  if (!slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(slots::kPanelReturn),
+                            Since(quickStateStart), slots::kCloseMs)) {
+    return;
+  }
+  FullScreenDirty();
+  FreeScreenEntries();
+  quickState = 0;
+  StoryFont(*this);
+  if (theApp != nullptr) theApp->mode = theApp->returnMode;
+}
+
+bool ScriptEngine::RunQuickSave() {
+  switch (quickState) {
+    case 0: {
+      FullScreenDirty();
+      slots::MakeThumbnail(slots::kThumbnail, ScreenSnapshot);
+      LoadPanelSheets("system\\save_p02.bmp");
+      slots::SetUpPanel(true, true);
+      if (plat::Clock* clock = plat::host().clock) {
+        const plat::LocalTime now = clock->LocalNow();
+        const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
+        for (int i = 0; i < 5; ++i) saveDate[i] = static_cast<int16_t>(parts[i]);
+      }
+      if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
+      std::memset(QuickCommentBuffer, 0, sizeof QuickCommentBuffer);
+      if (ReadSlotFile(slots::kQuickSaveSlot, QuickSaveBuffer) == SlotRead::Read) {
+        slots::CopyComment(QuickCommentBuffer, QuickSaveBuffer.comment, sizeof QuickSaveBuffer.comment);
+        slots::DrawPanelComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
+      }
+      quickStateStart = modes::NowMs();
+      quickState = 1;
+      break;
+    }
+    case 1:
+      if (slots::DarkenStep(Since(quickStateStart))) {
+        quickStateStart = modes::NowMs();
+        quickState = 2;
+      }
+      break;
+    case 2:
+      if (slots::SlideInStep(Since(quickStateStart), EngineDate(*this))) EnterQuickPanelRun(3, 6);
+      break;
+    case 3: {
+      const int clicked = RunQuickPanelFrame(slots::kSavePanel);
+      if (clicked == 3) {
+        if (slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok && QuickCommentBuffer[0] != ' ') {
+          slots::ShowNewComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
+        }
+      } else if (clicked == 1 || clicked == 2) {
+        PlayInterfaceSound(kPressSound);
+        quickStateStart = modes::NowMs();
+        quickState = 5;
+      } else if (clicked < 0) {
+        quickStateStart = modes::NowMs();
+        quickState = 4;
+      }
+      break;
+    }
+    case 4:
+      LeaveQuickPanel();
+      break;
+    case 5:
+      if (slots::PressStep(slots::kSavePanel, quickButton, Since(quickStateStart), EngineDate(*this))) {
+        // A failed write keeps the old file; the panel goes back to the game all the same.
+        if (quickButton == 1) SaveToSlot(slots::kQuickSaveSlot, QuickCommentBuffer);
+        quickStateStart = modes::NowMs();
+        quickState = 4;
+      }
+      break;
+    case 6:
+      if (StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) {
+        quickStateStart = modes::NowMs();
+        quickState = 3;
+        if (theMouseState != nullptr) theMouseState->left = 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool ScriptEngine::RunQuickLoad() {
+  switch (quickState) {
+    case 0:
+      FullScreenDirty();
+      LoadPanelSheets("system\\load_p02.bmp");
+      slots::SetUpPanel(true, false);
+      slots::MakeThumbnail(slots::kThumbnail, QuickLoadRecord());
+      if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
+      slots::DrawPanelComment(QuickLoadRecord().comment, sizeof QuickLoadRecord().comment);
+      if (theMouseState != nullptr) theMouseState->left = 0;
+      quickStateStart = modes::NowMs();
+      quickState = 1;
+      break;
+    case 1:
+      if (slots::DarkenStep(Since(quickStateStart))) {
+        quickStateStart = modes::NowMs();
+        quickState = 2;
+      }
+      break;
+    case 2:
+      if (slots::SlideInStep(Since(quickStateStart), slots::DateOfRecord(QuickLoadRecord()))) {
+        EnterQuickPanelRun(3, 8);
+      }
+      break;
+    case 3: {
+      const int clicked = RunQuickPanelFrame(slots::kQuickLoadPanel);
+      if (clicked == 1 || clicked == 2) {
+        PlayInterfaceSound(kPressSound);
+        quickStateStart = modes::NowMs();
+        quickState = 5;
+      } else if (clicked < 0) {
+        quickStateStart = modes::NowMs();
+        quickState = 4;
+      }
+      break;
+    }
+    case 4:
+      LeaveQuickPanel();
+      break;
+    case 5:
+      if (!slots::PressStep(slots::kQuickLoadPanel, quickButton, Since(quickStateStart),
+                            slots::DateOfRecord(QuickLoadRecord()))) {
+        break;
+      }
+      // Yes reads slot 00 again; only a whole record that passes the check is applied, else it acts as No.
+      if (quickButton == 1 && BeginLoad(slots::kQuickSaveSlot)) {
+        modes::CopyStage(modes::Slot(PictureSlot::Screen), modes::Slot(slots::kDarkenedClean));
+        quickState = 6;
+      } else if (theApp != nullptr && theApp->mode != AppMode::QuickLoad) {
+        // The script that passed the check could not be read again: the story has stopped with its box.
+        FreeScreenEntries();
+        quickState = 0;
+      } else {
+        quickState = 4;
+      }
+      quickStateStart = modes::NowMs();
+      break;
+    case 6:
+      if (slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(PictureSlot::BaseFrame),
+                               Since(quickStateStart), slots::kLoadFadeMs)) {
+        FreeScreenEntries();
+        quickStateStart = modes::NowMs();
+        quickState = 7;
+      }
+      break;
+    case 7:
+      FinishLoad();
+      quickState = 0;
+      break;
+    case 8:
+      if (StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) {
+        quickStateStart = modes::NowMs();
+        quickState = 3;
+        if (theMouseState != nullptr) theMouseState->left = 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}

@@ -1,0 +1,189 @@
+#include "screens/load_screen.h"
+
+#include "engine/graphics/picture.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/cursor_glide.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
+#include "engine/text/text_font.h"
+#include "scenario/save_load.h"
+#include "scenario/script_engine.h"
+
+namespace {
+
+slots::PageBuffer LoadPageBuffer;
+
+constexpr const char* kSlotSound = "sys_g004.ogg";
+constexpr const char* kPressSound = "sys_a002.ogg";
+
+bool OpenedInGame() { return theScriptEngine != nullptr && theScriptEngine->openedInGame != 0; }
+
+}  // namespace
+
+const SlotPageStyle LoadScreen::kStyle = {
+    "system\\load_base.bmp", "system\\load_p02.bmp", true, 31, true, false, false, false,
+    &SettingsData::loadPage, slots::kLoadPanel};
+
+LoadScreen::LoadScreen() : SlotPageScreen(kStyle, LoadPageBuffer) {}
+
+// The date block of the chosen record.
+slots::SlotDate LoadScreen::DialogDate() const {
+  const int index = hoveredSlot >= 1 && hoveredSlot <= 10 ? hoveredSlot - 1 : 0;
+  return slots::DateOfRecord(pageBuffer().records[index]);
+}
+
+void LoadScreen::Update(plat::Window* window) {
+  switch (state) {
+    case 0:
+      ComposePage();
+      state = 1;
+      Restart();
+      break;
+    case 1:
+      if (FadeInStep()) state = 3;
+      break;
+    case 3:
+      Run(window);
+      break;
+    case 4:
+      if (LeaveStep()) state = 5;
+      break;
+    case 5:
+      Leave();
+      break;
+    case 6:
+      if (slots::DarkenStep(Elapsed())) {
+        Restart();
+        state = 7;
+      }
+      break;
+    case 7:
+      if (!slots::SlideInStep(Elapsed(), DialogDate())) break;
+      hoveredButton = 0;
+      if (WantsGlide()) {
+        StartGlide();
+        state = 14;
+      } else {
+        state = 8;
+      }
+      Restart();
+      break;
+    case 8:
+      RunDialog();
+      break;
+    case 9:
+      if (slots::CloseStep(Elapsed())) {
+        Restart();
+        state = 3;
+      }
+      break;
+    case 10:
+      if (slots::PressStep(kStyle.panel, dialogButton, Elapsed(), DialogDate())) LoadSelected();
+      break;
+    case 11:
+      if (PageChangeStep()) state = 3;
+      break;
+    case 12:
+      if (slots::CrossFadeStep(PictureTable[slots::kDarkenedClean], PictureTable[PictureSlot::BaseFrame], Elapsed(),
+                               slots::kLoadFadeMs)) {
+        for (int i = slots::kPanelReturn; i <= slots::kDarkenedClean; ++i) {
+          delete PictureTable[i];
+          PictureTable[i] = nullptr;
+        }
+        Restart();
+        state = 13;
+      }
+      break;
+    case 13:
+      FinishLoad();
+      break;
+    case 14:
+      if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
+        Restart();
+        state = 8;
+        if (theMouseState != nullptr) theMouseState->left = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void LoadScreen::Run(plat::Window* window) {
+  switch (RunPage(window)) {
+    case PageEvent::SlotClick:
+      ClickSlot();
+      break;
+    case PageEvent::PageChange:
+      state = 11;
+      break;
+    case PageEvent::Leave:
+      // From the title there is no game to fade back to.
+      state = OpenedInGame() ? 4 : 5;
+      break;
+    case PageEvent::None:
+      break;
+  }
+}
+
+void LoadScreen::ClickSlot() {
+  const int index = hoveredSlot - 1;
+  if (theMouseState != nullptr) theMouseState->left = 0;
+  // An empty slot (no file, or a short one) cannot be chosen.
+  if (!slots::ReadSlot(pageBuffer(), index, slots::SlotNumber(page, index))) return;
+  PlayInterfaceSound(kSlotSound);
+  slots::SetUpPanel(page == 0 && index == 0, false);
+  const SaveRecord& record = pageBuffer().records[index];
+  slots::MakeThumbnail(slots::kThumbnail, record);
+  slots::DrawPanelComment(record.comment, sizeof record.comment);
+  dialogButton = 0;
+  Restart();
+  state = 6;
+}
+
+void LoadScreen::RunDialog() {
+  const uint8_t previous = dialogButton;
+  MouseState* mouse = theMouseState;
+  if (mouse == nullptr) return;
+  dialogButton = static_cast<uint8_t>(slots::PanelElementAt(kStyle.panel, mouse->x, mouse->y));
+  if (dialogButton != previous) slots::ShowPanelHover(kStyle.panel, previous, dialogButton);
+  if (mouse->left != 0 && dialogButton != 0) {
+    mouse->left = 0;
+    PlayInterfaceSound(kPressSound);
+    Restart();
+    state = 10;
+  } else if (mouse->right != 0) {
+    mouse->right = 0;
+    Restart();
+    state = 9;
+  }
+}
+
+void LoadScreen::LoadSelected() {
+  const int index = hoveredSlot - 1;
+  // Yes reads the file again: only a whole record that passes the check stops anything or is applied.
+  if (dialogButton == 1 && BeginLoad(slots::SlotNumber(page, index))) {
+    if (Picture* screen = PictureTable[PictureSlot::Screen]; screen != nullptr && PictureTable[slots::kDarkenedClean]) {
+      screen->BlitKeyed(PictureTable[slots::kDarkenedClean], 0, 0, nullptr, nullptr, nullptr);
+    }
+    state = 12;
+  } else {
+    state = 9;
+  }
+  Restart();
+}
+
+void LoadScreen::Leave() {
+  state = 0;
+  FreeScreenEntries();
+  if (theApp == nullptr) return;
+  if (OpenedInGame()) {
+    if (theTextFont != nullptr) {
+      const bool vertical = theScriptEngine->windowStyle != 0;
+      theTextFont->Create(26, vertical ? FontKind::VerticalMincho : FontKind::Mincho);
+    }
+    theApp->mode = theApp->returnMode;
+  } else {
+    theApp->mode = AppMode::Title;
+  }
+}

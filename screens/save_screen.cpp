@@ -1,0 +1,203 @@
+#include "screens/save_screen.h"
+
+#include <cstring>
+
+#include "engine/graphics/picture.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/cursor_glide.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
+#include "engine/text/text_font.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "scenario/save_load.h"
+#include "scenario/script_engine.h"
+
+char CommentBuffer[256];
+char CommentBackup[256];
+
+namespace {
+
+slots::PageBuffer SavePageBuffer;
+
+constexpr const char* kSlotSound = "sys_g004.ogg";
+constexpr const char* kPressSound = "sys_a002.ogg";
+
+}  // namespace
+
+const SlotPageStyle SaveScreen::kStyle = {
+    "system\\save_base.bmp", "system\\save_p02.bmp", false, 30, false, true, true, true,
+    &SettingsData::savePage, slots::kSavePanel};
+
+SaveScreen::SaveScreen() : SlotPageScreen(kStyle, SavePageBuffer) {}
+
+slots::SlotDate SaveScreen::CurrentDate() const {
+  slots::SlotDate d{};
+  if (ScriptEngine* e = theScriptEngine) {
+    std::memcpy(d.date, e->saveDate, sizeof d.date);
+    d.day = e->day;
+  }
+  return d;
+}
+
+void SaveScreen::Update(plat::Window* window) {
+  switch (state) {
+    case 0:
+      Open();
+      break;
+    case 1:
+      if (FadeInStep()) state = 3;
+      break;
+    case 3:
+      Run(window);
+      break;
+    case 4:
+      if (LeaveStep()) state = 5;
+      break;
+    case 5:
+      Close();
+      break;
+    case 6:
+      if (slots::DarkenStep(Elapsed())) {
+        Restart();
+        state = 7;
+      }
+      break;
+    case 7:
+      if (!slots::SlideInStep(Elapsed(), CurrentDate())) break;
+      if (WantsGlide()) {
+        StartGlide();
+        state = 12;
+      } else {
+        state = 8;
+      }
+      Restart();
+      break;
+    case 8:
+      RunPanel();
+      break;
+    case 9:
+      if (slots::CloseStep(Elapsed())) {
+        Restart();
+        state = 3;
+      }
+      break;
+    case 10:
+      if (slots::PressStep(kStyle.panel, panelButton, Elapsed(), CurrentDate())) CommitChoice();
+      break;
+    case 11:
+      if (PageChangeStep()) state = 3;
+      break;
+    case 12:
+      if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
+        Restart();
+        state = 8;
+        if (theMouseState != nullptr) theMouseState->left = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SaveScreen::Open() {
+  ComposePage();
+  slots::MakeThumbnail(slots::kThumbnail, ScreenSnapshot);
+  state = 1;
+  Restart();
+}
+
+void SaveScreen::Run(plat::Window* window) {
+  switch (RunPage(window)) {
+    case PageEvent::SlotClick:
+      ClickSlot();
+      break;
+    case PageEvent::PageChange:
+      state = 11;
+      break;
+    case PageEvent::Leave:
+      state = 4;
+      break;
+    case PageEvent::None:
+      break;
+  }
+}
+
+void SaveScreen::ClickSlot() {
+  const int index = hoveredSlot - 1;
+  PlayInterfaceSound(kSlotSound);
+  slots::SetUpPanel(page == 0 && index == 0, true);
+  if (ScriptEngine* e = theScriptEngine; e != nullptr && plat::host().clock != nullptr) {
+    const plat::LocalTime now = plat::host().clock->LocalNow();
+    const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
+    for (int i = 0; i < 5; ++i) e->saveDate[i] = static_cast<int16_t>(parts[i]);
+  }
+  if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
+  const SaveRecord& record = pageBuffer().records[index];
+  slots::CopyComment(CommentBuffer, record.comment, sizeof record.comment);
+  // Taken here as well as when the dialog opens: a panel cancelled without the dialog puts back this comment.
+  slots::CopyComment(CommentBackup, record.comment, sizeof record.comment);
+  slots::DrawPanelComment(CommentBuffer, sizeof CommentBuffer);
+  panelButton = 0;
+  state = 6;
+  if (theMouseState != nullptr) theMouseState->left = 0;
+}
+
+void SaveScreen::RunPanel() {
+  const uint8_t previous = panelButton;
+  MouseState* mouse = theMouseState;
+  if (mouse == nullptr) return;
+  panelButton = static_cast<uint8_t>(slots::PanelElementAt(kStyle.panel, mouse->x, mouse->y));
+  if (panelButton != previous) slots::ShowPanelHover(kStyle.panel, previous, panelButton);
+  if (mouse->left != 0 && panelButton != 0) {
+    mouse->left = 0;
+    if (panelButton == 3) {
+      EditComment();
+    } else {
+      PlayInterfaceSound(kPressSound);
+      Restart();
+      state = 10;
+    }
+  } else if (mouse->right != 0) {
+    mouse->right = 0;
+    Restart();
+    state = 9;
+  }
+}
+
+void SaveScreen::EditComment() {
+  SaveRecord& record = pageBuffer().records[hoveredSlot - 1];
+  slots::CopyComment(CommentBackup, record.comment, sizeof record.comment);
+  if (slots::RunCommentDialog(CommentBuffer) != plat::PromptResult::Ok) return;
+  // A comment typed with a leading blank is saved as typed, but the field keeps showing the old one.
+  if (CommentBuffer[0] == ' ') return;
+  std::memset(record.comment, 0, sizeof record.comment);
+  std::memcpy(record.comment, CommentBuffer, strnlen(CommentBuffer, sizeof CommentBuffer - 1));
+  slots::ShowNewComment(CommentBuffer, sizeof CommentBuffer);
+}
+
+void SaveScreen::CommitChoice() {
+  const int index = hoveredSlot - 1;
+  SaveRecord& record = pageBuffer().records[index];
+  if (panelButton == 1) {
+    // A failed write keeps the old file; the screen goes on to its closing fade all the same.
+    SaveToSlot(slots::SlotNumber(page, index), CommentBuffer);
+    slots::ComposeSlot(PictureTable[slots::kPanelReturn], pageBuffer(), page, index);
+  } else if (panelButton == 2) {
+    std::memcpy(record.comment, CommentBackup, sizeof record.comment);
+    std::memset(CommentBackup, 0, sizeof CommentBackup);
+  }
+  state = 9;
+  Restart();
+}
+
+void SaveScreen::Close() {
+  state = 0;
+  theSettings.savePage = static_cast<uint8_t>(page);
+  if (theTextFont != nullptr) {
+    const bool vertical = theScriptEngine != nullptr && theScriptEngine->windowStyle != 0;
+    theTextFont->Create(26, vertical ? FontKind::VerticalMincho : FontKind::Mincho);
+  }
+  FreeScreenEntries();
+  if (theApp != nullptr) theApp->mode = theApp->returnMode;
+}

@@ -1,0 +1,468 @@
+// The save and load screens and the quick panels on the real program, over a manual clock: what a save writes and
+// shows, the comment dialog's cases, loads that apply and loads that must not, the quick panels, failed writes,
+// and a load in a fresh program.
+#include "scenario/save_load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/picture.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
+#include "harness/png_writer.h"
+#include "harness/program_harness.h"
+#include "scenario/save_record.h"
+#include "scenario/save_slots.h"
+#include "scenario/script_engine.h"
+#include "screen_sheets.h"
+#include "screens/load_screen.h"
+#include "screens/save_screen.h"
+#include "screens/slot_page.h"
+#include "support/fake_glyph_source.h"
+#include "support/script_text.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using namespace screentest;
+
+constexpr uint32_t kBackground = 0x305070, kNextBackground = 0x703050, kQuickFrame = 0xC08020, kNormalFrame = 0x2040A0,
+                   kEmptyArea = 0x202020, kHoverArea = 0x6080C0, kPanel = 0x283050, kField = 0xF0F0E8,
+                   kDayBase = 0x400000;
+uint32_t DigitColour(int d) { return 0x00A000u | uint32_t(d * 16); }
+uint32_t DayColour(int n) { return kDayBase | uint32_t(n) << 8; }
+
+// Sheets whose cells are solid colours that name them.
+void WriteSlotSheets(const testsupport::TempTree& game) {
+  for (const char* name : {"system/save_base.bmp", "system/load_base.bmp"}) {
+    game.Write(name, Bmp32(800, 600, [](int, int) { return kClear; }));
+  }
+  game.Write("system/save_p.bmp", Bmp32(536, 416, [](int x, int y) -> uint32_t {
+               if (x < 376 && y < 186) {
+                 if (x >= 25 && x < 133 && (y % 93) >= 7 && (y % 93) < 89) return Opaque(kEmptyArea);
+                 if (x >= 138 && (y % 93) >= 64 && (y % 93) < 88) return Opaque(kField);
+                 return Opaque(y < 93 ? kQuickFrame : kNormalFrame);
+               }
+               if (x >= 428 && y < 82) return (x >= 434 && x < 530 && y >= 5 && y < 77) ? kClear : Opaque(0xC0C0C0);
+               if (x >= 428 && y < 164) return Opaque(kEmptyArea);
+               if (x >= 428 && y < 246) return Opaque(kHoverArea);
+               if (y >= 190 && y < 236 && x < 428) return 0x80FFFFFFu;
+               if (y >= 236 && y < 282 && x < 428) return (x % 107 >= 8 && x % 107 < 87) ? Opaque(0x80A0E0) : kClear;
+               return kClear;
+             }));
+  for (const char* name : {"system/save_p02.bmp", "system/load_p02.bmp"}) {
+    game.Write(name, Bmp32(798, 184, [](int x, int y) {
+                 const int px = x % 399;
+                 return Opaque(px >= 24 && px < 376 && y >= 108 && y < 129 ? kField : kPanel);
+               }));
+  }
+  game.Write("system/data0-9.bmp",
+             Bmp32(93, 11, [](int x, int) { return Opaque(x < 80 ? DigitColour(x / 8) : 0xE0E0E0); }));
+  game.Write("system/sl_day.bmp",
+             Bmp32(234, 120, [](int x, int y) { return Opaque(DayColour(x / 78 * 10 + y / 12 + 1)); }));
+  game.Write("system/no0-9.bmp", Bmp32(88, 17, [](int, int) { return Opaque(0xFFFF00); }));
+  game.Write("system/page0-9.bmp", Bmp32(88, 11, [](int, int) { return Opaque(0xFF00FF); }));
+}
+
+constexpr const char* kStory = R"(
+SetDay day=7
+LoadBackground picture=1 name="bg.bmp"
+ReleaseOverlays
+SetMessageId id=11
+Message text="A"
+LoadBackground picture=1 name="bg2.bmp"
+ReleaseOverlays
+SetMessageId id=12
+Message text="B"
+EndScript
+)";
+
+class SaveLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_.Write("bmp/bg.bmp", bmptest::MakeBmp24(800, 600, [](int, int) { return kBackground; }));
+    game_.Write("bmp/bg2.bmp", bmptest::MakeBmp24(800, 600, [](int, int) { return kNextBackground; }));
+    game_.Write("system/window.bmp", Bmp32(783, 171, [](int, int) { return 0xC0101010u; }));
+    game_.Write("script/t.s", testsupport::StoredScript(kStory));
+    WriteSlotSheets(game_);
+    game_.MakeDir("save");
+  }
+
+  void Start() {
+    h_.reset();
+    h_ = std::make_unique<harness::ProgramHarness>(game_.Root());
+    auto* fake = static_cast<mvtest::FakeGlyphSource*>(h_->host().glyphs.get());
+    fake->ascent = 12;
+    // Every comment character is a solid 8x12 box: the comment shows as dark pixels on the white field.
+    plat::GlyphMetrics m;
+    m.blackBoxX = 8;
+    m.blackBoxY = 12;
+    m.originY = 12;
+    m.cellIncX = 9;
+    for (uint16_t c = 0x20; c < 0x7F; ++c) {
+      if (c != ' ') fake->DefineBoth(c, m, std::vector<uint8_t>(8 * 12, 64));
+    }
+    h_->host().dialogs.quiet = true;
+    h_->host().clock.SetLocalTime({2024, 3, 7, 9, 5});
+    ASSERT_EQ(h_->Start(), StartResult::Running);
+    theSettings.textSpeed = 100;
+    theSettings.cursorGlide = 0;
+    h_->MouseMove(5, 595);
+  }
+
+  // The story at the page of message `id`.
+  void StoryAt(int id) {
+    if (theApp->mode != AppMode::Message) {
+      ASSERT_NE(theScriptEngine->LoadScript("t.s"), nullptr);
+      theApp->mode = AppMode::Script;
+    }
+    ASSERT_TRUE(Until([id] {
+      if (theApp->mode == AppMode::Message && theScriptEngine->messageId != id && theScriptEngine->modeStep == 3) {
+        theMouseState->left = 1;
+      }
+      return theApp->mode == AppMode::Message && theScriptEngine->messageId == id && theScriptEngine->modeStep == 3;
+    }));
+  }
+
+  // As the system menu or the icons leave the story: the snapshot, the return mode, then the screen's mode.
+  static void Open(AppMode mode) {
+    delete ScreenSnapshot;
+    ScreenSnapshot = new Picture();
+    ScreenSnapshot->CreateKeyed(800, 600);
+    ScreenSnapshot->BlitKeyed(PictureTable[PictureSlot::Stage], 0, 0, nullptr, nullptr, nullptr);
+    theApp->returnMode = theApp->mode;
+    theScriptEngine->openedInGame = 1;
+    theScriptEngine->quickState = 0;
+    theApp->mode = mode;
+  }
+
+  bool Until(const std::function<bool()>& done, int frames = 3000) {
+    for (int i = 0; i < frames && h_->Running(); ++i) {
+      if (done()) return true;
+      h_->Frame(16);
+    }
+    return done();
+  }
+  template <class T>
+  T* ScreenOf(AppMode mode) {
+    return dynamic_cast<T*>(theApp->screens[static_cast<int>(mode)]);
+  }
+  int SaveState() { return ScreenOf<SaveScreen>(AppMode::Save) ? ScreenOf<SaveScreen>(AppMode::Save)->state : -1; }
+  int LoadState() { return ScreenOf<LoadScreen>(AppMode::Load) ? ScreenOf<LoadScreen>(AppMode::Load)->state : -1; }
+  bool SaveTo(int state) {
+    return Until([&] { return SaveState() == state; });
+  }
+  bool LoadTo(int state) {
+    return Until([&] { return LoadState() == state; });
+  }
+  void ClickAt(int x, int y) {
+    h_->Click(x, y);
+    h_->Frame(16);
+    h_->Frame(16);
+  }
+  static int SlotX(int index) { return slots::SlotRect(index).left + 200; }
+  static int SlotY(int index) { return slots::SlotRect(index).top + 20; }
+
+  std::vector<uint8_t> File(int slot) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "save/savefile%02d.sav", slot);
+    const std::string bytes = game_.Read(name);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  static std::string CommentOf(const std::vector<uint8_t>& file) {
+    if (file.size() < kSaveRecordSize) return "<none>";
+    const char* c = reinterpret_cast<const char*>(file.data() + offsetof(SaveRecord, comment));
+    return std::string(c, strnlen(c, 256));
+  }
+
+  // The save screen opened over the page of message 11 and run to its page.
+  void OpenSavePage() {
+    StoryAt(11);
+    Open(AppMode::Save);
+    ASSERT_TRUE(SaveTo(3));
+  }
+  // A click on slot `index`, the panel in place.
+  void OpenSlotPanel(int index) {
+    ClickAt(SlotX(index), SlotY(index));
+    ASSERT_TRUE(SaveTo(8));
+  }
+
+  testsupport::TempTree game_;
+  std::unique_ptr<harness::ProgramHarness> h_;
+};
+
+TEST(SlotPageKeys, ArrowsWrapAroundTheTwoColumns) {
+  struct Case {
+    int from;
+    SlotKey key;
+    int to;
+  };
+  const Case cases[] = {{5, SlotKey::Left, 10}, {10, SlotKey::Right, 5}, {1, SlotKey::Up, 10},  {10, SlotKey::Down, 1},
+                        {0, SlotKey::Down, 5},  {0, SlotKey::Up, 1},     {0, SlotKey::Left, 1}, {0, SlotKey::Right, 10},
+                        {3, SlotKey::Right, 8}, {8, SlotKey::Left, 3},   {4, SlotKey::Down, 5}, {6, SlotKey::Up, 5}};
+  for (const Case& c : cases) EXPECT_EQ(SlotAfterKey(c.from, c.key), c.to) << c.from << " key " << int(c.key);
+}
+
+TEST_F(SaveLoad, ASaveIntoAnEmptySlotShowsThumbnailDateDayAndCommentInTheClosingFade) {
+  Start();
+  OpenSavePage();
+  h_->host().prompt.QueueAnswer(plat::PromptResult::Ok, "abc");
+  OpenSlotPanel(1);
+  ClickAt(400, 334);  // the comment field: the dialog
+  ClickAt(340, 370);  // save
+  ASSERT_TRUE(SaveTo(9));
+  const std::vector<uint8_t> file = File(1);
+  ASSERT_EQ(file.size(), kSaveRecordSize);
+  EXPECT_EQ(CommentOf(file), "abc");
+  ASSERT_TRUE(SaveTo(3));
+  const plat::Rect r = slots::SlotRect(1);
+  EXPECT_EQ(h_->ScreenPixel(r.left + 31 + 40, r.top + 12 + 30), kBackground) << "the thumbnail";
+  // 7 March 9:05: month 0 and 3 at 40 and 48, hour 0 and 9 at 88 and 96, minute 0 and 5 at 112 and 120.
+  const int dx = r.left + 186, dy = r.top + 14 + 5;
+  for (auto [offset, digit] : {std::pair{40, 0}, {48, 3}, {64, 0}, {72, 7}, {96, 9}, {120, 5}, {24, 4}}) {
+    EXPECT_EQ(h_->ScreenPixel(dx + offset + 3, dy), DigitColour(digit)) << "date cell at " << offset;
+  }
+  EXPECT_EQ(h_->ScreenPixel(r.left + 194 + 30, r.top + 35 + 6), DayColour(7)) << "the story's day";
+  EXPECT_NE(h_->ScreenPixel(r.left + 138 + 3, r.top + 67 + 6), kField) << "the comment's first character";
+  EXPECT_EQ(h_->ScreenPixel(r.left + 138 + 40, r.top + 67 + 6), kField) << "three characters only";
+}
+
+TEST_F(SaveLoad, TheCommentDialogsCases) {
+  using plat::PromptResult;
+  struct Step {
+    enum Kind { Dialog, Save, CancelPanel, Reopen } kind;
+    PromptResult result = PromptResult::Ok;
+    std::string text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string saved;       // the file's comment at the end
+    std::string shownAfter;  // the page buffer's comment of the slot at the end
+  };
+  const std::string fifty(50, 'x');
+  const Case cases[] = {
+      {"OK with 50 bytes", {{Step::Dialog, PromptResult::Ok, fifty}, {Step::Save}}, fifty, fifty},
+      {"OK empty", {{Step::Dialog, PromptResult::Ok, ""}, {Step::Save}}, "", ""},
+      {"CANCEL then save", {{Step::Dialog, PromptResult::Cancel, "lost"}, {Step::Save}}, "old", "old"},
+      {"Escape", {{Step::Dialog, PromptResult::Cancel, "esc"}, {Step::Save}}, "old", "old"},
+      {"a leading blank is saved, the field keeps the old",
+       {{Step::Dialog, PromptResult::Ok, " new"}, {Step::Save}},
+       " new",
+       " new"},
+      {"panel cancel after an edit", {{Step::Dialog, PromptResult::Ok, "new"}, {Step::CancelPanel}}, "old", "old"},
+      {"cancel without the dialog, then save", {{Step::CancelPanel}, {Step::Reopen}, {Step::Save}}, "old", "old"},
+  };
+  Start();
+  StoryAt(11);
+  ASSERT_TRUE(SaveToSlot(2, "old"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SaveToSlot(2, "old"));
+    Open(AppMode::Save);
+    ASSERT_TRUE(SaveTo(3));
+    OpenSlotPanel(2);
+    for (const Step& s : c.steps) {
+      switch (s.kind) {
+        case Step::Dialog:
+          h_->host().prompt.QueueAnswer(s.result, s.text);
+          ClickAt(400, 334);
+          break;
+        case Step::Save:
+          ClickAt(340, 370);
+          ASSERT_TRUE(SaveTo(3));
+          break;
+        case Step::CancelPanel:
+          ClickAt(450, 370);
+          ASSERT_TRUE(SaveTo(3));
+          break;
+        case Step::Reopen:
+          OpenSlotPanel(2);
+          break;
+      }
+    }
+    EXPECT_EQ(CommentOf(File(2)), c.saved);
+    const SaveRecord& record = ScreenOf<SaveScreen>(AppMode::Save)->pageBuffer().records[2];
+    EXPECT_EQ(std::string(record.comment), c.shownAfter);
+    h_->Click(400, 300, 2);  // leave to the story
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  }
+  EXPECT_EQ(h_->host().prompt.Runs().front().presetCp932, "old") << "the dialog opens on the slot's comment";
+}
+
+TEST_F(SaveLoad, LoadingReturnsToTheSavedPageWithTheAmbientLoopStopped) {
+  Start();
+  StoryAt(11);
+  Open(AppMode::Unused7);  // the snapshot that a save stores
+  theApp->mode = AppMode::Message;
+  ASSERT_TRUE(SaveToSlot(4, "p"));
+  const int32_t savedOffset = theScriptEngine->ProgramOffset();
+  StoryAt(12);
+  std::strcpy(theApp->loopSoundName, "amb_rain.ogg");
+  Open(AppMode::Load);
+  ASSERT_TRUE(LoadTo(3));
+  ClickAt(SlotX(4), SlotY(4));
+  ASSERT_TRUE(LoadTo(8));
+  ClickAt(340, 370);
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  EXPECT_EQ(theScriptEngine->ProgramOffset(), savedOffset);
+  EXPECT_EQ(theApp->loopSoundName[0], 0) << "the loop of before the load is gone; the record had none";
+  EXPECT_EQ(h_->ScreenPixel(400, 100), kBackground);
+}
+
+TEST_F(SaveLoad, AFileRemovedOrCutBetweenClickAndYesIsNotApplied) {
+  const std::vector<std::pair<const char*, std::function<void(const testsupport::TempTree&)>>> cases = {
+      {"removed", [](const testsupport::TempTree& g) { std::filesystem::remove(g.Root() / "save/savefile05.sav"); }},
+      {"cut",
+       [](const testsupport::TempTree& g) { std::filesystem::resize_file(g.Root() / "save/savefile05.sav", 1000); }},
+  };
+  Start();
+  StoryAt(11);
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(SaveToSlot(5, "p"));
+    StoryAt(12);
+    Open(AppMode::Load);
+    ASSERT_TRUE(LoadTo(3));
+    ClickAt(SlotX(5), SlotY(5));
+    ASSERT_TRUE(LoadTo(8));
+    change(game_);
+    ClickAt(340, 370);
+    ASSERT_TRUE(LoadTo(3)) << "back on the page as after No";
+    EXPECT_EQ(theScriptEngine->messageId, 12);
+    // The emptied slot is now deaf to clicks.
+    ClickAt(SlotX(5), SlotY(5));
+    h_->Frame(16);
+    EXPECT_EQ(LoadState(), 3);
+    h_->Click(400, 300, 2);
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    EXPECT_EQ(theScriptEngine->messageId, 12);
+    theScriptEngine->LoadScript("t.s");
+    theApp->mode = AppMode::Script;
+    StoryAt(11);
+  }
+}
+
+TEST_F(SaveLoad, QuickSaveThenQuickLoadComeBackToTheSameMessage) {
+  Start();
+  StoryAt(11);
+  Open(AppMode::QuickSave);
+  ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+  ClickAt(340, 370);
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  ASSERT_EQ(File(0).size(), kSaveRecordSize);
+  const int32_t savedOffset = theScriptEngine->ProgramOffset();
+  StoryAt(12);
+  const std::vector<uint8_t> slot0 = File(0);
+  std::memcpy(QuickLoadBuffer, slot0.data(), slot0.size());  // what the icon's hit test reads
+  Open(AppMode::QuickLoad);
+  ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+  ClickAt(340, 370);
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  EXPECT_EQ(theScriptEngine->ProgramOffset(), savedOffset);
+  EXPECT_EQ(theScriptEngine->quickState, 0);
+  EXPECT_EQ(h_->ScreenPixel(400, 100), kBackground);
+}
+
+TEST_F(SaveLoad, AQuickCommentThenNoWritesNothing) {
+  Start();
+  StoryAt(11);
+  Open(AppMode::QuickSave);
+  ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+  h_->host().prompt.QueueAnswer(plat::PromptResult::Ok, "typed");
+  ClickAt(400, 334);
+  ClickAt(450, 370);
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  EXPECT_TRUE(File(0).empty());
+}
+
+TEST_F(SaveLoad, AFailedWriteKeepsTheOldFileAndTheScreenGoesOn) {
+  Start();
+  StoryAt(11);
+  ASSERT_TRUE(SaveToSlot(0, "kept"));
+  const std::vector<uint8_t> before = File(0);
+  std::filesystem::create_directory(game_.Root() / "save/savefile00.sav.tmp");
+  Open(AppMode::Save);
+  ASSERT_TRUE(SaveTo(3));
+  OpenSlotPanel(0);
+  ClickAt(340, 370);
+  ASSERT_TRUE(SaveTo(3));
+  EXPECT_EQ(File(0), before);
+  h_->Click(400, 300, 2);
+  EXPECT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+}
+
+TEST_F(SaveLoad, ASaveLoadedInAFreshProgramShowsTheSavedScreen) {
+  Start();
+  StoryAt(11);
+  // The stage above the message window, where neither the click-wait mark nor the icons are drawn.
+  auto sample = [this] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 429; y += 3) {
+      for (int x = 0; x < 800; x += 3) out.push_back(h_->ScreenPixel(x, y));
+    }
+    return out;
+  };
+  const std::vector<uint32_t> saved = sample();
+  Open(AppMode::Save);
+  ASSERT_TRUE(SaveTo(3));
+  OpenSlotPanel(3);
+  ClickAt(340, 370);
+  ASSERT_TRUE(SaveTo(3));
+  const int32_t savedOffset = theSaveRecord.resumeOffset;
+  Start();  // a fresh program; the title opens the load screen
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Title; }));
+  theScriptEngine->openedInGame = 0;
+  theApp->mode = AppMode::Load;
+  ASSERT_TRUE(LoadTo(3));
+  ClickAt(SlotX(3), SlotY(3));
+  ASSERT_TRUE(LoadTo(8));
+  ClickAt(340, 370);
+  ASSERT_TRUE(LoadTo(13));
+  EXPECT_EQ(sample(), saved);
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  EXPECT_EQ(theScriptEngine->ProgramOffset(), savedOffset);
+}
+
+TEST_F(SaveLoad, AShortFileIsAnEmptySlotAndTheTitlesLoadLeavesAtOnce) {
+  game_.Write("save/savefile03.sav", std::string(1000, 'x'));
+  Start();
+  ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Title; }));
+  theScriptEngine->openedInGame = 0;
+  theApp->mode = AppMode::Load;
+  ASSERT_TRUE(LoadTo(3));
+  const plat::Rect r = slots::SlotRect(3);
+  EXPECT_EQ(h_->ScreenPixel(r.left + 31 + 40, r.top + 12 + 30), kEmptyArea) << "no thumbnail";
+  ClickAt(SlotX(3), SlotY(3));
+  h_->Frame(16);
+  EXPECT_EQ(LoadState(), 3) << "an empty slot is deaf to clicks";
+  h_->Click(400, 300, 2);
+  h_->Frame(16);
+  h_->Frame(16);
+  h_->Frame(16);
+  EXPECT_EQ(theApp->mode, AppMode::Title) << "no fade back to a game that is not open";
+}
+
+TEST_F(SaveLoad, PicturesOfAPageOfSixThumbnailsAndTheSavePanel) {
+  Start();
+  StoryAt(11);
+  Open(AppMode::Unused7);  // the snapshot that the saves store
+  theApp->mode = AppMode::Message;
+  for (int slot : {0, 2, 4, 5, 7, 9}) ASSERT_TRUE(SaveToSlot(slot, "page"));
+  Open(AppMode::Save);
+  ASSERT_TRUE(SaveTo(3));
+  EXPECT_TRUE(h_->WritePng("save_page_six_thumbnails.png"));
+  h_->host().prompt.QueueAnswer(plat::PromptResult::Ok, "comment");
+  OpenSlotPanel(4);
+  ClickAt(400, 334);
+  EXPECT_TRUE(h_->WritePng("save_panel.png"));
+}
+
+}  // namespace
