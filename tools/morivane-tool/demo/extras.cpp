@@ -18,14 +18,6 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-uint32_t Hue(double turn, double value) {
-  const double h = std::fmod(turn, 1.0) * 6;
-  const int i = int(h);
-  const double f = h - i, s = 0.55, p = value * (1 - s), q = value * (1 - s * f), t = value * (1 - s * (1 - f));
-  const double rgb[6][3] = {{value, t, p}, {q, value, p}, {p, value, t}, {p, q, value}, {t, p, value}, {value, p, q}};
-  return uint32_t(rgb[i][0] * 255) << 16 | uint32_t(rgb[i][1] * 254) << 8 | uint32_t(rgb[i][2] * 255);
-}
-
 // Digits 0-9 and the slash in 5 x 9 strokes inside 8 x 11 cells (the extras set them 5 px apart).
 void DrawDigitCell(Canvas& c, int cell, uint32_t colour) {
   static constexpr uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
