@@ -4,17 +4,6 @@
 #include "engine/runtime/app.h"
 #include "scenario/script_engine.h"
 
-namespace {
-bool HandBack(ScriptEngine& engine) {
-  engine.modeStep = 0;
-  theApp->mode = AppMode::Script;
-  return true;
-}
-}  // namespace
-
-bool ScriptEngine::RunBalloonWindow(const char*) { return HandBack(*this); }
-bool ScriptEngine::RunChoiceMenu() { return HandBack(*this); }
-
 // The quick panels: the icons have set the mode and kept the snapshot; the screen waits here, since handing back
 // to the script would drop the page.
 bool ScriptEngine::RunQuickSave() { return true; }

@@ -344,4 +344,9 @@ class ScriptEngine {
   int16_t clickWaitLevels[8] = {};  // per cell: 0 enlarged, 128 settling, 254 shown
   uint8_t clickWaitFading = 0;      // all eight cells are fading out
   // ---- end of scene composition and the system icons ----
+
+  // ---- choice menu and balloon window (scenario/modes/choice_menu.cpp, scenario/modes/balloon_window.cpp) ----
+  // One overlay layer (0-4) advanced and drawn onto `target` as the composition draws it onto the screen.
+  void DrawOverlayLayer(int layer, Picture* target);
+  // ---- end of choice menu and balloon window ----
 };

@@ -73,5 +73,6 @@ void AddMovies(DemoGame& game);          // the two movies in the game folder (m
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
 void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
+void AddChoiceAndBalloons(DemoGame& game);  // choice bars, balloon skins, their tour script (choice_balloons.cpp)
 
 }  // namespace demo

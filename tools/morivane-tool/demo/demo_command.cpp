@@ -27,6 +27,7 @@ constexpr AreaFn kAreas[] = {
     AddMenuAndBacklog,
     AddInterfaceSounds,
     AddSetPieces,
+    AddChoiceAndBalloons,
     AddTour,
 };
 

@@ -188,6 +188,68 @@ until-mode Title 120
 # expect mode=Title
 state
 )",
+    R"(# balloons and the choice (choice_demo.s stands in for the story's balloons and choice): a click closes each
+# finished balloon; shots of the first skin and of the sixth, built from window_05's mini frame. The title opens
+# first: it starts a new game's counters (the balloon skins count from the first again)
+frames 30
+script choice_demo.s
+until-mode Balloon 600
+frames 120
+# expect mode=Balloon script=choice_demo.s
+state
+shot balloon-1.png
+shot balloon-1.pam
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+# expect mode=Balloon
+state
+shot balloon-6.png
+shot balloon-6.pam
+click 400 300
+until-mode Message 60
+frames 60
+# expect mode=Message
+state
+click 400 120
+until-mode Choice 60
+frames 30
+# expect mode=Choice
+state
+shot choice.png
+shot choice.pam
+# "諦める": the game over, a page, and the same choice again with that answer in its taken colour
+move 400 180
+frames 30
+click 400 180
+until-mode GameOver 10
+# expect mode=GameOver
+state
+until-mode Message 1200
+frames 120
+click 400 300
+until-mode Choice 60
+move 400 120
+frames 30
+# expect mode=Choice
+state
+shot choice-again.png
+shot choice-again.pam
+# "進む": on to its page
+move 400 280
+frames 30
+click 400 280
+until-mode Message 60
+# expect mode=Message script=choice_demo.s
+state
+)",
     R"(# at the end: the story again, right click, exit, quit, OK: the program ends without a question
 script menu_demo.s
 until-mode Message 600
