@@ -164,7 +164,13 @@ void Glide(ScriptEngine& e) {
   // The angle in 64 bits: a stalled frame must end the glide, not wrap it back to its start.
   const uint64_t g = uint64_t{now - S::lastStep} * 90 / kCursorGlideMs;
   e.level = static_cast<uint16_t>(std::min<uint64_t>(g, 90));
-  if (g < 90 && !StepCursorGlide(e.hwnd, e.quickGlideStart, e.quickGlideTarget, S::lastStep, now)) return;
+  const bool skipped = CtrlHeld();
+  if (g < 90 && !skipped) {
+    StepCursorGlide(e.hwnd, e.quickGlideStart, e.quickGlideTarget, S::lastStep, now);
+    return;
+  }
+  // The last step of the glide lands a frame short of the bar's middle, which can lie off the bar: finish on it.
+  if (!skipped) MoveCursorTo(e.hwnd, e.quickGlideTarget[0], e.quickGlideTarget[1]);
   S::lastStep = now;
   if (theMouseState != nullptr) theMouseState->left = 0;
   e.modeStep = 1;
