@@ -173,8 +173,9 @@ void Close(ScriptEngine& e) {
   Picture* screen = Slot(PictureSlot::Screen);
   Picture* stage = Slot(PictureSlot::Stage);
   if (screen != nullptr && stage != nullptr) {
-    // The balloon's place and more, as far as it lies on the pictures.
-    const Rect r = Inside(Rect{x, y, 2 * x + w + 30, 2 * y + h + 16}, screen, stage);
+    // The balloon's place and more, as far as it lies on the pictures. The far corner (2x + W + 30, 2y + H + 16)
+    // falls inside the balloon when x or y is negative, so it reaches at least (x + W + 30, y + H + 16).
+    const Rect r = Inside(Rect{x, y, std::max(2 * x, x) + w + 30, std::max(2 * y, y) + h + 16}, screen, stage);
     if (r.right > r.left && r.bottom > r.top) {
       BlitKeyedRect(screen, r.left, r.top, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
