@@ -339,6 +339,17 @@ TEST_F(ChoiceMenu, TheGlideBringsThePointerOntoTheFirstBarWithin150msAndCtrlSkip
     theApp->mode = AppMode::Title;
     h.Frame(kFrameMs);
   }
+
+  // A frame stalled for 109,243 ms: elapsed x 90 / 150 is 65,546, which 16 bits would wrap to 10, an early angle.
+  h.MouseMove(700, 560);
+  h.Frame(kFrameMs);
+  StartMenu(ThreeAnswers(3));
+  ASSERT_EQ(engine->modeStep, 6);
+  ChoiceSparkles::lastStep = plat::host().clock->NowMs() - 109243;
+  h.Frame(kFrameMs);
+  EXPECT_EQ(engine->modeStep, 1);
+  EXPECT_EQ(engine->level, 90);
+  EXPECT_EQ(h.host().window.Warps().back(), std::make_pair(411, 175));
 }
 
 TEST_F(ChoiceMenu, AWindowHiddenWhenTheMenuBeganComesBackOnTheFirstClick) {
