@@ -222,6 +222,10 @@ void OnWheel(int step) {
       if (theApp->screens[static_cast<uint8_t>(AppMode::Save)] != nullptr && theMouseState != nullptr)
         theMouseState->wheel = down ? 1 : -1;
       break;
+    case AppMode::Choice:
+      // The choice menu moves its selection by the wheel as by the arrow keys.
+      if (theMouseState != nullptr) theMouseState->wheel = down ? 1 : -1;
+      break;
     case AppMode::Title:
       // The title's menu moves through its items by the wheel as by the arrow keys.
       if (theApp->screens[static_cast<uint8_t>(AppMode::Title)] != nullptr && theMouseState != nullptr)

@@ -28,10 +28,9 @@ Rect Union(const Rect& a, const Rect& b) {
 
 uint32_t Faded(int level) { return uint32_t(level) * 0x010101u; }
 
-// One overlay layer by its level; a 32-bit picture is drawn by its own alpha and one level lower.
-void DrawLayer(ScriptEngine& e, int k) {
+// One overlay layer by its level onto `screen`; a 32-bit picture is drawn by its own alpha and one level lower.
+void DrawLayerOnto(ScriptEngine& e, int k, Picture* screen) {
   Picture* layer = OverlayLayers[k];
-  Picture* screen = Slot(PictureSlot::Screen);
   if (layer == nullptr || screen == nullptr || e.layerActive[k] == 0) return;
   e.UpdateLayerTween(k);
   const int v = e.layerMotion[kLevel][k];
@@ -48,6 +47,8 @@ void DrawLayer(ScriptEngine& e, int k) {
     screen->BlitAlphaFaded(layer, x, y, 0xFFFFFFu - Faded(v - 1), Faded(v - 1), &source, &size, nullptr);
   }
 }
+
+void DrawLayer(ScriptEngine& e, int k) { DrawLayerOnto(e, k, Slot(PictureSlot::Screen)); }
 
 // Every row of the stage shifted by a sine of its row and the phase; the uncovered end of a row keeps the screen.
 void DrawRipple(ScriptEngine& e) {
@@ -117,6 +118,10 @@ bool CellInside(int sx, int sy, int w, int h) {
 }
 
 }  // namespace
+
+void ScriptEngine::DrawOverlayLayer(int layer, Picture* target) {
+  if (layer >= 0 && layer < 5) DrawLayerOnto(*this, layer, target);
+}
 
 bool ScriptEngine::ComposeScreen() {
   if (screenEffect == 100) {

@@ -365,4 +365,9 @@ class ScriptEngine {
   // Back to the game through the closing cross-fade; at its end App::returnMode.
   void LeaveQuickPanel();
   // ---- end of the quick panels ----
+
+  // ---- choice menu and balloon window (scenario/modes/choice_menu.cpp, scenario/modes/balloon_window.cpp) ----
+  // One overlay layer (0-4) advanced and drawn onto `target` as the composition draws it onto the screen.
+  void DrawOverlayLayer(int layer, Picture* target);
+  // ---- end of choice menu and balloon window ----
 };

@@ -38,7 +38,7 @@ class MouseState {
   bool PollButtons();                                    // middle, left, right, then Ctrl
   bool SetPosition(plat::Window* window, int x, int y);  // signed 16-bit client coordinates
 
-  int8_t wheel = 0;  // 1 down, -1 up; written only while the save screen or the title runs
+  int8_t wheel = 0;  // 1 down, -1 up; written only while the save screen, the title or the choice menu runs
   uint8_t left = 0;
   uint8_t right = 0;
   uint8_t middle = 0;

@@ -127,7 +127,9 @@ std::vector<std::string> CheckMilestones(const std::string& tour, const std::str
   for (size_t i = 0; i < states.size(); ++i) {
     std::istringstream want(stateExpect[i]);
     const std::string fields = " " + states[i] + " ";
-    for (std::string field; want >> field;) EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i];
+    for (std::string field; want >> field;) {
+      EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i] << " (tour expects " << field << ")";
+    }
   }
   EXPECT_EQ(boxes, boxExpect) << out;
   return states;
@@ -180,6 +182,56 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_NE(card.At(318, 240), 0x405080u);
   EXPECT_NE(card.At(400, 219), 0x405080u);
 
+  // Balloons: the first skin at its place (40, 40); the sixth a frame built from window_05's mini frame, its four
+  // corner pieces at (420, 60) and 288 and 84 pixels on for two lines of at most 20 bytes.
+  const Pam balloon1 = ReadPam(ReadFile(fs::path(outA) / "balloon-1.pam"));
+  ASSERT_EQ(balloon1.width, 800);
+  EXPECT_EQ(balloon1.At(41, 41), 0xF0F0F0u);
+  EXPECT_EQ(balloon1.At(518, 150), 0xF0F0F0u);
+  EXPECT_NE(balloon1.At(39, 39), 0xF0F0F0u);
+  const Pam balloon6 = ReadPam(ReadFile(fs::path(outA) / "balloon-6.pam"));
+  ASSERT_EQ(balloon6.width, 800);
+  for (auto [x, y] : {std::pair{420, 60}, {708, 60}, {420, 144}, {708, 144}, {715, 151}})
+    EXPECT_EQ(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
+  EXPECT_EQ(balloon6.At(440, 60), 0xF0F0F0u);  // the top edge between the corners
+  EXPECT_NE(balloon6.At(716, 152), 0xFFC040u);
+  // The choice: three bars with their frames' top-left corners at (158, 140), (158, 240) and (158, 340); back at
+  // the choice after the game over, the taken first answer is drawn in its other colour and the others in white.
+  const Pam choice = ReadPam(ReadFile(fs::path(outA) / "choice.pam"));
+  const Pam retaken = ReadPam(ReadFile(fs::path(outA) / "choice-again.pam"));
+  ASSERT_EQ(choice.width, 800);
+  ASSERT_EQ(retaken.width, 800);
+  for (int top : {140, 240, 340}) {
+    EXPECT_EQ(choice.At(158, top), 0x6080C0u) << top;
+    EXPECT_EQ(choice.At(664, top + 70), 0x6080C0u) << top;
+    EXPECT_NE(choice.At(158, top - 1), 0x6080C0u) << top;
+  }
+  // Pixels of a bar's text area within 3 of a colour in every channel (dense glyphs stop a step short of full ink).
+  auto count = [](const Pam& p, int top, uint32_t colour) {
+    int n = 0;
+    for (int y = top + 10; y < top + 60; ++y) {
+      for (int x = 170; x < 650; ++x) {
+        bool near = true;
+        for (int shift : {0, 8, 16})
+          near = near && std::abs(int(p.At(x, y) >> shift & 255) - int(colour >> shift & 255)) <= 3;
+        n += near;
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(count(choice, 140, 0xA9BBFF), 0);
+  EXPECT_GT(count(retaken, 140, 0xA9BBFF), 20);
+  EXPECT_EQ(count(retaken, 140, 0xFFFFFF), 0);
+  for (int top : {240, 340}) {
+    EXPECT_GT(count(retaken, top, 0xFFFFFF), 20) << top;
+    EXPECT_EQ(count(retaken, top, 0xA9BBFF), 0) << top;
+  }
+  // Both answers taken in choice set 0 stay in the settings written at the end.
+  ASSERT_GT(config.size(), 0x28u);
+  EXPECT_EQ(config[0x26], 1);
+  EXPECT_EQ(config[0x27], 1);
+  EXPECT_EQ(config[0x28], 0);
+
   // The WAV holds the mixer's output of every frame run: at least up to the last state, whole stereo frames.
   const std::string wav = ReadFile(fs::path(outA) / "tour.wav");
   ASSERT_GE(wav.size(), 44u);
@@ -213,9 +265,9 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file :
-       {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png", "exit-panel.png",
-        "staffroll-movie.png", "staff-roll.png", "staff-roll-skipped.pam", "tour.wav"}) {
+  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png",
+                           "exit-panel.png", "staffroll-movie.png", "staff-roll.png", "staff-roll-skipped.pam",
+                           "balloon-1.pam", "balloon-6.pam", "choice.pam", "choice-again.pam", "tour.wav"}) {
     EXPECT_EQ(ReadFile(fs::path(outB) / file), ReadFile(fs::path(outA) / file)) << file;
   }
 }

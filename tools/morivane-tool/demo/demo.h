@@ -98,7 +98,8 @@ std::vector<uint8_t> AllSeenSettings();
 // The settings screen and voice page pictures and the sample voices (settings_pages.cpp).
 void AddSettingsPages(DemoGame& game);
 
-void AddMenuAndBacklog(DemoGame& game);    // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
-void AddSaveLoadPictures(DemoGame& game);  // save and load screens, quick panels (save_load.cpp)
+void AddMenuAndBacklog(DemoGame& game);     // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
+void AddSaveLoadPictures(DemoGame& game);   // save and load screens, quick panels (save_load.cpp)
+void AddChoiceAndBalloons(DemoGame& game);  // choice bars, balloon skins, their tour script (choice_balloons.cpp)
 
 }  // namespace demo

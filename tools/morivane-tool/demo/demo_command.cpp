@@ -36,6 +36,7 @@ constexpr AreaFn kAreas[] = {
     AddSettingsPages,
     AddExtras,
     AddSaveLoadPictures,
+    AddChoiceAndBalloons,
     AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };

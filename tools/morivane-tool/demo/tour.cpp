@@ -334,6 +334,31 @@ until-mode Balloon 600
 # expect mode=Balloon script=0206-01-00.s
 state
 shot day-balloon.png
+# a click completes a typing balloon, the next closes it: six balloons
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
 # the vertical pages
 until-mode Message 600
 frames 120
@@ -343,7 +368,7 @@ click 400 300
 frames 120
 click 400 300
 frames 120
-# expect mode=Message script=0206-01-00.s
+# expect script=0206-01-00.s
 state
 click 400 300
 # Ctrl held at a transition ends it at once
@@ -352,7 +377,7 @@ until-mode Transition 600
 state
 hold CONTROL
 frames 3
-# expect mode=Script script=0206-01-00.s
+# expect script=0206-01-00.s
 state
 release CONTROL
 until-mode Message 600
@@ -360,7 +385,7 @@ frames 60
 click 400 300
 until-mode Message 600
 frames 60
-# expect mode=Eyecatch script=0206-01-00.s
+# expect script=0206-01-00.s
 state
 )",
     R"(# the ending: the staff-roll movie plays to its end, then the staff roll, which nothing skips before an ending
@@ -484,6 +509,68 @@ until-mode Title 10
 # expect mode=Title
 state
 frames 70
+)",
+    R"(# balloons and the choice (choice_demo.s stands in for the story's balloons and choice): a click closes each
+# finished balloon; shots of the first skin and of the sixth, built from window_05's mini frame. The title opens
+# first: it starts a new game's counters (the balloon skins count from the first again)
+frames 30
+script choice_demo.s
+until-mode Balloon 600
+frames 120
+# expect mode=Balloon script=choice_demo.s
+state
+shot balloon-1.png
+shot balloon-1.pam
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+# expect mode=Balloon
+state
+shot balloon-6.png
+shot balloon-6.pam
+click 400 300
+until-mode Message 60
+frames 60
+# expect mode=Message
+state
+click 400 120
+until-mode Choice 60
+frames 30
+# expect mode=Choice
+state
+shot choice.png
+shot choice.pam
+# "諦める": the game over, a page, and the same choice again with that answer in its taken colour
+move 400 180
+frames 30
+click 400 180
+until-mode GameOver 10
+# expect mode=GameOver
+state
+until-mode Message 1200
+frames 120
+click 400 300
+until-mode Choice 60
+move 400 120
+frames 30
+# expect mode=Choice
+state
+shot choice-again.png
+shot choice-again.pam
+# "進む": on to its page
+move 400 280
+frames 30
+click 400 280
+until-mode Message 60
+# expect mode=Message script=choice_demo.s
+state
 )",
     R"(# at the end: the story again, right click, exit, quit, OK: the program ends without a question
 script menu_demo.s

@@ -1,0 +1,107 @@
+// system\ for the choice menu and the balloon window: the bar sheet with its sparkle, the five balloon skins; and a
+// small script of six balloons and a choice for the tour.
+#include <string>
+
+#include "demo/demo.h"
+
+namespace demo {
+namespace {
+
+// A bordered rectangle: `border` pixels of the edge colour around the fill.
+void Framed(Canvas& c, int x, int y, int w, int h, int border, uint32_t edge, uint32_t fill) {
+  c.FillRect(x, y, w, h, edge);
+  c.FillRect(x + border, y + border, w - 2 * border, h - 2 * border, fill);
+}
+
+// select_p.bmp: the plain bar (cool blue) on the left, the highlighted one (warm gold) on the right, each a
+// translucent back layer below and an opaque frame with a clear middle on top; a white sparkle at (0, 142).
+Canvas ChoiceBars() {
+  Canvas c(1014, 154, kTransparent);
+  const uint32_t backs[2] = {0xC0182A50u, 0xC0603C10u};
+  const uint32_t edges[2] = {0xFF6080C0u, 0xFFFFD070u};
+  for (int half = 0; half < 2; ++half) {
+    const int x = 507 * half;
+    c.FillRect(x, 71, 507, 71, backs[half]);
+    Framed(c, x, 0, 507, 71, 3, edges[half], kTransparent);
+  }
+  // The sparkle: bright in the middle, fading to its rim.
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const int d = (2 * x - 11) * (2 * x - 11) + (2 * y - 11) * (2 * y - 11);
+      const int a = d >= 121 ? 0 : 255 - d * 2;
+      if (a > 0) c.At(x, 142 + y) = uint32_t(a) << 24 | 0xFFFFF0u;
+    }
+  }
+  return c;
+}
+
+// window_0N.bmp: a 480 x 112 balloon of its own colour with its number; window_05 keeps a complete 60 x 54 mini
+// frame (8-pixel border on all four sides) in its top-left corner, whose pieces the sixth balloon is built from.
+Canvas BalloonSkin(int n) {
+  const uint32_t fills[5] = {0xE0284878u, 0xE0286040u, 0xE0783040u, 0xE0605010u, 0xE0403070u};
+  const uint32_t edge = 0xFFF0F0F0u;
+  Canvas c(480, 112, kTransparent);
+  Framed(c, 0, 0, 480, 112, n == 5 ? 8 : 4, edge, fills[n - 1]);
+  if (n == 5) {
+    c.FillRect(52, 0, 8, 54, edge);       // the mini frame's right edge
+    c.FillRect(0, 46, 60, 8, edge);       // and its bottom edge
+    c.FillRect(0, 0, 8, 8, 0xFFFFC040u);  // corners in their own colour, so the built frame shows them
+    c.FillRect(52, 0, 8, 8, 0xFFFFC040u);
+    c.FillRect(0, 46, 8, 8, 0xFFFFC040u);
+    c.FillRect(52, 46, 8, 8, 0xFFFFC040u);
+  }
+  DrawLabel(c, 440, 76, std::to_string(n), 24, 0xFFFFFF);
+  return c;
+}
+
+}  // namespace
+
+void AddChoiceAndBalloons(DemoGame& game) {
+  game.Add(Folder::System, "select_p.bmp", EncodeBmp32(ChoiceBars()));
+  for (int n = 1; n <= 5; ++n) {
+    game.Add(Folder::System, "window_0" + std::to_string(n) + ".bmp", EncodeBmp32(BalloonSkin(n)));
+  }
+  // Stands in for the story's balloons and choice until the tour is pointed at the story itself.
+  game.Add(Folder::Script, "choice_demo.s", Script(R"(# Six balloons in a row, a page, then a choice.
+FillPicture picture=1 colour=0x304860
+Transition code=39 time=500
+SetMessageId id=9100
+BalloonMessage x=40 y=40 text="ひとつめの吹き出し。"
+SetMessageId id=9101
+BalloonMessage x=300 y=150 text="ふたつめ。＄二行目です。"
+SetMessageId id=9102
+BalloonMessage x=-60 y=260 text="左にはみ出す三つめ。"
+SetMessageId id=9103
+BalloonMessage x=400 y=520 text="下にはみ出す四つめ。"
+SetMessageId id=9104
+BalloonMessage x=200 y=380 text="五つめ。"
+SetMessageId id=9105
+BalloonMessage x=420 y=60 text="六つめは枠から＄組み立てた吹き出し。"
+SetWindowStyle style=0
+SetMessageId id=9106
+Message text="どうする？"
+choice:
+ClearChoices
+AddChoice text="諦める" target=over
+AddChoice text="進む" target=go
+AddChoice text="見本を見る" target=show
+ShowChoices set=0
+over:
+SetAppMode mode=45
+FillPicture picture=1 colour=0x304860
+Transition code=39 time=500
+SetMessageId id=9107
+Message text="もう一度、選びなおす。"
+Jump target=choice
+go:
+SetMessageId id=9108
+Message text="先へ進んだ。"
+EndScript
+show:
+SetMessageId id=9109
+Message text="見本はまだない。"
+EndScript
+)"));
+}
+
+}  // namespace demo
