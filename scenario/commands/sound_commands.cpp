@@ -1,6 +1,7 @@
 // The sound commands: the music track, the story's effects with the one looping ambient sound, and the voices with
 // their per-character volumes and on/off groups.
 #include "engine/runtime/app.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/character_tables.h"
@@ -27,15 +28,6 @@ void DeleteMusic() {
   musicChannel->Stop();
   delete musicChannel;
   musicChannel = nullptr;
-}
-
-void DeleteEffect(int slot) {
-  SeChannel*& channel = effectChannels[slot];
-  if (channel == nullptr) return;
-  channel->StopFade();
-  channel->Stop();
-  delete channel;
-  channel = nullptr;
 }
 
 void DeleteVoice() {
@@ -151,7 +143,7 @@ void ScriptEngine::OpPlaySe(uint8_t* command, const CommandExtent& extent) {
     ambientPlaying = 1;
     // While skipping only the ambient loop is started.
     if (!EffectSkipped(CurrentSkipState()) || ambientLoop) {
-      DeleteEffect(slot);
+      DeleteEffectSlot(slot);
       SeChannel* channel = effectChannels[slot] = new SeChannel();
       if (channel->PlayFile(name)) {
         channel->SetVolume(theSettings.seVolume);
@@ -163,7 +155,7 @@ void ScriptEngine::OpPlaySe(uint8_t* command, const CommandExtent& extent) {
 }
 
 void ScriptEngine::OpStopSe(uint8_t*, const CommandExtent& extent) {
-  DeleteEffect(kAmbientSlot);
+  DeleteEffectSlot(kAmbientSlot);
   CopyField(theApp->loopSoundName, "");
   ambientPlaying = 0;
   ProceedPast(extent, AppMode::Script);
@@ -188,7 +180,7 @@ void ScriptEngine::OpPlaySeFadeIn(uint8_t* command, const CommandExtent& extent)
   if (slot == kAmbientSlot) {
     const std::string name = SoundName(StringOperand(command, extent));
     ambientPlaying = 1;
-    DeleteEffect(kAmbientSlot);
+    DeleteEffectSlot(kAmbientSlot);
     SeChannel* channel = effectChannels[kAmbientSlot] = new SeChannel();
     if (channel->PlayFile(name)) {
       channel->Prepare();

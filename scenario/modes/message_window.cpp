@@ -5,6 +5,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
@@ -43,15 +44,6 @@ void DeleteVoice() {
   voiceChannel = nullptr;
 }
 
-void DeleteEffect(int slot) {
-  SeChannel*& channel = effectChannels[slot];
-  if (channel == nullptr) return;
-  channel->StopFade();
-  channel->Stop();
-  delete channel;
-  channel = nullptr;
-}
-
 void Advance(ScriptEngine& engine, bool byAuto) {
   ClearLeft();
   if (byAuto) {
@@ -81,7 +73,7 @@ bool TakeSpeakerLine(ScriptEngine& engine, const char* text) {
 
 void StopPageSounds() {
   DeleteVoice();
-  DeleteEffect(0);
+  DeleteEffectSlot(0);
 }
 
 void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime) {

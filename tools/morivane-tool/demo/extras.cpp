@@ -12,6 +12,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/runtime/settings.h"
 #include "scenario/cg_name_table.h"
+#include "screens/scene_replay_screen.h"
 
 namespace demo {
 namespace {
@@ -135,29 +136,13 @@ void Reduce(const DemoGame& game, const std::string& file, Canvas& into, int x, 
 constexpr const char* kSceneBackgrounds[16] = {"",         "e003.bmp", "e005.bmp", "e006.bmp", "e007.bmp", "e010.bmp",
                                                "e011.bmp", "e020.bmp", "e021.bmp", "e009.bmp", "e015.bmp", "e016.bmp",
                                                "e026.bmp", "e027.bmp", "e036.bmp", "eh001.bmp"};
-constexpr const char* kSceneScripts[16] = {"",
-                                           "0220-02-06.s",
-                                           "0217-02-12H.s",
-                                           "0220-02-12H.s",
-                                           "0210-12-01H.s",
-                                           "0216-05-03H.s",
-                                           "0207-13-03H.s",
-                                           "0208-13-01H.s",
-                                           "0210-03-01H.s",
-                                           "0214-05-00.s",
-                                           "0215-10-02H.s",
-                                           "0216-04-03H.s",
-                                           "0217-01-05H.s",
-                                           "0210-10-00.s",
-                                           "0207-13-01H.s",
-                                           "0215-08-03H.s"};
 constexpr const char* kSceneTracks[16] = {"",      "ama03", "ama05", "ama07", "ama08", "ama09", "ama10", "ama11",
                                           "ama13", "ama09", "ama14", "ama15", "ama16", "ama17", "ama18", "ama19"};
 
 void AddScenes(DemoGame& game) {
   // Scene 1 as the story reaches it after the ann sequence; its LoadScript of the ending only clears the slots in a
   // replay.
-  game.Add(Folder::Script, kSceneScripts[1], Script(R"(# Scene 1.
+  game.Add(Folder::Script, SceneScriptTable[1], Script(R"(# Scene 1.
 SetFlag scene=0
 LoadBackground picture=1 name="e003.bmp"
 LoadCharacter slot=2 name="yur100a.bmp"
@@ -176,7 +161,7 @@ EndScript
                              kSceneBackgrounds[n] + "\"\nTransition code=39 time=500\nPlayBgm loop=1 name=\"" +
                              kSceneTracks[n] + "\"\nSetMessageId id=" + std::to_string(7000 + 2 * n) +
                              "\nMessage text=\"（場面" + std::to_string(n) + "）\"\nEndScript\n";
-    game.Add(Folder::Script, kSceneScripts[n], Script(text));
+    game.Add(Folder::Script, SceneScriptTable[n], Script(text));
   }
   // The story's part in the extras for the tour of a fresh game: an ending, scenes 1 and 9 and slot 1's first three
   // pictures seen, then the title.
