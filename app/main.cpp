@@ -8,6 +8,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_prompt.h"
 #include "platform/sdl/sdl_sound_output.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   host->openMovie = [h = host.get()](std::string_view path) {
     return plat::OpenFfmpegMovie(path, {h->files.get(), h->clock.get(), h->window.get(), soundDevice.device.get()});
   };
-  // PROMPT SEAM: host->prompt, the comment dialog, once it exists.
+  // PROMPT SEAM: the comment dialog, drawn over the frozen window picture with its own glyph source.
+  host->prompt = plat::MakeSdlPrompt(host->window.get());
   host->Install();
   const int code = WinMain(options);
   // The device goes at program exit, before the host that opened it.
