@@ -65,6 +65,23 @@ void DrawRipple(ScriptEngine& e) {
   e.duration = static_cast<int32_t>(static_cast<uint32_t>(e.duration) + 2u);  // two degrees a frame
 }
 
+// The layers that will be drawn this frame, where they were and where their tween puts them, put back from the stage:
+// a blended layer drawn again over last frame's copy of itself would thicken frame by frame until it is opaque.
+void RestoreLayerArea(ScriptEngine& e) {
+  Rect box{800, 600, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 5; ++k) {
+      if (OverlayLayers[k] == nullptr || e.layerActive[k] == 0) continue;
+      if (pass == 1) e.UpdateLayerTween(k);
+      box = Union(box, LayerRect(e, k));
+    }
+  }
+  box = Rect{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, 800), std::min(box.bottom, 600)};
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  CopyArea(Slot(PictureSlot::Screen), Slot(PictureSlot::Stage), box.left, box.top, box.right - box.left,
+           box.bottom - box.top);
+}
+
 // The area of the screen that may have changed since the last frame, restored from the stage, by mode.
 void RestoreChanged(ScriptEngine& e) {
   Picture* screen = Slot(PictureSlot::Screen);
@@ -75,11 +92,15 @@ void RestoreChanged(ScriptEngine& e) {
   const AppMode mode = theApp->mode;
   if (mode == AppMode::Message && e.windowStyle == 0) {
     const Rect r{kWindowX, kWindowTop, kWindowX + cw, kWindowTop + ch};
+    RestoreLayerArea(e);
     CopyArea(screen, stage, r.left, r.top, cw, ch);
     theApp->dirtyRect = r;
   } else if (mode == AppMode::Message) {
     // The hidden full-screen page shows the scene without text, which the stage does not hold.
-    if (e.windowHidden == 0) CopyArea(screen, stage, 22, 19, cw + 44 - 22, ch + 38 - 19);
+    if (e.windowHidden == 0) {
+      RestoreLayerArea(e);
+      CopyArea(screen, stage, 22, 19, cw + 44 - 22, ch + 38 - 19);
+    }
   } else if (mode == AppMode::LayerWait) {
     Rect box = LayerRect(e, 0);
     for (int k = 1; k < 5; ++k) {
@@ -94,6 +115,7 @@ void RestoreChanged(ScriptEngine& e) {
   } else if (mode == AppMode::Balloon) {
     const Rect balloon{e.balloonX, e.balloonY, e.balloonX + e.balloonWidth + 30, e.balloonY + e.balloonHeight};
     const Rect r = Union(LayerRect(e, 0), balloon);
+    RestoreLayerArea(e);
     CopyArea(screen, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
     theApp->dirtyRect = r;
   } else {

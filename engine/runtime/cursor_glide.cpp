@@ -1,13 +1,16 @@
 // Cursor glide.
 #include "engine/runtime/cursor_glide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/runtime/input.h"
 
 uint16_t CursorGlideAngle(uint32_t elapsedMs) {
-  return static_cast<uint16_t>(uint64_t{elapsedMs} * 90 / kCursorGlideMs);
+  // Held at the end: a stalled frame (a modal box, a suspend) must end the glide, not wrap it back to its start.
+  const uint64_t angle = uint64_t{elapsedMs} * 90 / kCursorGlideMs;
+  return static_cast<uint16_t>(std::min<uint64_t>(angle, 90));
 }
 
 int CursorGlideCoordinate(int origin, int target, uint16_t angle) {

@@ -10,7 +10,7 @@ class Window;
 
 inline constexpr uint32_t kCursorGlideMs = 150;
 
-// The glide's angle, 0 at the start and 90 at the end: elapsed x 90 / 150, kept in 16 bits as the menus keep it.
+// The glide's angle, 0 at the start and 90 at the end: elapsed x 90 / 150, held at 90 however late the frame.
 uint16_t CursorGlideAngle(uint32_t elapsedMs);
 
 // One coordinate of the glide at an angle: target + trunc((origin - target) x sin(angle + 90 degrees)).

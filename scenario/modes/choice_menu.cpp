@@ -161,11 +161,9 @@ void SetUp(ScriptEngine& e) {
 
 void Glide(ScriptEngine& e) {
   const uint32_t now = NowMs();
-  // The angle in 64 bits: a stalled frame must end the glide, not wrap it back to its start.
-  const uint64_t g = uint64_t{now - S::lastStep} * 90 / kCursorGlideMs;
-  e.level = static_cast<uint16_t>(std::min<uint64_t>(g, 90));
+  e.level = CursorGlideAngle(now - S::lastStep);
   const bool skipped = CtrlHeld();
-  if (g < 90 && !skipped) {
+  if (e.level < 90 && !skipped) {
     StepCursorGlide(e.hwnd, e.quickGlideStart, e.quickGlideTarget, S::lastStep, now);
     return;
   }

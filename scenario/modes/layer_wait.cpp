@@ -40,7 +40,11 @@ void CompleteLayers(ScriptEngine& e) {
   for (int c = 0; c < 5; ++c) {
     if (!HasPicture(c)) continue;
     for (int i = 0; i < 8; ++i) e.layerMotion[kCurrent + i][c] = e.layerMotion[kEnd + i][c];
-    if (e.anyFading != 0) e.layerMotion[kLevel][c] = e.fadeOut[c] != 0 ? 0 : e.layerMotion[kFadeInLevel][c];
+    if (e.anyFading != 0) {
+      e.layerMotion[kLevel][c] = e.fadeOut[c] != 0 ? 0 : e.layerMotion[kFadeInLevel][c];
+      // The fade is over: left running, the next frame's tween would take the level back from the fade's clock.
+      e.fading[c] = 0;
+    }
     e.tweenTime[c] = 0;
   }
 }

@@ -163,6 +163,43 @@ TEST_F(Composition, LayersByLevelAndDepth) {
   EXPECT_EQ(Red(150, 150), 128);
 }
 
+// A blended layer over a grey stage looks the same in every frame of the modes that restore only part of the screen:
+// what the layer covers is put back before it is drawn again, so it does not thicken towards opaque.
+TEST_F(Composition, BlendedLayersKeepTheirLevelFrameAfterFrame) {
+  struct Case {
+    const char* name;
+    AppMode mode;
+    uint8_t style;
+    int layer;
+  };
+  const Case cases[] = {{"message", AppMode::Message, 0, 0},
+                        {"message, layer 2", AppMode::Message, 0, 2},
+                        {"vertical", AppMode::Message, 1, 4},
+                        {"balloon, layer 1", AppMode::Balloon, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Composite(c.style == 0 ? 783 : 300, c.style == 0 ? 171 : 200);
+    Stage()->FillRect(0, 0, 800, 600, 0x808080);
+    Screen()->FillRect(0, 0, 800, 600, 0x808080);
+    for (auto& layer : OverlayLayers) Replace(layer, nullptr);
+    std::fill(std::begin(engine->layerActive), std::end(engine->layerActive), uint8_t{0});
+    Replace(OverlayLayers[c.layer], Solid(100, 100, 0xFFFFFFFFu));
+    engine->layerActive[c.layer] = 1;
+    Place(c.layer, 500, 50, 100, 100, 100, 100, 96);
+    engine->windowStyle = c.style;
+    engine->windowHidden = 0;
+    engine->balloonX = 10, engine->balloonY = 300, engine->balloonWidth = 100, engine->balloonHeight = 50;
+    theApp->mode = c.mode;
+    engine->ComposeScreen();
+    const int once = Red(550, 100);
+    EXPECT_GT(once, 128);
+    EXPECT_LT(once, 200);
+    for (int frame = 0; frame < 30; ++frame) engine->ComposeScreen();
+    EXPECT_EQ(Red(550, 100), once);
+    EXPECT_EQ(Red(499, 100), 128);
+  }
+}
+
 TEST_F(Composition, RippleShiftsRowsBySineOfRowAndPhase) {
   engine->screenEffect = 100;
   engine->duration = 0;

@@ -246,6 +246,10 @@ TEST_F(LayerModes, TheLayerWaitEndsByItsTimerOrCompletesTheLayers) {
       EXPECT_EQ(theApp->dirtyRect.bottom, 130);
       EXPECT_EQ(engine->snowArea.right, 100) << "the snow area is the first layer's";
       EXPECT_EQ(FramesToScript(20, 100), c.frames - 1);
+      // Later compositions keep the completed level instead of taking the fade up again from its clock.
+      engine->ComposeScreen();
+      EXPECT_EQ(Level(0), 200);
+      EXPECT_EQ(Level(3), 200);
     } else {
       EXPECT_EQ(FramesToScript(20, 100), c.frames);
       EXPECT_EQ(theMouseState->left, 0);

@@ -25,8 +25,22 @@ TEST(CursorGlide, AngleAndCoordinatesFollowTheCosineEase) {
     EXPECT_EQ(CursorGlideAngle(c.ms), c.angle);
     EXPECT_EQ(CursorGlideCoordinate(100, 759, c.angle), c.x);
   }
-  // The angle is kept in 16 bits, as the menus keep it: a stalled frame wraps instead of saturating.
-  EXPECT_EQ(CursorGlideAngle(1'000'000), static_cast<uint16_t>(1'000'000ull * 90 / 150));
+}
+
+TEST(CursorGlide, AStalledFrameEndsTheGlideInsteadOfWrapping) {
+  mvtest::ShellHarness h;
+  ASSERT_EQ(h.Start(), StartResult::Running);
+  plat::HeadlessWindow& w = h.host().window;
+  const int16_t origin[2] = {10, 20};
+  const int16_t target[2] = {397, 252};
+  // 109,227 ms is the first stall whose 16-bit angle would wrap to 0; the others wrap to other small angles.
+  for (const uint32_t stall : {151u, 109'227u, 1'000'000u, 0xFFFF'FFFFu}) {
+    SCOPED_TRACE(stall);
+    EXPECT_EQ(CursorGlideAngle(stall), 90);
+    const size_t before = w.Warps().size();
+    EXPECT_TRUE(StepCursorGlide(&w, origin, target, 5000, 5000 + stall));
+    EXPECT_EQ(w.Warps().size(), before) << "an ended glide does not move the cursor";
+  }
 }
 
 TEST(CursorGlide, StepsMoveTheCursorUntilTheEndOrCtrl) {
