@@ -14,6 +14,7 @@
 #include "harness/sound_render.h"
 #include "platform/cp932.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
+#include "scenario/opcode_runs.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
@@ -56,6 +57,7 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& head, cons
 
 Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err)
     : h_(h), options_(std::move(options)), out_(out), err_(err) {
+  opcodeRuns.fill(0);
   // The real movie player on the headless host, waiting for its decoder so that every run gives the same shots.
   plat::HeadlessHost& host = h_.host();
   host.openMovie = [&host](std::string_view path) {
@@ -74,11 +76,16 @@ Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::o
 
 Player::~Player() { h_.host().dialogs.onShow = nullptr; }
 
+Coverage Player::GetCoverage() const { return Coverage{modeFrames_, opcodeRuns}; }
+
 bool Player::Step() {
   ++frame_;
   const uint64_t target = frame_ * 1000 / uint64_t(options_.fps);
   const bool alive = h_.Frame(static_cast<uint32_t>(target - ms_));
   ms_ = target;
+  if (theApp != nullptr && static_cast<int>(theApp->mode) < kAppModeCount) {
+    ++modeFrames_[static_cast<size_t>(theApp->mode)];
+  }
   const uint64_t audioTarget = ms_ * kMixRate / 1000;
   RenderSoundFrames(audioTarget - audioFrames_, options_.captureAudio ? &audio_ : nullptr);
   audioFrames_ = audioTarget;

@@ -8,12 +8,14 @@
 // `ended at line N`; a save that could not be written or a refused load gives `save N: ...` or `load N: refused: ...`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "harness/coverage.h"
 #include "harness/events.h"
 #include "harness/program_harness.h"
 
@@ -41,6 +43,8 @@ class Player {
   uint64_t ElapsedMs() const { return ms_; }
   // 44,100 Hz 16-bit stereo, interleaved: what the mixer rendered over the frames run (with captureAudio).
   const std::vector<int16_t>& Audio() const { return audio_; }
+  // The modes entered and the opcodes run since this player was made.
+  Coverage GetCoverage() const;
 
  private:
   bool Step();  // one frame; false once the program has ended
@@ -53,6 +57,7 @@ class Player {
   std::ostream& err_;
   uint64_t frame_ = 0, ms_ = 0, audioFrames_ = 0;
   std::vector<int16_t> audio_;
+  std::array<uint64_t, kAppModeCount> modeFrames_{};
   bool answerYes_ = true;
   bool menuHeld_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "scenario/commands/command.h"
 #include "scenario/fixed_field.h"
+#include "scenario/opcode_runs.h"
 #include "scenario/script_engine.h"
 
 namespace {
@@ -203,6 +204,7 @@ bool ScriptEngine::JumpTo(int32_t target, size_t commandOffset) {
 
 void ScriptEngine::Dispatch(uint8_t* command, const CommandExtent& extent) {
   const Command c{*this, command, extent, static_cast<size_t>(command - scriptBase)};
+  ++opcodeRuns[command[0]];
   kCommandHandlers[command[0]](c);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,13 +141,46 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const fs::path game = CopyDemo("a"), again = CopyDemo("b");
   const std::string tour = ReadFile(Demo() / "tour.txt");
   const std::string outA = (work_.Root() / "shots-a").string(), outB = (work_.Root() / "shots-b").string();
-  Run a = PlayTool(game, tour, "--out '" + outA + "' --audio '" + outA + "/tour.wav'");
+  Run a = PlayTool(game, tour, "--coverage --out '" + outA + "' --audio '" + outA + "/tour.wav'");
   ASSERT_EQ(a.code, 0) << a.err;
-  const std::vector<std::string> states = CheckMilestones(tour, a.out);
+  const size_t coverageAt = a.out.find("coverage modes=");
+  ASSERT_NE(coverageAt, std::string::npos) << "no coverage at the end";
+  const std::string played = a.out.substr(0, coverageAt);
+  const std::vector<std::string> states = CheckMilestones(tour, played);
   ASSERT_FALSE(states.empty());
-  const std::vector<std::string> lines = Lines(a.out);
+  const std::vector<std::string> lines = Lines(played);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
+
+  // The coverage: a count line and as many entries for modes and for opcodes, every mode a milestone shows among
+  // them with frames, and every opcode named.
+  std::vector<std::string> modes, opcodes;
+  size_t modeCount = 0, opcodeCount = 0;
+  for (const std::string& line : Lines(a.out.substr(coverageAt))) {
+    if (std::sscanf(line.c_str(), "coverage modes=%zu", &modeCount) == 1) continue;
+    if (std::sscanf(line.c_str(), "coverage opcodes=%zu", &opcodeCount) == 1) continue;
+    char name[64];
+    unsigned long long n = 0;
+    int value = -1;
+    if (std::sscanf(line.c_str(), "mode %63s frames=%llu", name, &n) == 2 && n > 0) {
+      modes.push_back(name);
+    } else if (std::sscanf(line.c_str(), "opcode %d %63s runs=%llu", &value, name, &n) == 3 && n > 0 && value >= 0 &&
+               value < 75 && value != 31 && value != 32) {
+      opcodes.push_back(name);
+    } else {
+      ADD_FAILURE() << "not a coverage line: " << line;
+    }
+  }
+  EXPECT_EQ(modes.size(), modeCount);
+  EXPECT_EQ(opcodes.size(), opcodeCount);
+  EXPECT_GT(opcodes.size(), 40u) << "the story runs most commands";
+  for (const std::string& state : states) {
+    const size_t at = state.find(" mode=");
+    ASSERT_NE(at, std::string::npos) << state;
+    const std::string mode = state.substr(at + 6, state.find(' ', at + 6) - at - 6);
+    if (mode == "ScriptCheck") continue;
+    EXPECT_NE(std::find(modes.begin(), modes.end(), mode), modes.end()) << mode << " missing from the coverage";
+  }
   EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
   const std::string config = ReadFile(game / "save" / "Config.dat");
   ASSERT_GT(config.size(), 0x1Au);
@@ -262,7 +297,7 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_GT(fading, 200);
   EXPECT_LT(after, 10);
 
-  Run b = PlayTool(again, tour, "--out '" + outB + "' --audio '" + outB + "/tour.wav'");
+  Run b = PlayTool(again, tour, "--coverage --out '" + outB + "' --audio '" + outB + "/tour.wav'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
   for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.png", "backlog.png", "menu.png",
@@ -300,6 +335,35 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
     Run r = PlayTool(c.game, c.events);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out.find("coverage"), std::string::npos) << "coverage only when asked";
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// --coverage: the frames of each mode entered and the runs of each opcode, after the play's own lines; an option
+// the tool does not know is refused with the usage.
+TEST_F(Play, CoverageListsTheModesEnteredAndTheOpcodesRun) {
+  const fs::path game = CopyDemo("game");
+  struct Case {
+    const char* events;
+    const char* args;
+    int code;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {"frames 3\nstate\n", "--coverage", 0,
+       "frame=3 ms=50 mode=Logo script=- pc=- message=0 bgm=-\ncoverage modes=1\nmode Logo frames=3\n"
+       "coverage opcodes=0\n",
+       ""},
+      {"script 0206-01-00.s\nuntil-mode Message 600\n", "--coverage", 0, "\nopcode 0 Message runs=1\n", ""},
+      {"frames 1\n", "--cover", 1, "", "[--coverage]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    Run r = PlayTool(game, c.events, c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -20,7 +20,7 @@ constexpr int kBadEvents = 1, kBadGameDir = 2;
 
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
-               "[--glyphs fake|freetype] [--script-check]\n";
+               "[--glyphs fake|freetype] [--script-check] [--coverage]\n";
   return kBadEvents;
 }
 
@@ -29,6 +29,7 @@ int RunPlay(const std::vector<std::string>& args) {
   harness::PlayOptions options;
   std::string audioPath;
   bool realGlyphs = true;
+  bool coverage = false;
   StartOptions start;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -53,6 +54,8 @@ int RunPlay(const std::vector<std::string>& args) {
       realGlyphs = v == "freetype";
     } else if (a == "--script-check") {
       start.scriptCheck = true;
+    } else if (a == "--coverage") {
+      coverage = true;
     } else if (a.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -98,6 +101,7 @@ int RunPlay(const std::vector<std::string>& args) {
       return kBadGameDir;
   }
   const int code = player.Run(*events);
+  if (coverage) harness::WriteCoverage(std::cout, player.GetCoverage());
   if (!audioPath.empty() && !harness::WriteWav(audioPath, player.Audio())) {
     std::cerr << "play: cannot write " << audioPath << "\n";
     return kBadEvents;
@@ -108,5 +112,6 @@ int RunPlay(const std::vector<std::string>& args) {
 }  // namespace
 
 const tool::Command tool::kPlay{
-    "play", "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype] [--script-check]",
+    "play",
+    "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype] [--script-check] [--coverage]",
     "run the program headless on a game folder from an events file", RunPlay, true};

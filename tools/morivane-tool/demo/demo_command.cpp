@@ -3,10 +3,12 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
 #include "demo/demo.h"
+#include "demo/output_checks.h"
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "output_file.h"
@@ -83,6 +85,9 @@ int RunDemo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;
   }
+  const std::vector<std::string> failures = CheckScripts(game);
+  for (const std::string& f : failures) std::fprintf(stderr, "demo: %s\n", f.c_str());
+  if (!failures.empty()) return 1;
   std::error_code ec;
   std::filesystem::create_directories(out / "save", ec);
   if (ec) {
@@ -90,6 +95,9 @@ int RunDemo(const std::vector<std::string>& args) {
     return 1;
   }
   const auto& files = game.Files();
+  // Everything is built and measured first, so a demo over the size limit writes nothing.
+  std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
+  uint64_t total = 0;
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
@@ -100,9 +108,21 @@ int RunDemo(const std::vector<std::string>& args) {
       std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
       return 1;
     }
-    if (!Write(out / kind.archive, *archive)) return 1;
+    total += archive->size();
+    archives.emplace_back(out / kind.archive, std::move(*archive));
   }
-  if (auto loose = files.find(Folder::Game); loose != files.end()) {
+  auto loose = files.find(Folder::Game);
+  if (loose != files.end()) {
+    for (const auto& [name, bytes] : loose->second) total += bytes.size();
+  }
+  if (const std::string tooLarge = CheckSize(total); !tooLarge.empty()) {
+    std::fprintf(stderr, "demo: %s\n", tooLarge.c_str());
+    return 1;
+  }
+  for (const auto& [path, bytes] : archives) {
+    if (!Write(path, bytes)) return 1;
+  }
+  if (loose != files.end()) {
     for (const auto& [name, bytes] : loose->second) {
       if (!Write(out / name, bytes)) return 1;
     }
