@@ -113,8 +113,9 @@ LoadScript name="opning.s"
 day:
 LoadScript name="0206-01-00.s"
 )"));
-  // The opening: the prologue, then the first day.
-  game.Add(Folder::Script, "opning.s", Script(R"(SetAppMode mode=26
+  // The opening: the movie, the prologue, then the first day.
+  game.Add(Folder::Script, "opning.s", Script(R"(SetAppMode mode=24
+SetAppMode mode=26
 LoadScript name="0206-01-00.s"
 )"));
 }

@@ -62,7 +62,15 @@ until-mode Script 600
 # expect mode=Script script=start.s
 state
 )",
-    R"(# the opening: Ctrl through the prologue, then the first day's date card and its first page
+    R"(# the opening: the movie, a shot a second in, a click to leave it; Ctrl through the prologue; then the first
+# day's date card and its first page
+until-mode OpeningMovie 600
+# expect mode=OpeningMovie script=opning.s
+state
+ms 1000
+shot opening-movie.png
+click 400 300
+frames 2
 until-mode Prologue 600
 # expect mode=Prologue script=opning.s
 state
