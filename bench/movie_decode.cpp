@@ -37,14 +37,14 @@ void Paint(int index, uint32_t* px) {
 }  // namespace
 
 int main() {
-  plat::MpegMovieSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  spec.fps = kFps;
-  spec.frames = kFrames;
-  spec.toneHz = 440;
-  spec.paint = Paint;
-  auto bytes = plat::EncodeMpegMovie(spec);
+  plat::MpegMovieRecipe recipe;
+  recipe.width = kW;
+  recipe.height = kH;
+  recipe.fps = kFps;
+  recipe.frames = kFrames;
+  recipe.toneHz = 440;
+  recipe.paint = Paint;
+  auto bytes = plat::EncodeMpegMovie(recipe);
   if (!bytes) {
     std::fprintf(stderr, "movie_decode: the encoders refuse the movie\n");
     return 1;

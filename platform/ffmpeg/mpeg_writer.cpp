@@ -65,22 +65,22 @@ struct Writer {
   std::vector<uint8_t> bytes;
 };
 
-bool OpenVideo(Writer& w, const MpegMovieSpec& spec) {
+bool OpenVideo(Writer& w, const MpegMovieRecipe& recipe) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
   if (codec == nullptr) return false;
   w.video = avcodec_alloc_context3(codec);
   AVCodecContext* c = w.video;
-  c->width = spec.width;
-  c->height = spec.height;
-  c->time_base = AVRational{1, spec.fps};
-  c->framerate = AVRational{spec.fps, 1};
+  c->width = recipe.width;
+  c->height = recipe.height;
+  c->time_base = AVRational{1, recipe.fps};
+  c->framerate = AVRational{recipe.fps, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->gop_size = 12;
   c->max_b_frames = 0;
   // A fixed, fine quantiser: flat colour fields come back within a few levels.
   c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
   c->global_quality = FF_QP2LAMBDA * 3;
-  c->bit_rate = int64_t{spec.width} * spec.height * spec.fps / 2;
+  c->bit_rate = int64_t{recipe.width} * recipe.height * recipe.fps / 2;
   c->thread_count = 1;
   if (w.fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(c, codec, nullptr) < 0) return false;
@@ -88,7 +88,7 @@ bool OpenVideo(Writer& w, const MpegMovieSpec& spec) {
   if (w.videoStream == nullptr) return false;
   w.videoStream->time_base = c->time_base;
   if (avcodec_parameters_from_context(w.videoStream->codecpar, c) < 0) return false;
-  w.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR0, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+  w.sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGR0, recipe.width, recipe.height, AV_PIX_FMT_YUV420P,
                          SWS_BILINEAR, nullptr, nullptr, nullptr);
   return w.sws != nullptr;
 }
@@ -111,25 +111,25 @@ bool OpenAudio(Writer& w) {
   return avcodec_parameters_from_context(w.audioStream->codecpar, c) >= 0;
 }
 
-bool WriteVideoFrame(Writer& w, const MpegMovieSpec& spec, int index, std::vector<uint32_t>& xrgb) {
+bool WriteVideoFrame(Writer& w, const MpegMovieRecipe& recipe, int index, std::vector<uint32_t>& xrgb) {
   std::fill(xrgb.begin(), xrgb.end(), 0u);
-  if (spec.paint) spec.paint(index, xrgb.data());
+  if (recipe.paint) recipe.paint(index, xrgb.data());
   AVFrame* f = w.frame;
   av_frame_unref(f);
   f->format = AV_PIX_FMT_YUV420P;
-  f->width = spec.width;
-  f->height = spec.height;
+  f->width = recipe.width;
+  f->height = recipe.height;
   if (av_frame_get_buffer(f, 0) < 0) return false;
   const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(xrgb.data())};
-  const int srcStride[1] = {spec.width * 4};
-  sws_scale(w.sws, src, srcStride, 0, spec.height, f->data, f->linesize);
+  const int srcStride[1] = {recipe.width * 4};
+  sws_scale(w.sws, src, srcStride, 0, recipe.height, f->data, f->linesize);
   f->pts = index;
   f->quality = w.video->global_quality;
   return w.Encode(w.video, w.videoStream, f);
 }
 
 // The encoder takes whole frames only: samples from `total` on are silence.
-bool WriteAudioFrame(Writer& w, const MpegMovieSpec& spec, int64_t first, int count, int64_t total) {
+bool WriteAudioFrame(Writer& w, const MpegMovieRecipe& recipe, int64_t first, int count, int64_t total) {
   AVFrame* f = w.frame;
   av_frame_unref(f);
   f->format = AV_SAMPLE_FMT_S16;
@@ -143,7 +143,7 @@ bool WriteAudioFrame(Writer& w, const MpegMovieSpec& spec, int64_t first, int co
     const auto s =
         first + i >= total
             ? int16_t{0}
-            : static_cast<int16_t>(std::lround(16384.0 * std::sin(2.0 * std::numbers::pi * spec.toneHz * t)));
+            : static_cast<int16_t>(std::lround(16384.0 * std::sin(2.0 * std::numbers::pi * recipe.toneHz * t)));
     pcm[2 * i] = pcm[2 * i + 1] = s;
   }
   f->pts = first;
@@ -152,9 +152,9 @@ bool WriteAudioFrame(Writer& w, const MpegMovieSpec& spec, int64_t first, int co
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieSpec& spec) {
-  if ((!spec.video && !spec.sound) || spec.fps <= 0 || spec.frames <= 0 || spec.width <= 0 || spec.height <= 0 ||
-      spec.width % 2 != 0 || spec.height % 2 != 0) {
+std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieRecipe& recipe) {
+  if ((!recipe.video && !recipe.sound) || recipe.fps <= 0 || recipe.frames <= 0 || recipe.width <= 0 ||
+      recipe.height <= 0 || recipe.width % 2 != 0 || recipe.height % 2 != 0) {
     return std::nullopt;
   }
   av_log_set_level(AV_LOG_FATAL);
@@ -172,24 +172,24 @@ std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieSpec& spec) {
   w.frame = av_frame_alloc();
   w.packet = av_packet_alloc();
   if (w.frame == nullptr || w.packet == nullptr) return std::nullopt;
-  if (spec.video && !OpenVideo(w, spec)) return std::nullopt;
-  if (spec.sound && !OpenAudio(w)) return std::nullopt;
+  if (recipe.video && !OpenVideo(w, recipe)) return std::nullopt;
+  if (recipe.sound && !OpenAudio(w)) return std::nullopt;
   if (avformat_write_header(w.fmt, nullptr) < 0) return std::nullopt;
 
-  std::vector<uint32_t> xrgb(size_t(spec.width) * size_t(spec.height));
-  const int64_t totalSamples = int64_t{spec.frames} * kRate / spec.fps;
+  std::vector<uint32_t> xrgb(size_t(recipe.width) * size_t(recipe.height));
+  const int64_t totalSamples = int64_t{recipe.frames} * kRate / recipe.fps;
   int64_t samples = 0;
-  for (int i = 0; i < spec.frames; ++i) {
-    if (spec.video && !WriteVideoFrame(w, spec, i, xrgb)) return std::nullopt;
+  for (int i = 0; i < recipe.frames; ++i) {
+    if (recipe.video && !WriteVideoFrame(w, recipe, i, xrgb)) return std::nullopt;
     // Sound up to the end of this frame, in the encoder's whole frames.
-    const int64_t until = std::min(totalSamples, int64_t{i + 1} * kRate / spec.fps);
-    while (spec.sound && samples < until) {
-      if (!WriteAudioFrame(w, spec, samples, w.audio->frame_size, totalSamples)) return std::nullopt;
+    const int64_t until = std::min(totalSamples, int64_t{i + 1} * kRate / recipe.fps);
+    while (recipe.sound && samples < until) {
+      if (!WriteAudioFrame(w, recipe, samples, w.audio->frame_size, totalSamples)) return std::nullopt;
       samples += w.audio->frame_size;
     }
   }
-  if (spec.video && !w.Encode(w.video, w.videoStream, nullptr)) return std::nullopt;
-  if (spec.sound && !w.Encode(w.audio, w.audioStream, nullptr)) return std::nullopt;
+  if (recipe.video && !w.Encode(w.video, w.videoStream, nullptr)) return std::nullopt;
+  if (recipe.sound && !w.Encode(w.audio, w.audioStream, nullptr)) return std::nullopt;
   if (av_write_trailer(w.fmt) < 0) return std::nullopt;
   avio_flush(w.fmt->pb);
   return std::move(w.bytes);

@@ -9,7 +9,7 @@
 
 namespace plat {
 
-struct MpegMovieSpec {
+struct MpegMovieRecipe {
   int width = 160, height = 120;  // even sizes
   int fps = 25;
   int frames = 25;
@@ -20,7 +20,7 @@ struct MpegMovieSpec {
   std::function<void(int index, uint32_t* xrgb)> paint;
 };
 
-// The bytes of the movie; nullopt when an encoder refuses the spec. The same spec gives the same bytes.
-std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieSpec& spec);
+// The bytes of the movie; nullopt when an encoder refuses the recipe. The same recipe gives the same bytes.
+std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieRecipe& recipe);
 
 }  // namespace plat

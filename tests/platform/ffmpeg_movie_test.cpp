@@ -33,8 +33,8 @@ void PaintIndex(int w, int h, int index, uint32_t* px) {
   }
 }
 
-plat::MpegMovieSpec Spec(int w, int h, bool video = true, bool sound = true) {
-  plat::MpegMovieSpec s;
+plat::MpegMovieRecipe Recipe(int w, int h, bool video = true, bool sound = true) {
+  plat::MpegMovieRecipe s;
   s.width = w;
   s.height = h;
   s.video = video;
@@ -64,8 +64,8 @@ class PlatformMovie : public ::testing::Test {
  protected:
   void SetUp() override { files_ = plat::MakePosixFiles(tree_.Root().string()); }
 
-  void WriteMovie(const std::string& name, const plat::MpegMovieSpec& spec) {
-    auto bytes = plat::EncodeMpegMovie(spec);
+  void WriteMovie(const std::string& name, const plat::MpegMovieRecipe& recipe) {
+    auto bytes = plat::EncodeMpegMovie(recipe);
     ASSERT_TRUE(bytes.has_value());
     tree_.Write(name, *bytes);
   }
@@ -106,7 +106,7 @@ class PlatformMovie : public ::testing::Test {
 };
 
 TEST_F(PlatformMovie, LengthAndTheFrameAtChosenTimes) {
-  WriteMovie("MOVIE.mpg", Spec(160, 120));
+  WriteMovie("MOVIE.mpg", Recipe(160, 120));
   auto m = Open("sub\\..\\movie.MPG", false);  // the engine's path form, any case
   ASSERT_NE(m, nullptr);
   EXPECT_NEAR(m->Length(), 1000, 60);
@@ -141,7 +141,7 @@ double Pitch(const std::vector<int16_t>& stereo, size_t from, size_t to) {
 }
 
 TEST_F(PlatformMovie, SoundPlaysThroughTheMixerAndTheMovieEnds) {
-  WriteMovie("tone.mpg", Spec(160, 120));
+  WriteMovie("tone.mpg", Recipe(160, 120));
   auto m = Open("tone.mpg", true);
   ASSERT_NE(m, nullptr);
   m->PlayFrom(0);
@@ -170,7 +170,7 @@ TEST_F(PlatformMovie, SoundPlaysThroughTheMixerAndTheMovieEnds) {
 }
 
 TEST_F(PlatformMovie, SameCallsGiveTheSameFramesAndSamples) {
-  WriteMovie("tone.mpg", Spec(160, 120));
+  WriteMovie("tone.mpg", Recipe(160, 120));
   std::vector<int16_t> runs[2];
   std::vector<uint32_t> shots[2];
   for (int run = 0; run < 2; ++run) {
@@ -190,8 +190,8 @@ TEST_F(PlatformMovie, SameCallsGiveTheSameFramesAndSamples) {
 }
 
 TEST_F(PlatformMovie, SmallMovieSitsTopLeftAndLargeOneIsClipped) {
-  WriteMovie("small.mpg", Spec(160, 120));
-  WriteMovie("large.mpg", Spec(1024, 768));
+  WriteMovie("small.mpg", Recipe(160, 120));
+  WriteMovie("large.mpg", Recipe(1024, 768));
   {
     auto m = Open("small.mpg", false);
     ASSERT_NE(m, nullptr);
@@ -218,7 +218,7 @@ TEST_F(PlatformMovie, SmallMovieSitsTopLeftAndLargeOneIsClipped) {
 // Fed in real time: a decoder thread, a mixer rendering on another thread as the audio callback does, and the
 // player destroyed at different moments of its play.
 TEST_F(PlatformMovie, DestroyWhilePlaying) {
-  WriteMovie("tone.mpg", Spec(320, 240));
+  WriteMovie("tone.mpg", Recipe(320, 240));
   device_ = std::make_unique<Mixer>();
   std::atomic<bool> mixing{true};
   std::thread mixer([&] {
@@ -292,9 +292,9 @@ TEST_F(PlatformMovie, DamagedFilesAreRefusedOrEndInBoundedFrames) {
       {"zeroed", Damage::Zeroed, Outcome::Plays},        {"video only", Damage::VideoOnly, Outcome::Plays},
       {"sound only", Damage::SoundOnly, Outcome::Plays},
   };
-  auto good = plat::EncodeMpegMovie(Spec(160, 120));
-  auto videoOnly = plat::EncodeMpegMovie(Spec(160, 120, true, false));
-  auto soundOnly = plat::EncodeMpegMovie(Spec(160, 120, false, true));
+  auto good = plat::EncodeMpegMovie(Recipe(160, 120));
+  auto videoOnly = plat::EncodeMpegMovie(Recipe(160, 120, true, false));
+  auto soundOnly = plat::EncodeMpegMovie(Recipe(160, 120, false, true));
   ASSERT_TRUE(good && videoOnly && soundOnly);
   for (const DamageCase& c : kCases) {
     SCOPED_TRACE(c.name);

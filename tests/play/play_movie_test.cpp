@@ -14,12 +14,12 @@
 namespace {
 
 TEST(PlayMovie, ThePlayersHostShowsAndSoundsTheMovieTheSameEveryRun) {
-  plat::MpegMovieSpec spec;
-  spec.toneHz = 500;
-  spec.paint = [&spec](int index, uint32_t* px) {
-    std::fill_n(px, spec.width * spec.height, index < 8 ? 0x00E0E0E0u : 0x00202020u);  // bright, then dark
+  plat::MpegMovieRecipe recipe;
+  recipe.toneHz = 500;
+  recipe.paint = [&recipe](int index, uint32_t* px) {
+    std::fill_n(px, recipe.width * recipe.height, index < 8 ? 0x00E0E0E0u : 0x00202020u);  // bright, then dark
   };
-  const auto movie = plat::EncodeMpegMovie(spec);
+  const auto movie = plat::EncodeMpegMovie(recipe);
   ASSERT_TRUE(movie);
   std::vector<int16_t> audio[2];
   std::vector<uint32_t> image[2];

@@ -19,6 +19,7 @@
 #include "harness/events.h"
 #include "harness/player.h"
 #include "support/demo_game.h"
+#include "support/pam_shot.h"
 #include "support/shell_harness.h"
 #include "support/temp_tree.h"
 
@@ -76,28 +77,8 @@ class Play : public ::testing::Test {
  private:
 };
 
-// A PAM shot of the tool: its size and the pixel at (x, y) as 0xRRGGBB.
-struct Pam {
-  int width = 0, height = 0;
-  std::string pixels;
-  uint32_t At(int x, int y) const {
-    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return uint32_t(uint8_t(pixels[i])) << 16 | uint32_t(uint8_t(pixels[i + 1])) << 8 | uint8_t(pixels[i + 2]);
-  }
-};
-Pam ReadPam(const std::string& bytes) {
-  Pam p;
-  const size_t end = bytes.find("ENDHDR\n");
-  if (end == std::string::npos) return p;
-  std::istringstream head(bytes.substr(0, end));
-  for (std::string key; head >> key;) {
-    if (key == "WIDTH") head >> p.width;
-    if (key == "HEIGHT") head >> p.height;
-  }
-  p.pixels = bytes.substr(end + 7);
-  if (p.pixels.size() != size_t(p.width) * size_t(p.height) * 3) p = Pam{};
-  return p;
-}
+using testsupport::Pam;
+using testsupport::ReadPam;
 
 // The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
 // "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order. Returns the state

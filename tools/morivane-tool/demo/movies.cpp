@@ -9,21 +9,21 @@
 namespace demo {
 
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz) {
-  plat::MpegMovieSpec spec;
-  spec.width = 800;
-  spec.height = 600;
-  spec.fps = 25;
-  spec.frames = 75;
-  spec.toneHz = toneHz;
-  spec.paint = [&](int index, uint32_t* xrgb) {
-    Canvas c(spec.width, spec.height, 0xFF000000u | background);
+  plat::MpegMovieRecipe recipe;
+  recipe.width = 800;
+  recipe.height = 600;
+  recipe.fps = 25;
+  recipe.frames = 75;
+  recipe.toneHz = toneHz;
+  recipe.paint = [&](int index, uint32_t* xrgb) {
+    Canvas c(recipe.width, recipe.height, 0xFF000000u | background);
     // A bar that crosses the picture once a second, so motion is visible at a glance.
-    c.FillRect(index % 25 * spec.width / 25, 520, spec.width / 25, 40, 0xFFE0E0E0u);
+    c.FillRect(index % 25 * recipe.width / 25, 520, recipe.width / 25, 40, 0xFFE0E0E0u);
     DrawLabel(c, 60, 200, name, 48, 0xFFFFFF);
     DrawLabel(c, 60, 300, "frame " + std::to_string(index), 48, 0xFFFFFF);
     for (size_t i = 0; i < c.argb.size(); ++i) xrgb[i] = c.argb[i] & 0x00FFFFFFu;
   };
-  auto bytes = plat::EncodeMpegMovie(spec);
+  auto bytes = plat::EncodeMpegMovie(recipe);
   if (!bytes) throw std::runtime_error("the MPEG encoders refuse the movie " + name);
   return std::move(*bytes);
 }
