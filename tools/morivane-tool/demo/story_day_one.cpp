@@ -22,7 +22,7 @@ PlayBgm loop=1 name="ama01"
 PlaySe channel=1 loop=1 name="amb_rain"
 
 # 3. Text: narration, a speaker with a voice, a line break mark and a ruby, sizes and a bell, a face change with a
-#    chained voice, the characters placed by the text, then the window taken away.
+#    chained voice, both characters placed by the text under a speaker with ruby, then the window taken away.
 SetMessageId id=100
 Message text="雪が降っている。朝から一度も止まない。"
 SetMessageId id=101
@@ -35,8 +35,10 @@ Message text="文字が#s20#小さくなり、#s26#元に戻る。#b(0)se_bell#�
 PlayVoice loop=0 name="nan_0001"
 SetMessageId id=104
 Message text="#f(2)[1]#カドの顔が変わる。#v(0)kad_0002#声が続く。"
+SetMessageId id=123
+Message text="♯ナン"
 SetMessageId id=105
-Message text="#p(2)[0]250:(3)[2]550#二人が並んだ。"
+Message text="#p(2)[0]250:(3)[2]550#「<二人<ふたり>で見る<雪<ゆき>は、静かだね」"
 HideWindow
 
 # 4. Characters again: a cross-fade to another face, an emotion icon, a pause.

@@ -289,6 +289,8 @@ frames 40
 state
 click 400 300
 frames 40
+click 400 300
+frames 40
 # expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
 state
 # the cross-fade to another face, the emote icon, the window shake, the layers and the pan
