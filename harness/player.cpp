@@ -81,7 +81,10 @@ Coverage Player::GetCoverage() const { return Coverage{modeFrames_, opcodeRuns};
 bool Player::Step() {
   ++frame_;
   const uint64_t target = frame_ * 1000 / uint64_t(options_.fps);
+  const AppMode began = theApp != nullptr ? theApp->mode : AppMode{};
+  const auto t0 = std::chrono::steady_clock::now();
   const bool alive = h_.Frame(static_cast<uint32_t>(target - ms_));
+  if (options_.onPass) options_.onPass(began, std::chrono::steady_clock::now() - t0);
   ms_ = target;
   if (theApp != nullptr && static_cast<int>(theApp->mode) < kAppModeCount) {
     ++modeFrames_[static_cast<size_t>(theApp->mode)];

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ struct PlayOptions {
   int fps = 60;
   std::filesystem::path outDir = ".";  // where shots are written
   bool captureAudio = false;           // keep the mixer's output for Audio()
+  // Called after every loop pass with the mode it began in and its wall time (the tour benchmark's hook).
+  std::function<void(AppMode mode, std::chrono::nanoseconds pass)> onPass;
 };
 
 // Exit codes of a play: the events ran or the program ended; a shot could not be written; an until-mode not reached.
