@@ -1,6 +1,7 @@
 // Benchmark: the player tour of the demo, headless and without its shots, on the real fonts. Per AppMode the frames
 // and the mean and worst loop pass (input, App::RunFrame, paint) as ratios to one memcpy of the 800x600 frame
-// measured in the same run. Goal: every mode's mean at most 8x memcpy (a 1 ms frame).
+// measured in the same run, and how many passes were above 8x. Goal: every mode's mean at most 8x memcpy (a 1 ms
+// frame).
 //
 //   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N]
 //
@@ -36,6 +37,7 @@ constexpr double kMeanGoal = 8.0;
 struct ModeTimes {
   uint64_t frames = 0;
   double totalNs = 0, worstNs = 0;
+  std::vector<double> passNs;  // every pass, for the count of those over the goal
 };
 using Times = std::array<ModeTimes, kAppModeCount>;
 
@@ -64,6 +66,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       ++t.frames;
       t.totalNs += ns;
       t.worstNs = std::max(t.worstNs, ns);
+      t.passNs.push_back(ns);
     };
     harness::Player player(h, options, out, err);
     if (h.Start() != StartResult::Running) {
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
     for (int m = 0; m < kAppModeCount; ++m) {
       ModeTimes& b = best[size_t(m)];
       const ModeTimes& t = times[size_t(m)];
-      if (r == 0 || (t.frames > 0 && t.totalNs < b.totalNs)) b.totalNs = t.totalNs, b.frames = t.frames;
+      if (r == 0 || t.totalNs < b.totalNs) b.totalNs = t.totalNs, b.frames = t.frames, b.passNs = t.passNs;
       if (r == 0 || t.worstNs < b.worstNs) b.worstNs = t.worstNs;
     }
   }
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
   const double memcpyNs = bench::MemcpyNs(size_t(800) * 600 * 4);
   std::printf("tour: %s, %d round%s\n", tourPath.c_str(), rounds, rounds == 1 ? "" : "s");
   std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
-  std::printf("%-16s %8s %10s %10s\n", "mode", "frames", "mean", "worst");
+  std::printf("%-16s %8s %10s %10s %8s\n", "mode", "frames", "mean", "worst", "over 8");
   bool met = true;
   uint64_t frames = 0;
   for (int m = 0; m < kAppModeCount; ++m) {
@@ -157,8 +160,10 @@ int main(int argc, char** argv) {
     frames += t.frames;
     const double mean = t.totalNs / double(t.frames) / memcpyNs;
     met = met && mean <= kMeanGoal;
-    std::printf("%-16s %8llu %10.2f %10.2f%s\n", std::string(harness::AppModeName(AppMode(m))).c_str(),
-                static_cast<unsigned long long>(t.frames), mean, t.worstNs / memcpyNs,
+    const auto over =
+        std::count_if(t.passNs.begin(), t.passNs.end(), [&](double ns) { return ns > kMeanGoal * memcpyNs; });
+    std::printf("%-16s %8llu %10.2f %10.2f %8lld%s\n", std::string(harness::AppModeName(AppMode(m))).c_str(),
+                static_cast<unsigned long long>(t.frames), mean, t.worstNs / memcpyNs, static_cast<long long>(over),
                 mean <= kMeanGoal ? "" : "  over goal");
   }
   std::printf("%llu frames; %s: every mode's mean at most %.0fx memcpy\n", static_cast<unsigned long long>(frames),
