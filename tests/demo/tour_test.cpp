@@ -195,6 +195,9 @@ constexpr Probe kProbes[] = {
     {"scenes.pam", 240, 154, "system", "sam_scene01.bmp", 212, 40},
     {"music.pam", 787, 327, "system", "music_base.bmp", 787, 327},
     {"music.pam", 51, 28, "system", "music_base.bmp", 51, 28},
+    // The music room: the playing row (ama01) on the marked bar, the next row on the plain one.
+    {"music.pam", 300, 140, "system", "music_bar.bmp", 275, 84},
+    {"music.pam", 300, 192, "system", "music_bar.bmp", 275, 10},
 };
 
 // A character as ShowCharacter places it (centred on x, at the top): a pixel of its body and the middle of its face
