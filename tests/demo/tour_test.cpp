@@ -231,6 +231,7 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
   ASSERT_FALSE(states.empty());
   const std::vector<std::string> lines = Lines(played);
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << "the title's quit ends the program: " << lines.back();
+  EXPECT_EQ(played.find("refused"), std::string::npos) << played;
 
   // The coverage: every mode of the table with a handler with frames, every valid opcode with runs, and the counts
   // saying so.
@@ -422,18 +423,29 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
   EXPECT_EQ(wav.substr(24, 4), std::string("\x44\xac\0\0", 4));
   EXPECT_EQ((wav.size() - 44) % 4, 0u);
   EXPECT_GE(wav.size() - 44, std::stoul(Field(states.back(), "ms")) * 441 / 10 * 4);
-  size_t titleMs = 0, backlogMs = 0, rollMs = 0;
+  size_t titleMs = 0, startMs = 0, backlogMs = 0, rollMs = 0;
+  std::string previous;
   for (const std::string& st : states) {
     const std::string mode = Field(st, "mode");
     if (mode == "Title" && titleMs == 0) titleMs = std::stoul(Field(st, "ms"));
+    // Back from the title's load screen, the tour waits 1.5 s and starts the game.
+    if (mode == "Title" && previous == "Load" && startMs == 0) startMs = std::stoul(Field(st, "ms")) + 1500;
+    previous = mode;
     if (mode == "Backlog") backlogMs = std::stoul(Field(st, "ms"));
     if (mode == "StaffRoll" && Field(st, "bgm") == "ama22.ogg") rollMs = std::stoul(Field(st, "ms"));
   }
   ASSERT_GT(titleMs, 6000u);
-  ASSERT_GT(backlogMs, titleMs);
+  ASSERT_GT(startMs, titleMs);
+  ASSERT_GT(backlogMs, startMs);
   ASSERT_GT(rollMs, backlogMs);
   EXPECT_LT(Rms(wav, 5000, 6000), 10);
-  EXPECT_GT(Rms(wav, titleMs, titleMs + 1000), 1000);
+  const double playing = Rms(wav, titleMs, titleMs + 1000);
+  EXPECT_GT(playing, 1000);
+  // The start click fades the title music out over 1200 ms; then the title is silent until the movie.
+  const double fading = Rms(wav, startMs + 700, startMs + 900);
+  EXPECT_LT(fading, playing * 0.9);
+  EXPECT_GT(fading, 200);
+  EXPECT_LT(Rms(wav, startMs + 2100, startMs + 3600), 10);
   // The entry is clicked 5 frames after the backlog's state line; its voice joins the music.
   const double before = Rms(wav, backlogMs - 300, backlogMs), voiced = Rms(wav, backlogMs + 120, backlogMs + 450);
   EXPECT_GT(before, 300);
@@ -445,9 +457,10 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
                    "--coverage --out '" + outB.string() + "' --audio '" + (outB / "tour.wav").string() + "'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
-  for (const char* file : {"logos.png", "warning.png", "title.pam", "first-page.pam", "backlog.png", "menu.png",
-                           "save-page.pam", "load-page.pam", "balloon-6.pam", "choice-again.pam", "staff-roll.pam",
-                           "gallery.pam", "music.pam", "exit-panel.png", "tour.wav"}) {
+  for (const char* file :
+       {"logos.png", "warning.png", "title.pam", "first-page.pam", "backlog.png", "menu.png", "save-page.pam",
+        "load-page.pam", "balloon-1.pam", "balloon-6.pam", "choice.pam", "choice-again.pam", "staffroll-movie.png",
+        "staff-roll.pam", "gallery.pam", "music.pam", "exit-panel.png", "tour.wav"}) {
     EXPECT_EQ(ReadFile(outB / file), ReadFile(outA / file)) << file;
   }
 }
