@@ -307,6 +307,25 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
     int sky = 0;
     for (int x = 0; x < 800 && title.width == 800; ++x) sky += title.At(x, 100) == 0x121C3Fu;
     EXPECT_GT(sky, 600);
+    // The extras item locked on the normal title (no white ink, where the settings item above has it); on the
+    // ending variant it has the same dark ink as the others.
+    auto ink = [](const Pam& p, int top, int left, int right, uint32_t colour) {
+      int n = 0;
+      for (int y = top; y < top + 30 && p.width == 800; ++y) {
+        for (int x = left; x < right; ++x) {
+          bool near = true;
+          for (int shift : {0, 8, 16})
+            near = near && std::abs(int(p.At(x, y) >> shift & 255) - int(colour >> shift & 255)) <= 15;
+          n += near;
+        }
+      }
+      return n;
+    };
+    EXPECT_GT(ink(title, 460, 370, 440, 0xFFFFFF), 100);
+    EXPECT_EQ(ink(title, 500, 360, 450, 0xFFFFFF), 0);
+    const Pam& ending = shot("title-ending.pam");
+    EXPECT_GT(ink(ending, 460, 370, 440, 0x602000), 100);
+    EXPECT_GT(ink(ending, 500, 360, 450, 0x602000), 100);
     // The date card at 4.5 s holds the finished card: the day-6 number centred at (400, 240) over the card base.
     const Pam& card = shot("date-card-4500.pam");
     EXPECT_EQ(card.At(475, 252), 0x405080u);
