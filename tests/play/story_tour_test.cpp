@@ -1,4 +1,4 @@
-// The story part of the demo played by `morivane-tool play`: the first day's tour steps (the states they reach, the
+// The story part of the demo played by `morivane-tool play`: the first day page by page (the states they reach, the
 // pictures they put on the screen, the gallery bytes they leave in the settings) and the showcase's transitions,
 // whose finished frames must be their second pictures. Pictures are compared with the generated files decoded by the
 // engine's own BMP decoder.
@@ -97,14 +97,181 @@ int Field(const std::string& line, const std::string& key) {
   return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size() + 1);
 }
 
+// The first day on its own, page by page from its script's start, with its timed modes and a transition ended by
+// Ctrl; the program closes after it.
+constexpr const char* kFirstDay = R"(# the date card, the snowy day background with its band, music and rain
+script 0206-01-00.s
+until-mode Message 600
+frames 600
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-first-page.pam
+# a click on a finished page advances; on a typing page the first click completes it, the next advances
+click 400 300
+frames 3
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 3
+# expect mode=Script script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+# Space hides the window and shows it again
+key SPACE
+frames 5
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+key SPACE
+frames 5
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+# page by page to the end of the text: the bell, the face change, the chained voice, the placed characters
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
+state
+click 400 300
+frames 40
+click 400 300
+frames 40
+# expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
+state
+# the cross-fade to another face, the emote icon, the window shake, the layers and the pan
+until-mode CrossFade 600
+# expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
+state
+until-mode EmoteIcon 600
+frames 20
+# expect mode=EmoteIcon script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-emote.png
+until-mode Message 600
+frames 60
+click 400 300
+until-mode Quake 600
+frames 10
+# expect mode=Quake script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-window-shake.png
+until-mode Message 600
+frames 60
+click 400 300
+until-mode LayerWait 600
+frames 30
+# expect mode=LayerWait script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-layer-wait.png
+until-mode Message 600
+frames 60
+click 400 300
+# ReleaseOverlays put the wide picture's left part on the screen; the pan then moves over it
+until-mode Pan 600
+# expect mode=Pan script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-release-overlays.pam
+frames 90
+# expect mode=Pan script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-pan.png
+until-mode Transition 600
+frames 55
+# expect mode=Transition script=0206-01-00.s bgm=ama01.ogg
+state
+shot day-transition45.png
+until-mode Message 900
+frames 60
+# expect mode=Message script=0206-01-00.s bgm=ama02.ogg
+state
+click 400 300
+until-mode Balloon 600
+# expect mode=Balloon script=0206-01-00.s
+state
+shot day-balloon.png
+# a click completes a typing balloon, the next closes it: six balloons
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+click 400 300
+frames 60
+# the vertical pages
+until-mode Message 600
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+click 400 300
+frames 120
+# expect script=0206-01-00.s
+state
+click 400 300
+# Ctrl held at a transition ends it at once
+until-mode Transition 600
+# expect mode=Transition script=0206-01-00.s
+state
+hold CONTROL
+frames 3
+# expect script=0206-01-00.s
+state
+release CONTROL
+until-mode Message 600
+frames 60
+click 400 300
+until-mode Message 600
+frames 60
+# expect script=0206-01-00.s
+state
+)";
+
 TEST_F(StoryTour, TheFirstDayShowsItsModesPicturesAndGalleryBytes) {
   const fs::path out = work_.Root() / "shots";
-  // The tour's first-day block on its own: from its heading to the blank line that ends it.
-  const std::string tour = ReadFile(Demo() / "tour.txt");
-  const size_t from = tour.find("# the first day, 0206-01-00.s");
-  ASSERT_NE(from, std::string::npos);
-  const size_t to = tour.find("\n\n", from);
-  const std::string log = Play(tour.substr(from, to == std::string::npos ? std::string::npos : to - from + 1), out);
+  const std::string log = Play(kFirstDay, out);
   const std::vector<std::string> day = Lines(log, "script=0206-01-00.s");
   ASSERT_GT(day.size(), 20u) << log;
 

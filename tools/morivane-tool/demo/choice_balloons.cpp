@@ -1,5 +1,4 @@
-// system\ for the choice menu and the balloon window: the bar sheet with its sparkle, the five balloon skins; and a
-// small script of six balloons and a choice for the tour.
+// system\ for the choice menu and the balloon window: the bar sheet with its sparkle, the five balloon skins.
 #include <string>
 
 #include "demo/demo.h"
@@ -61,47 +60,6 @@ void AddChoiceAndBalloons(DemoGame& game) {
   for (int n = 1; n <= 5; ++n) {
     game.Add(Folder::System, "window_0" + std::to_string(n) + ".bmp", EncodeBmp32(BalloonSkin(n)));
   }
-  // Stands in for the story's balloons and choice until the tour is pointed at the story itself.
-  game.Add(Folder::Script, "choice_demo.s", Script(R"(# Six balloons in a row, a page, then a choice.
-FillPicture picture=1 colour=0x304860
-Transition code=39 time=500
-SetMessageId id=9100
-BalloonMessage x=40 y=40 text="ひとつめの吹き出し。"
-SetMessageId id=9101
-BalloonMessage x=300 y=150 text="ふたつめ。＄二行目です。"
-SetMessageId id=9102
-BalloonMessage x=-60 y=260 text="左にはみ出す三つめ。"
-SetMessageId id=9103
-BalloonMessage x=400 y=520 text="下にはみ出す四つめ。"
-SetMessageId id=9104
-BalloonMessage x=200 y=380 text="五つめ。"
-SetMessageId id=9105
-BalloonMessage x=420 y=60 text="六つめは枠から＄組み立てた吹き出し。"
-SetWindowStyle style=0
-SetMessageId id=9106
-Message text="どうする？"
-choice:
-ClearChoices
-AddChoice text="諦める" target=over
-AddChoice text="進む" target=go
-AddChoice text="見本を見る" target=show
-ShowChoices set=0
-over:
-SetAppMode mode=45
-FillPicture picture=1 colour=0x304860
-Transition code=39 time=500
-SetMessageId id=9107
-Message text="もう一度、選びなおす。"
-Jump target=choice
-go:
-SetMessageId id=9108
-Message text="先へ進んだ。"
-EndScript
-show:
-SetMessageId id=9109
-Message text="見本はまだない。"
-EndScript
-)"));
 }
 
 }  // namespace demo

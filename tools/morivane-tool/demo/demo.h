@@ -2,7 +2,7 @@
 // using the small helpers below (pictures, labelled cell sheets, tones, scripts from assembler text).
 //
 // To add files, write them in the area's file (or a new file with a new Add... function listed in kAreas of
-// demo_command.cpp); to add tour steps, append a block to kTourSteps in tour.cpp.
+// demo_command.cpp). The player tour is demo/tour.txt at the top of the tree.
 #pragma once
 
 #include <array>
@@ -68,19 +68,17 @@ class DemoGame {
 
 // The areas, one source file each.
 void AddSystemPictures(DemoGame& game);   // system\ (system_pictures.cpp)
-void AddBmpPictures(DemoGame& game);      // bmp\ (bmp_pictures.cpp)
 void AddSounds(DemoGame& game);           // bgm\, se\, voice\ (sounds.cpp)
 void AddStoryScripts(DemoGame& game);     // script\ (story_scripts.cpp)
 void AddWindowIcons(DemoGame& game);      // the click-wait mark, the system icons and their sound (window_icons.cpp)
 void AddTitleScreens(DemoGame& game);     // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
-void AddSetPieces(DemoGame& game);        // the scripted sequences' files and test script (set_pieces.cpp)
+void AddSetPieces(DemoGame& game);        // the scripted sequences' files, 0206-02-00.s (set_pieces.cpp)
 void AddStoryPictures(DemoGame& game);    // bmp\ masks, event pictures, demo backgrounds (story_pictures.cpp)
 void AddCharacters(DemoGame& game);       // chara\ bodies and face sheets (characters.cpp)
 void AddStorySounds(DemoGame& game);      // music, story effects, demo voices (story_sounds.cpp)
 void AddDayOneScript(DemoGame& game);     // script\0206-01-00.s (story_day_one.cpp)
 void AddShowcaseScript(DemoGame& game);   // script\0207-01-00.s (story_showcase.cpp)
-void AddTour(DemoGame& game);             // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
 // The staff roll, the ending script, the script check and its stubs, tour-dev.txt (ending_and_script_check.cpp);
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.
@@ -89,7 +87,7 @@ void AddEndingAndScriptCheck(DemoGame& game);
 // An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
 std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
 void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
-// The extras' pictures, thumbnails, scene scripts and extras tour (extras.cpp); after the areas whose pictures the
+// The extras' pictures, thumbnails and scene scripts (extras.cpp); after the areas whose pictures the
 // thumbnails reduce.
 void AddExtras(DemoGame& game);
 // save\Config.dat with every flag set: all endings, scenes, named pictures, choices and messages seen.
@@ -100,6 +98,6 @@ void AddSettingsPages(DemoGame& game);
 
 void AddMenuAndBacklog(DemoGame& game);     // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
 void AddSaveLoadPictures(DemoGame& game);   // save and load screens, quick panels (save_load.cpp)
-void AddChoiceAndBalloons(DemoGame& game);  // choice bars, balloon skins, their tour script (choice_balloons.cpp)
+void AddChoiceAndBalloons(DemoGame& game);  // choice bars, balloon skins (choice_balloons.cpp)
 
 }  // namespace demo

@@ -1,4 +1,4 @@
-// morivane-tool demo: generates the demo game folder (archives, tour) that `make run` starts on.
+// morivane-tool demo: generates the demo game folder (archives, movies) that `make run` starts on.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -17,11 +17,10 @@ namespace demo {
 namespace {
 
 using AreaFn = void (*)(DemoGame&);
-// The areas, one a line; the tour comes last.
+// The areas, one a line.
 // clang-format off
 constexpr AreaFn kAreas[] = {
     AddSystemPictures,
-    AddBmpPictures,
     AddSounds,
     AddStoryScripts,
     AddMovies,
@@ -39,7 +38,6 @@ constexpr AreaFn kAreas[] = {
     AddExtras,
     AddSaveLoadPictures,
     AddChoiceAndBalloons,
-    AddTour,
     AddEndingAndScriptCheck,  // last: it makes only what no other area made
 };
 // clang-format on
@@ -135,5 +133,4 @@ int RunDemo(const std::vector<std::string>& args) {
 }  // namespace demo
 
 const tool::Command tool::kDemo{"demo", "OUTDIR [--all-seen]",
-                                "generate the demo game and its player tour (--all-seen: settings with every flag set)",
-                                demo::RunDemo};
+                                "generate the demo game (--all-seen: settings with every flag set)", demo::RunDemo};

@@ -1,6 +1,6 @@
 // The extras: the gallery, music room and scene list pictures, the small digits, the thumbnails reduced from each
-// slot's first picture, the fifteen scene scripts, a script that plays the story's part in unlocking the extras, the
-// extras' own tour (for a demo made with --all-seen) and that settings file.
+// slot's first picture, the fifteen scene scripts, and the settings
+// file of a demo made with --all-seen.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -163,108 +163,7 @@ EndScript
                              "\nMessage text=\"（場面" + std::to_string(n) + "）\"\nEndScript\n";
     game.Add(Folder::Script, SceneScriptTable[n], Script(text));
   }
-  // The story's part in the extras for the tour of a fresh game: an ending, scenes 1 and 9 and slot 1's first three
-  // pictures seen, then the title.
-  game.Add(Folder::Script, "extras-unlock.s", Script(R"(# Unlocks the extras as the story would.
-SetGlobalFlag flag=0
-SetFlag scene=0
-SetFlag scene=8
-LoadBackground picture=1 name="e001.bmp"
-LoadOverlay layer=2 name="e001k1.bmp"
-LoadOverlay layer=3 name="e001k2.bmp"
-ReleaseOverlays
-EndScript
-)"));
 }
-
-// The extras' tour, on a demo made with --all-seen (every picture, scene and ending seen).
-constexpr const char* kExtrasTour =
-    R"(# The extras on a demo made with --all-seen: morivane-tool play DEMO extras-tour.txt --out DIR
-frames 2
-ms 19000
-until-mode Title 3000
-ms 1500
-# the title's extras item: the gallery, all twenty thumbnails and 323/323
-click 400 520
-until-mode CgGallery 300
-frames 70
-# expect mode=CgGallery bgm=ama04.ogg
-state
-shot gallery.png
-shot gallery.pam
-# slot 1: e001, a click: e001k1 (640x480 at 80,60 on black), a click: e001k2, dragged 100 px left
-move 83 167
-frames 2
-click 83 167
-frames 70
-shot e001.png
-click 400 300
-frames 70
-shot e001k1.png
-shot e001k1.pam
-click 400 300
-frames 70
-shot e001k2.png
-shot e001k2.pam
-move 400 300
-down 400 300
-frames 2
-move 300 300
-frames 2
-up 300 300
-frames 2
-shot e001k2-dragged.png
-shot e001k2-dragged.pam
-rclick 300 300
-frames 70
-# the music tab: ama04 plays on; page 2, row 2: ama20
-click 220 90
-until-mode MusicRoom 10
-frames 70
-# expect mode=MusicRoom bgm=ama04.ogg
-state
-click 690 30
-frames 2
-click 225 192
-frames 10
-# expect mode=MusicRoom bgm=ama20.ogg
-state
-shot music-page2.png
-frames 120
-# the gallery tab: ama04 again
-click 50 90
-until-mode CgGallery 10
-frames 70
-# expect mode=CgGallery bgm=ama04.ogg
-state
-frames 120
-# the scenes tab: scene 9 replayed to its end, then the list again
-click 130 90
-until-mode SceneReplay 10
-frames 70
-# expect mode=SceneReplay
-state
-shot scenes.png
-move 557 285
-frames 2
-click 557 285
-until-mode Script 60
-# expect mode=Script script=0214-05-00.s
-state
-until-mode Message 600
-frames 90
-click 400 60
-frames 30
-click 400 60
-until-mode SceneReplay 600
-# expect mode=SceneReplay
-state
-frames 70
-rclick 400 590
-until-mode Title 10
-# expect mode=Title
-state
-)";
 
 }  // namespace
 
@@ -319,7 +218,6 @@ void AddExtras(DemoGame& game) {
   game.Add(Folder::System, "music_name_02.bmp", EncodeBmp32(names));
 
   AddScenes(game);
-  game.Add(Folder::Game, "extras-tour.txt", std::vector<uint8_t>(kExtrasTour, kExtrasTour + std::strlen(kExtrasTour)));
 }
 
 std::vector<uint8_t> AllSeenSettings() {

@@ -1,4 +1,4 @@
-// system\ and se\ for the system menu, its exit panels and the backlog; a short voiced script for the tour.
+// system\ and se\ for the system menu, its exit panels and the backlog.
 #include <algorithm>
 #include <utility>
 
@@ -121,25 +121,6 @@ void AddBacklogPictures(DemoGame& game) {
 void AddMenuAndBacklog(DemoGame& game) {
   AddMenuPictures(game);
   AddBacklogPictures(game);
-  // Stand-ins for the story's voiced scene: a short script with two voices of its own.
-  game.Add(Folder::Voice, "mnv_0001.ogg", Tone(300.0, 1.0, 22050, 1, false));
-  game.Add(Folder::Voice, "mnv_0002.ogg", Tone(250.0, 0.8, 22050, 1, false));
-  game.Add(Folder::Script, "menu_demo.s",
-           Script(R"(# A voiced page, a ruby and a line break, for the backlog and the system menu.
-SetMessageId id=9000
-Message text="♯カド"
-SetMessageId id=9001
-PlayVoice loop=0 name="mnv_0001"
-Message text="窓の外では<雪<ゆき>が降っている。"
-SetMessageId id=9002
-Message text="二つ目の行です。＄改行のあとの行。"
-SetMessageId id=9003
-PlayVoice loop=0 name="mnv_0002"
-Message text="声のある三つ目の行。"
-SetMessageId id=9004
-Message text="おしまい。"
-EndScript
-)"));
 }
 
 }  // namespace demo

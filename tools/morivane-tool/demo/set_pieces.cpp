@@ -1,6 +1,6 @@
 // The scripted sequences' files: the date card (116 day files), the eyecatch, the six chapter curtains with their
-// title pieces, the ann pictures, the game over, the prologue's pictures, frames and captions with its music, and a
-// test script of this area that runs every sequence once.
+// title pieces, the ann pictures, the game over, the prologue's pictures, frames and captions with its music, and the
+// ann sequence's script.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -135,24 +135,6 @@ void AddPrologue(DemoGame& game) {
 }
 
 void AddScripts(DemoGame& game) {
-  // Every sequence once, as the story scripts call them.
-  game.Add(Folder::Script, "setpiece-test.s", Script(R"(# The set pieces in story order.
-SetAppMode mode=26
-SetDay day=6
-SetAppMode mode=38
-LoadBackground picture=1 name="bg001.bmp"
-Transition code=39 time=500
-Eyecatch variant=0
-ChapterCurtain chapter=1
-Eyecatch variant=1
-ChapterCurtain chapter=2
-ChapterCurtain chapter=3
-ChapterCurtain chapter=4
-ChapterCurtain chapter=5
-ChapterCurtain chapter=6
-SetAppMode mode=45
-LoadScript name="0206-02-00.s"
-)"));
   game.Add(Folder::Script, "0206-02-00.s", Script(R"(# The ann sequence, then the first scene.
 SetAppMode mode=42
 FillPicture picture=1 colour=0xFFFFFF

@@ -1,5 +1,5 @@
 // The message window's marks: the click-wait ring (system\c_wait.bmp), the six system icons with their labels and
-// glows (system\system_icons.bmp), their click sound (se\sys_010.ogg), and a short script to try them on.
+// glows (system\system_icons.bmp), their click sound (se\sys_010.ogg).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -143,19 +143,6 @@ Canvas ClickWaitSheet() {
 void AddWindowIcons(DemoGame& game) {
   game.Add(Folder::System, "c_wait.bmp", EncodeBmp32(ClickWaitSheet()));
   game.Add(Folder::System, "system_icons.bmp", EncodeBmp32(IconSheet()));
-  game.Add(Folder::Script, "icons.s", Script(R"(# Pages to try the system icons on.
-SetMessageId id=900
-Message text="システムアイコンの確認：スキップ、オート、ウィンドウ消去。"
-SetMessageId id=901
-Message text="二枚目のページです。"
-SetMessageId id=902
-Message text="三枚目のページです。"
-SetMessageId id=903
-Message text="四枚目のページです。"
-SetMessageId id=904
-Message text="五枚目のページです。"
-EndScript
-)"));
 }
 
 }  // namespace demo
