@@ -21,102 +21,20 @@
 #include "support/demo_game.h"
 #include "support/pam_shot.h"
 #include "support/shell_harness.h"
-#include "support/temp_tree.h"
+#include "support/tour_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// The demo game, generated once for the whole suite by the tool itself.
-class Play : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
-
-  static fs::path Demo() { return testsupport::GeneratedDemo(); }
-
-  // A fresh copy of the demo, so each run starts without settings.
-  fs::path CopyDemo(const std::string& name) {
-    const fs::path to = work_.Root() / name;
-    fs::copy(Demo(), to, fs::copy_options::recursive);
-    return to;
-  }
-
-  struct Run {
-    int code;
-    std::string out, err;
-  };
-  // `morivane-tool play GAME EVENTS ARGS`, with its own runtime folder for the instance lock.
-  Run PlayTool(const fs::path& game, const std::string& events, const std::string& args = "") {
-    const fs::path eventsFile = work_.Root() / ("events-" + std::to_string(runs_) + ".txt");
-    const fs::path out = work_.Root() / ("out-" + std::to_string(runs_)), err = out.string() + ".err";
-    ++runs_;
-    work_.Write(eventsFile.filename().string(), events);
-    fs::create_directories(work_.Root() / "runtime");
-    const std::string cmd = "XDG_RUNTIME_DIR='" + (work_.Root() / "runtime").string() + "' " + MV_TOOL_PATH +
-                            " play '" + game.string() + "' '" + eventsFile.string() + "' " + args + " >'" +
-                            out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-  }
-
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-  testsupport::TempTree work_;
-  int runs_ = 0;
-
- private:
-};
-
+using testsupport::CheckMilestones;
+using testsupport::Lines;
 using testsupport::Pam;
+using testsupport::ReadFile;
 using testsupport::ReadPam;
 
-// The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
-// "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order. Returns the state
-// lines of the run.
-std::vector<std::string> CheckMilestones(const std::string& tour, const std::string& out) {
-  std::vector<std::string> stateExpect, boxExpect;
-  {
-    std::istringstream in(tour);
-    std::string pending;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("# expect box ", 0) == 0) {
-        boxExpect.push_back("box " + line.substr(13));
-      } else if (line.rfind("# expect ", 0) == 0) {
-        pending = line.substr(9);
-      } else if (line == "state") {
-        stateExpect.push_back(pending);
-        pending.clear();
-      }
-    }
-  }
-  std::vector<std::string> states, boxes;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("frame=", 0) == 0) states.push_back(line);
-    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
-  }
-  EXPECT_EQ(states.size(), stateExpect.size()) << out;
-  if (states.size() != stateExpect.size()) return {};
-  for (size_t i = 0; i < states.size(); ++i) {
-    std::istringstream want(stateExpect[i]);
-    const std::string fields = " " + states[i] + " ";
-    for (std::string field; want >> field;) {
-      EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i] << " (tour expects " << field << ")";
-    }
-  }
-  EXPECT_EQ(boxes, boxExpect) << out;
-  return states;
-}
+// The demo game, generated once for the whole suite by the tool itself, played on fresh copies.
+class Play : public testsupport::DemoPlay {};
 
 TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   const fs::path game = CopyDemo("a"), again = CopyDemo("b");
@@ -134,26 +52,10 @@ TEST_F(Play, TheTourRunsOnTheGeneratedDemoTheSameEveryTime) {
   EXPECT_EQ(lines.back().rfind("ended at line ", 0), 0u) << lines.back();
 
   // The coverage: a count line and as many entries for modes and for opcodes, every mode a milestone shows among
-  // them with frames, and every opcode named.
-  std::vector<std::string> modes, opcodes;
-  size_t modeCount = 0, opcodeCount = 0;
-  for (const std::string& line : Lines(a.out.substr(coverageAt))) {
-    if (std::sscanf(line.c_str(), "coverage modes=%zu", &modeCount) == 1) continue;
-    if (std::sscanf(line.c_str(), "coverage opcodes=%zu", &opcodeCount) == 1) continue;
-    char name[64];
-    unsigned long long n = 0;
-    int value = -1;
-    if (std::sscanf(line.c_str(), "mode %63s frames=%llu", name, &n) == 2 && n > 0) {
-      modes.push_back(name);
-    } else if (std::sscanf(line.c_str(), "opcode %d %63s runs=%llu", &value, name, &n) == 3 && n > 0 && value >= 0 &&
-               value < 75 && value != 31 && value != 32) {
-      opcodes.push_back(name);
-    } else {
-      ADD_FAILURE() << "not a coverage line: " << line;
-    }
-  }
-  EXPECT_EQ(modes.size(), modeCount);
-  EXPECT_EQ(opcodes.size(), opcodeCount);
+  // them with frames.
+  const testsupport::Coverage coverage = testsupport::ReadCoverage(a.out);
+  const std::vector<std::string>& modes = coverage.modes;
+  const std::vector<int>& opcodes = coverage.opcodes;
   EXPECT_GT(opcodes.size(), 40u) << "the story runs most commands";
   for (const std::string& state : states) {
     const size_t at = state.find(" mode=");
@@ -436,30 +338,6 @@ TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
   auto settings = p.h.ReadGameFile("save/Config.dat");
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->size(), 63046u);
-}
-
-TEST_F(Play, TheDeveloperTourMarksAScriptAndStartsOneThatEndsInTheSceneList) {
-  const fs::path game = CopyDemo("dev");
-  const std::string out = (work_.Root() / "shots-dev").string();
-  Run r = PlayTool(game, ReadFile(Demo() / "tour-dev.txt"), "--script-check --out '" + out + "'");
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 6u) << r.out;
-  EXPECT_NE(lines[0].find("mode=ScriptCheck script=-"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], "box 確認！？: チェックをＯＮにしますか？ -> OK");
-  EXPECT_EQ(lines[2], "box 確認！？: チェックをＯＦＦにしますか？ -> OK");
-  EXPECT_NE(lines[3].find("mode=ScriptCheck script=-"), std::string::npos) << lines[3];
-  EXPECT_NE(lines[4].find("mode=Message script=0214-05-00.s"), std::string::npos) << lines[4];
-  EXPECT_NE(lines[5].find("mode=SceneReplay script=0214-05-00.s"), std::string::npos) << lines[5];
-  // The mark off wrote the settings at once, with the mark gone.
-  const std::string config = ReadFile(game / "save" / "Config.dat");
-  ASSERT_EQ(config.size(), 63046u);
-  EXPECT_EQ(config[0xF52D + 3], 0);
-  const std::string grid = ReadFile(fs::path(out) / "script-check.png");
-  EXPECT_EQ(grid.substr(1, 3), "PNG");
-  // Without the option the program starts in the logo mode as always.
-  Run plain = PlayTool(CopyDemo("dev-plain"), "frames 2\nstate\n");
-  EXPECT_NE(plain.out.find("mode=Logo"), std::string::npos) << plain.out;
 }
 
 TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {

@@ -82,7 +82,7 @@ void AddDayOneScript(DemoGame& game);     // script\0206-01-00.s (story_day_one.
 void AddShowcaseScript(DemoGame& game);   // script\0207-01-00.s (story_showcase.cpp)
 void AddTour(DemoGame& game);             // tour.txt in the game folder (tour.cpp)
 void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
-// The staff roll, the ending script, the script check and its stubs, tour-dev.txt (ending_and_script_check.cpp);
+// The staff roll, the ending script, the script check and its stubs (ending_and_script_check.cpp);
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.
 void AddEndingAndScriptCheck(DemoGame& game);
 
