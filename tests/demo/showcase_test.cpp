@@ -65,6 +65,14 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   }
   EXPECT_EQ(coverage.opcodes.size(), 73u);
 
+  // The choice of the first day, reached with Ctrl held: its three bars' frames, the second lit under the pointer
+  // that the last click left at (400, 300).
+  const Pam choice = Shot("choice.pam");
+  ASSERT_EQ(choice.width, 800);
+  EXPECT_EQ(choice.At(158, 140), 0x6080C0u);
+  EXPECT_EQ(choice.At(158, 240), 0xFFD070u);
+  EXPECT_EQ(choice.At(158, 340), 0x6080C0u);
+
   // Transitions. Iris half-way: e029k12's field in the middle of the circle, e001's in the corners; finished, only
   // e029k12. Cross-fade (39) and tile wipe (79) end on eh003k1 and eh087k1. The mask wipe of code 40 half-way: eh004
   // still on the left, eh005 nearly in on the right.
@@ -103,6 +111,14 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   EXPECT_EQ(pan.At(67, 50), 0x726733u);
   EXPECT_EQ(pan.At(1, 50), 0xB2A050u);
   EXPECT_EQ(pan.At(69, 50), 0xB2A050u);
+
+  // Shake 6 moves each row of bg02 by its own offset: the first bar (x 60-139 when still) covers x 53-132 at row
+  // 450 and 65-144 at row 590.
+  const Pam shake = Shot("shake-6.pam");
+  ASSERT_EQ(shake.width, 800);
+  EXPECT_EQ(shake.At(55, 450), 0x202020u);
+  EXPECT_NE(shake.At(62, 590), 0x202020u);
+  EXPECT_EQ(shake.At(142, 590), 0x202020u);
 
   // The ripple bends bg03's bars: the first one (x 60-139 when still) covers x 84-163 at row 430 and 50-129 at 580.
   const Pam ripple = Shot("ripple.pam");
