@@ -1,15 +1,11 @@
 // Scripted play of the real program: the generated demo's tour through `morivane-tool play`, its exit codes, and the
 // player in this process for what only the program's own state can show (music in the mix, settings on disk).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
