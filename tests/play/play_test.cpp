@@ -1,15 +1,11 @@
 // Scripted play of the real program: `morivane-tool play` on the generated demo, its exit codes and coverage, and
 // the player in this process for what only the program's own state can show (music in the mix, settings on disk).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,64 +17,21 @@
 #include "support/demo_game.h"
 #include "support/pam_shot.h"
 #include "support/shell_harness.h"
-#include "support/temp_tree.h"
+#include "support/tour_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// The demo game, generated once for the whole suite by the tool itself.
-class Play : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
-
-  static fs::path Demo() { return testsupport::GeneratedDemo(); }
-
-  // A fresh copy of the demo, so each run starts without settings.
-  fs::path CopyDemo(const std::string& name) {
-    const fs::path to = work_.Root() / name;
-    fs::copy(Demo(), to, fs::copy_options::recursive);
-    return to;
-  }
-
-  struct Run {
-    int code;
-    std::string out, err;
-  };
-  // `morivane-tool play GAME EVENTS ARGS`, with its own runtime folder for the instance lock.
-  Run PlayTool(const fs::path& game, const std::string& events, const std::string& args = "") {
-    const fs::path eventsFile = work_.Root() / ("events-" + std::to_string(runs_) + ".txt");
-    const fs::path out = work_.Root() / ("out-" + std::to_string(runs_)), err = out.string() + ".err";
-    ++runs_;
-    work_.Write(eventsFile.filename().string(), events);
-    fs::create_directories(work_.Root() / "runtime");
-    const std::string cmd = "XDG_RUNTIME_DIR='" + (work_.Root() / "runtime").string() + "' " + MV_TOOL_PATH +
-                            " play '" + game.string() + "' '" + eventsFile.string() + "' " + args + " >'" +
-                            out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-  }
-
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-  testsupport::TempTree work_;
-  int runs_ = 0;
-
- private:
-};
-
+using testsupport::CheckMilestones;
+using testsupport::Lines;
 using testsupport::Pam;
+using testsupport::ReadFile;
 using testsupport::ReadPam;
+
+// The demo game, generated once for the whole suite by the tool itself, played on fresh copies.
+class Play : public testsupport::DemoPlay {};
+
 
 TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
   const fs::path game = CopyDemo("game");
@@ -230,30 +183,6 @@ TEST_F(Play, TheSettingsFileIsWrittenAsSoonAsTheTitleOpens) {
   EXPECT_EQ(settings->size(), 63046u);
 }
 
-TEST_F(Play, TheDeveloperTourMarksAScriptAndStartsOneThatEndsInTheSceneList) {
-  const fs::path game = CopyDemo("dev");
-  const std::string out = (work_.Root() / "shots-dev").string();
-  Run r = PlayTool(game, ReadFile(Demo() / "tour-dev.txt"), "--script-check --out '" + out + "'");
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 6u) << r.out;
-  EXPECT_NE(lines[0].find("mode=ScriptCheck script=-"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], "box 確認！？: チェックをＯＮにしますか？ -> OK");
-  EXPECT_EQ(lines[2], "box 確認！？: チェックをＯＦＦにしますか？ -> OK");
-  EXPECT_NE(lines[3].find("mode=ScriptCheck script=-"), std::string::npos) << lines[3];
-  EXPECT_NE(lines[4].find("mode=Message script=0214-05-00.s"), std::string::npos) << lines[4];
-  EXPECT_NE(lines[5].find("mode=SceneReplay script=0214-05-00.s"), std::string::npos) << lines[5];
-  // The mark off wrote the settings at once, with the mark gone.
-  const std::string config = ReadFile(game / "save" / "Config.dat");
-  ASSERT_EQ(config.size(), 63046u);
-  EXPECT_EQ(config[0xF52D + 3], 0);
-  const std::string grid = ReadFile(fs::path(out) / "script-check.png");
-  EXPECT_EQ(grid.substr(1, 3), "PNG");
-  // Without the option the program starts in the logo mode as always.
-  Run plain = PlayTool(CopyDemo("dev-plain"), "frames 2\nstate\n");
-  EXPECT_NE(plain.out.find("mode=Logo"), std::string::npos) << plain.out;
-}
-
 TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
   {
     InProcess p(Demo());
@@ -289,5 +218,6 @@ TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
   EXPECT_EQ(lines[0], "box Error: MOVIE -> OK");
   EXPECT_NE(lines[1].find("mode=StaffRoll "), std::string::npos);
 }
+
 
 }  // namespace

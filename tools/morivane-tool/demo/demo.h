@@ -80,7 +80,7 @@ void AddStorySounds(DemoGame& game);      // music, story effects, demo voices (
 void AddDayOneScript(DemoGame& game);     // script\0206-01-00.s (story_day_one.cpp)
 void AddShowcaseScript(DemoGame& game);   // script\0207-01-00.s (story_showcase.cpp)
 void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
-// The staff roll, the ending script, the script check and its stubs, tour-dev.txt (ending_and_script_check.cpp);
+// The staff roll, the ending script, the script check and its stubs (ending_and_script_check.cpp);
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.
 void AddEndingAndScriptCheck(DemoGame& game);
 

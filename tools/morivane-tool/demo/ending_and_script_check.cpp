@@ -1,6 +1,6 @@
 // The ending and the developer's script check: the staff roll's background, credits strip and music, the ending
-// script, the script check's grid background, a stub for every listed script that no other area writes, and the
-// developer tour. Runs after the other areas, so it sees what they wrote.
+// script, the script check's grid background and a stub for every listed script that no other area writes (the
+// developer tour that plays them is demo/tour-dev.txt). Runs after the other areas, so it sees what they wrote.
 #include <algorithm>
 #include <string>
 
@@ -83,31 +83,6 @@ std::string Stub(const std::string& name, int messageId) {
          "Message text=\"準備中のシナリオです（" + name + "）。\"\nEndScript\n";
 }
 
-constexpr const char* kDeveloperTour =
-    R"(# Developer tour: morivane-tool play DEMO tour-dev.txt --script-check --out DIR
-# the script check's grid after its fade-in
-frames 90
-state
-shot script-check.png
-# mark 0206-03-00.s and take the mark off again (the second question writes the settings file)
-answer ok
-rclick 250 8
-frames 2
-mclick 250 8
-frames 2
-state
-# start 0214-05-00.s as a replayed scene: its end returns to the scene list
-click 450 161
-until-mode Message 600
-state
-# the message typed out, a click on it; the script ends
-frames 120
-shot stub-message.png
-click 400 300
-until-mode SceneReplay 600
-state
-)";
-
 }  // namespace
 
 void AddEndingAndScriptCheck(DemoGame& game) {
@@ -121,8 +96,6 @@ void AddEndingAndScriptCheck(DemoGame& game) {
   for (int i = 1; i <= kScriptNameCount; ++i) {
     if (!Has(game, Folder::Script, table[i])) game.Add(Folder::Script, table[i], Script(Stub(table[i], 50000 + i)));
   }
-  std::string tour(kDeveloperTour);
-  game.Add(Folder::Game, "tour-dev.txt", std::vector<uint8_t>(tour.begin(), tour.end()));
 }
 
 }  // namespace demo
