@@ -3,7 +3,6 @@
 // leaves in save\ and a second run byte for byte; the extras' own tour on an all-seen demo; a seen ending's staff
 // roll cut short. Pictures are compared with the generated files decoded by the engine's own BMP decoder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,62 +26,16 @@
 #include "support/demo_game.h"
 #include "support/pam_shot.h"
 #include "support/temp_tree.h"
+#include "support/tour_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::CheckMilestones;
+using testsupport::Lines;
 using testsupport::Pam;
+using testsupport::ReadFile;
 using testsupport::ReadPam;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,
-// "# expect box TEXT" a message box the run must print; boxes and states come in the tour's order. Returns the state
-// lines of the run.
-std::vector<std::string> CheckMilestones(const std::string& tour, const std::string& out) {
-  std::vector<std::string> stateExpect, boxExpect;
-  {
-    std::istringstream in(tour);
-    std::string pending;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("# expect box ", 0) == 0) {
-        boxExpect.push_back("box " + line.substr(13));
-      } else if (line.rfind("# expect ", 0) == 0) {
-        pending = line.substr(9);
-      } else if (line == "state") {
-        stateExpect.push_back(pending);
-        pending.clear();
-      }
-    }
-  }
-  std::vector<std::string> states, boxes;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("frame=", 0) == 0) states.push_back(line);
-    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
-  }
-  EXPECT_EQ(states.size(), stateExpect.size()) << out;
-  if (states.size() != stateExpect.size()) return {};
-  for (size_t i = 0; i < states.size(); ++i) {
-    std::istringstream want(stateExpect[i]);
-    const std::string fields = " " + states[i] + " ";
-    for (std::string field; want >> field;) {
-      EXPECT_NE(fields.find(" " + field + " "), std::string::npos) << states[i] << " (tour expects " << field << ")";
-    }
-  }
-  EXPECT_EQ(boxes, boxExpect) << out;
-  return states;
-}
 
 std::string Field(const std::string& state, const std::string& key) {
   const size_t at = (" " + state).find(" " + key + "=");
@@ -103,35 +55,8 @@ double Rms(const std::string& wav, size_t fromMs, size_t toMs) {
   return n == 0 ? 0.0 : std::sqrt(sum / double(n));
 }
 
-class Tour : public ::testing::Test {
+class Tour : public testsupport::DemoPlay {
  protected:
-  void SetUp() override { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
-  static fs::path Demo() { return testsupport::GeneratedDemo(); }
-
-  // A fresh copy of the demo without save\: the program makes the folder at its start.
-  fs::path CopyDemo(const std::string& name) {
-    const fs::path to = work_.Root() / name;
-    fs::copy(Demo(), to, fs::copy_options::recursive);
-    fs::remove_all(to / "save");
-    return to;
-  }
-
-  struct Run {
-    int code;
-    std::string out, err;
-  };
-  // `morivane-tool play GAME EVENTS ARGS`, with its own runtime folder for the instance lock.
-  Run PlayTool(const fs::path& game, const fs::path& events, const std::string& args = "") {
-    const fs::path out = work_.Root() / ("out-" + std::to_string(runs_)), err = out.string() + ".err";
-    ++runs_;
-    fs::create_directories(work_.Root() / "runtime");
-    const std::string cmd = "XDG_RUNTIME_DIR='" + (work_.Root() / "runtime").string() + "' " + MV_TOOL_PATH +
-                            " play '" + game.string() + "' '" + events.string() + "' " + args + " >'" + out.string() +
-                            "' 2>'" + err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-  }
-
   // A picture of the generated game, decoded as the engine decodes it (once per name).
   const Picture& Decoded(const std::string& kind, const std::string& name) {
     std::unique_ptr<Picture>& slot = pictures_[kind + "/" + name];
@@ -145,7 +70,9 @@ class Tour : public ::testing::Test {
     BitmapHandle block = slot->image->ReadBitmapBytes(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(block) << name;
-    if (block) EXPECT_EQ(slot->image->DecodeBitmap(std::move(block), 0), 1) << name;
+    if (block) {
+      EXPECT_EQ(slot->image->DecodeBitmap(std::move(block), 0), 1) << name;
+    }
     return *slot;
   }
   static uint32_t Rgb(const Picture& p, int x, int y) {
@@ -153,8 +80,6 @@ class Tour : public ::testing::Test {
     return *p.image->PixelAddress(x, y) & 0xFFFFFFu;
   }
 
-  testsupport::TempTree work_;
-  int runs_ = 0;
   std::map<std::string, std::unique_ptr<Picture>> pictures_;
 };
 
@@ -221,8 +146,8 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
   EXPECT_EQ(tour.find("\nscript "), std::string::npos) << "the tour starts no script itself";
   const fs::path game = CopyDemo("a");
   const fs::path outA = work_.Root() / "shots-a", outB = work_.Root() / "shots-b";
-  Run a = PlayTool(game, tourFile,
-                   "--coverage --out '" + outA.string() + "' --audio '" + (outA / "tour.wav").string() + "'");
+  Run a =
+      PlayTool(game, tour, "--coverage --out '" + outA.string() + "' --audio '" + (outA / "tour.wav").string() + "'");
   ASSERT_EQ(a.code, 0) << a.err;
   const size_t coverageAt = a.out.find("coverage modes=");
   ASSERT_NE(coverageAt, std::string::npos) << "no coverage at the end";
@@ -235,22 +160,10 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
 
   // The coverage: every mode of the table with a handler with frames, every valid opcode with runs, and the counts
   // saying so.
-  std::set<std::string> modes, opcodes;
-  size_t modeCount = 0, opcodeCount = 0;
-  for (const std::string& line : Lines(a.out.substr(coverageAt))) {
-    if (std::sscanf(line.c_str(), "coverage modes=%zu", &modeCount) == 1) continue;
-    if (std::sscanf(line.c_str(), "coverage opcodes=%zu", &opcodeCount) == 1) continue;
-    char name[64];
-    unsigned long long n = 0;
-    int value = -1;
-    if (std::sscanf(line.c_str(), "mode %63s frames=%llu", name, &n) == 2 && n > 0) {
-      modes.insert(name);
-    } else if (std::sscanf(line.c_str(), "opcode %d %63s runs=%llu", &value, name, &n) == 3 && n > 0) {
-      opcodes.insert(name);
-    } else {
-      ADD_FAILURE() << "not a coverage line: " << line;
-    }
-  }
+  const testsupport::Coverage coverage = testsupport::ReadCoverage(a.out);
+  const std::set<std::string> modes(coverage.modes.begin(), coverage.modes.end());
+  std::set<std::string> opcodes;
+  for (int op : coverage.opcodes) opcodes.insert(std::string(kOpcodeLayouts[op].name));
   std::set<std::string> handled, valid;
   for (const ModeRow& row : kModeTable) {
     if (row.makeScreen != nullptr || row.runStory != nullptr)
@@ -263,8 +176,8 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
   EXPECT_EQ(valid.size(), 73u);
   EXPECT_EQ(modes, handled);
   EXPECT_EQ(opcodes, valid);
-  EXPECT_EQ(modeCount, 36u);
-  EXPECT_EQ(opcodeCount, 73u);
+  EXPECT_EQ(coverage.modes.size(), 36u);
+  EXPECT_EQ(coverage.opcodes.size(), 73u);
 
   // What the generator drew, at each milestone's shot.
   std::map<std::string, Pam> shots;
@@ -472,7 +385,7 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
   EXPECT_GT(Rms(wav, rollMs - 1000, rollMs), 1000);
 
   // A second run on another fresh copy: the same lines, shots and sound.
-  Run b = PlayTool(CopyDemo("b"), tourFile,
+  Run b = PlayTool(CopyDemo("b"), tour,
                    "--coverage --out '" + outB.string() + "' --audio '" + (outB / "tour.wav").string() + "'");
   ASSERT_EQ(b.code, 0) << b.err;
   EXPECT_EQ(b.out, a.out);
@@ -498,7 +411,7 @@ TEST_F(Tour, ASeenEndingsStaffRollEndsOnBlackAtARightClick) {
               "script 0308-01-00ED.s\nuntil-mode StaffRollMovie 600\nclick 400 300\nuntil-mode StaffRoll 10\n"
               "state\nms 5000\nrclick 400 300\nframes 2\nstate\nshot skipped.pam\nuntil-mode Title 600\nstate\n");
   const fs::path out = work_.Root() / "seen-shots";
-  Run r = PlayTool(game, work_.Root() / "ending.txt", "--out '" + out.string() + "'");
+  Run r = PlayTool(game, ReadFile(work_.Root() / "ending.txt"), "--out '" + out.string() + "'");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
@@ -522,7 +435,7 @@ TEST_F(Tour, TheExtrasTourOnAnAllSeenDemo) {
   const std::string tour = ReadFile(tourFile);
   ASSERT_FALSE(tour.empty()) << tourFile;
   const fs::path out = work_.Root() / "extras-shots";
-  Run run = PlayTool(game, tourFile, "--out '" + out.string() + "' --audio '" + (out / "extras.wav").string() + "'");
+  Run run = PlayTool(game, tour, "--out '" + out.string() + "' --audio '" + (out / "extras.wav").string() + "'");
   ASSERT_EQ(run.code, 0) << run.err;
   const std::vector<std::string> states = CheckMilestones(tour, run.out);
   ASSERT_FALSE(states.empty());

@@ -32,7 +32,6 @@ using testsupport::ReadPam;
 // The demo game, generated once for the whole suite by the tool itself, played on fresh copies.
 class Play : public testsupport::DemoPlay {};
 
-
 TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
   const fs::path game = CopyDemo("game");
   struct Case {
@@ -218,6 +217,5 @@ TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
   EXPECT_EQ(lines[0], "box Error: MOVIE -> OK");
   EXPECT_NE(lines[1].find("mode=StaffRoll "), std::string::npos);
 }
-
 
 }  // namespace
