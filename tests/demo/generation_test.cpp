@@ -8,19 +8,19 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 
+#include "support/demo_game.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every regular file below `root` by its relative path, with its bytes.
+// Every regular file below `root` by its relative path, with its bytes; save\ is the program's, not the generator's.
 std::map<std::string, std::string> ReadTree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || fs::relative(entry.path(), root).begin()->string() == "save") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[fs::relative(entry.path(), root).string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -29,22 +29,15 @@ std::map<std::string, std::string> ReadTree(const fs::path& root) {
 }
 
 TEST(DemoGeneration, TwoGenerationsAreByteIdentical) {
+  const fs::path shared = testsupport::GeneratedDemo();
+  ASSERT_FALSE(shared.empty());
   testsupport::TempTree tree;
-  // Both at once: each is a whole generation of its own process.
-  int results[2] = {-1, -1};
-  auto make = [&](int i) {
-    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + tree.Path("gen" + std::to_string(i)).string() +
-                            "' 2>'" + tree.Path("err" + std::to_string(i)).string() + "'";
-    results[i] = std::system(cmd.c_str());
-  };
-  std::thread second(make, 1);
-  make(0);
-  second.join();
-  ASSERT_EQ(results[0], 0) << tree.Read("err0");
-  ASSERT_EQ(results[1], 0) << tree.Read("err1");
-  const auto first = ReadTree(tree.Path("gen0")), again = ReadTree(tree.Path("gen1"));
+  const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + tree.Path("again").string() + "' 2>'" +
+                          tree.Path("err").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << tree.Read("err");
+  const auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));
   ASSERT_FALSE(first.empty());
-  ASSERT_EQ(first.size(), again.size());
+  EXPECT_EQ(first.size(), again.size());
   for (const auto& [name, bytes] : first) {
     auto other = again.find(name);
     ASSERT_NE(other, again.end()) << name << " made only once";

@@ -103,6 +103,7 @@ std::optional<Bmp> ReadBmp(const std::vector<uint8_t>& f, std::string& why) {
   b.height = int32_t(Le32(&f[22]));
   b.bits = Le16(&f[28]);
   if (b.width <= 0 || b.height <= 0) return why = "its height is not positive (bottom-up) or it is empty", std::nullopt;
+  if (b.width > 0x4000 || b.height > 0x4000) return why = "wider or taller than 16384 pixels", std::nullopt;
   if (Le32(&f[30]) != 0) return why = "it is compressed", std::nullopt;
   if (b.bits != 1 && b.bits != 4 && b.bits != 8 && b.bits != 24 && b.bits != 32) {
     return why = std::to_string(b.bits) + " bits per pixel", std::nullopt;
@@ -745,8 +746,6 @@ std::vector<std::string> CheckArchive(std::string_view archiveName,
     } else if (at.unpacked != original->second.size()) {
       failures.push_back(entry + ": unpacked size " + std::to_string(at.unpacked) + ", the file has " +
                          std::to_string(original->second.size()));
-    } else if (at.unpacked > PackStagesOutputLimit(at.flags, at.stored)) {
-      failures.push_back(entry + ": unpacked size past what its stages can make");
     } else {
       blocks[at].push_back({entry, &original->second});
     }

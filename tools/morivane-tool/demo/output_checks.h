@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "demo/demo.h"
@@ -15,8 +16,9 @@ namespace demo {
 // Every file of the game by folder and name, as DemoGame holds them (a checked folder may break its rules).
 using GameFiles = std::map<Folder, std::map<std::string, std::vector<uint8_t>>>;
 
-// Files of the old player tour that the generator still writes and the counts leave out.
-// Delete this list (and the files) when the tours leave the generator's output.
+// TEMPORARY: the old player tour's stand-ins, still written by the generator, which the counts and the picture
+// rules leave out. When the tours leave the generator's output, delete this list with its uses (IsStandIn in
+// output_checks.cpp, FullInventory in the checks' test).
 inline constexpr std::pair<Folder, std::string_view> kTourStandIns[] = {
     {Folder::Script, "icons.s"},         {Folder::Script, "menu_demo.s"},     {Folder::Script, "choice_demo.s"},
     {Folder::Script, "setpiece-test.s"}, {Folder::Script, "extras-unlock.s"}, {Folder::Bmp, "bg001.bmp"},
