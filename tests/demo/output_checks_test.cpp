@@ -200,22 +200,22 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
        "bmp\\mask01.bmp: mask palette entry 9 is not grey"},
       {"a top-down picture",
        [](bool b) {
-         bmptest::BmpSpec spec;
-         spec.width = 16;
-         spec.height = b ? -16 : 16;
-         spec.bitCount = 32;
-         for (int i = 0; i < 256; ++i) bmptest::Put(spec.rows, 0xFFFFFFFFu, 4);
-         return GameFiles{{Folder::System, {{"snow.bmp", bmptest::MakeBmp(spec)}}}};
+         bmptest::BmpSpec bmp;
+         bmp.width = 16;
+         bmp.height = b ? -16 : 16;
+         bmp.bitCount = 32;
+         for (int i = 0; i < 256; ++i) bmptest::Put(bmp.rows, 0xFFFFFFFFu, 4);
+         return GameFiles{{Folder::System, {{"snow.bmp", bmptest::MakeBmp(bmp)}}}};
        },
        "system\\snow.bmp: its height is not positive (bottom-up)"},
       {"a header claiming a picture far larger than its bytes",
        [](bool b) {
-         bmptest::BmpSpec spec;
-         spec.width = b ? 0x7FFFFFFF : 16;
-         spec.height = b ? 0x7FFFFFFF : 16;
-         spec.bitCount = 32;
-         for (int i = 0; i < 256; ++i) bmptest::Put(spec.rows, 0xFFFFFFFFu, 4);
-         return GameFiles{{Folder::System, {{"snow.bmp", bmptest::MakeBmp(spec)}}}};
+         bmptest::BmpSpec bmp;
+         bmp.width = b ? 0x7FFFFFFF : 16;
+         bmp.height = b ? 0x7FFFFFFF : 16;
+         bmp.bitCount = 32;
+         for (int i = 0; i < 256; ++i) bmptest::Put(bmp.rows, 0xFFFFFFFFu, 4);
+         return GameFiles{{Folder::System, {{"snow.bmp", bmptest::MakeBmp(bmp)}}}};
        },
        "system\\snow.bmp: wider or taller than 16384 pixels"},
       {"a cell outside its sheet",

@@ -1,5 +1,4 @@
-// The picture table of the data-file notes: system\, bmp\ and chara\, kind, size and cells, one row a picture or a
-// family of pictures.
+// The picture table of system\, bmp\ and chara\: kind, size and cells, one row a picture or a family of pictures.
 #include "demo/picture_rules.h"
 
 #include <cctype>
@@ -10,7 +9,7 @@ namespace {
 
 using K = PictureKind;
 
-// The notes write rectangles as (left, top, right, bottom).
+// Rectangles given as (left, top, right, bottom).
 Rect Ltrb(int l, int t, int r, int b) { return {l, t, r - l, b - t}; }
 
 // `count` cells of w x h from (x0, y0), `perLine` to a row (or to a column when `down`).

@@ -1,6 +1,6 @@
-// What every picture of the demo must be, as the data-file notes state it: its kind, its size and the cells the
-// program reads from it. The output checks hold each picture against the first rule whose folder and pattern match;
-// the values are the notes' own, never taken from the code that draws the pictures.
+// What every picture of the demo must be: its kind, its size and the cells the program reads from it. The output checks
+// hold each picture against the first rule whose folder and pattern match. The values are written here from what the
+// program reads, never taken from the code that draws the pictures.
 #pragma once
 
 #include <cstdint>
