@@ -83,19 +83,16 @@ int RunDemo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;
   }
-  const std::vector<std::string> failures = CheckScripts(game);
-  for (const std::string& f : failures) std::fprintf(stderr, "demo: %s\n", f.c_str());
-  if (!failures.empty()) return 1;
-  std::error_code ec;
-  std::filesystem::create_directories(out / "save", ec);
-  if (ec) {
-    std::fprintf(stderr, "demo: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
-    return 1;
-  }
+  auto report = [](const std::vector<std::string>& failures) {
+    for (const std::string& f : failures) std::fprintf(stderr, "demo: %s\n", f.c_str());
+    return failures.empty();
+  };
+  if (!report(CheckOutput(game.Files()))) return 1;
   const auto& files = game.Files();
   // Everything is built and measured first, so a demo over the size limit writes nothing.
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
   uint64_t total = 0;
+  std::vector<std::string> failures;  // archives that do not read back
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
@@ -106,15 +103,24 @@ int RunDemo(const std::vector<std::string>& args) {
       std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
       return 1;
     }
+    const bool sounds = kind.folder == Folder::Bgm || kind.folder == Folder::Se || kind.folder == Folder::Voice;
+    for (std::string& f : CheckArchive(kind.archive, found->second, *archive, sounds)) failures.push_back(std::move(f));
     total += archive->size();
     archives.emplace_back(out / kind.archive, std::move(*archive));
   }
+  if (!report(failures)) return 1;
   auto loose = files.find(Folder::Game);
   if (loose != files.end()) {
     for (const auto& [name, bytes] : loose->second) total += bytes.size();
   }
   if (const std::string tooLarge = CheckSize(total); !tooLarge.empty()) {
     std::fprintf(stderr, "demo: %s\n", tooLarge.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out / "save", ec);
+  if (ec) {
+    std::fprintf(stderr, "demo: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
   for (const auto& [path, bytes] : archives) {

@@ -2,16 +2,48 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "demo/demo.h"
 
 namespace demo {
 
-// Every script's commands measured; every name a command loads made in its folder; message ids unique across the
-// scripts; every valid opcode present. One line per failure, "FILE: RULE".
-std::vector<std::string> CheckScripts(const DemoGame& game);
+// Every file of the game by folder and name, as DemoGame holds them (a checked folder may break its rules).
+using GameFiles = std::map<Folder, std::map<std::string, std::vector<uint8_t>>>;
+
+// Everything that can be judged before packing: names, pictures, scripts, the names the program itself opens, the
+// inventory. One line per failure, "FILE: RULE".
+std::vector<std::string> CheckOutput(const GameFiles& files);
+
+// Names: ASCII of a-z A-Z 0-9 _ - ., unique in their folder without case, archive entries at most 31 bytes.
+std::vector<std::string> CheckNames(const GameFiles& files);
+
+// Pictures of system\, bmp\ and chara\ against the picture rules: BMP form, kind and key colour, size, cells and
+// alpha regions; every picture has a rule.
+std::vector<std::string> CheckPictures(const GameFiles& files);
+
+// Every script's commands measured; every name a command loads made in its folder (a sprite's face sheet too, the
+// sounds of text tags); name and text limits; jump and choice targets at command starts; the ordering rules of the
+// story; message ids unique across the scripts; every valid opcode present.
+std::vector<std::string> CheckScripts(const GameFiles& files);
+inline std::vector<std::string> CheckScripts(const DemoGame& game) { return CheckScripts(game.Files()); }
+
+// The scripts the program starts by name: a new game's, the scene list's, and the script check's when it is shipped.
+std::vector<std::string> CheckProgramScripts(const GameFiles& files);
+
+// The number of files in each folder, stand-ins left out.
+std::vector<std::string> CheckInventory(const GameFiles& files);
+
+// A built archive against the files it was made from: every entry found, read back through the engine's stages to
+// the same bytes; sound archives unstaged, their unpacked size the stored size.
+std::vector<std::string> CheckArchive(std::string_view archiveName,
+                                      const std::map<std::string, std::vector<uint8_t>>& files,
+                                      std::span<const uint8_t> archive, bool sounds);
 
 // The whole output on disk (archives and loose files) under 64 MB; empty when it is.
 std::string CheckSize(uint64_t bytesWritten);
