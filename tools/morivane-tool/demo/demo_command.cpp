@@ -118,7 +118,8 @@ int RunDemo(const std::vector<std::string>& args) {
     return 1;
   }
   std::error_code ec;
-  std::filesystem::create_directories(out / "save", ec);
+  // The game ships no save\ folder: the program makes it at its first start.
+  std::filesystem::create_directories(allSeen ? out / "save" : out, ec);
   if (ec) {
     std::fprintf(stderr, "demo: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
