@@ -201,13 +201,7 @@ void BacklogScreen::Run() {
     if (keys.pageDown != 0) scrollTo(std::min(firstEntry + 4, maxFirstEntry));
   }
 
-  hoveredArea = kNone;
-  for (int i = 0; i < 8; ++i) {
-    if (menu::PtInRect(areaRects[i], mouse.x, mouse.y)) {
-      hoveredArea = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredArea = static_cast<uint8_t>(menu::RectAt(areaRects, 8, mouse.x, mouse.y));
 
   const int32_t count = HistoryCount();
   auto voiceOf = [this, count](int slot) -> const char* {

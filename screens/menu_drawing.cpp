@@ -20,6 +20,13 @@ bool SkipHeld() {
 
 bool PtInRect(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+int RectAt(const plat::Rect* rects, int count, int x, int y) {
+  for (int i = 0; i < count; ++i) {
+    if (PtInRect(rects[i], x, y)) return i + 1;
+  }
+  return 0;
+}
+
 Picture* CopyScreenInto(int entry) {
   delete PictureTable[entry];
   auto* copy = new Picture();

@@ -14,6 +14,8 @@ uint32_t Now();
 // Ctrl held or the story's skip-waits option: a timed state ends at once.
 bool SkipHeld();
 bool PtInRect(const plat::Rect& r, int x, int y);
+// The first of `count` rectangles holding (x, y), counted from 1; 0 for none.
+int RectAt(const plat::Rect* rects, int count, int x, int y);
 
 // The picture in a table entry, replaced: a keyed 800x600 copy of the screen, or a file from the system folder (a
 // missing file leaves an empty picture, which draws nothing).

@@ -399,20 +399,8 @@ void SettingsScreen::Run() {
   MouseState& mouse = *theMouseState;
   Picture* screen = ScreenPicture();
 
-  hoveredButton = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (menu::PtInRect(buttonRects[i], mouse.x, mouse.y)) {
-      hoveredButton = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
-  hoveredControl = 0;
-  for (int i = 0; i < 21; ++i) {
-    if (menu::PtInRect(controlRects[i], mouse.x, mouse.y)) {
-      hoveredControl = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredButton = static_cast<uint8_t>(menu::RectAt(buttonRects, 3, mouse.x, mouse.y));
+  hoveredControl = static_cast<uint8_t>(menu::RectAt(controlRects, 21, mouse.x, mouse.y));
 
   if (hoveredButton != previousButton) {
     if (previousButton != 0) DrawButton(previousButton, 0);

@@ -73,11 +73,7 @@ void CopyWhole(Picture* from) {
 }
 
 int HitTest(const plat::Rect* rects, int count) {
-  if (theMouseState == nullptr) return 0;
-  for (int i = 0; i < count; ++i) {
-    if (menu::PtInRect(rects[i], theMouseState->x, theMouseState->y)) return i + 1;
-  }
-  return 0;
+  return theMouseState != nullptr ? menu::RectAt(rects, count, theMouseState->x, theMouseState->y) : 0;
 }
 
 }  // namespace

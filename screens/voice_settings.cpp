@@ -145,20 +145,8 @@ void SettingsScreen::RunVoiceSettings() {
   MouseState& mouse = *theMouseState;
   Picture* screen = ScreenPicture();
 
-  hoveredButton = 0;
-  for (int i = 0; i < 21; ++i) {
-    if (menu::PtInRect(voiceButtonRects[i], mouse.x, mouse.y)) {
-      hoveredButton = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
-  hoveredControl = 0;
-  for (int i = 0; i < 18; ++i) {
-    if (menu::PtInRect(voiceSliderRects[i], mouse.x, mouse.y)) {
-      hoveredControl = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredButton = static_cast<uint8_t>(menu::RectAt(voiceButtonRects, 21, mouse.x, mouse.y));
+  hoveredControl = static_cast<uint8_t>(menu::RectAt(voiceSliderRects, 18, mouse.x, mouse.y));
 
   if (hoveredButton != previousButton) {
     if (previousButton != 0) DrawVoiceButton(screen, previousButton, 0);

@@ -10,6 +10,7 @@
 #include "scenario/name_compare.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
 
 namespace extras {
@@ -34,8 +35,6 @@ constexpr TabLook kTabs[kTabCount] = {
     {{730, 90, 780, 108}, {324, 0, 380, 22}, {0, 0, 0, 0}, 727, 88, 56, 22, AppMode::Title},
 };
 
-bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 void RestoreTabArea(Picture* screen, Picture* clean, const TabLook& t) {
   screens::CopyArea(screen, clean, t.rect.left - 3, t.rect.top - 2, t.areaW, t.areaH);
 }
@@ -53,7 +52,7 @@ void DrawTabBar(Picture* target, Picture* parts, int selected) {
 
 int HitTab(int x, int y, int self) {
   for (int tab = 1; tab <= kTabCount; ++tab) {
-    if (Inside(kTabs[tab - 1].rect, x, y)) return tab == self ? 0 : tab;
+    if (menu::PtInRect(kTabs[tab - 1].rect, x, y)) return tab == self ? 0 : tab;
   }
   return 0;
 }
