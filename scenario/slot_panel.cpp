@@ -9,6 +9,7 @@
 #include "engine/graphics/sine_table.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/input.h"
+#include "engine/text/text_font.h"
 #include "platform/host.h"
 #include "scenario/fixed_field.h"
 #include "scenario/save_load.h"
@@ -178,6 +179,23 @@ int PanelElementAt(const PanelStyle& style, int x, int y) {
   return 0;
 }
 
+int RunPanelFrame(const PanelStyle& style, uint8_t& button) {
+  MouseState* mouse = theMouseState;
+  if (mouse == nullptr) return 0;
+  const uint8_t previous = button;
+  button = static_cast<uint8_t>(PanelElementAt(style, mouse->x, mouse->y));
+  if (button != previous) ShowPanelHover(style, previous, button);
+  if (mouse->left != 0 && button != 0) {
+    mouse->left = 0;
+    return button;
+  }
+  if (mouse->right != 0) {
+    mouse->right = 0;
+    return -1;
+  }
+  return 0;
+}
+
 void ShowPanelHover(const PanelStyle& style, int previous, int current) {
   Picture* screen = Screen();
   if (previous >= 1 && previous <= 3) {
@@ -219,6 +237,26 @@ void CopyComment(char (&to)[256], const char* field, size_t fieldSize) {
   const size_t n = strnlen(field, std::min(fieldSize, sizeof to - 1));
   std::memset(to, 0, sizeof to);
   std::memcpy(to, field, n);
+}
+
+SlotDate StoryDate(const ScriptEngine& engine) {
+  SlotDate d{};
+  std::memcpy(d.date, engine.saveDate, sizeof d.date);
+  d.day = engine.day;
+  return d;
+}
+
+void FreeScreenEntries() {
+  for (int i = 10; i <= 63; ++i) {
+    delete PictureTable[i];
+    PictureTable[i] = nullptr;
+  }
+}
+
+void RestoreStoryFont(const ScriptEngine& engine) {
+  if (theTextFont != nullptr) {
+    theTextFont->Create(26, engine.windowStyle != 0 ? FontKind::VerticalMincho : FontKind::Mincho);
+  }
 }
 
 }  // namespace slots

@@ -12,6 +12,7 @@
 #include "scenario/save_slots.h"
 
 class Picture;
+class ScriptEngine;
 
 namespace slots {
 
@@ -53,6 +54,9 @@ bool CloseStep(uint32_t elapsed);
 int PanelElementAt(const PanelStyle& style, int x, int y);
 // The previous element's highlight erased from entry 27, the new one's drawn.
 void ShowPanelHover(const PanelStyle& style, int previous, int current);
+// One frame of a panel's run: `button` follows the pointer (its hover drawn), then a click on an element or a right
+// click. Returns the element clicked (the comment field included), or -1 for a right click, or 0.
+int RunPanelFrame(const PanelStyle& style, uint8_t& button);
 
 // The comment dialog over `buffer` (the text it opens on; on Ok the typed text, at most 50 bytes, zero-filled).
 plat::PromptResult RunCommentDialog(char (&buffer)[256]);
@@ -60,6 +64,13 @@ plat::PromptResult RunCommentDialog(char (&buffer)[256]);
 void ShowNewComment(const char* text, size_t size);
 // A comment field of a record copied into a 256-byte buffer: at most 255 bytes and the zero.
 void CopyComment(char (&to)[256], const char* field, size_t fieldSize);
+
+// The date block of a save made now: the story's save date and day.
+SlotDate StoryDate(const ScriptEngine& engine);
+// Entries 10-63 freed, as the slot screens and the quick panels do when they leave.
+void FreeScreenEntries();
+// The story's text font again (26, vertical for a vertical window), as a panel or screen over the story leaves.
+void RestoreStoryFont(const ScriptEngine& engine);
 
 }  // namespace slots
 

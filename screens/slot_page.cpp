@@ -4,6 +4,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/cursor_glide.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/text/text_font.h"
@@ -11,6 +12,7 @@
 #include "platform/host.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/menu_drawing.h"
 
 namespace {
 
@@ -53,15 +55,9 @@ void Alpha(Picture* to, int x, int y, Picture* sheet, int sx, int sy, int w, int
   BlitAlphaRect(to, x, y, sheet, sx, sy, w, h);
 }
 
-bool Inside(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 }  // namespace
 
 uint32_t SlotPageNow() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
-
-void FreeScreenEntries() {
-  for (int i = 10; i <= 63; ++i) FreeEntry(i);
-}
 
 int SlotAfterKey(int hovered, SlotKey key) {
   switch (key) {
@@ -162,15 +158,9 @@ SlotPageScreen::PageEvent SlotPageScreen::RunPage(plat::Window* window) {
   previousButton = hoveredButton;
   MouseState* mouse = theMouseState;
   if (mouse == nullptr) return PageEvent::None;
-  hoveredButton = 0;
-  for (int k = 0; k < 6 && hoveredButton == 0; ++k) {
-    if (Inside(pageRects[k], mouse->x, mouse->y)) hoveredButton = static_cast<int8_t>(k + 1);
-  }
-  if (hoveredButton == 0 && Inside(backRect, mouse->x, mouse->y)) hoveredButton = 7;
-  hoveredSlot = 0;
-  for (int i = 0; i < 10 && hoveredSlot == 0; ++i) {
-    if (Inside(slotRects[i], mouse->x, mouse->y)) hoveredSlot = static_cast<int8_t>(i + 1);
-  }
+  hoveredButton = static_cast<int8_t>(menu::RectAt(pageRects, 6, mouse->x, mouse->y));
+  if (hoveredButton == 0 && menu::PtInRect(backRect, mouse->x, mouse->y)) hoveredButton = 7;
+  hoveredSlot = static_cast<int8_t>(menu::RectAt(slotRects, 10, mouse->x, mouse->y));
 
   if (KeyState* keys = theKeyState) {
     struct Binding {
@@ -255,11 +245,50 @@ bool SlotPageScreen::LeaveStep() {
   return slots::CrossFadeStep(Entry(slots::kOpeningScreen), ScreenSnapshot, Elapsed(), 1000);
 }
 
-bool SlotPageScreen::WantsGlide() { return theSettings.cursorGlide != 0 && theMouseState != nullptr; }
+bool SlotPageScreen::RunSharedState(plat::Window* window, uint8_t glideState) {
+  switch (state) {
+    case 1:
+      if (FadeInStep()) state = 3;
+      return true;
+    case 4:
+      if (LeaveStep()) state = 5;
+      return true;
+    case 6:
+      if (slots::DarkenStep(Elapsed())) {
+        Restart();
+        state = 7;
+      }
+      return true;
+    case 9:
+      if (slots::CloseStep(Elapsed())) {
+        Restart();
+        state = 3;
+      }
+      return true;
+    case 11:
+      if (PageChangeStep()) state = 3;
+      return true;
+    default:
+      break;
+  }
+  if (state != glideState) return false;
+  if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
+    Restart();
+    state = 8;
+    if (theMouseState != nullptr) theMouseState->left = 0;
+  }
+  return true;
+}
 
-void SlotPageScreen::StartGlide() {
-  glideTarget[0] = slots::kPanelGlideTarget[0];
-  glideTarget[1] = slots::kPanelGlideTarget[1];
-  glideStart[0] = static_cast<int16_t>(theMouseState != nullptr ? theMouseState->x : 0);
-  glideStart[1] = static_cast<int16_t>(theMouseState != nullptr ? theMouseState->y : 0);
+void SlotPageScreen::EnterPanel(uint8_t glideState) {
+  if (theSettings.cursorGlide != 0 && theMouseState != nullptr) {
+    glideTarget[0] = slots::kPanelGlideTarget[0];
+    glideTarget[1] = slots::kPanelGlideTarget[1];
+    glideStart[0] = static_cast<int16_t>(theMouseState->x);
+    glideStart[1] = static_cast<int16_t>(theMouseState->y);
+    state = glideState;
+  } else {
+    state = 8;
+  }
+  Restart();
 }
