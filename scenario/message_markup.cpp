@@ -13,6 +13,7 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
@@ -258,12 +259,8 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
       if (letter == 'b') {
         // Four effect slots; the tag never records a name for the ambient loop.
         if (number < 0 || number > 3 || theSettings.seOff != 0 || EffectSkipped(SkipStateOf(*this))) break;
+        DeleteEffectSlot(number);
         SeChannel*& slot = effectChannels[number];
-        if (slot != nullptr) {
-          slot->StopFade();
-          slot->Stop();
-          delete slot;
-        }
         slot = new SeChannel();
         if (slot->PlayFile(name)) {
           slot->Prepare();

@@ -62,13 +62,6 @@ struct RowText {
   }
 };
 
-void StopVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
-
 void CopyWhole(Picture* to, Picture* from) {
   if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
 }
@@ -255,7 +248,7 @@ void BacklogScreen::Run() {
       const char* voice = voiceOf(hoveredArea);
       if (voice != nullptr && theSettings.voiceOff == 0) {
         const RowText name(theApp->backlogVoice[firstEntry + hoveredArea - 1]);
-        StopVoice();
+        DeleteVoiceSlot();
         voiceChannel = new VoiceChannel();
         if (voiceChannel->PlayFile(name.bytes)) {
           voiceChannel->Prepare();
@@ -282,7 +275,7 @@ void BacklogScreen::Run() {
 }
 
 void BacklogScreen::LeaveTowardsStory() {
-  StopVoice();
+  DeleteVoiceSlot();
   if (Picture* page = Entry(kPage)) CopyWhole(page, ScreenPicture());
   state = 3;
   if (theMouseState != nullptr) theMouseState->right = 0;

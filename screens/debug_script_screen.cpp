@@ -8,6 +8,7 @@
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
@@ -133,12 +134,7 @@ void DebugScriptScreen::Open() {
   for (int i = 1; i <= kScriptNameCount; ++i) DrawName(i, Marked(i) ? kYellow : kWhite, kGrid);
   if (ScriptEngine* engine = theScriptEngine) {
     engine->screenEffect = 0;
-    if (musicChannel != nullptr) {
-      musicChannel->StopFade();
-      musicChannel->Stop();
-      delete musicChannel;
-      musicChannel = nullptr;
-    }
+    DeleteMusicSlot();
     engine->currentBgmName.clear();
   }
   commands::CopyField(theApp->bgmName, "");

@@ -45,14 +45,6 @@ Rect LabelCell(int n) { return Rect{0, kBandRows * (n - 1) + 15, 252, kBandRows 
 Rect BandCell(int n) { return Rect{0, kBandRows * (n - 1), 252, kBandRows * n}; }
 Rect HighlightCell(int n) { return Rect{252, kBandRows * (n - 1), 506, kBandRows * n}; }
 
-void StopMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
-
 void CrossFade(Picture* from, Picture* to, int32_t level) {
   RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, 800, 600, level, 0);
 }
@@ -132,7 +124,7 @@ void TitleScreen::Open() {
   screens::LoadEntry(kStrip, ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp");
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
-  StopMusic();
+  DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
     if (musicChannel->PlayFile(ending ? "ama21.ogg" : "ama12.ogg")) {
@@ -352,7 +344,7 @@ void TitleScreen::Act(plat::Window* window) {
     case kStart: {
       DeleteEffectSlot(kInterfaceSoundSlot);
       const bool hadMusic = musicChannel != nullptr;
-      StopMusic();
+      DeleteMusicSlot();
       if (hadMusic && engine != nullptr) engine->currentBgmName.clear();
       state = 0;
       if (engine == nullptr) break;
@@ -387,7 +379,7 @@ void TitleScreen::Act(plat::Window* window) {
       break;
     case kQuit:
       state = 10;
-      StopMusic();
+      DeleteMusicSlot();
       // Carried out after this frame: nothing is freed under the running handler.
       if (window != nullptr) window->RequestDestroy();
       break;

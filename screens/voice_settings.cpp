@@ -47,12 +47,7 @@ void CopyWhole(Picture* to, Picture* from) {
 
 }  // namespace
 
-void SettingsScreen::StopSample() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
+void SettingsScreen::StopSample() { DeleteVoiceSlot(); }
 
 // Knob and digits of character k, drawn over its band of the clean page.
 void SettingsScreen::DrawVoiceCharacter(Picture* target, int k, bool hoveredKnob) {

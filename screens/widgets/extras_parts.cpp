@@ -82,13 +82,7 @@ bool ClickTab(int tab) {
   return false;
 }
 
-void StopMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
+void StopMusic() { DeleteMusicSlot(); }
 
 void ApplyMusicRule() {
   ScriptEngine* engine = theScriptEngine;
