@@ -37,18 +37,11 @@ void ClearLeft() {
   if (theMouseState != nullptr) theMouseState->left = 0;
 }
 
-void DeleteVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
-
 void Advance(ScriptEngine& engine, bool byAuto) {
   ClearLeft();
   if (byAuto) {
     // The auto timer leaves a playing voice and the effects alone.
-    if (voiceChannel != nullptr && voiceChannel->IsFinished()) DeleteVoice();
+    if (voiceChannel != nullptr && voiceChannel->IsFinished()) DeleteVoiceSlot();
   } else {
     StopPageSounds();
   }
@@ -72,8 +65,27 @@ bool TakeSpeakerLine(ScriptEngine& engine, const char* text) {
 }
 
 void StopPageSounds() {
-  DeleteVoice();
+  DeleteVoiceSlot();
   DeleteEffectSlot(0);
+}
+
+void AskToStopReplay(ScriptEngine& engine) {
+  // "中断しますか？"
+  static constexpr char kStopReplay[] = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  const bool ok = dialogs != nullptr && dialogs->Show(kStopReplay, kWindowTitle, plat::BoxKind::OkCancelQuestion,
+                                                      true) == plat::BoxAnswer::Ok;
+  if (ok) {
+    StopPageSounds();
+    theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
+    theApp->mode = AppMode::SceneReplay;
+    engine.speakerName.clear();
+    // The ambient loop goes with the name that would restart it.
+    for (int slot : {2, 1}) DeleteEffectSlot(slot);
+    std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
+    engine.modeStep = 0;
+  }
+  theMouseState->right = 0;
 }
 
 void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime) {
@@ -318,29 +330,7 @@ bool ScriptEngine::RunMessageWindow(const char* text) {
 bool ScriptEngine::HandleMessageRightClick() {
   if (!msgpage::RightClick() || iconBusy != 0 || windowHidden != 0 || modeStep < 2) return true;
   if (replayMode != 0) {
-    // "中断しますか？"
-    static constexpr char kStopReplay[] = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
-    plat::Dialogs* dialogs = plat::host().dialogs;
-    const bool ok = dialogs != nullptr && dialogs->Show(kStopReplay, kWindowTitle, plat::BoxKind::OkCancelQuestion,
-                                                        true) == plat::BoxAnswer::Ok;
-    if (ok) {
-      msgpage::StopPageSounds();
-      theApp->dirtyRect = kWholeScreen;
-      theApp->mode = AppMode::SceneReplay;
-      speakerName.clear();
-      // The ambient loop goes with the name that would restart it.
-      for (int slot : {2, 1}) {
-        if (SeChannel*& c = effectChannels[slot]) {
-          c->StopFade();
-          c->Stop();
-          delete c;
-          c = nullptr;
-        }
-      }
-      std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
-      modeStep = 0;
-    }
-    theMouseState->right = 0;
+    msgpage::AskToStopReplay(*this);
     return true;
   }
   msgpage::StopPageSounds();
