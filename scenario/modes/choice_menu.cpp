@@ -278,16 +278,7 @@ std::string BacklogLine(const std::string& answer) {
 
 void AddBacklogLine(const std::string& answer) {
   App& app = *theApp;
-  if (app.backlogCount >= App::kBacklogMax) {
-    for (int i = 1; i < App::kBacklogMax; ++i) {
-      std::memcpy(app.backlogText[i - 1], app.backlogText[i], sizeof app.backlogText[i]);
-      std::memcpy(app.backlogSpeaker[i - 1], app.backlogSpeaker[i], sizeof app.backlogSpeaker[i]);
-      std::memcpy(app.backlogVoice[i - 1], app.backlogVoice[i], sizeof app.backlogVoice[i]);
-    }
-    app.backlogCount -= 1;
-  }
-  // A count from a damaged save is clamped when the save is applied; this keeps a stray one off the tables too.
-  const int row = std::clamp(app.backlogCount, 0, App::kBacklogMax - 1);
+  const int row = app.NewBacklogRow();
   std::memset(app.backlogSpeaker[row], 0, sizeof app.backlogSpeaker[row]);
   std::memset(app.backlogVoice[row], 0, sizeof app.backlogVoice[row]);
   CopyField(app.backlogText[row], BacklogLine(answer));
