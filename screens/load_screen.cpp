@@ -42,7 +42,8 @@ void LoadScreen::Update(plat::Window* window) {
       Restart();
       break;
     case 3:
-      Run(window);
+      // From the title there is no game to fade back to.
+      if (RunPageState(window, OpenedInGame() ? 4 : 5)) ClickSlot();
       break;
     case 5:
       Leave();
@@ -73,23 +74,6 @@ void LoadScreen::Update(plat::Window* window) {
       FinishLoad();
       break;
     default:
-      break;
-  }
-}
-
-void LoadScreen::Run(plat::Window* window) {
-  switch (RunPage(window)) {
-    case PageEvent::SlotClick:
-      ClickSlot();
-      break;
-    case PageEvent::PageChange:
-      state = 11;
-      break;
-    case PageEvent::Leave:
-      // From the title there is no game to fade back to.
-      state = OpenedInGame() ? 4 : 5;
-      break;
-    case PageEvent::None:
       break;
   }
 }

@@ -43,7 +43,7 @@ void SaveScreen::Update(plat::Window* window) {
       Open();
       break;
     case 3:
-      Run(window);
+      if (RunPageState(window, 4)) ClickSlot();
       break;
     case 5:
       Close();
@@ -67,22 +67,6 @@ void SaveScreen::Open() {
   slots::MakeThumbnail(slots::kThumbnail, ScreenSnapshot);
   state = 1;
   Restart();
-}
-
-void SaveScreen::Run(plat::Window* window) {
-  switch (RunPage(window)) {
-    case PageEvent::SlotClick:
-      ClickSlot();
-      break;
-    case PageEvent::PageChange:
-      state = 11;
-      break;
-    case PageEvent::Leave:
-      state = 4;
-      break;
-    case PageEvent::None:
-      break;
-  }
 }
 
 void SaveScreen::ClickSlot() {

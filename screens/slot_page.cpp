@@ -218,6 +218,22 @@ SlotPageScreen::PageEvent SlotPageScreen::RunPage(plat::Window* window) {
   return event;
 }
 
+bool SlotPageScreen::RunPageState(plat::Window* window, uint8_t leaveState) {
+  switch (RunPage(window)) {
+    case PageEvent::SlotClick:
+      return true;
+    case PageEvent::PageChange:
+      state = 11;
+      break;
+    case PageEvent::Leave:
+      state = leaveState;
+      break;
+    case PageEvent::None:
+      break;
+  }
+  return false;
+}
+
 void SlotPageScreen::ChangePage(int newPage) {
   if (style_.clearOnPageChange) slots::ClearPage(buffer_);
   page = static_cast<int8_t>(newPage);
