@@ -32,9 +32,6 @@ inline constexpr plat::Rect kPanelRects[3] = {{303, 356, 382, 384}, {418, 356, 4
 inline constexpr int16_t kPanelGlideTarget[2] = {348, 369};
 inline constexpr uint32_t kDarkenMs = 300, kSlideMs = 300, kPressMs = 400, kCloseMs = 300, kLoadFadeMs = 800;
 
-// Ctrl held or the skip-waits option: a timed step ends in its first frame.
-bool SkipRequested();
-
 // Entries 26 (the screen as it is), 27 (darkened), 29 (a clean copy of 27) and 28 (the panel: the quick-slot one or
 // the normal one of entry 25); 34 too (a clean copy of the panel) for the save panels.
 void SetUpPanel(bool quickSlotPanel, bool cleanPanelCopy);
@@ -45,8 +42,6 @@ void DrawPanelComment(const char* field, size_t fieldSize);
 bool DarkenStep(uint32_t elapsed);
 bool SlideInStep(uint32_t elapsed, const SlotDate& date);
 bool PressStep(const PanelStyle& style, int button, uint32_t elapsed, const SlotDate& date);
-// A cross-fade of the whole screen from `from` to `to`; at its end `to` is on the screen.
-bool CrossFadeStep(Picture* from, Picture* to, uint32_t elapsed, int64_t durationMs);
 // The closing fade back to the screen the panel found; at its end entries 26-29 and 34 are freed.
 bool CloseStep(uint32_t elapsed);
 

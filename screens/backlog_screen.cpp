@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "scenario/message_markup.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
@@ -133,7 +134,7 @@ void BacklogScreen::Open() {
 
 void BacklogScreen::FadeIn() {
   const StepProgress level = MeasureStep(Now() - stateStart, 1000);
-  if (menu::SkipHeld()) {
+  if (modes::SkipRequested()) {
     if (theMouseState != nullptr) theMouseState->ctrl = 0;
     CopyWhole(ScreenPicture(), Entry(kPage));
     state = 2;
@@ -285,7 +286,7 @@ void BacklogScreen::LeaveTowardsStory() {
 void BacklogScreen::Highlight(bool rising) {
   Picture* screen = ScreenPicture();
   const StepProgress level = MeasureStep(Now() - stateStart, 200);
-  const bool ends = level.done || menu::SkipHeld();
+  const bool ends = level.done || modes::SkipRequested();
   if (!ends) {
     menu::Restore(screen, Entry(kCleanPage), 735, 10, 800, 40);
     Blit(screen, 735, 10, kPartCloseHovered);
@@ -302,7 +303,7 @@ void BacklogScreen::Highlight(bool rising) {
 
 void BacklogScreen::FadeOut() {
   const StepProgress level = MeasureStep(Now() - stateStart, 500);
-  const bool skip = menu::SkipHeld();
+  const bool skip = modes::SkipRequested();
   if (skip && theMouseState != nullptr) theMouseState->ctrl = 0;
   if (!skip && !level.done) {
     RunTransition(TransitionEffect::CrossFade, ScreenPicture(), ScreenSnapshot, Entry(kPage), 0, 0, 0, 0,

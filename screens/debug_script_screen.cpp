@@ -58,11 +58,6 @@ void CopyScreenToEntry0() {
   modes::CopyStage(PictureTable[PictureSlot::Stage], PictureTable[kScreen]);
 }
 
-bool SkipRequested() {
-  return (theMouseState != nullptr && theMouseState->ctrl != 0) ||
-         (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0);
-}
-
 }  // namespace
 
 DebugScriptScreen::DebugScriptScreen() { MakeFont(26); }
@@ -144,7 +139,7 @@ void DebugScriptScreen::Open() {
 
 void DebugScriptScreen::FadeIn() {
   const StepProgress p = MeasureStep(NowMs() - stateStart, kFadeInMs);
-  if (!p.done && !SkipRequested()) {
+  if (!p.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, PictureTable[kScreen], PictureTable[kGrid], PictureTable[kFadeSource], 0,
                   0, 0, 0, 800, 600, p.stored, 0);
     return;
@@ -202,7 +197,7 @@ void DebugScriptScreen::FadeOut() {
   const uint32_t now = NowMs();
   const StepProgress p = MeasureStep(now - stateStart, kFadeOutMs);
   elapsed = static_cast<uint32_t>(std::min<int64_t>(int64_t{now - stateStart}, kFadeOutMs));
-  if (!p.done && !SkipRequested()) {
+  if (!p.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, PictureTable[kScreen], PictureTable[kTarget], PictureTable[kFadeSource],
                   0, 0, 0, 0, 800, 600, p.stored, 0);
     return;

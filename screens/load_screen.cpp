@@ -6,6 +6,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/text/text_font.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
@@ -60,7 +61,7 @@ void LoadScreen::Update(plat::Window* window) {
       if (slots::PressStep(kStyle.panel, dialogButton, Elapsed(), DialogDate())) LoadSelected();
       break;
     case 12:
-      if (slots::CrossFadeStep(PictureTable[slots::kDarkenedClean], PictureTable[PictureSlot::BaseFrame], Elapsed(),
+      if (modes::CrossFadeStep(PictureTable[slots::kDarkenedClean], PictureTable[PictureSlot::BaseFrame], Elapsed(),
                                slots::kLoadFadeMs)) {
         for (int i = slots::kPanelReturn; i <= slots::kDarkenedClean; ++i) {
           delete PictureTable[i];

@@ -1,4 +1,4 @@
-// Small drawing and timing helpers shared by the system menu and the backlog: the clock, the skip test, the picture
+// Small drawing and timing helpers shared by the system menu and the backlog: the clock, the picture
 // table entries a screen owns, and draws whose weight or level may have been made by subtraction.
 #pragma once
 
@@ -11,8 +11,6 @@ class Picture;
 namespace menu {
 
 uint32_t Now();
-// Ctrl held or the story's skip-waits option: a timed state ends at once.
-bool SkipHeld();
 bool PtInRect(const plat::Rect& r, int x, int y);
 // The first of `count` rectangles holding (x, y), counted from 1; 0 for none.
 int RectAt(const plat::Rect* rects, int count, int x, int y);

@@ -14,8 +14,6 @@ uint32_t NowMs() {
 
 bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl != 0; }
 
-bool SkipRequested() { return CtrlHeld() || (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0); }
-
 void FreeEntry(int index) {
   delete PictureTable[index];
   PictureTable[index] = nullptr;

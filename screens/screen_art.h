@@ -14,8 +14,6 @@ namespace screens {
 
 uint32_t NowMs();
 bool CtrlHeld();
-// Ctrl held or the story's skip-waits option: a timed state ends at once.
-bool SkipRequested();
 
 // The entry freed and made again as an 800x600 picture with the green key (black pixels).
 Picture* RemakeEntry(int index);

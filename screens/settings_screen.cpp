@@ -15,6 +15,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
@@ -278,13 +279,7 @@ void SettingsScreen::ComposePage() {
 }
 
 void SettingsScreen::FadeIn() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 800);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kComposedPage), Entry(kOldScreen), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kComposedPage));
+  if (!modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), menu::Now() - stateStart, 800)) return;
   stateStart = menu::Now();
   state = 3;
 }
@@ -457,14 +452,7 @@ void SettingsScreen::BeginLeaving() {
 
 void SettingsScreen::FadeOut() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 750);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kComposedPage), Entry(kOldScreen), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kComposedPage));
-  state = 5;
+  if (modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), menu::Now() - stateStart, 750)) state = 5;
 }
 
 void SettingsScreen::Close() {
@@ -505,7 +493,7 @@ void SettingsScreen::DrawPressedButton(int64_t level) {
 void SettingsScreen::AnimateButton() {
   const bool voiceControl = hoveredButton == 0;
   const StepProgress level = MeasureStep(menu::Now() - stateStart, 200, voiceControl ? 128 : 255);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(level.stored);
     return;
   }
@@ -517,7 +505,7 @@ void SettingsScreen::FinishButton() {
   const bool voiceControl = hoveredButton == 0;
   const int32_t top = voiceControl ? 128 : 255;
   const StepProgress level = MeasureStep(menu::Now() - stateStart, voiceControl ? 100 : 200, top);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(top - level.stored);
     return;
   }

@@ -10,6 +10,7 @@
 #include "engine/text/text_font.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
@@ -101,13 +102,13 @@ void SlotPageScreen::ComposePage() {
 }
 
 bool SlotPageScreen::FadeInStep() {
-  if (slots::SkipRequested()) {
+  if (modes::SkipRequested()) {
     if (style_.fadeSkipClearsCtrl && theMouseState != nullptr) theMouseState->ctrl = 0;
     Restore(ScreenPicture(), Entry(slots::kPagePicture), 0, 0, plat::kScreenWidth, plat::kScreenHeight);
     Restart();
     return true;
   }
-  if (!slots::CrossFadeStep(Entry(slots::kOpeningScreen), Entry(slots::kPagePicture), Elapsed(), 500)) return false;
+  if (!modes::CrossFadeStep(Entry(slots::kOpeningScreen), Entry(slots::kPagePicture), Elapsed(), 500)) return false;
   Restart();
   return true;
 }
@@ -245,7 +246,7 @@ void SlotPageScreen::ChangePage(int newPage) {
 
 bool SlotPageScreen::PageChangeStep() {
   const StepProgress angle = MeasureStep(Elapsed(), 300, 180);
-  if (!angle.done && !slots::SkipRequested()) {
+  if (!angle.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(slots::kNewPage), Entry(slots::kOldScreen), 0, 0,
                   0, 0, plat::kScreenWidth, plat::kScreenHeight, MeasureStep(Elapsed(), 300, 254).stored, 0);
     return false;
@@ -258,7 +259,7 @@ bool SlotPageScreen::PageChangeStep() {
 }
 
 bool SlotPageScreen::LeaveStep() {
-  return slots::CrossFadeStep(Entry(slots::kOpeningScreen), ScreenSnapshot, Elapsed(), 1000);
+  return modes::CrossFadeStep(Entry(slots::kOpeningScreen), ScreenSnapshot, Elapsed(), 1000);
 }
 
 bool SlotPageScreen::RunSharedState(plat::Window* window, uint8_t glideState) {

@@ -14,6 +14,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
@@ -59,11 +60,6 @@ StepProgress Progress(uint32_t start, int64_t durationMs, int32_t scale = 255) {
 int Bounce(uint32_t start, int64_t durationMs) {
   const StepProgress angle = Progress(start, durationMs, 90);
   return static_cast<int>(SinDeg(angle.stored) * 24);
-}
-
-void CrossFade(Picture* from, Picture* to, int level) {
-  RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, plat::kScreenWidth,
-                plat::kScreenHeight, level, 0);
 }
 
 void CopyWhole(Picture* from) {
@@ -175,12 +171,7 @@ void SystemMenuScreen::Open() {
 }
 
 void SystemMenuScreen::FadeIn() {
-  const StepProgress level = Progress(stateStart, 300);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kOpeningCopy), Entry(kMenuPicture), level.stored);
-    return;
-  }
-  CopyWhole(Entry(kMenuPicture));
+  if (!modes::CrossFadeStep(Entry(kOpeningCopy), Entry(kMenuPicture), Now() - stateStart, 300)) return;
   stateStart = Now();
   state = 2;
 }
@@ -191,7 +182,7 @@ void SystemMenuScreen::SlideIn() {
   Picture* strip = Entry(kStrip);
   Picture* corner = Entry(kCorner);
   const StepProgress level = Progress(stateStart, 200);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t l = level.stored;
     const int w = static_cast<int>(134 * l / 256), d = static_cast<int>(38 * l / 256);
     const int64_t q = l * l / 256;
@@ -220,7 +211,7 @@ void SystemMenuScreen::ShowItems() {
   const uint32_t now = Now();
   const StepProgress level = Progress(stateStart, 300);
   const int sepW = kSeparator.right - kSeparator.left, sepH = kSeparator.bottom - kSeparator.top;
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t l = level.stored;
     CopyWhole(menuPicture);
     for (int k = 1; k <= 5; ++k) {
@@ -334,13 +325,7 @@ void SystemMenuScreen::Run() {
 }
 
 void SystemMenuScreen::FadeOut() {
-  const StepProgress level = Progress(stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kMenuPicture), ScreenSnapshot, level.stored);
-    return;
-  }
-  CopyWhole(ScreenSnapshot);
-  state = 6;
+  if (modes::CrossFadeStep(Entry(kMenuPicture), ScreenSnapshot, Now() - stateStart, 500)) state = 6;
 }
 
 void SystemMenuScreen::Act() {
@@ -382,13 +367,8 @@ void SystemMenuScreen::OpenExitPanel() {
 }
 
 void SystemMenuScreen::DimScreen() {
-  const StepProgress level = Progress(stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kExitCopy), Entry(kExitBackdrop), level.stored);
-    return;
-  }
+  if (!modes::CrossFadeStep(Entry(kExitCopy), Entry(kExitBackdrop), Now() - stateStart, 500)) return;
   menu::FreeEntries(kExitCopy, kExitCopy);
-  CopyWhole(Entry(kExitBackdrop));
   PlayInterfaceSound(kPopInSound);
   stateStart = Now();
   state = 12;
@@ -411,7 +391,7 @@ void SystemMenuScreen::PopInExitPanel() {
   Picture* panel = Entry(kExitPanel);
   Picture* buttons = Entry(kExitButtons);
   const StepProgress level = Progress(stateStart, 400);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int b = Bounce(stateStart, 400) - 24;  // from 24 above the final place down onto it
     const int64_t w = level.stored - 1;
     Restore(screen, backdrop, 204, 181, 586, 351);
@@ -472,7 +452,7 @@ void SystemMenuScreen::DropExitPanel() {
   Picture* buttons = Entry(kExitButtons);
   Picture* cancel = Entry(kExitCancel);
   const StepProgress angle = Progress(stateStart, 500, 180);
-  if (!angle.done && !menu::SkipHeld()) {
+  if (!angle.done && !modes::SkipRequested()) {
     const int64_t l = Progress(stateStart, 500).stored;
     const int b = static_cast<int>(SinDeg(angle.stored / 2) * 24);
     const int64_t u = 253 - l, glow = 128 - l / 2;
@@ -543,7 +523,7 @@ void SystemMenuScreen::PopInConfirmPanel() {
   Picture* backdrop = Entry(kExitBackdrop);
   Picture* buttons = Entry(kConfirmButtons);
   const StepProgress level = Progress(stateStart, 400);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int b = Bounce(stateStart, 400) - 24;
     const int64_t w = level.stored - 1;
     Restore(screen, backdrop, 237, 183, 553, 349);
@@ -591,7 +571,7 @@ void SystemMenuScreen::DropConfirmPanel() {
   Picture* backdrop = Entry(kExitBackdrop);
   Picture* buttons = Entry(kConfirmButtons);
   const StepProgress angle = Progress(stateStart, 400, 180);
-  if (!angle.done && !menu::SkipHeld()) {
+  if (!angle.done && !modes::SkipRequested()) {
     const int64_t d = angle.stored, l = Progress(stateStart, 400).stored;
     const int b = Bounce(stateStart, 400);
     const int64_t glow = 128 - l / 2;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
@@ -154,7 +155,7 @@ void TitleScreen::FadeIn() {
   const StepProgress level = MeasureStep(elapsed, kFadeInMs);
   if (theScriptEngine != nullptr) theScriptEngine->screenLevel = static_cast<int16_t>(level.stored);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kWork), Entry(kBackground), level.stored);
     if (level.stored >= 2) {
       for (int n = 1; n <= 5; ++n) {
@@ -270,7 +271,7 @@ void TitleScreen::FlashSelection() {
   const StepProgress level = MeasureStep(elapsed, kFlashMs);
   screens::CopyWhole(ScreenPicture(), Entry(kBackground));
   const int n = hoveredItem;
-  if (!level.done && !screens::SkipRequested()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t t = elapsed;
     const int64_t u = 255 - int64_t{level.stored};
     const int64_t a = 166 + 64 * t / kFlashMs, b = 35 + 18 * t / kFlashMs;
@@ -311,7 +312,7 @@ void TitleScreen::ShowTitlePicture() {
   elapsed = NowMs() - stateStart;
   const StepProgress level = MeasureStep(elapsed, kTitlePictureMs);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kWork), Entry(kBackground), level.stored);
     return;
   }
@@ -327,7 +328,7 @@ void TitleScreen::FadeToWhite() {
   elapsed = NowMs() - stateStart;
   const StepProgress level = MeasureStep(elapsed, kWhiteMs);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kBackground), Entry(kWork), level.stored);
     return;
   }

@@ -8,6 +8,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
 #include "screens/settings_screen.h"
@@ -123,14 +124,7 @@ void SettingsScreen::ComposeVoicePage() {
 }
 
 void SettingsScreen::VoiceFadeIn() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kVoicePage), Entry(kVoiceOld), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kVoicePage));
-  state = 12;
+  if (modes::CrossFadeStep(Entry(kVoiceOld), Entry(kVoicePage), menu::Now() - stateStart, 500)) state = 12;
 }
 
 void SettingsScreen::RunVoiceSettings() {
@@ -203,7 +197,7 @@ void SettingsScreen::RunVoiceSettings() {
 void SettingsScreen::AnimateVoiceButton() {
   const StepProgress level = MeasureStep(menu::Now() - stateStart, 200);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     Picture* screen = ScreenPicture();
     DrawVoiceButton(screen, i + 19, 0);
     menu::AddGlow(screen, kPageX[i], kPageY, Entry(kParts), kPageGlow[i].x, kPageGlow[i].y, kPageGlow[i].w,
@@ -218,7 +212,7 @@ void SettingsScreen::FinishVoiceButton() {
   const StepProgress level = MeasureStep(menu::Now() - stateStart, 300);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
   Picture* screen = ScreenPicture();
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     DrawVoiceButton(screen, i + 19, 0);
     menu::AddGlow(screen, kPageX[i], kPageY, Entry(kParts), kPageGlow[i].x, kPageGlow[i].y, kPageGlow[i].w,
                   kPageGlow[i].h, 255 - level.stored);
@@ -240,14 +234,7 @@ void SettingsScreen::FinishVoiceButton() {
 }
 
 void SettingsScreen::VoiceFadeOut() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kVoiceOld), Entry(kVoicePage), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kVoiceOld));
-  state = 14;
+  if (modes::CrossFadeStep(Entry(kVoicePage), Entry(kVoiceOld), menu::Now() - stateStart, 500)) state = 14;
 }
 
 void SettingsScreen::CloseVoiceSettings() {

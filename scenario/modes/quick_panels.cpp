@@ -91,7 +91,7 @@ void ScriptEngine::StepQuickGlide() {
 
 // Both panels' way back to the game: the cross-fade to the screen the panel found, then the story's mode.
 void ScriptEngine::LeaveQuickPanel() {
-  if (!slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(slots::kPanelReturn),
+  if (!modes::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(slots::kPanelReturn),
                             Since(quickStateStart), slots::kCloseMs)) {
     return;
   }
@@ -195,7 +195,7 @@ bool ScriptEngine::RunQuickLoad() {
       quickStateStart = modes::NowMs();
       break;
     case 6:
-      if (slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(PictureSlot::BaseFrame),
+      if (modes::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(PictureSlot::BaseFrame),
                                Since(quickStateStart), slots::kLoadFadeMs)) {
         slots::FreeScreenEntries();
         EnterQuickState(7);

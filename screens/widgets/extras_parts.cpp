@@ -7,6 +7,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/name_compare.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
@@ -142,7 +143,7 @@ void DrawDigit(Picture* target, Picture* digits, int64_t digit, int x, int y) {
 
 bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t start) {
   const StepProgress t = MeasureStep(screens::NowMs() - start, 300, 180);
-  if (t.done || screens::SkipRequested()) return true;
+  if (t.done || modes::SkipRequested()) return true;
   const TabLook& tab = kTabs[3];
   RestoreTabArea(screen, clean, tab);
   const int64_t glow = static_cast<int64_t>(SinDeg(t.stored) * 254);
@@ -155,7 +156,7 @@ bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start
   const StepProgress level = MeasureStep(screens::NowMs() - start, 500);
   ScriptEngine* engine = theScriptEngine;
   screens::CopyWhole(screen, composed);
-  if (level.done || screens::SkipRequested()) {
+  if (level.done || modes::SkipRequested()) {
     if (engine != nullptr) engine->screenLevel = 255;
     return true;
   }
@@ -168,14 +169,11 @@ bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start
 }
 
 bool CrossFadeStep(Picture* from, Picture* to, uint32_t start, uint32_t durationMs) {
-  const StepProgress level = MeasureStep(screens::NowMs() - start, durationMs);
-  if (theScriptEngine != nullptr) theScriptEngine->screenLevel = static_cast<int16_t>(level.stored);
-  if (!level.done && !screens::SkipRequested()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, 800, 600, level.stored, 0);
-    return false;
+  const uint32_t elapsed = screens::NowMs() - start;
+  if (theScriptEngine != nullptr) {
+    theScriptEngine->screenLevel = static_cast<int16_t>(MeasureStep(elapsed, durationMs).stored);
   }
-  screens::CopyWhole(ScreenPicture(), to);
-  return true;
+  return modes::CrossFadeStep(from, to, elapsed, durationMs);
 }
 
 }  // namespace extras
