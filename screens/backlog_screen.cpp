@@ -19,6 +19,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
@@ -63,13 +64,9 @@ struct RowText {
   }
 };
 
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
-void DrawBacklogBackground(Picture* picture) { CopyWhole(picture, Entry(BacklogScreen::kCleanPage)); }
+void DrawBacklogBackground(Picture* picture) { screens::CopyWhole(picture, Entry(BacklogScreen::kCleanPage)); }
 
 BacklogScreen::BacklogScreen() {
   for (int k = 0; k < 4; ++k) areaRects[k] = {4, 8 + kSlotPitch * k, 740, 148 + kSlotPitch * k};
@@ -113,14 +110,14 @@ void BacklogScreen::Open() {
   delete PictureTable[kPage];
   Picture* page = PictureTable[kPage] = new Picture();
   page->CreateKeyed(plat::kScreenWidth, plat::kScreenHeight);
-  CopyWhole(page, PictureTable[PictureSlot::Stage]);
-  page->BlitAlpha(menu::LoadInto(kVoiceFrame, "system\\backlog_base.bmp"), 0, 0, nullptr, nullptr, nullptr);
+  screens::CopyWhole(page, PictureTable[PictureSlot::Stage]);
+  page->BlitAlpha(screens::LoadEntry(kVoiceFrame, "system\\backlog_base.bmp"), 0, 0, nullptr, nullptr, nullptr);
   delete PictureTable[kCleanPage];
   Picture* clean = PictureTable[kCleanPage] = new Picture();
   clean->CreateKeyed(plat::kScreenWidth, plat::kScreenHeight);
-  CopyWhole(clean, page);
-  menu::LoadInto(kControls, "system\\backlog_p.bmp");
-  menu::LoadInto(kVoiceFrame, "system\\backlog_w.bmp");
+  screens::CopyWhole(clean, page);
+  screens::LoadEntry(kControls, "system\\backlog_p.bmp");
+  screens::LoadEntry(kVoiceFrame, "system\\backlog_w.bmp");
   const int32_t count = HistoryCount();
   entryCount = wheelEntryCount = count;
   if (theTextFont != nullptr) theTextFont->Create(26, FontKind::Mincho);
@@ -136,7 +133,7 @@ void BacklogScreen::FadeIn() {
   const StepProgress level = MeasureStep(Now() - stateStart, 1000);
   if (modes::SkipRequested()) {
     if (theMouseState != nullptr) theMouseState->ctrl = 0;
-    CopyWhole(ScreenPicture(), Entry(kPage));
+    screens::CopyWhole(ScreenPicture(), Entry(kPage));
     state = 2;
   } else if (!level.done) {
     RunTransition(TransitionEffect::InterlacedFade, ScreenPicture(), Entry(kPage), ScreenSnapshot, 0, 0, 0, 0,
@@ -277,7 +274,7 @@ void BacklogScreen::Run() {
 
 void BacklogScreen::LeaveTowardsStory() {
   DeleteVoiceSlot();
-  if (Picture* page = Entry(kPage)) CopyWhole(page, ScreenPicture());
+  if (Picture* page = Entry(kPage)) screens::CopyWhole(page, ScreenPicture());
   state = 3;
   if (theMouseState != nullptr) theMouseState->right = 0;
   stateStart = Now();
@@ -310,7 +307,7 @@ void BacklogScreen::FadeOut() {
                   plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
     return;
   }
-  CopyWhole(ScreenPicture(), ScreenSnapshot);
+  screens::CopyWhole(ScreenPicture(), ScreenSnapshot);
   state = 4;
 }
 

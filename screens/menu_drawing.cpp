@@ -31,14 +31,6 @@ Picture* CopyScreenInto(int entry) {
   return copy;
 }
 
-Picture* LoadInto(int entry, const char* path) {
-  delete PictureTable[entry];
-  auto* picture = new Picture();
-  picture->Load(path, 0);
-  PictureTable[entry] = picture;
-  return picture;
-}
-
 void FreeEntries(int first, int last) {
   for (int i = first; i <= last; ++i) {
     delete PictureTable[i];

@@ -19,6 +19,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 #include "screens/settings_screen_parts.h"
 
 using namespace settings_parts;
@@ -70,9 +71,6 @@ Picture* Entry(int i) { return PictureTable[i]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
 Picture* Parts() { return Entry(SettingsScreen::kParts); }
 
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
 void RestoreArea(Picture* to, int from, const plat::Rect& r) {
   menu::Restore(to, Entry(from), r.left, r.top, r.right, r.bottom);
 }
@@ -112,7 +110,7 @@ void SetLiveMusicVolume(int v) {
 void MakeLeavePicture() {
   Picture* target = menu::CopyScreenInto(SettingsScreen::kComposedPage);
   if (theScriptEngine != nullptr && theScriptEngine->openedInGame != 0 && ScreenSnapshot != nullptr) {
-    CopyWhole(target, ScreenSnapshot);
+    screens::CopyWhole(target, ScreenSnapshot);
   } else {
     target->FillRect(0, 0, plat::kScreenWidth, plat::kScreenHeight, 0);
   }
@@ -246,10 +244,10 @@ void SettingsScreen::DrawControls(Picture* target) {
 }
 
 void SettingsScreen::Open() {
-  menu::LoadInto(kBase, "system\\config_base.bmp");
-  menu::LoadInto(kPanels, "system\\config_p.bmp");
-  menu::LoadInto(kParts, "system\\config_p2.bmp");
-  menu::LoadInto(kDigits, "system\\0123456789_1.bmp");
+  screens::LoadEntry(kBase, "system\\config_base.bmp");
+  screens::LoadEntry(kPanels, "system\\config_p.bmp");
+  screens::LoadEntry(kParts, "system\\config_p2.bmp");
+  screens::LoadEntry(kDigits, "system\\0123456789_1.bmp");
   ComposePage();
 }
 
@@ -259,14 +257,14 @@ void SettingsScreen::ComposePage() {
   Picture* base = Entry(kBase);
   Picture* old = menu::CopyScreenInto(kOldScreen);
   Picture* clean = menu::CopyScreenInto(kCleanPage);
-  CopyWhole(old, composed);
-  CopyWhole(clean, composed);
+  screens::CopyWhole(old, composed);
+  screens::CopyWhole(clean, composed);
   Picture* panels = Entry(kPanels);
   if (base != nullptr) {
     composed->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
     clean->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
   }
-  CopyWhole(menu::CopyScreenInto(kBaseOnly), composed);
+  screens::CopyWhole(menu::CopyScreenInto(kBaseOnly), composed);
   for (int k = 0; k < 6; ++k) {
     const int x = 10 + 336 * (k / 3), y = 82 + 172 * (k % 3);
     BlitAlphaRect(clean, x, y, panels, 328 * k, 0, 328, 163);
@@ -519,7 +517,7 @@ void SettingsScreen::FinishButton() {
       theSettings.bgmOff = theSettings.seOff = theSettings.voiceOff = theSettings.cursorGlide = 0;
       theSettings.autoMode = 0;
       if (theScriptEngine != nullptr) theScriptEngine->skipWaits = 0;
-      CopyWhole(screen, Entry(kBaseOnly));
+      screens::CopyWhole(screen, Entry(kBaseOnly));
       for (int k = 0; k < 6; ++k) {
         BlitAlphaRect(screen, 10 + 336 * (k / 3), 82 + 172 * (k % 3), Entry(kPanels), 328 * k, 0, 328, 163);
       }

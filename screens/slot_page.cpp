@@ -14,6 +14,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
@@ -31,19 +32,6 @@ Picture* CopyOfInto(int index, Picture* source) {
   if (source != nullptr) copy->BlitKeyed(source, 0, 0, nullptr, nullptr, nullptr);
   PictureTable[index] = copy;
   return copy;
-}
-
-Picture* LoadInto(int index, const char* path) {
-  delete PictureTable[index];
-  auto* picture = new Picture();
-  picture->Load(path, 0);
-  PictureTable[index] = picture;
-  return picture;
-}
-
-void FreeEntry(int index) {
-  delete PictureTable[index];
-  PictureTable[index] = nullptr;
 }
 
 void Restore(Picture* to, Picture* from, int left, int top, int right, int bottom) {
@@ -90,12 +78,12 @@ void SlotPageScreen::Restart() { stateStart = SlotPageNow(); }
 void SlotPageScreen::ComposePage() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* pagePicture = CopyOfInto(slots::kPagePicture, ScreenPicture());
-  Picture* base = LoadInto(slots::kBasePicture, style_.baseFile);
+  Picture* base = screens::LoadEntry(slots::kBasePicture, style_.baseFile);
   slots::LoadSlotSheets();
   CopyOfInto(slots::kOpeningScreen, pagePicture);
   pagePicture->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
   CopyOfInto(slots::kCleanPage, pagePicture);
-  LoadInto(slots::kPanelSheet, style_.panelFile);
+  screens::LoadEntry(slots::kPanelSheet, style_.panelFile);
   slots::ClearPage(buffer_);
   if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) slots::ComposeSlot(pagePicture, buffer_, page, i);
@@ -252,8 +240,8 @@ bool SlotPageScreen::PageChangeStep() {
     return false;
   }
   Restore(ScreenPicture(), Entry(slots::kNewPage), 0, 0, plat::kScreenWidth, plat::kScreenHeight);
-  FreeEntry(slots::kOldScreen);
-  FreeEntry(slots::kNewPage);
+  screens::FreeEntry(slots::kOldScreen);
+  screens::FreeEntry(slots::kNewPage);
   Restart();
   return true;
 }

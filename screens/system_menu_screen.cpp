@@ -18,6 +18,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
@@ -159,10 +160,10 @@ void SystemMenuScreen::Open() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* menuPicture = menu::CopyScreenInto(kMenuPicture);
   menu::CopyScreenInto(kOpeningCopy);
-  Picture* overlay = menu::LoadInto(kMenuOverlay, "system\\sys_m_base.bmp");
-  menu::LoadInto(kStrip, "system\\sys_m_moji.bmp");
-  menu::LoadInto(kCorner, "system\\sys_m_p01.bmp");
-  menu::LoadInto(kItemParts, "system\\sys_m_p02.bmp");
+  Picture* overlay = screens::LoadEntry(kMenuOverlay, "system\\sys_m_base.bmp");
+  screens::LoadEntry(kStrip, "system\\sys_m_moji.bmp");
+  screens::LoadEntry(kCorner, "system\\sys_m_p01.bmp");
+  screens::LoadEntry(kItemParts, "system\\sys_m_p02.bmp");
   menuPicture->BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
   glowPhase = 0;
   glowStart = 0;
@@ -354,11 +355,11 @@ void SystemMenuScreen::OpenExitPanel() {
     black.FillRect(0, 0, plat::kScreenWidth, plat::kScreenHeight, 0);
     backdrop->BlitBlend(&black, 0, 0, 57 * 0x010101u, 198 * 0x010101u, nullptr, nullptr, nullptr);
   }
-  Picture* top = menu::LoadInto(kExitTop, "system\\exit_up.bmp");
+  Picture* top = screens::LoadEntry(kExitTop, "system\\exit_up.bmp");
   backdrop->BlitAlpha(top, 0, 0, nullptr, nullptr, nullptr);
-  menu::LoadInto(kExitPanel, "system\\EXIT_bg.bmp");
-  menu::LoadInto(kExitButtons, "system\\exit_p.bmp");
-  menu::LoadInto(kExitCancel, "system\\cancel.bmp");
+  screens::LoadEntry(kExitPanel, "system\\EXIT_bg.bmp");
+  screens::LoadEntry(kExitButtons, "system\\exit_p.bmp");
+  screens::LoadEntry(kExitCancel, "system\\cancel.bmp");
   std::copy(std::begin(kExitRects), std::end(kExitRects), panelRects);
   hoveredItem = 0;
   previousItem = 0;
@@ -499,8 +500,8 @@ void SystemMenuScreen::AfterExitChoice() {
 }
 
 void SystemMenuScreen::OpenConfirmPanel() {
-  menu::LoadInto(kConfirmPanel, hoveredItem == 1 ? "system\\EXIT_bg_03.bmp" : "system\\EXIT_bg_02.bmp");
-  menu::LoadInto(kConfirmButtons, "system\\ok_button.bmp");
+  screens::LoadEntry(kConfirmPanel, hoveredItem == 1 ? "system\\EXIT_bg_03.bmp" : "system\\EXIT_bg_02.bmp");
+  screens::LoadEntry(kConfirmButtons, "system\\ok_button.bmp");
   confirmItem = 0;
   previousConfirmItem = 0;
   panelRects[0] = kConfirmRects[0];

@@ -11,6 +11,7 @@
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 #include "screens/settings_screen.h"
 #include "screens/settings_screen_parts.h"
 
@@ -41,10 +42,6 @@ constexpr int kPageX[3] = {362, 485, 571}, kPageY = 544;
 
 Picture* Entry(int i) { return PictureTable[i]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
-
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
 
 }  // namespace
 
@@ -78,7 +75,7 @@ void SettingsScreen::DrawVoiceButton(Picture* target, int button, int look) {
 // Every knob, sample button and digit, and the page buttons together, over the clean page.
 void SettingsScreen::RedrawVoicePage() {
   Picture* screen = ScreenPicture();
-  CopyWhole(screen, Entry(kVoiceClean));
+  screens::CopyWhole(screen, Entry(kVoiceClean));
   for (int k = 1; k <= 18; ++k) {
     DrawVoiceCharacter(screen, k, false);
     const int c = (k - 1) / 6, r = (k - 1) % 6;
@@ -88,17 +85,17 @@ void SettingsScreen::RedrawVoicePage() {
 }
 
 void SettingsScreen::OpenVoiceSettings() {
-  menu::LoadInto(kVoiceBase, "system\\VoiceCharBase.bmp");
-  menu::LoadInto(kVoiceDigits, "system\\0123456789_2.bmp");
+  screens::LoadEntry(kVoiceBase, "system\\VoiceCharBase.bmp");
+  screens::LoadEntry(kVoiceDigits, "system\\0123456789_2.bmp");
   ComposeVoicePage();
 }
 
 void SettingsScreen::ComposeVoicePage() {
   menu::CopyScreenInto(kVoiceOld);
   Picture* page = menu::CopyScreenInto(kVoicePage);
-  CopyWhole(page, Entry(kBaseOnly));
+  screens::CopyWhole(page, Entry(kBaseOnly));
   if (Picture* base = Entry(kVoiceBase)) page->BlitAlpha(base, 10, 82, nullptr, nullptr, nullptr);
-  CopyWhole(menu::CopyScreenInto(kVoiceClean), page);
+  screens::CopyWhole(menu::CopyScreenInto(kVoiceClean), page);
   for (int k = 1; k <= 18; ++k) {
     const int c = (k - 1) / 6, r = (k - 1) % 6;
     const int cx = voiceColumnX[c], ry = voiceRowY[r], sx = sampleColumnX[c];
@@ -188,7 +185,7 @@ void SettingsScreen::RunVoiceSettings() {
     StopSample();
     std::copy(savedValues + 7, savedValues + 25, theSettings.voiceVolumes);
     mouse.right = 0;
-    CopyWhole(Entry(kVoicePage), screen);
+    screens::CopyWhole(Entry(kVoicePage), screen);
     state = 13;
     stateStart = menu::Now();
   }
@@ -225,7 +222,7 @@ void SettingsScreen::FinishVoiceButton() {
   } else {
     DrawVoiceButton(screen, i + 19, 0);
     if (theMouseState != nullptr) theMouseState->right = 0;
-    CopyWhole(Entry(kVoicePage), screen);
+    screens::CopyWhole(Entry(kVoicePage), screen);
     state = 13;
     StopSample();
     if (i == 2) std::copy(savedValues + 7, savedValues + 25, theSettings.voiceVolumes);
