@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
 
@@ -117,8 +118,6 @@ void InvalidateWholeScreen(ScriptEngine& engine) {
   theApp->dirtyRect = kWholeScreen;
   if (engine.hwnd != nullptr) engine.hwnd->Invalidate(kWholeScreen);
 }
-
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 
 }  // namespace
 
@@ -275,7 +274,7 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
         theApp->mode = AppMode::VoiceWait;
         voiceChained = 1;
         modeStep = 0;
-        stepStart = Now();  // the wait's time-out counts from here
+        stepStart = modes::NowMs();  // the wait's time-out counts from here
       }
       if (theMouseState != nullptr) theMouseState->left = 0;
       break;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using menu::Now;
+using modes::NowMs;
 
 constexpr const char* kClickSound = "sys_a002.ogg";
 constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kViolet = 0xF000FF;
@@ -125,12 +125,12 @@ void BacklogScreen::Open() {
   firstEntry = std::max(count - 4, 0);
   DrawEntries(page, firstEntry);
   DrawScrollBar(window, page, firstEntry);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 1;
 }
 
 void BacklogScreen::FadeIn() {
-  const StepProgress level = MeasureStep(Now() - stateStart, 1000);
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 1000);
   if (modes::SkipRequested()) {
     if (theMouseState != nullptr) theMouseState->ctrl = 0;
     screens::CopyWhole(ScreenPicture(), Entry(kPage));
@@ -265,7 +265,7 @@ void BacklogScreen::Run() {
     } else if (hoveredArea == kClose) {
       PlayInterfaceSound(kClickSound);
       state = 5;
-      stateStart = Now();
+      stateStart = NowMs();
     }
   }
   dragging = 0;
@@ -277,12 +277,12 @@ void BacklogScreen::LeaveTowardsStory() {
   if (Picture* page = Entry(kPage)) screens::CopyWhole(page, ScreenPicture());
   state = 3;
   if (theMouseState != nullptr) theMouseState->right = 0;
-  stateStart = Now();
+  stateStart = NowMs();
 }
 
 void BacklogScreen::Highlight(bool rising) {
   Picture* screen = ScreenPicture();
-  const StepProgress level = MeasureStep(Now() - stateStart, 200);
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 200);
   const bool ends = level.done || modes::SkipRequested();
   if (!ends) {
     menu::Restore(screen, Entry(kCleanPage), 735, 10, 800, 40);
@@ -292,14 +292,14 @@ void BacklogScreen::Highlight(bool rising) {
   }
   if (rising) {
     state = 6;
-    stateStart = Now();
+    stateStart = NowMs();
     return;
   }
   LeaveTowardsStory();
 }
 
 void BacklogScreen::FadeOut() {
-  const StepProgress level = MeasureStep(Now() - stateStart, 500);
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 500);
   const bool skip = modes::SkipRequested();
   if (skip && theMouseState != nullptr) theMouseState->ctrl = 0;
   if (!skip && !level.done) {

@@ -12,14 +12,15 @@
 #include "engine/runtime/settings.h"
 #include "platform/window.h"
 #include "scenario/cg_name_table.h"
+#include "scenario/modes/mode_pictures.h"
 #include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
 
 namespace {
 
+using modes::NowMs;
 using plat::Rect;
-using screens::NowMs;
 
 // Picture entries of the screen.
 constexpr int kEntry = 0;     // the screen on entry

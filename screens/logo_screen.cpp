@@ -14,7 +14,7 @@
 
 namespace {
 
-using screens::NowMs;
+using modes::NowMs;
 
 // Picture entries of the screen.
 constexpr int kShown = 0;        // the screen when the mode began; the logos' last frame is laid into it

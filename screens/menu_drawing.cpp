@@ -11,8 +11,6 @@
 
 namespace menu {
 
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
-
 bool PtInRect(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 int RectAt(const plat::Rect* rects, int count, int x, int y) {

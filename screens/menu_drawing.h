@@ -1,5 +1,5 @@
-// Small drawing and timing helpers shared by the system menu and the backlog: the clock, the picture
-// table entries a screen owns, and draws whose weight or level may have been made by subtraction.
+// Small drawing helpers shared by the system menu and the backlog: hit tests, the picture table entries a screen owns,
+// and draws whose weight or level may have been made by subtraction.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ class Picture;
 
 namespace menu {
 
-uint32_t Now();
 bool PtInRect(const plat::Rect& r, int x, int y);
 // The first of `count` rectangles holding (x, y), counted from 1; 0 for none.
 int RectAt(const plat::Rect* rects, int count, int x, int y);

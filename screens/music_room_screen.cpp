@@ -6,6 +6,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
@@ -19,8 +20,8 @@ const std::array<const char*, kMusicTracks> MusicTrackTable = {
 
 namespace {
 
+using modes::NowMs;
 using plat::Rect;
-using screens::NowMs;
 
 constexpr int kEntry = 0;     // the screen on entry
 constexpr int kComposed = 1;  // "system\music_base.bmp" with the list as opened

@@ -272,13 +272,13 @@ void SettingsScreen::ComposePage() {
   }
   DrawControls(composed);
   hoveredButton = previousButton = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 1;
 }
 
 void SettingsScreen::FadeIn() {
-  if (!modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), menu::Now() - stateStart, 800)) return;
-  stateStart = menu::Now();
+  if (!modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), modes::NowMs() - stateStart, 800)) return;
+  stateStart = modes::NowMs();
   state = 3;
 }
 
@@ -318,7 +318,7 @@ void SettingsScreen::RestartSliderSample(int x) {
     return;
   }
   if (x == dragX) return;
-  const uint32_t now = menu::Now();
+  const uint32_t now = modes::NowMs();
   if (now - lastSampleStart > 100) {
     if (SeChannel* sample = effectChannels[kSampleSlot]) {
       sample->SetVolume(theSettings.seVolume);
@@ -375,7 +375,7 @@ void SettingsScreen::DrawSpeedPreview(int control) {
   }
   const uint8_t value = SliderValue(control);
   Draw(screen, kHoverKnob, KnobX(control, value), top);
-  const uint32_t now = menu::Now();
+  const uint32_t now = modes::NowMs();
   if (now - previewTick > 16) {
     previewPos += value / 8 + 1;
     previewTick = now;
@@ -401,7 +401,7 @@ void SettingsScreen::Run() {
   }
   if (hoveredButton != 0 && mouse.left != 0) {
     PlayClick(hoveredButton == 1 ? kDefaultsSound : kButtonSound);
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 8;
     mouse.left = 0;
     return;
@@ -420,7 +420,7 @@ void SettingsScreen::Run() {
       PressOption(hoveredControl);
     } else if (hoveredControl == 20) {
       PlayClick(kButtonSound);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 8;
     }
     mouse.left = 0;
@@ -434,7 +434,7 @@ void SettingsScreen::Run() {
     MakeLeavePicture();
     menu::CopyScreenInto(kOldScreen);
     mouse.right = 0;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 4;
   }
   (void)screen;
@@ -444,13 +444,13 @@ void SettingsScreen::BeginLeaving() {
   menu::CopyScreenInto(kOldScreen);
   MakeLeavePicture();
   if (theMouseState != nullptr) theMouseState->right = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 4;
 }
 
 void SettingsScreen::FadeOut() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
-  if (modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), menu::Now() - stateStart, 750)) state = 5;
+  if (modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), modes::NowMs() - stateStart, 750)) state = 5;
 }
 
 void SettingsScreen::Close() {
@@ -490,19 +490,19 @@ void SettingsScreen::DrawPressedButton(int64_t level) {
 
 void SettingsScreen::AnimateButton() {
   const bool voiceControl = hoveredButton == 0;
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 200, voiceControl ? 128 : 255);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 200, voiceControl ? 128 : 255);
   if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(level.stored);
     return;
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 9;
 }
 
 void SettingsScreen::FinishButton() {
   const bool voiceControl = hoveredButton == 0;
   const int32_t top = voiceControl ? 128 : 255;
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, voiceControl ? 100 : 200, top);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, voiceControl ? 100 : 200, top);
   if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(top - level.stored);
     return;
@@ -523,7 +523,7 @@ void SettingsScreen::FinishButton() {
       }
       DrawControls(screen);
       Draw(screen, kButtonHover[0], kButtonX[0], kButtonY[0]);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 3;
       break;
     }
@@ -535,7 +535,7 @@ void SettingsScreen::FinishButton() {
       break;
     default:
       RestoreArea(screen, kComposedPage, kVoiceControlArea);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 10;
       break;
   }

@@ -46,8 +46,6 @@ void Alpha(Picture* to, int x, int y, Picture* sheet, int sx, int sy, int w, int
 
 }  // namespace
 
-uint32_t SlotPageNow() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
-
 int SlotAfterKey(int hovered, SlotKey key) {
   switch (key) {
     case SlotKey::Up:
@@ -72,8 +70,8 @@ SlotPageScreen::SlotPageScreen(const SlotPageStyle& style, slots::PageBuffer& bu
   for (int k = 0; k < 6; ++k) pageRects[k] = slots::PageButtonRect(k);
 }
 
-uint32_t SlotPageScreen::Elapsed() const { return SlotPageNow() - stateStart; }
-void SlotPageScreen::Restart() { stateStart = SlotPageNow(); }
+uint32_t SlotPageScreen::Elapsed() const { return modes::NowMs() - stateStart; }
+void SlotPageScreen::Restart() { stateStart = modes::NowMs(); }
 
 void SlotPageScreen::ComposePage() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
@@ -277,7 +275,7 @@ bool SlotPageScreen::RunSharedState(plat::Window* window, uint8_t glideState) {
       break;
   }
   if (state != glideState) return false;
-  if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
+  if (StepCursorGlide(window, glideStart, glideTarget, stateStart, modes::NowMs())) {
     Restart();
     state = 8;
     if (theMouseState != nullptr) theMouseState->left = 0;

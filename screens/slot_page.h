@@ -83,5 +83,3 @@ class SlotPageScreen : public Screen {
   const SlotPageStyle& style_;
   slots::PageBuffer& buffer_;
 };
-
-uint32_t SlotPageNow();

@@ -24,8 +24,8 @@ namespace {
 
 using menu::AddGlow;
 using menu::DrawWeighted;
-using menu::Now;
 using menu::Restore;
+using modes::NowMs;
 
 constexpr const char* kHoverSound = "sys_c002.ogg";
 constexpr const char* kMenuClickSound = "sys_010.ogg";
@@ -54,7 +54,7 @@ Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
 
 // A timed state's progress on a scale over its duration, from its start.
 StepProgress Progress(uint32_t start, int64_t durationMs, int32_t scale = 255) {
-  return MeasureStep(Now() - start, durationMs, scale);
+  return MeasureStep(NowMs() - start, durationMs, scale);
 }
 
 // The bounce of the panels: sin(t x 90 / duration) x 24, truncated, taken only while the state runs.
@@ -167,13 +167,13 @@ void SystemMenuScreen::Open() {
   menuPicture->BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
   glowPhase = 0;
   glowStart = 0;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 1;
 }
 
 void SystemMenuScreen::FadeIn() {
-  if (!modes::CrossFadeStep(Entry(kOpeningCopy), Entry(kMenuPicture), Now() - stateStart, 300)) return;
-  stateStart = Now();
+  if (!modes::CrossFadeStep(Entry(kOpeningCopy), Entry(kMenuPicture), NowMs() - stateStart, 300)) return;
+  stateStart = NowMs();
   state = 2;
 }
 
@@ -198,7 +198,7 @@ void SystemMenuScreen::SlideIn() {
     menuPicture->BlitAlpha(corner, 524, 330, nullptr, nullptr, nullptr);
   }
   CopyWhole(menuPicture);
-  const uint32_t now = Now();
+  const uint32_t now = NowMs();
   stateStart = now;
   separatorStart[0] = now;
   separatorRunning[0] = 1;
@@ -209,7 +209,7 @@ void SystemMenuScreen::ShowItems() {
   Picture* screen = ScreenPicture();
   Picture* menuPicture = Entry(kMenuPicture);
   Picture* parts = Entry(kItemParts);
-  const uint32_t now = Now();
+  const uint32_t now = NowMs();
   const StepProgress level = Progress(stateStart, 300);
   const int sepW = kSeparator.right - kSeparator.left, sepH = kSeparator.bottom - kSeparator.top;
   if (!level.done && !modes::SkipRequested()) {
@@ -258,13 +258,13 @@ void SystemMenuScreen::StartGlide(int x, int y, uint8_t then) {
   glideTarget[0] = static_cast<int16_t>(x);
   glideTarget[1] = static_cast<int16_t>(y);
   nextState = then;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 22;
 }
 
 void SystemMenuScreen::GlideCursor(plat::Window* window) {
-  if (!StepCursorGlide(window, glideOrigin, glideTarget, stateStart, Now())) return;
-  stateStart = Now();
+  if (!StepCursorGlide(window, glideOrigin, glideTarget, stateStart, NowMs())) return;
+  stateStart = NowMs();
   state = nextState;
   if (theMouseState != nullptr) theMouseState->left = 0;
 }
@@ -283,7 +283,7 @@ void SystemMenuScreen::Run() {
     const int k = hoveredItem;
     const int top = labelTops[k - 1], height = labelHeights[k - 1], y = 152 + 38 * k;
     if (glowPhase == 1) {
-      const int64_t t = Now() - glowStart;
+      const int64_t t = NowMs() - glowStart;
       const int64_t a = 12 * t / 300, g = 254 * t / 300;
       if (a < 12) {
         Restore(screen, menuPicture, kMarkerX, y, 648, y + height);
@@ -308,25 +308,25 @@ void SystemMenuScreen::Run() {
       AddGlow(screen, kLabelX, 152 + 38 * k, parts, kGlowColumn, labelTops[k - 1], kLabelWidth, labelHeights[k - 1],
               255);
       glowPhase = 1;
-      glowStart = Now();
+      glowStart = NowMs();
     }
   }
 
   if (mouse.left != 0 && hoveredItem != 0) {
     PlayInterfaceSound(kMenuClickSound);
     mouse.left = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 6;
   } else if (mouse.right != 0) {
     mouse.right = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 5;
     hoveredItem = 0;
   }
 }
 
 void SystemMenuScreen::FadeOut() {
-  if (modes::CrossFadeStep(Entry(kMenuPicture), ScreenSnapshot, Now() - stateStart, 500)) state = 6;
+  if (modes::CrossFadeStep(Entry(kMenuPicture), ScreenSnapshot, NowMs() - stateStart, 500)) state = 6;
 }
 
 void SystemMenuScreen::Act() {
@@ -363,15 +363,15 @@ void SystemMenuScreen::OpenExitPanel() {
   std::copy(std::begin(kExitRects), std::end(kExitRects), panelRects);
   hoveredItem = 0;
   previousItem = 0;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 11;
 }
 
 void SystemMenuScreen::DimScreen() {
-  if (!modes::CrossFadeStep(Entry(kExitCopy), Entry(kExitBackdrop), Now() - stateStart, 500)) return;
+  if (!modes::CrossFadeStep(Entry(kExitCopy), Entry(kExitBackdrop), NowMs() - stateStart, 500)) return;
   menu::FreeEntries(kExitCopy, kExitCopy);
   PlayInterfaceSound(kPopInSound);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 12;
 }
 
@@ -441,7 +441,7 @@ void SystemMenuScreen::RunExitPanel() {
   if (theMouseState->left != 0 && hoveredItem != 0) {
     PlayInterfaceSound(kPanelClickSound);
     theMouseState->left = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 14;
   }
 }
@@ -473,7 +473,7 @@ void SystemMenuScreen::DropExitPanel() {
     return;
   }
   Restore(screen, backdrop, 204, 200, 586, 375);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 15;
 }
 
@@ -485,7 +485,7 @@ void SystemMenuScreen::ReturnToStory() {
   } else if (Picture* screen = ScreenPicture()) {
     menuPicture->BlitKeyed(screen, 0, 0, nullptr, nullptr, nullptr);
   }
-  stateStart = Now();
+  stateStart = NowMs();
   hoveredItem = 0;
   state = 5;
 }
@@ -506,7 +506,7 @@ void SystemMenuScreen::OpenConfirmPanel() {
   previousConfirmItem = 0;
   panelRects[0] = kConfirmRects[0];
   panelRects[1] = kConfirmRects[1];
-  stateStart = Now();
+  stateStart = NowMs();
   state = 17;
 }
 
@@ -563,7 +563,7 @@ void SystemMenuScreen::RunConfirmPanel() {
     PlayInterfaceSound(kPanelClickSound);
     theMouseState->left = 0;
     state = 19;
-    stateStart = Now();
+    stateStart = NowMs();
   }
 }
 
@@ -587,7 +587,7 @@ void SystemMenuScreen::DropConfirmPanel() {
     return;
   }
   Restore(screen, backdrop, 237, 200, 553, 373);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 20;
 }
 

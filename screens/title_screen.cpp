@@ -25,7 +25,7 @@ uint32_t titleGlowStart = 0;
 
 namespace {
 
-using screens::NowMs;
+using modes::NowMs;
 
 // Picture entries of the screen.
 constexpr int kWork = 0;        // what the title fades from; after a click the background with the other items

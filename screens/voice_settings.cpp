@@ -116,12 +116,12 @@ void SettingsScreen::ComposeVoicePage() {
   hoveredButton = previousButton = hoveredControl = previousControl = 0;
   dragX = 0;
   playingSample = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 11;
 }
 
 void SettingsScreen::VoiceFadeIn() {
-  if (modes::CrossFadeStep(Entry(kVoiceOld), Entry(kVoicePage), menu::Now() - stateStart, 500)) state = 12;
+  if (modes::CrossFadeStep(Entry(kVoiceOld), Entry(kVoicePage), modes::NowMs() - stateStart, 500)) state = 12;
 }
 
 void SettingsScreen::RunVoiceSettings() {
@@ -142,7 +142,7 @@ void SettingsScreen::RunVoiceSettings() {
   if (hoveredButton >= 19 && mouse.left != 0) {
     PlayInterfaceSound(kButtonSound);
     mouse.left = 0;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 15;
     return;
   }
@@ -187,12 +187,12 @@ void SettingsScreen::RunVoiceSettings() {
     mouse.right = 0;
     screens::CopyWhole(Entry(kVoicePage), screen);
     state = 13;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
   }
 }
 
 void SettingsScreen::AnimateVoiceButton() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 200);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 200);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
   if (!level.done && !modes::SkipRequested()) {
     Picture* screen = ScreenPicture();
@@ -201,12 +201,12 @@ void SettingsScreen::AnimateVoiceButton() {
                   kPageGlow[i].h, level.stored);
     return;
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 16;
 }
 
 void SettingsScreen::FinishVoiceButton() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 300);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 300);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
   Picture* screen = ScreenPicture();
   if (!level.done && !modes::SkipRequested()) {
@@ -227,11 +227,11 @@ void SettingsScreen::FinishVoiceButton() {
     StopSample();
     if (i == 2) std::copy(savedValues + 7, savedValues + 25, theSettings.voiceVolumes);
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
 }
 
 void SettingsScreen::VoiceFadeOut() {
-  if (modes::CrossFadeStep(Entry(kVoicePage), Entry(kVoiceOld), menu::Now() - stateStart, 500)) state = 14;
+  if (modes::CrossFadeStep(Entry(kVoicePage), Entry(kVoiceOld), modes::NowMs() - stateStart, 500)) state = 14;
 }
 
 void SettingsScreen::CloseVoiceSettings() {

@@ -7,7 +7,6 @@ class ScriptEngine;
 
 namespace msgpage {
 
-uint32_t Now();
 bool LeftClick();
 bool RightClick();
 bool SpaceKey();

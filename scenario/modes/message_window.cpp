@@ -15,12 +15,12 @@
 #include "platform/window.h"
 #include "scenario/message_markup.h"
 #include "scenario/modes/message_page.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
 
 namespace msgpage {
 
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 bool LeftClick() { return theMouseState != nullptr && theMouseState->left != 0; }
 bool RightClick() { return theMouseState != nullptr && theMouseState->right != 0; }
 bool SpaceKey() { return theKeyState != nullptr && theKeyState->space != 0; }
@@ -92,7 +92,7 @@ void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime) {
   engine.modeStep = 3;
   engine.ResetClickWait();
   if (clearLeft) ClearLeft();
-  if (takeEndTime) engine.textEndTime = Now();
+  if (takeEndTime) engine.textEndTime = modes::NowMs();
 }
 
 bool TryAdvance(ScriptEngine& engine) {
@@ -107,7 +107,7 @@ bool TryAdvance(ScriptEngine& engine) {
   if (engine.autoOn == 0) return false;
   if (voiceChannel != nullptr) {
     if (!voiceChannel->IsFinished()) return false;
-  } else if (Now() - engine.textEndTime <= static_cast<uint32_t>(3000 - 30 * theSettings.autoSpeed)) {
+  } else if (modes::NowMs() - engine.textEndTime <= static_cast<uint32_t>(3000 - 30 * theSettings.autoSpeed)) {
     return false;
   }
   Advance(engine, true);
@@ -115,7 +115,8 @@ bool TryAdvance(ScriptEngine& engine) {
 }
 
 void TypingDelay(ScriptEngine& engine) {
-  if (Now() - engine.glyphTime > static_cast<uint32_t>(100 - theSettings.textSpeed) || LeftClick() || CtrlHeld()) {
+  if (modes::NowMs() - engine.glyphTime > static_cast<uint32_t>(100 - theSettings.textSpeed) || LeftClick() ||
+      CtrlHeld()) {
     engine.modeStep = 2;
   }
 }
@@ -129,8 +130,6 @@ constexpr int kLineStartX = 62, kFirstLineY = 480, kSpeakerX = 48, kSpeakerY = 4
 constexpr int kLinePitch = 39, kLineBytes = 46;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr plat::Rect kWholeScreen{0, 0, 800, 600};
-
-using msgpage::Now;
 
 void NewLine(ScriptEngine& e) {
   e.penY = static_cast<int16_t>(e.penY + kLinePitch);
@@ -242,7 +241,7 @@ void ShowText(ScriptEngine& e, const char* text) {
   if (e.textIndex >= length) {
     msgpage::CompletePage(e, false, true);
   } else if (theSettings.textSpeed <= 99) {
-    e.glyphTime = Now();
+    e.glyphTime = modes::NowMs();
     e.modeStep = 4;
   }
 }

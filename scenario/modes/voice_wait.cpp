@@ -8,6 +8,7 @@
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/modes/message_page.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool ScriptEngine::RunVoiceWait() {
           if (theMouseState != nullptr) theMouseState->left = 0;
           modeStep = 1;
         }
-      } else if (int64_t{msgpage::Now() - stepStart} > TimeOutMs()) {
+      } else if (int64_t{modes::NowMs() - stepStart} > TimeOutMs()) {
         if (theMouseState != nullptr) theMouseState->left = 0;
         modeStep = 1;
       }

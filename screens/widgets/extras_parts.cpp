@@ -142,7 +142,7 @@ void DrawDigit(Picture* target, Picture* digits, int64_t digit, int x, int y) {
 }
 
 bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t start) {
-  const StepProgress t = MeasureStep(screens::NowMs() - start, 300, 180);
+  const StepProgress t = MeasureStep(modes::NowMs() - start, 300, 180);
   if (t.done || modes::SkipRequested()) return true;
   const TabLook& tab = kTabs[3];
   RestoreTabArea(screen, clean, tab);
@@ -153,7 +153,7 @@ bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t sta
 }
 
 bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start) {
-  const StepProgress level = MeasureStep(screens::NowMs() - start, 500);
+  const StepProgress level = MeasureStep(modes::NowMs() - start, 500);
   ScriptEngine* engine = theScriptEngine;
   screens::CopyWhole(screen, composed);
   if (level.done || modes::SkipRequested()) {
@@ -169,7 +169,7 @@ bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start
 }
 
 bool CrossFadeStep(Picture* from, Picture* to, uint32_t start, uint32_t durationMs) {
-  const uint32_t elapsed = screens::NowMs() - start;
+  const uint32_t elapsed = modes::NowMs() - start;
   if (theScriptEngine != nullptr) {
     theScriptEngine->screenLevel = static_cast<int16_t>(MeasureStep(elapsed, durationMs).stored);
   }
