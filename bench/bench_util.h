@@ -54,4 +54,15 @@ inline std::unique_ptr<Picture> NoisePicture(int w, int h, uint32_t seed, int ke
   return p;
 }
 
+// A picture put into a table entry, the one there deleted (an empty pointer only frees the entry).
+inline void Put(int entry, std::unique_ptr<Picture> picture) {
+  delete PictureTable[entry];
+  PictureTable[entry] = picture.release();
+}
+
+// A w x h noise picture from `seed` put into a table entry, opaque unless `alpha`.
+inline void PutNoise(int entry, int w, int h, uint32_t seed, bool alpha = false) {
+  Put(entry, NoisePicture(w, h, seed, 0, alpha));
+}
+
 }  // namespace bench

@@ -3,53 +3,25 @@
 // most 2x, an unchanged music room frame at most 0.05x.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "bench/bench_util.h"
-#include "engine/graphics/picture.h"
-#include "engine/graphics/transition.h"
-#include "engine/runtime/app.h"
-#include "engine/runtime/input.h"
+#include "bench/frame_bench.h"
 #include "engine/runtime/settings.h"
-#include "platform/headless/headless_host.h"
-#include "platform/posix/posix_files.h"
-#include "scenario/script_engine.h"
 #include "screens/cg_gallery_screen.h"
 #include "screens/music_room_screen.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
-
-void Put(int slot, std::unique_ptr<Picture> p) {
-  delete PictureTable[slot];
-  PictureTable[slot] = p.release();
-}
+using bench::Put;
+constexpr int kW = bench::kFrameW, kH = bench::kFrameH;
 
 }  // namespace
 
 int main() {
-  auto host = plat::MakeHeadlessHost();
-  host->files = plat::MakePosixFiles("/nonexistent-game-dir");
-  host->dialogs.quiet = true;  // the hover sound's file is missing here; its box is not printed
-  host->Install();
-  for (int slot : {PictureSlot::Stage, PictureSlot::Screen}) Put(slot, bench::NoisePicture(kW, kH, 10 + slot));
-  theApp = new App(&host->window, nullptr);
-  theScriptEngine = new ScriptEngine(&host->window);
-  theMouseState = new MouseState();
-  EnsureTransitionTables();
+  auto host = bench::StartProgram(true);  // the hover sound's file is missing here; its box is not printed
   theSettings.bgmOff = 1;
   std::memset(theSettings.cgSeen, 1, sizeof theSettings.cgSeen);
 
-  const double memcpyNs = bench::MemcpyNs(size_t(kW) * kH * 4);
-  std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
-  std::printf("%-40s %9s %6s\n", "frame", "x memcpy", "goal");
-  bool met = true;
-  auto report = [&](const char* name, double frameNs, double goal) {
-    const double ratio = frameNs / memcpyNs;
-    met = met && ratio <= goal;
-    std::printf("%-40s %9.3f %6.2f%s\n", name, ratio, goal, ratio <= goal ? "" : "  over goal");
-  };
+  bench::FrameTable table(40);
   const uint32_t start = host->clock.NowMs();
 
   // The gallery on its page, every slot seen, the pointer moving between two slots each frame.
@@ -63,15 +35,15 @@ int main() {
   Put(9, bench::NoisePicture(88, 11, 9, 30, true));
   gallery.state = 2;
   bool toggle = false;
-  report("Gallery, hovered slot changes", bench::Time([&] {
-           host->clock.Set(start);
-           toggle = !toggle;
-           theMouseState->x = toggle ? 83 : 241;
-           theMouseState->y = 167;
-           gallery.Update(&host->window);
-           theApp->Redraw();
-         }),
-         8.0);
+  table.Row("Gallery, hovered slot changes", bench::Time([&] {
+              host->clock.Set(start);
+              toggle = !toggle;
+              theMouseState->x = toggle ? 83 : 241;
+              theMouseState->y = 167;
+              gallery.Update(&host->window);
+              theApp->Redraw();
+            }),
+            8.0);
 
   // The viewer dragging a 1024x768 picture.
   Put(5, bench::NoisePicture(1024, 768, 5));
@@ -81,15 +53,15 @@ int main() {
   gallery.viewWidth = 800;
   gallery.viewHeight = 600;
   theMouseState->left = 1;
-  report("Gallery viewer, 1024x768 drag", bench::Time([&] {
-           host->clock.Set(start);
-           toggle = !toggle;
-           theMouseState->x = toggle ? 300 : 400;
-           theMouseState->y = toggle ? 200 : 300;
-           gallery.Update(&host->window);
-           theApp->Redraw();
-         }),
-         2.0);
+  table.Row("Gallery viewer, 1024x768 drag", bench::Time([&] {
+              host->clock.Set(start);
+              toggle = !toggle;
+              theMouseState->x = toggle ? 300 : 400;
+              theMouseState->y = toggle ? 200 : 300;
+              gallery.Update(&host->window);
+              theApp->Redraw();
+            }),
+            2.0);
   theMouseState->left = 0;
   host->window.SetCapture(false);
 
@@ -101,20 +73,15 @@ int main() {
   theMouseState->x = 400;
   theMouseState->y = 590;
   room.Update(&host->window);
-  report("Music room, unchanged list", bench::Time([&] {
-           host->clock.Set(start);
-           room.Update(&host->window);
-           theApp->Redraw();
-         }),
-         0.05);
+  table.Row("Music room, unchanged list", bench::Time([&] {
+              host->clock.Set(start);
+              room.Update(&host->window);
+              theApp->Redraw();
+            }),
+            0.05);
 
-  std::printf("%s: hover within 8x, drag within 2x, an unchanged list within 0.05x memcpy\n", met ? "met" : "NOT met");
-  for (int i = 0; i < 10; ++i) Put(i, nullptr);
-  delete theMouseState;
-  theMouseState = nullptr;
-  delete theScriptEngine;
-  theScriptEngine = nullptr;
-  delete theApp;
-  theApp = nullptr;
+  std::printf("%s: hover within 8x, drag within 2x, an unchanged list within 0.05x memcpy\n",
+              table.met ? "met" : "NOT met");
+  bench::EndProgram(9);
   return 0;
 }

@@ -25,10 +25,7 @@ namespace {
 
 std::string Sjis(const char* utf8) { return plat::Utf8ToCp932(utf8).value_or(std::string{}); }
 
-void Put(int entry, int w, int h, uint32_t seed, bool alpha) {
-  delete PictureTable[entry];
-  PictureTable[entry] = bench::NoisePicture(w, h, seed, 0, alpha).release();
-}
+constexpr auto& Put = bench::PutNoise;
 
 void CopyRow(char (&row)[256], const std::string& s) {
   std::memset(row, 0, sizeof row);

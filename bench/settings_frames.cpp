@@ -17,10 +17,7 @@
 
 namespace {
 
-void Put(int entry, int w, int h, uint32_t seed, bool alpha) {
-  delete PictureTable[entry];
-  PictureTable[entry] = bench::NoisePicture(w, h, seed, 0, alpha).release();
-}
+constexpr auto& Put = bench::PutNoise;
 
 }  // namespace
 

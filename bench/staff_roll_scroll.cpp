@@ -15,10 +15,7 @@ namespace {
 constexpr int kW = 800, kH = 600;
 constexpr double kGoal = 1.0;
 
-void Put(int slot, std::unique_ptr<Picture> p) {
-  delete PictureTable[slot];
-  PictureTable[slot] = p.release();
-}
+using bench::Put;
 
 }  // namespace
 

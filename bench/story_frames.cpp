@@ -4,37 +4,20 @@
 // memcpy to its bare RunTransition step, and no frame is above 10x.
 #include <cstdio>
 #include <functional>
-#include <memory>
 
-#include "bench/bench_util.h"
-#include "engine/graphics/picture.h"
-#include "engine/graphics/transition.h"
-#include "engine/runtime/app.h"
-#include "platform/headless/headless_host.h"
-#include "platform/posix/posix_files.h"
-#include "scenario/script_engine.h"
+#include "bench/frame_bench.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using bench::Put;
+constexpr int kW = bench::kFrameW, kH = bench::kFrameH;
 constexpr double kFrameGoal = 10.0, kOverheadGoal = 1.0;
-
-void Put(int slot, std::unique_ptr<Picture> p) {
-  delete PictureTable[slot];
-  PictureTable[slot] = p.release();
-}
 
 }  // namespace
 
 int main() {
-  auto host = plat::MakeHeadlessHost();
-  host->files = plat::MakePosixFiles("/nonexistent-game-dir");  // no system pictures: they draw nothing
-  host->Install();
-  for (int slot : {PictureSlot::Stage, PictureSlot::Screen}) Put(slot, bench::NoisePicture(kW, kH, 10 + slot));
-  theApp = new App(&host->window, nullptr);
-  theScriptEngine = new ScriptEngine(&host->window);
+  auto host = bench::StartProgram();  // no system pictures: they draw nothing
   ScriptEngine& engine = *theScriptEngine;
-  EnsureTransitionTables();
 
   const double memcpyNs = bench::MemcpyNs(size_t(kW) * kH * 4);
   std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
@@ -120,7 +103,6 @@ int main() {
 
   std::printf("%s: no frame above %.0fx memcpy, a transition frame within %.0fx of its bare step\n",
               met ? "met" : "NOT met", kFrameGoal, kOverheadGoal);
-  delete theApp;  // deletes the engine too
-  theApp = nullptr;
+  bench::EndProgram(PictureSlot::BaseFrame);
   return 0;
 }

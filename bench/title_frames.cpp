@@ -2,50 +2,22 @@
 // the title's fade-in and its menu with the hover glow growing, as ratios to one memcpy of the 800x600 frame measured
 // in the same run. Goal: each at most 3x, the menu at most 1x, so that waiting on the title costs little.
 #include <cstdio>
-#include <memory>
 
-#include "bench/bench_util.h"
-#include "engine/graphics/picture.h"
-#include "engine/graphics/transition.h"
-#include "engine/runtime/app.h"
-#include "engine/runtime/input.h"
-#include "platform/headless/headless_host.h"
-#include "platform/posix/posix_files.h"
-#include "scenario/script_engine.h"
+#include "bench/frame_bench.h"
 #include "screens/logo_screen.h"
 #include "screens/title_screen.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using bench::Put;
+constexpr int kW = bench::kFrameW, kH = bench::kFrameH;
 constexpr double kFrameGoal = 3.0, kMenuGoal = 1.0;
-
-void Put(int slot, std::unique_ptr<Picture> p) {
-  delete PictureTable[slot];
-  PictureTable[slot] = p.release();
-}
 
 }  // namespace
 
 int main() {
-  auto host = plat::MakeHeadlessHost();
-  host->files = plat::MakePosixFiles("/nonexistent-game-dir");
-  host->Install();
-  for (int slot : {PictureSlot::Stage, PictureSlot::Screen}) Put(slot, bench::NoisePicture(kW, kH, 10 + slot));
-  theApp = new App(&host->window, nullptr);
-  theScriptEngine = new ScriptEngine(&host->window);
-  theMouseState = new MouseState();
-  EnsureTransitionTables();
-
-  const double memcpyNs = bench::MemcpyNs(size_t(kW) * kH * 4);
-  std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
-  std::printf("%-34s %9s %6s\n", "frame", "x memcpy", "goal");
-  bool met = true;
-  auto report = [&](const char* name, double frameNs, double goal) {
-    const double ratio = frameNs / memcpyNs;
-    met = met && ratio <= goal;
-    std::printf("%-34s %9.2f %6.1f%s\n", name, ratio, goal, ratio <= goal ? "" : "  over goal");
-  };
+  auto host = bench::StartProgram();
+  bench::FrameTable table(34);
   const uint32_t start = host->clock.NowMs();
   // The frame's 1 ms sleep moves the manual clock: each timed frame puts it back.
   auto frameAt = [&](Screen& screen, uint32_t ms) {
@@ -67,10 +39,10 @@ int main() {
   Put(3, bench::NoisePicture(kW, kH, 4));
   Put(5, bench::NoisePicture(330, 220, 5, 0, true));
   Put(6, bench::NoisePicture(590, 560, 6, 0, true));
-  report("Logos (both fading in, sliding)", frameAt(logo, start + 2500), kFrameGoal);
+  table.Row("Logos (both fading in, sliding)", frameAt(logo, start + 2500), kFrameGoal);
   logo.logosDone = 1;
   logo.stateStart = start;
-  report("Logo cross-fade to the warning", frameAt(logo, start + 2500), kFrameGoal);
+  table.Row("Logo cross-fade to the warning", frameAt(logo, start + 2500), kFrameGoal);
 
   // The title with its background and item strip, fading in and then on its menu.
   theApp->mode = AppMode::Title;
@@ -80,20 +52,16 @@ int main() {
   Put(2, bench::NoisePicture(506, 355, 9, 30, true));
   title.state = 1;
   title.stateStart = start;
-  report("Title fade-in", frameAt(title, start + 500), kFrameGoal);
+  table.Row("Title fade-in", frameAt(title, start + 500), kFrameGoal);
   title.state = 2;
   theMouseState->x = 400;
   theMouseState->y = 430;  // item 2
   host->clock.Set(start);
   title.Update(&host->window);  // the glow starts here
-  report("Title menu, glow growing", frameAt(title, start + 150), kMenuGoal);
+  table.Row("Title menu, glow growing", frameAt(title, start + 150), kMenuGoal);
 
-  std::printf("%s: every frame within %.0fx memcpy, the menu within %.0fx\n", met ? "met" : "NOT met", kFrameGoal,
+  std::printf("%s: every frame within %.0fx memcpy, the menu within %.0fx\n", table.met ? "met" : "NOT met", kFrameGoal,
               kMenuGoal);
-  for (int i = 0; i < 7; ++i) Put(i, nullptr);
-  delete theMouseState;
-  theMouseState = nullptr;
-  delete theApp;
-  theApp = nullptr;
+  bench::EndProgram(6);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
@@ -138,11 +139,7 @@ uint8_t* ScriptEngine::UseScript(std::string_view name, std::vector<uint8_t> sto
   snowArea = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   CopyField(theApp->scriptName, name);
   // A voice never outlives its script.
-  if (voiceChannel) {
-    voiceChannel->Stop();
-    delete voiceChannel;
-    voiceChannel = nullptr;
-  }
+  DeleteVoiceSlot();
   scriptSize = static_cast<int32_t>(stored.size());
   for (auto& b : stored) b = static_cast<uint8_t>(~b);
   stored.push_back(0);

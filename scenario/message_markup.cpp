@@ -13,6 +13,7 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
 
@@ -116,8 +118,6 @@ void InvalidateWholeScreen(ScriptEngine& engine) {
   theApp->dirtyRect = kWholeScreen;
   if (engine.hwnd != nullptr) engine.hwnd->Invalidate(kWholeScreen);
 }
-
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 
 }  // namespace
 
@@ -258,12 +258,8 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
       if (letter == 'b') {
         // Four effect slots; the tag never records a name for the ambient loop.
         if (number < 0 || number > 3 || theSettings.seOff != 0 || EffectSkipped(SkipStateOf(*this))) break;
+        DeleteEffectSlot(number);
         SeChannel*& slot = effectChannels[number];
-        if (slot != nullptr) {
-          slot->StopFade();
-          slot->Stop();
-          delete slot;
-        }
         slot = new SeChannel();
         if (slot->PlayFile(name)) {
           slot->Prepare();
@@ -278,7 +274,7 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
         theApp->mode = AppMode::VoiceWait;
         voiceChained = 1;
         modeStep = 0;
-        stepStart = Now();  // the wait's time-out counts from here
+        stepStart = modes::NowMs();  // the wait's time-out counts from here
       }
       if (theMouseState != nullptr) theMouseState->left = 0;
       break;

@@ -67,14 +67,18 @@ void SetRecordComment(SaveRecord& record, std::string_view cp932) {
   std::memcpy(record.comment, bounded, std::strlen(bounded));
 }
 
+void StampSaveDate(int16_t (&date)[5]) {
+  plat::Clock* clock = plat::host().clock;
+  if (clock == nullptr) return;
+  const plat::LocalTime now = clock->LocalNow();
+  const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
+  for (int i = 0; i < 5; ++i) date[i] = static_cast<int16_t>(parts[i]);
+}
+
 bool SaveToSlot(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return false;
-  if (plat::Clock* clock = plat::host().clock) {
-    const plat::LocalTime now = clock->LocalNow();
-    const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
-    for (int i = 0; i < 5; ++i) theScriptEngine->saveDate[i] = static_cast<int16_t>(parts[i]);
-  }
+  StampSaveDate(theScriptEngine->saveDate);
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
   // One write through a temporary file: a failure leaves the old slot file as it was.

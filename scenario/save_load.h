@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ std::string CheckSaveRecord(const SaveRecord& record);
 
 // The comment as the record holds it: CP932 cut to at most 50 bytes at a character boundary, zero-filled.
 void SetRecordComment(SaveRecord& record, std::string_view cp932);
+
+// The date about to be saved (year, month, day, hour, minute) set to the clock's local time; kept without a clock.
+void StampSaveDate(int16_t (&date)[5]);
 
 // Saves the story into the slot. False when the slot is out of range or the write failed; the old file then stays as
 // it was.

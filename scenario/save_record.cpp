@@ -106,14 +106,6 @@ void RestoreRows(char (&to)[App::kBacklogRows][256], const uint8_t (&from)[SaveR
   }
 }
 
-void DeleteMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
-
 Picture* LoadSystemPicture(const char* path) {
   auto* picture = new Picture();
   picture->Load(path, 0);  // a missing file stays an empty picture, which draws nothing
@@ -407,7 +399,7 @@ bool ApplySaveRecord() {
   }
 
   // 6. Music: the name is kept even while music is off, so that a later save still names the track.
-  DeleteMusic();
+  DeleteMusicSlot();
   const std::string_view bgm = FieldText(r.bgmName);
   if (!bgm.empty()) {
     const std::string file = commands::ReplaceExtension(bgm, ".ogg");

@@ -360,8 +360,13 @@ class ScriptEngine {
   void DrawSaveDate(Picture* to, int x, int y, int64_t level);
   // The slide-in's end: the cursor glide (glideState) when the settings ask for it, else the run (runState).
   void EnterQuickPanelRun(uint8_t runState, uint8_t glideState);
-  // One frame of a panel's run: the element clicked (3 the comment field), -1 for a right click, else 0.
+  // quickState := state, quickStateStart := now.
+  void EnterQuickState(uint8_t state);
+  // One frame of a panel's run: a button pressed starts the press (state 5), a right click the way back (state 4).
+  // Returns the element clicked (3 the comment field), -1 for a right click, else 0.
   int RunQuickPanelFrame(const slots::PanelStyle& style);
+  // The cursor glide onto the panel's first button, then the run (state 3).
+  void StepQuickGlide();
   // Back to the game through the closing cross-fade; at its end App::returnMode.
   void LeaveQuickPanel();
   // ---- end of the quick panels ----

@@ -9,8 +9,10 @@
 #include "engine/graphics/sine_table.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/input.h"
+#include "engine/text/text_font.h"
 #include "platform/host.h"
 #include "scenario/fixed_field.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
@@ -47,10 +49,6 @@ void CopyArea(Picture* to, Picture* from, int left, int top, int right, int bott
   BlitKeyedRect(to, left, top, from, left, top, right - left, bottom - top);
 }
 
-void DrawWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
-
 // The panel, its thumbnail and its date block at a level, `dy` below their places.
 void DrawPanelAt(int y, int thumbY, int dateY, int64_t level, const SlotDate& date) {
   if (level <= 0) return;
@@ -72,11 +70,6 @@ plat::Rect ElementArea(const PanelStyle& style, int element) {
 }
 
 }  // namespace
-
-bool SkipRequested() {
-  return (theMouseState != nullptr && theMouseState->ctrl != 0) ||
-         (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0);
-}
 
 void SetUpPanel(bool quickSlotPanel, bool cleanPanelCopy) {
   Picture* screen = Screen();
@@ -103,18 +96,9 @@ void DrawPanelComment(const char* field, size_t fieldSize) {
   DrawComment(Entry(kPanel), 25, 112, field, fieldSize, kPanelCommentStop);
 }
 
-bool CrossFadeStep(Picture* from, Picture* to, uint32_t elapsed, int64_t durationMs) {
-  const StepProgress level = MeasureStep(elapsed, durationMs);
-  if (!level.done && !SkipRequested()) {
-    RunTransition(TransitionEffect::CrossFade, Screen(), to, from, 0, 0, 0, 0, plat::kScreenWidth, plat::kScreenHeight,
-                  level.stored, 0);
-    return false;
-  }
-  DrawWhole(Screen(), to);
-  return true;
+bool DarkenStep(uint32_t elapsed) {
+  return modes::CrossFadeStep(Entry(kPanelReturn), Entry(kDarkened), elapsed, kDarkenMs);
 }
-
-bool DarkenStep(uint32_t elapsed) { return CrossFadeStep(Entry(kPanelReturn), Entry(kDarkened), elapsed, kDarkenMs); }
 
 bool SlideInStep(uint32_t elapsed, const SlotDate& date) {
   Picture* screen = Screen();
@@ -122,7 +106,7 @@ bool SlideInStep(uint32_t elapsed, const SlotDate& date) {
   const StepProgress level = MeasureStep(elapsed, kSlideMs);
   const StepProgress offset = MeasureStep(elapsed, kSlideMs, kSlideTravel);
   CopyArea(screen, dark, kPanelX, 186, 600, 426);
-  if (!level.done && !SkipRequested()) {
+  if (!level.done && !modes::SkipRequested()) {
     DrawPanelAt(188 + offset.stored, 234 + offset.stored, 234 + offset.stored, level.stored, date);
     return false;
   }
@@ -141,7 +125,7 @@ bool SlideInStep(uint32_t elapsed, const SlotDate& date) {
 bool PressStep(const PanelStyle& style, int button, uint32_t elapsed, const SlotDate& date) {
   Picture* screen = Screen();
   const StepProgress angle = MeasureStep(elapsed, kPressMs, 180);
-  if (!angle.done && !SkipRequested()) {
+  if (!angle.done && !modes::SkipRequested()) {
     const int64_t fade = MeasureStep(elapsed, kPressMs, 254).stored;
     const int d = static_cast<int>(SinDeg(MeasureStep(elapsed, kPressMs, 90).stored) * kSlideTravel);
     const int g = static_cast<int>(SinDeg(angle.stored) * 254);
@@ -165,7 +149,7 @@ bool PressStep(const PanelStyle& style, int button, uint32_t elapsed, const Slot
 }
 
 bool CloseStep(uint32_t elapsed) {
-  if (!CrossFadeStep(Entry(kDarkenedClean), Entry(kPanelReturn), elapsed, kCloseMs)) return false;
+  if (!modes::CrossFadeStep(Entry(kDarkenedClean), Entry(kPanelReturn), elapsed, kCloseMs)) return false;
   for (int index : {kPanelReturn, kDarkened, kPanel, kDarkenedClean, kCleanPanel}) FreeEntry(index);
   return true;
 }
@@ -174,6 +158,23 @@ int PanelElementAt(const PanelStyle& style, int x, int y) {
   for (int j = 0; j < style.elements; ++j) {
     const plat::Rect& r = kPanelRects[j];
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return j + 1;
+  }
+  return 0;
+}
+
+int RunPanelFrame(const PanelStyle& style, uint8_t& button) {
+  MouseState* mouse = theMouseState;
+  if (mouse == nullptr) return 0;
+  const uint8_t previous = button;
+  button = static_cast<uint8_t>(PanelElementAt(style, mouse->x, mouse->y));
+  if (button != previous) ShowPanelHover(style, previous, button);
+  if (mouse->left != 0 && button != 0) {
+    mouse->left = 0;
+    return button;
+  }
+  if (mouse->right != 0) {
+    mouse->right = 0;
+    return -1;
   }
   return 0;
 }
@@ -219,6 +220,26 @@ void CopyComment(char (&to)[256], const char* field, size_t fieldSize) {
   const size_t n = strnlen(field, std::min(fieldSize, sizeof to - 1));
   std::memset(to, 0, sizeof to);
   std::memcpy(to, field, n);
+}
+
+SlotDate StoryDate(const ScriptEngine& engine) {
+  SlotDate d{};
+  std::memcpy(d.date, engine.saveDate, sizeof d.date);
+  d.day = engine.day;
+  return d;
+}
+
+void FreeScreenEntries() {
+  for (int i = 10; i <= 63; ++i) {
+    delete PictureTable[i];
+    PictureTable[i] = nullptr;
+  }
+}
+
+void RestoreStoryFont(const ScriptEngine& engine) {
+  if (theTextFont != nullptr) {
+    theTextFont->Create(26, engine.windowStyle != 0 ? FontKind::VerticalMincho : FontKind::Mincho);
+  }
 }
 
 }  // namespace slots

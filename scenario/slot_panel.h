@@ -12,6 +12,7 @@
 #include "scenario/save_slots.h"
 
 class Picture;
+class ScriptEngine;
 
 namespace slots {
 
@@ -31,9 +32,6 @@ inline constexpr plat::Rect kPanelRects[3] = {{303, 356, 382, 384}, {418, 356, 4
 inline constexpr int16_t kPanelGlideTarget[2] = {348, 369};
 inline constexpr uint32_t kDarkenMs = 300, kSlideMs = 300, kPressMs = 400, kCloseMs = 300, kLoadFadeMs = 800;
 
-// Ctrl held or the skip-waits option: a timed step ends in its first frame.
-bool SkipRequested();
-
 // Entries 26 (the screen as it is), 27 (darkened), 29 (a clean copy of 27) and 28 (the panel: the quick-slot one or
 // the normal one of entry 25); 34 too (a clean copy of the panel) for the save panels.
 void SetUpPanel(bool quickSlotPanel, bool cleanPanelCopy);
@@ -44,8 +42,6 @@ void DrawPanelComment(const char* field, size_t fieldSize);
 bool DarkenStep(uint32_t elapsed);
 bool SlideInStep(uint32_t elapsed, const SlotDate& date);
 bool PressStep(const PanelStyle& style, int button, uint32_t elapsed, const SlotDate& date);
-// A cross-fade of the whole screen from `from` to `to`; at its end `to` is on the screen.
-bool CrossFadeStep(Picture* from, Picture* to, uint32_t elapsed, int64_t durationMs);
 // The closing fade back to the screen the panel found; at its end entries 26-29 and 34 are freed.
 bool CloseStep(uint32_t elapsed);
 
@@ -53,6 +49,9 @@ bool CloseStep(uint32_t elapsed);
 int PanelElementAt(const PanelStyle& style, int x, int y);
 // The previous element's highlight erased from entry 27, the new one's drawn.
 void ShowPanelHover(const PanelStyle& style, int previous, int current);
+// One frame of a panel's run: `button` follows the pointer (its hover drawn), then a click on an element or a right
+// click. Returns the element clicked (the comment field included), or -1 for a right click, or 0.
+int RunPanelFrame(const PanelStyle& style, uint8_t& button);
 
 // The comment dialog over `buffer` (the text it opens on; on Ok the typed text, at most 50 bytes, zero-filled).
 plat::PromptResult RunCommentDialog(char (&buffer)[256]);
@@ -60,6 +59,13 @@ plat::PromptResult RunCommentDialog(char (&buffer)[256]);
 void ShowNewComment(const char* text, size_t size);
 // A comment field of a record copied into a 256-byte buffer: at most 255 bytes and the zero.
 void CopyComment(char (&to)[256], const char* field, size_t fieldSize);
+
+// The date block of a save made now: the story's save date and day.
+SlotDate StoryDate(const ScriptEngine& engine);
+// Entries 10-63 freed, as the slot screens and the quick panels do when they leave.
+void FreeScreenEntries();
+// The story's text font again (26, vertical for a vertical window), as a panel or screen over the story leaves.
+void RestoreStoryFont(const ScriptEngine& engine);
 
 }  // namespace slots
 

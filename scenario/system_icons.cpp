@@ -81,11 +81,7 @@ void EndPress(ScriptEngine& e) {
 }
 
 void StopStoryVoice() {
-  if (voiceChannel != nullptr) {
-    voiceChannel->Stop();
-    delete voiceChannel;
-    voiceChannel = nullptr;
-  }
+  DeleteVoiceSlot();
   DeleteEffectSlot(0);
 }
 

@@ -15,13 +15,15 @@
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "scenario/message_markup.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
-using menu::Now;
+using modes::NowMs;
 
 constexpr const char* kClickSound = "sys_a002.ogg";
 constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0xFFFF00, kViolet = 0xF000FF;
@@ -62,20 +64,9 @@ struct RowText {
   }
 };
 
-void StopVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
-
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
-void DrawBacklogBackground(Picture* picture) { CopyWhole(picture, Entry(BacklogScreen::kCleanPage)); }
+void DrawBacklogBackground(Picture* picture) { screens::CopyWhole(picture, Entry(BacklogScreen::kCleanPage)); }
 
 BacklogScreen::BacklogScreen() {
   for (int k = 0; k < 4; ++k) areaRects[k] = {4, 8 + kSlotPitch * k, 740, 148 + kSlotPitch * k};
@@ -119,14 +110,14 @@ void BacklogScreen::Open() {
   delete PictureTable[kPage];
   Picture* page = PictureTable[kPage] = new Picture();
   page->CreateKeyed(plat::kScreenWidth, plat::kScreenHeight);
-  CopyWhole(page, PictureTable[PictureSlot::Stage]);
-  page->BlitAlpha(menu::LoadInto(kVoiceFrame, "system\\backlog_base.bmp"), 0, 0, nullptr, nullptr, nullptr);
+  screens::CopyWhole(page, PictureTable[PictureSlot::Stage]);
+  page->BlitAlpha(screens::LoadEntry(kVoiceFrame, "system\\backlog_base.bmp"), 0, 0, nullptr, nullptr, nullptr);
   delete PictureTable[kCleanPage];
   Picture* clean = PictureTable[kCleanPage] = new Picture();
   clean->CreateKeyed(plat::kScreenWidth, plat::kScreenHeight);
-  CopyWhole(clean, page);
-  menu::LoadInto(kControls, "system\\backlog_p.bmp");
-  menu::LoadInto(kVoiceFrame, "system\\backlog_w.bmp");
+  screens::CopyWhole(clean, page);
+  screens::LoadEntry(kControls, "system\\backlog_p.bmp");
+  screens::LoadEntry(kVoiceFrame, "system\\backlog_w.bmp");
   const int32_t count = HistoryCount();
   entryCount = wheelEntryCount = count;
   if (theTextFont != nullptr) theTextFont->Create(26, FontKind::Mincho);
@@ -134,15 +125,15 @@ void BacklogScreen::Open() {
   firstEntry = std::max(count - 4, 0);
   DrawEntries(page, firstEntry);
   DrawScrollBar(window, page, firstEntry);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 1;
 }
 
 void BacklogScreen::FadeIn() {
-  const StepProgress level = MeasureStep(Now() - stateStart, 1000);
-  if (menu::SkipHeld()) {
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 1000);
+  if (modes::SkipRequested()) {
     if (theMouseState != nullptr) theMouseState->ctrl = 0;
-    CopyWhole(ScreenPicture(), Entry(kPage));
+    screens::CopyWhole(ScreenPicture(), Entry(kPage));
     state = 2;
   } else if (!level.done) {
     RunTransition(TransitionEffect::InterlacedFade, ScreenPicture(), Entry(kPage), ScreenSnapshot, 0, 0, 0, 0,
@@ -201,13 +192,7 @@ void BacklogScreen::Run() {
     if (keys.pageDown != 0) scrollTo(std::min(firstEntry + 4, maxFirstEntry));
   }
 
-  hoveredArea = kNone;
-  for (int i = 0; i < 8; ++i) {
-    if (menu::PtInRect(areaRects[i], mouse.x, mouse.y)) {
-      hoveredArea = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredArea = static_cast<uint8_t>(menu::RectAt(areaRects, 8, mouse.x, mouse.y));
 
   const int32_t count = HistoryCount();
   auto voiceOf = [this, count](int slot) -> const char* {
@@ -261,7 +246,7 @@ void BacklogScreen::Run() {
       const char* voice = voiceOf(hoveredArea);
       if (voice != nullptr && theSettings.voiceOff == 0) {
         const RowText name(theApp->backlogVoice[firstEntry + hoveredArea - 1]);
-        StopVoice();
+        DeleteVoiceSlot();
         voiceChannel = new VoiceChannel();
         if (voiceChannel->PlayFile(name.bytes)) {
           voiceChannel->Prepare();
@@ -280,7 +265,7 @@ void BacklogScreen::Run() {
     } else if (hoveredArea == kClose) {
       PlayInterfaceSound(kClickSound);
       state = 5;
-      stateStart = Now();
+      stateStart = NowMs();
     }
   }
   dragging = 0;
@@ -288,17 +273,17 @@ void BacklogScreen::Run() {
 }
 
 void BacklogScreen::LeaveTowardsStory() {
-  StopVoice();
-  if (Picture* page = Entry(kPage)) CopyWhole(page, ScreenPicture());
+  DeleteVoiceSlot();
+  if (Picture* page = Entry(kPage)) screens::CopyWhole(page, ScreenPicture());
   state = 3;
   if (theMouseState != nullptr) theMouseState->right = 0;
-  stateStart = Now();
+  stateStart = NowMs();
 }
 
 void BacklogScreen::Highlight(bool rising) {
   Picture* screen = ScreenPicture();
-  const StepProgress level = MeasureStep(Now() - stateStart, 200);
-  const bool ends = level.done || menu::SkipHeld();
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 200);
+  const bool ends = level.done || modes::SkipRequested();
   if (!ends) {
     menu::Restore(screen, Entry(kCleanPage), 735, 10, 800, 40);
     Blit(screen, 735, 10, kPartCloseHovered);
@@ -307,22 +292,22 @@ void BacklogScreen::Highlight(bool rising) {
   }
   if (rising) {
     state = 6;
-    stateStart = Now();
+    stateStart = NowMs();
     return;
   }
   LeaveTowardsStory();
 }
 
 void BacklogScreen::FadeOut() {
-  const StepProgress level = MeasureStep(Now() - stateStart, 500);
-  const bool skip = menu::SkipHeld();
+  const StepProgress level = MeasureStep(NowMs() - stateStart, 500);
+  const bool skip = modes::SkipRequested();
   if (skip && theMouseState != nullptr) theMouseState->ctrl = 0;
   if (!skip && !level.done) {
     RunTransition(TransitionEffect::CrossFade, ScreenPicture(), ScreenSnapshot, Entry(kPage), 0, 0, 0, 0,
                   plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
     return;
   }
-  CopyWhole(ScreenPicture(), ScreenSnapshot);
+  screens::CopyWhole(ScreenPicture(), ScreenSnapshot);
   state = 4;
 }
 

@@ -12,13 +12,15 @@
 #include "engine/runtime/settings.h"
 #include "platform/window.h"
 #include "scenario/cg_name_table.h"
+#include "scenario/modes/mode_pictures.h"
+#include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
 
 namespace {
 
+using modes::NowMs;
 using plat::Rect;
-using screens::NowMs;
 
 // Picture entries of the screen.
 constexpr int kEntry = 0;     // the screen on entry
@@ -36,8 +38,6 @@ constexpr uint32_t kFadeMs = 1000;
 
 Picture* Entry(int index) { return PictureTable[index]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
-
-bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 int PageButtonX(int j) { return 473 + 23 * j; }
 
@@ -215,27 +215,13 @@ void CgGalleryScreen::Run(plat::Window*) {
   previousPage = hoveredPage;
   previousTab = hoveredTab;
   const int x = mouse->x, y = mouse->y;
-  hoveredSlot = 0;
-  for (int s = 0; s < 20; ++s) {
-    if (Inside(slotRects[s], x, y)) {
-      hoveredSlot = seenCounts[s] != 0 ? static_cast<uint8_t>(s + 1) : 0;
-      break;
-    }
-  }
-  hoveredPage = 0;
-  for (int j = 0; j < 10; ++j) {
-    if (Inside(pageRects[j], x, y)) {
-      hoveredPage = j == page ? 0 : static_cast<uint8_t>(j + 1);
-      break;
-    }
-  }
-  hoveredTab = 0;
-  for (int t = 0; t < 4; ++t) {
-    if (Inside(tabRects[t], x, y)) {
-      hoveredTab = t == 0 ? 0 : static_cast<uint8_t>(t + 1);
-      break;
-    }
-  }
+  // An unseen slot, the page shown and this screen's own tab take no hover.
+  const int slot = menu::RectAt(slotRects, 20, x, y);
+  hoveredSlot = slot != 0 && seenCounts[slot - 1] != 0 ? static_cast<uint8_t>(slot) : 0;
+  const int pageButton = menu::RectAt(pageRects, 10, x, y);
+  hoveredPage = pageButton - 1 == page ? 0 : static_cast<uint8_t>(pageButton);
+  const int tab = menu::RectAt(tabRects, 4, x, y);
+  hoveredTab = tab == 1 ? 0 : static_cast<uint8_t>(tab);
 
   Picture* screen = ScreenPicture();
   if (hoveredSlot != previousSlot) {

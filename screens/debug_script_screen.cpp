@@ -8,6 +8,7 @@
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/text/text_font.h"
@@ -55,11 +56,6 @@ void MakeFont(int height) {
 void CopyScreenToEntry0() {
   if (PictureTable[PictureSlot::Stage] == nullptr) modes::RemakeSlot(PictureSlot::Stage);
   modes::CopyStage(PictureTable[PictureSlot::Stage], PictureTable[kScreen]);
-}
-
-bool SkipRequested() {
-  return (theMouseState != nullptr && theMouseState->ctrl != 0) ||
-         (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0);
 }
 
 }  // namespace
@@ -133,12 +129,7 @@ void DebugScriptScreen::Open() {
   for (int i = 1; i <= kScriptNameCount; ++i) DrawName(i, Marked(i) ? kYellow : kWhite, kGrid);
   if (ScriptEngine* engine = theScriptEngine) {
     engine->screenEffect = 0;
-    if (musicChannel != nullptr) {
-      musicChannel->StopFade();
-      musicChannel->Stop();
-      delete musicChannel;
-      musicChannel = nullptr;
-    }
+    DeleteMusicSlot();
     engine->currentBgmName.clear();
   }
   commands::CopyField(theApp->bgmName, "");
@@ -148,7 +139,7 @@ void DebugScriptScreen::Open() {
 
 void DebugScriptScreen::FadeIn() {
   const StepProgress p = MeasureStep(NowMs() - stateStart, kFadeInMs);
-  if (!p.done && !SkipRequested()) {
+  if (!p.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, PictureTable[kScreen], PictureTable[kGrid], PictureTable[kFadeSource], 0,
                   0, 0, 0, 800, 600, p.stored, 0);
     return;
@@ -206,7 +197,7 @@ void DebugScriptScreen::FadeOut() {
   const uint32_t now = NowMs();
   const StepProgress p = MeasureStep(now - stateStart, kFadeOutMs);
   elapsed = static_cast<uint32_t>(std::min<int64_t>(int64_t{now - stateStart}, kFadeOutMs));
-  if (!p.done && !SkipRequested()) {
+  if (!p.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, PictureTable[kScreen], PictureTable[kTarget], PictureTable[kFadeSource],
                   0, 0, 0, 0, 800, 600, p.stored, 0);
     return;

@@ -6,6 +6,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/text/text_font.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
@@ -15,6 +16,7 @@ slots::PageBuffer LoadPageBuffer;
 
 constexpr const char* kSlotSound = "sys_g004.ogg";
 constexpr const char* kPressSound = "sys_a002.ogg";
+constexpr uint8_t kGlideState = 14;
 
 bool OpenedInGame() { return theScriptEngine != nullptr && theScriptEngine->openedInGame != 0; }
 
@@ -33,58 +35,33 @@ slots::SlotDate LoadScreen::DialogDate() const {
 }
 
 void LoadScreen::Update(plat::Window* window) {
+  if (RunSharedState(window, kGlideState)) return;
   switch (state) {
     case 0:
       ComposePage();
       state = 1;
       Restart();
       break;
-    case 1:
-      if (FadeInStep()) state = 3;
-      break;
     case 3:
-      Run(window);
-      break;
-    case 4:
-      if (LeaveStep()) state = 5;
+      // From the title there is no game to fade back to.
+      if (RunPageState(window, OpenedInGame() ? 4 : 5)) ClickSlot();
       break;
     case 5:
       Leave();
       break;
-    case 6:
-      if (slots::DarkenStep(Elapsed())) {
-        Restart();
-        state = 7;
-      }
-      break;
     case 7:
       if (!slots::SlideInStep(Elapsed(), DialogDate())) break;
       hoveredButton = 0;
-      if (WantsGlide()) {
-        StartGlide();
-        state = 14;
-      } else {
-        state = 8;
-      }
-      Restart();
+      EnterPanel(kGlideState);
       break;
     case 8:
       RunDialog();
       break;
-    case 9:
-      if (slots::CloseStep(Elapsed())) {
-        Restart();
-        state = 3;
-      }
-      break;
     case 10:
       if (slots::PressStep(kStyle.panel, dialogButton, Elapsed(), DialogDate())) LoadSelected();
       break;
-    case 11:
-      if (PageChangeStep()) state = 3;
-      break;
     case 12:
-      if (slots::CrossFadeStep(PictureTable[slots::kDarkenedClean], PictureTable[PictureSlot::BaseFrame], Elapsed(),
+      if (modes::CrossFadeStep(PictureTable[slots::kDarkenedClean], PictureTable[PictureSlot::BaseFrame], Elapsed(),
                                slots::kLoadFadeMs)) {
         for (int i = slots::kPanelReturn; i <= slots::kDarkenedClean; ++i) {
           delete PictureTable[i];
@@ -97,31 +74,7 @@ void LoadScreen::Update(plat::Window* window) {
     case 13:
       FinishLoad();
       break;
-    case 14:
-      if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
-        Restart();
-        state = 8;
-        if (theMouseState != nullptr) theMouseState->left = 0;
-      }
-      break;
     default:
-      break;
-  }
-}
-
-void LoadScreen::Run(plat::Window* window) {
-  switch (RunPage(window)) {
-    case PageEvent::SlotClick:
-      ClickSlot();
-      break;
-    case PageEvent::PageChange:
-      state = 11;
-      break;
-    case PageEvent::Leave:
-      // From the title there is no game to fade back to.
-      state = OpenedInGame() ? 4 : 5;
-      break;
-    case PageEvent::None:
       break;
   }
 }
@@ -142,18 +95,12 @@ void LoadScreen::ClickSlot() {
 }
 
 void LoadScreen::RunDialog() {
-  const uint8_t previous = dialogButton;
-  MouseState* mouse = theMouseState;
-  if (mouse == nullptr) return;
-  dialogButton = static_cast<uint8_t>(slots::PanelElementAt(kStyle.panel, mouse->x, mouse->y));
-  if (dialogButton != previous) slots::ShowPanelHover(kStyle.panel, previous, dialogButton);
-  if (mouse->left != 0 && dialogButton != 0) {
-    mouse->left = 0;
+  const int clicked = slots::RunPanelFrame(kStyle.panel, dialogButton);
+  if (clicked > 0) {
     PlayInterfaceSound(kPressSound);
     Restart();
     state = 10;
-  } else if (mouse->right != 0) {
-    mouse->right = 0;
+  } else if (clicked < 0) {
     Restart();
     state = 9;
   }
@@ -175,13 +122,10 @@ void LoadScreen::LoadSelected() {
 
 void LoadScreen::Leave() {
   state = 0;
-  FreeScreenEntries();
+  slots::FreeScreenEntries();
   if (theApp == nullptr) return;
   if (OpenedInGame()) {
-    if (theTextFont != nullptr) {
-      const bool vertical = theScriptEngine->windowStyle != 0;
-      theTextFont->Create(26, vertical ? FontKind::VerticalMincho : FontKind::Mincho);
-    }
+    slots::RestoreStoryFont(*theScriptEngine);
     theApp->mode = theApp->returnMode;
   } else {
     theApp->mode = AppMode::Title;

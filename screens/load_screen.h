@@ -16,7 +16,6 @@ class LoadScreen final : public SlotPageScreen {
   static const SlotPageStyle kStyle;
 
  private:
-  void Run(plat::Window* window);
   void ClickSlot();
   void RunDialog();
   void LoadSelected();

@@ -7,13 +7,14 @@
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
 
 namespace {
 
-using screens::NowMs;
+using modes::NowMs;
 
 // Picture entries of the screen.
 constexpr int kShown = 0;        // the screen when the mode began; the logos' last frame is laid into it
@@ -117,7 +118,7 @@ void LogoScreen::ShowLogos() {
   }
   const StepProgress level = MeasureStep(elapsed, kCrossFadeMs);
   SetScreenLevel(level.stored);
-  if (!level.done && !screens::SkipRequested()) {
+  if (!level.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kWarning), Entry(kShown), 0, 0, 0, 0, 800, 600,
                   level.stored, 0);
     return;
@@ -149,7 +150,7 @@ void LogoScreen::ShowWarning() {
 void LogoScreen::HoldWarning() {
   elapsed = NowMs() - stateStart;
   screens::RestoreUnderFlakes(ScreenPicture(), Entry(kWarningDone));
-  if (elapsed > kHoldMs || screens::SkipRequested()) {
+  if (elapsed > kHoldMs || modes::SkipRequested()) {
     stateStart = NowMs();
     state = 4;
   }

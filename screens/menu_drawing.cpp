@@ -11,14 +11,14 @@
 
 namespace menu {
 
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
-
-bool SkipHeld() {
-  return (theMouseState != nullptr && theMouseState->ctrl != 0) ||
-         (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0);
-}
-
 bool PtInRect(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+int RectAt(const plat::Rect* rects, int count, int x, int y) {
+  for (int i = 0; i < count; ++i) {
+    if (PtInRect(rects[i], x, y)) return i + 1;
+  }
+  return 0;
+}
 
 Picture* CopyScreenInto(int entry) {
   delete PictureTable[entry];
@@ -27,14 +27,6 @@ Picture* CopyScreenInto(int entry) {
   if (Picture* screen = PictureTable[PictureSlot::Screen]) copy->BlitKeyed(screen, 0, 0, nullptr, nullptr, nullptr);
   PictureTable[entry] = copy;
   return copy;
-}
-
-Picture* LoadInto(int entry, const char* path) {
-  delete PictureTable[entry];
-  auto* picture = new Picture();
-  picture->Load(path, 0);
-  PictureTable[entry] = picture;
-  return picture;
 }
 
 void FreeEntries(int first, int last) {

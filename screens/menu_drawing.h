@@ -1,5 +1,5 @@
-// Small drawing and timing helpers shared by the system menu and the backlog: the clock, the skip test, the picture
-// table entries a screen owns, and draws whose weight or level may have been made by subtraction.
+// Small drawing helpers shared by the system menu and the backlog: hit tests, the picture table entries a screen owns,
+// and draws whose weight or level may have been made by subtraction.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,12 @@ class Picture;
 
 namespace menu {
 
-uint32_t Now();
-// Ctrl held or the story's skip-waits option: a timed state ends at once.
-bool SkipHeld();
 bool PtInRect(const plat::Rect& r, int x, int y);
+// The first of `count` rectangles holding (x, y), counted from 1; 0 for none.
+int RectAt(const plat::Rect* rects, int count, int x, int y);
 
-// The picture in a table entry, replaced: a keyed 800x600 copy of the screen, or a file from the system folder (a
-// missing file leaves an empty picture, which draws nothing).
+// The picture in a table entry replaced by a keyed 800x600 copy of the screen (files load by screens::LoadEntry).
 Picture* CopyScreenInto(int entry);
-Picture* LoadInto(int entry, const char* path);
 void FreeEntries(int first, int last);
 
 // Copies the rectangle (left, top)-(right, bottom) of `from` to the same place on `to`.

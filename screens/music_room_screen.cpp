@@ -6,7 +6,9 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
+#include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
 
@@ -18,8 +20,8 @@ const std::array<const char*, kMusicTracks> MusicTrackTable = {
 
 namespace {
 
+using modes::NowMs;
 using plat::Rect;
-using screens::NowMs;
 
 constexpr int kEntry = 0;     // the screen on entry
 constexpr int kComposed = 1;  // "system\music_base.bmp" with the list as opened
@@ -34,8 +36,6 @@ constexpr int kNormalBar = 0, kHoverBar = 1, kMarkedBar = 2;
 
 Picture* Entry(int index) { return PictureTable[index]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
-
-bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 int RowX(int r) { return 25 + 380 * (r / 9); }
 int RowY(int r) { return 130 + 52 * (r % 9); }
@@ -136,28 +136,13 @@ void MusicRoomScreen::Run() {
   previousTab = hoveredTab;
   previousButton = hoveredButton;
   const int x = mouse->x, y = mouse->y;
-  hoveredRow = 0;
-  for (int r = 0; r < kRows; ++r) {
-    if (Inside(rowRects[r], x, y)) {
-      hoveredRow = TrackOf(r) < kMusicTracks ? static_cast<uint8_t>(r + 1) : 0;
-      break;
-    }
-  }
-  hoveredPage = 0;
-  for (int j = 0; j < 2; ++j) {
-    if (Inside(pageRects[j], x, y)) {
-      hoveredPage = j == page ? 0 : static_cast<uint8_t>(j + 1);
-      break;
-    }
-  }
+  // A row past the last track and the page shown take no hover.
+  const int row = menu::RectAt(rowRects, kRows, x, y);
+  hoveredRow = row != 0 && TrackOf(row - 1) < kMusicTracks ? static_cast<uint8_t>(row) : 0;
+  const int pageButton = menu::RectAt(pageRects, 2, x, y);
+  hoveredPage = pageButton - 1 == page ? 0 : static_cast<uint8_t>(pageButton);
   hoveredTab = static_cast<uint8_t>(extras::HitTab(x, y, 3));
-  hoveredButton = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (Inside(buttonRects[k], x, y)) {
-      hoveredButton = static_cast<uint8_t>(k + 1);
-      break;
-    }
-  }
+  hoveredButton = static_cast<uint8_t>(menu::RectAt(buttonRects, 3, x, y));
 
   Picture* screen = ScreenPicture();
   Picture* clean = Entry(kClean);

@@ -22,6 +22,7 @@ slots::PageBuffer SavePageBuffer;
 
 constexpr const char* kSlotSound = "sys_g004.ogg";
 constexpr const char* kPressSound = "sys_a002.ogg";
+constexpr uint8_t kGlideState = 12;
 
 }  // namespace
 
@@ -32,68 +33,29 @@ const SlotPageStyle SaveScreen::kStyle = {
 SaveScreen::SaveScreen() : SlotPageScreen(kStyle, SavePageBuffer) {}
 
 slots::SlotDate SaveScreen::CurrentDate() const {
-  slots::SlotDate d{};
-  if (ScriptEngine* e = theScriptEngine) {
-    std::memcpy(d.date, e->saveDate, sizeof d.date);
-    d.day = e->day;
-  }
-  return d;
+  return theScriptEngine != nullptr ? slots::StoryDate(*theScriptEngine) : slots::SlotDate{};
 }
 
 void SaveScreen::Update(plat::Window* window) {
+  if (RunSharedState(window, kGlideState)) return;
   switch (state) {
     case 0:
       Open();
       break;
-    case 1:
-      if (FadeInStep()) state = 3;
-      break;
     case 3:
-      Run(window);
-      break;
-    case 4:
-      if (LeaveStep()) state = 5;
+      if (RunPageState(window, 4)) ClickSlot();
       break;
     case 5:
       Close();
       break;
-    case 6:
-      if (slots::DarkenStep(Elapsed())) {
-        Restart();
-        state = 7;
-      }
-      break;
     case 7:
-      if (!slots::SlideInStep(Elapsed(), CurrentDate())) break;
-      if (WantsGlide()) {
-        StartGlide();
-        state = 12;
-      } else {
-        state = 8;
-      }
-      Restart();
+      if (slots::SlideInStep(Elapsed(), CurrentDate())) EnterPanel(kGlideState);
       break;
     case 8:
       RunPanel();
       break;
-    case 9:
-      if (slots::CloseStep(Elapsed())) {
-        Restart();
-        state = 3;
-      }
-      break;
     case 10:
       if (slots::PressStep(kStyle.panel, panelButton, Elapsed(), CurrentDate())) CommitChoice();
-      break;
-    case 11:
-      if (PageChangeStep()) state = 3;
-      break;
-    case 12:
-      if (StepCursorGlide(window, glideStart, glideTarget, stateStart, SlotPageNow())) {
-        Restart();
-        state = 8;
-        if (theMouseState != nullptr) theMouseState->left = 0;
-      }
       break;
     default:
       break;
@@ -107,31 +69,11 @@ void SaveScreen::Open() {
   Restart();
 }
 
-void SaveScreen::Run(plat::Window* window) {
-  switch (RunPage(window)) {
-    case PageEvent::SlotClick:
-      ClickSlot();
-      break;
-    case PageEvent::PageChange:
-      state = 11;
-      break;
-    case PageEvent::Leave:
-      state = 4;
-      break;
-    case PageEvent::None:
-      break;
-  }
-}
-
 void SaveScreen::ClickSlot() {
   const int index = hoveredSlot - 1;
   PlayInterfaceSound(kSlotSound);
   slots::SetUpPanel(page == 0 && index == 0, true);
-  if (ScriptEngine* e = theScriptEngine; e != nullptr && plat::host().clock != nullptr) {
-    const plat::LocalTime now = plat::host().clock->LocalNow();
-    const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
-    for (int i = 0; i < 5; ++i) e->saveDate[i] = static_cast<int16_t>(parts[i]);
-  }
+  if (theScriptEngine != nullptr) StampSaveDate(theScriptEngine->saveDate);
   if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
   const SaveRecord& record = pageBuffer().records[index];
   slots::CopyComment(CommentBuffer, record.comment, sizeof record.comment);
@@ -144,22 +86,14 @@ void SaveScreen::ClickSlot() {
 }
 
 void SaveScreen::RunPanel() {
-  const uint8_t previous = panelButton;
-  MouseState* mouse = theMouseState;
-  if (mouse == nullptr) return;
-  panelButton = static_cast<uint8_t>(slots::PanelElementAt(kStyle.panel, mouse->x, mouse->y));
-  if (panelButton != previous) slots::ShowPanelHover(kStyle.panel, previous, panelButton);
-  if (mouse->left != 0 && panelButton != 0) {
-    mouse->left = 0;
-    if (panelButton == 3) {
-      EditComment();
-    } else {
-      PlayInterfaceSound(kPressSound);
-      Restart();
-      state = 10;
-    }
-  } else if (mouse->right != 0) {
-    mouse->right = 0;
+  const int clicked = slots::RunPanelFrame(kStyle.panel, panelButton);
+  if (clicked == 3) {
+    EditComment();
+  } else if (clicked > 0) {
+    PlayInterfaceSound(kPressSound);
+    Restart();
+    state = 10;
+  } else if (clicked < 0) {
     Restart();
     state = 9;
   }
@@ -194,10 +128,11 @@ void SaveScreen::CommitChoice() {
 void SaveScreen::Close() {
   state = 0;
   theSettings.savePage = static_cast<uint8_t>(page);
-  if (theTextFont != nullptr) {
-    const bool vertical = theScriptEngine != nullptr && theScriptEngine->windowStyle != 0;
-    theTextFont->Create(26, vertical ? FontKind::VerticalMincho : FontKind::Mincho);
+  if (theScriptEngine != nullptr) {
+    slots::RestoreStoryFont(*theScriptEngine);
+  } else if (theTextFont != nullptr) {
+    theTextFont->Create(26, FontKind::Mincho);
   }
-  FreeScreenEntries();
+  slots::FreeScreenEntries();
   if (theApp != nullptr) theApp->mode = theApp->returnMode;
 }

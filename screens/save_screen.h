@@ -17,7 +17,6 @@ class SaveScreen final : public SlotPageScreen {
 
  private:
   void Open();
-  void Run(plat::Window* window);
   void ClickSlot();
   void RunPanel();
   void EditComment();

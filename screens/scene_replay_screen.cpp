@@ -9,6 +9,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
@@ -34,8 +35,8 @@ const std::array<const char*, 16> SceneScriptTable = {
 
 namespace {
 
+using modes::NowMs;
 using plat::Rect;
-using screens::NowMs;
 
 constexpr int kBefore = 0;    // the screen on entry; black while a scene is chosen
 constexpr int kComposed = 1;  // "system\scene_base.bmp" with the list; the screen while a scene is chosen

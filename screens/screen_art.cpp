@@ -7,14 +7,7 @@
 
 namespace screens {
 
-uint32_t NowMs() {
-  plat::Clock* clock = plat::host().clock;
-  return clock != nullptr ? clock->NowMs() : 0;
-}
-
 bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl != 0; }
-
-bool SkipRequested() { return CtrlHeld() || (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0); }
 
 void FreeEntry(int index) {
   delete PictureTable[index];

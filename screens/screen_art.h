@@ -1,5 +1,6 @@
-// Drawing and timing pieces the screens share: the clock, picture entries made and freed, weighted and stretched
-// draws whose weights may come out of a subtraction, and the clean-up under the flat snow's flakes.
+// Drawing pieces the screens share: picture entries made and freed, weighted and stretched draws whose weights may
+// come out of a subtraction, and the clean-up under the flat snow's flakes. The clock and the skip test are the
+// story modes' (scenario/modes/mode_pictures.h).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,7 @@ struct Rect;
 
 namespace screens {
 
-uint32_t NowMs();
 bool CtrlHeld();
-// Ctrl held or the story's skip-waits option: a timed state ends at once.
-bool SkipRequested();
 
 // The entry freed and made again as an 800x600 picture with the green key (black pixels).
 Picture* RemakeEntry(int index);

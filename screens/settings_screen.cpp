@@ -15,9 +15,11 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 #include "screens/settings_screen_parts.h"
 
 using namespace settings_parts;
@@ -69,9 +71,6 @@ Picture* Entry(int i) { return PictureTable[i]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
 Picture* Parts() { return Entry(SettingsScreen::kParts); }
 
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
 void RestoreArea(Picture* to, int from, const plat::Rect& r) {
   menu::Restore(to, Entry(from), r.left, r.top, r.right, r.bottom);
 }
@@ -111,7 +110,7 @@ void SetLiveMusicVolume(int v) {
 void MakeLeavePicture() {
   Picture* target = menu::CopyScreenInto(SettingsScreen::kComposedPage);
   if (theScriptEngine != nullptr && theScriptEngine->openedInGame != 0 && ScreenSnapshot != nullptr) {
-    CopyWhole(target, ScreenSnapshot);
+    screens::CopyWhole(target, ScreenSnapshot);
   } else {
     target->FillRect(0, 0, plat::kScreenWidth, plat::kScreenHeight, 0);
   }
@@ -245,10 +244,10 @@ void SettingsScreen::DrawControls(Picture* target) {
 }
 
 void SettingsScreen::Open() {
-  menu::LoadInto(kBase, "system\\config_base.bmp");
-  menu::LoadInto(kPanels, "system\\config_p.bmp");
-  menu::LoadInto(kParts, "system\\config_p2.bmp");
-  menu::LoadInto(kDigits, "system\\0123456789_1.bmp");
+  screens::LoadEntry(kBase, "system\\config_base.bmp");
+  screens::LoadEntry(kPanels, "system\\config_p.bmp");
+  screens::LoadEntry(kParts, "system\\config_p2.bmp");
+  screens::LoadEntry(kDigits, "system\\0123456789_1.bmp");
   ComposePage();
 }
 
@@ -258,14 +257,14 @@ void SettingsScreen::ComposePage() {
   Picture* base = Entry(kBase);
   Picture* old = menu::CopyScreenInto(kOldScreen);
   Picture* clean = menu::CopyScreenInto(kCleanPage);
-  CopyWhole(old, composed);
-  CopyWhole(clean, composed);
+  screens::CopyWhole(old, composed);
+  screens::CopyWhole(clean, composed);
   Picture* panels = Entry(kPanels);
   if (base != nullptr) {
     composed->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
     clean->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
   }
-  CopyWhole(menu::CopyScreenInto(kBaseOnly), composed);
+  screens::CopyWhole(menu::CopyScreenInto(kBaseOnly), composed);
   for (int k = 0; k < 6; ++k) {
     const int x = 10 + 336 * (k / 3), y = 82 + 172 * (k % 3);
     BlitAlphaRect(clean, x, y, panels, 328 * k, 0, 328, 163);
@@ -273,19 +272,13 @@ void SettingsScreen::ComposePage() {
   }
   DrawControls(composed);
   hoveredButton = previousButton = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 1;
 }
 
 void SettingsScreen::FadeIn() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 800);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kComposedPage), Entry(kOldScreen), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kComposedPage));
-  stateStart = menu::Now();
+  if (!modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), modes::NowMs() - stateStart, 800)) return;
+  stateStart = modes::NowMs();
   state = 3;
 }
 
@@ -325,7 +318,7 @@ void SettingsScreen::RestartSliderSample(int x) {
     return;
   }
   if (x == dragX) return;
-  const uint32_t now = menu::Now();
+  const uint32_t now = modes::NowMs();
   if (now - lastSampleStart > 100) {
     if (SeChannel* sample = effectChannels[kSampleSlot]) {
       sample->SetVolume(theSettings.seVolume);
@@ -382,7 +375,7 @@ void SettingsScreen::DrawSpeedPreview(int control) {
   }
   const uint8_t value = SliderValue(control);
   Draw(screen, kHoverKnob, KnobX(control, value), top);
-  const uint32_t now = menu::Now();
+  const uint32_t now = modes::NowMs();
   if (now - previewTick > 16) {
     previewPos += value / 8 + 1;
     previewTick = now;
@@ -399,20 +392,8 @@ void SettingsScreen::Run() {
   MouseState& mouse = *theMouseState;
   Picture* screen = ScreenPicture();
 
-  hoveredButton = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (menu::PtInRect(buttonRects[i], mouse.x, mouse.y)) {
-      hoveredButton = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
-  hoveredControl = 0;
-  for (int i = 0; i < 21; ++i) {
-    if (menu::PtInRect(controlRects[i], mouse.x, mouse.y)) {
-      hoveredControl = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredButton = static_cast<uint8_t>(menu::RectAt(buttonRects, 3, mouse.x, mouse.y));
+  hoveredControl = static_cast<uint8_t>(menu::RectAt(controlRects, 21, mouse.x, mouse.y));
 
   if (hoveredButton != previousButton) {
     if (previousButton != 0) DrawButton(previousButton, 0);
@@ -420,7 +401,7 @@ void SettingsScreen::Run() {
   }
   if (hoveredButton != 0 && mouse.left != 0) {
     PlayClick(hoveredButton == 1 ? kDefaultsSound : kButtonSound);
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 8;
     mouse.left = 0;
     return;
@@ -439,7 +420,7 @@ void SettingsScreen::Run() {
       PressOption(hoveredControl);
     } else if (hoveredControl == 20) {
       PlayClick(kButtonSound);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 8;
     }
     mouse.left = 0;
@@ -453,7 +434,7 @@ void SettingsScreen::Run() {
     MakeLeavePicture();
     menu::CopyScreenInto(kOldScreen);
     mouse.right = 0;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 4;
   }
   (void)screen;
@@ -463,20 +444,13 @@ void SettingsScreen::BeginLeaving() {
   menu::CopyScreenInto(kOldScreen);
   MakeLeavePicture();
   if (theMouseState != nullptr) theMouseState->right = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 4;
 }
 
 void SettingsScreen::FadeOut() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 750);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kComposedPage), Entry(kOldScreen), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kComposedPage));
-  state = 5;
+  if (modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), modes::NowMs() - stateStart, 750)) state = 5;
 }
 
 void SettingsScreen::Close() {
@@ -516,20 +490,20 @@ void SettingsScreen::DrawPressedButton(int64_t level) {
 
 void SettingsScreen::AnimateButton() {
   const bool voiceControl = hoveredButton == 0;
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 200, voiceControl ? 128 : 255);
-  if (!level.done && !menu::SkipHeld()) {
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 200, voiceControl ? 128 : 255);
+  if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(level.stored);
     return;
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 9;
 }
 
 void SettingsScreen::FinishButton() {
   const bool voiceControl = hoveredButton == 0;
   const int32_t top = voiceControl ? 128 : 255;
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, voiceControl ? 100 : 200, top);
-  if (!level.done && !menu::SkipHeld()) {
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, voiceControl ? 100 : 200, top);
+  if (!level.done && !modes::SkipRequested()) {
     DrawPressedButton(top - level.stored);
     return;
   }
@@ -543,13 +517,13 @@ void SettingsScreen::FinishButton() {
       theSettings.bgmOff = theSettings.seOff = theSettings.voiceOff = theSettings.cursorGlide = 0;
       theSettings.autoMode = 0;
       if (theScriptEngine != nullptr) theScriptEngine->skipWaits = 0;
-      CopyWhole(screen, Entry(kBaseOnly));
+      screens::CopyWhole(screen, Entry(kBaseOnly));
       for (int k = 0; k < 6; ++k) {
         BlitAlphaRect(screen, 10 + 336 * (k / 3), 82 + 172 * (k % 3), Entry(kPanels), 328 * k, 0, 328, 163);
       }
       DrawControls(screen);
       Draw(screen, kButtonHover[0], kButtonX[0], kButtonY[0]);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 3;
       break;
     }
@@ -561,7 +535,7 @@ void SettingsScreen::FinishButton() {
       break;
     default:
       RestoreArea(screen, kComposedPage, kVoiceControlArea);
-      stateStart = menu::Now();
+      stateStart = modes::NowMs();
       state = 10;
       break;
   }

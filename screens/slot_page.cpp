@@ -4,13 +4,17 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/cursor_glide.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/text/text_font.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
@@ -30,19 +34,6 @@ Picture* CopyOfInto(int index, Picture* source) {
   return copy;
 }
 
-Picture* LoadInto(int index, const char* path) {
-  delete PictureTable[index];
-  auto* picture = new Picture();
-  picture->Load(path, 0);
-  PictureTable[index] = picture;
-  return picture;
-}
-
-void FreeEntry(int index) {
-  delete PictureTable[index];
-  PictureTable[index] = nullptr;
-}
-
 void Restore(Picture* to, Picture* from, int left, int top, int right, int bottom) {
   if (to == nullptr || from == nullptr) return;
   BlitKeyedRect(to, left, top, from, left, top, right - left, bottom - top);
@@ -53,15 +44,7 @@ void Alpha(Picture* to, int x, int y, Picture* sheet, int sx, int sy, int w, int
   BlitAlphaRect(to, x, y, sheet, sx, sy, w, h);
 }
 
-bool Inside(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 }  // namespace
-
-uint32_t SlotPageNow() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
-
-void FreeScreenEntries() {
-  for (int i = 10; i <= 63; ++i) FreeEntry(i);
-}
 
 int SlotAfterKey(int hovered, SlotKey key) {
   switch (key) {
@@ -87,31 +70,31 @@ SlotPageScreen::SlotPageScreen(const SlotPageStyle& style, slots::PageBuffer& bu
   for (int k = 0; k < 6; ++k) pageRects[k] = slots::PageButtonRect(k);
 }
 
-uint32_t SlotPageScreen::Elapsed() const { return SlotPageNow() - stateStart; }
-void SlotPageScreen::Restart() { stateStart = SlotPageNow(); }
+uint32_t SlotPageScreen::Elapsed() const { return modes::NowMs() - stateStart; }
+void SlotPageScreen::Restart() { stateStart = modes::NowMs(); }
 
 void SlotPageScreen::ComposePage() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* pagePicture = CopyOfInto(slots::kPagePicture, ScreenPicture());
-  Picture* base = LoadInto(slots::kBasePicture, style_.baseFile);
+  Picture* base = screens::LoadEntry(slots::kBasePicture, style_.baseFile);
   slots::LoadSlotSheets();
   CopyOfInto(slots::kOpeningScreen, pagePicture);
   pagePicture->BlitAlpha(base, 0, 0, nullptr, nullptr, nullptr);
   CopyOfInto(slots::kCleanPage, pagePicture);
-  LoadInto(slots::kPanelSheet, style_.panelFile);
+  screens::LoadEntry(slots::kPanelSheet, style_.panelFile);
   slots::ClearPage(buffer_);
   if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) slots::ComposeSlot(pagePicture, buffer_, page, i);
 }
 
 bool SlotPageScreen::FadeInStep() {
-  if (slots::SkipRequested()) {
+  if (modes::SkipRequested()) {
     if (style_.fadeSkipClearsCtrl && theMouseState != nullptr) theMouseState->ctrl = 0;
     Restore(ScreenPicture(), Entry(slots::kPagePicture), 0, 0, plat::kScreenWidth, plat::kScreenHeight);
     Restart();
     return true;
   }
-  if (!slots::CrossFadeStep(Entry(slots::kOpeningScreen), Entry(slots::kPagePicture), Elapsed(), 500)) return false;
+  if (!modes::CrossFadeStep(Entry(slots::kOpeningScreen), Entry(slots::kPagePicture), Elapsed(), 500)) return false;
   Restart();
   return true;
 }
@@ -162,15 +145,9 @@ SlotPageScreen::PageEvent SlotPageScreen::RunPage(plat::Window* window) {
   previousButton = hoveredButton;
   MouseState* mouse = theMouseState;
   if (mouse == nullptr) return PageEvent::None;
-  hoveredButton = 0;
-  for (int k = 0; k < 6 && hoveredButton == 0; ++k) {
-    if (Inside(pageRects[k], mouse->x, mouse->y)) hoveredButton = static_cast<int8_t>(k + 1);
-  }
-  if (hoveredButton == 0 && Inside(backRect, mouse->x, mouse->y)) hoveredButton = 7;
-  hoveredSlot = 0;
-  for (int i = 0; i < 10 && hoveredSlot == 0; ++i) {
-    if (Inside(slotRects[i], mouse->x, mouse->y)) hoveredSlot = static_cast<int8_t>(i + 1);
-  }
+  hoveredButton = static_cast<int8_t>(menu::RectAt(pageRects, 6, mouse->x, mouse->y));
+  if (hoveredButton == 0 && menu::PtInRect(backRect, mouse->x, mouse->y)) hoveredButton = 7;
+  hoveredSlot = static_cast<int8_t>(menu::RectAt(slotRects, 10, mouse->x, mouse->y));
 
   if (KeyState* keys = theKeyState) {
     struct Binding {
@@ -228,6 +205,22 @@ SlotPageScreen::PageEvent SlotPageScreen::RunPage(plat::Window* window) {
   return event;
 }
 
+bool SlotPageScreen::RunPageState(plat::Window* window, uint8_t leaveState) {
+  switch (RunPage(window)) {
+    case PageEvent::SlotClick:
+      return true;
+    case PageEvent::PageChange:
+      state = 11;
+      break;
+    case PageEvent::Leave:
+      state = leaveState;
+      break;
+    case PageEvent::None:
+      break;
+  }
+  return false;
+}
+
 void SlotPageScreen::ChangePage(int newPage) {
   if (style_.clearOnPageChange) slots::ClearPage(buffer_);
   page = static_cast<int8_t>(newPage);
@@ -239,27 +232,66 @@ void SlotPageScreen::ChangePage(int newPage) {
 
 bool SlotPageScreen::PageChangeStep() {
   const StepProgress angle = MeasureStep(Elapsed(), 300, 180);
-  if (!angle.done && !slots::SkipRequested()) {
+  if (!angle.done && !modes::SkipRequested()) {
     RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(slots::kNewPage), Entry(slots::kOldScreen), 0, 0,
                   0, 0, plat::kScreenWidth, plat::kScreenHeight, MeasureStep(Elapsed(), 300, 254).stored, 0);
     return false;
   }
   Restore(ScreenPicture(), Entry(slots::kNewPage), 0, 0, plat::kScreenWidth, plat::kScreenHeight);
-  FreeEntry(slots::kOldScreen);
-  FreeEntry(slots::kNewPage);
+  screens::FreeEntry(slots::kOldScreen);
+  screens::FreeEntry(slots::kNewPage);
   Restart();
   return true;
 }
 
 bool SlotPageScreen::LeaveStep() {
-  return slots::CrossFadeStep(Entry(slots::kOpeningScreen), ScreenSnapshot, Elapsed(), 1000);
+  return modes::CrossFadeStep(Entry(slots::kOpeningScreen), ScreenSnapshot, Elapsed(), 1000);
 }
 
-bool SlotPageScreen::WantsGlide() { return theSettings.cursorGlide != 0 && theMouseState != nullptr; }
+bool SlotPageScreen::RunSharedState(plat::Window* window, uint8_t glideState) {
+  switch (state) {
+    case 1:
+      if (FadeInStep()) state = 3;
+      return true;
+    case 4:
+      if (LeaveStep()) state = 5;
+      return true;
+    case 6:
+      if (slots::DarkenStep(Elapsed())) {
+        Restart();
+        state = 7;
+      }
+      return true;
+    case 9:
+      if (slots::CloseStep(Elapsed())) {
+        Restart();
+        state = 3;
+      }
+      return true;
+    case 11:
+      if (PageChangeStep()) state = 3;
+      return true;
+    default:
+      break;
+  }
+  if (state != glideState) return false;
+  if (StepCursorGlide(window, glideStart, glideTarget, stateStart, modes::NowMs())) {
+    Restart();
+    state = 8;
+    if (theMouseState != nullptr) theMouseState->left = 0;
+  }
+  return true;
+}
 
-void SlotPageScreen::StartGlide() {
-  glideTarget[0] = slots::kPanelGlideTarget[0];
-  glideTarget[1] = slots::kPanelGlideTarget[1];
-  glideStart[0] = static_cast<int16_t>(theMouseState != nullptr ? theMouseState->x : 0);
-  glideStart[1] = static_cast<int16_t>(theMouseState != nullptr ? theMouseState->y : 0);
+void SlotPageScreen::EnterPanel(uint8_t glideState) {
+  if (theSettings.cursorGlide != 0 && theMouseState != nullptr) {
+    glideTarget[0] = slots::kPanelGlideTarget[0];
+    glideTarget[1] = slots::kPanelGlideTarget[1];
+    glideStart[0] = static_cast<int16_t>(theMouseState->x);
+    glideStart[1] = static_cast<int16_t>(theMouseState->y);
+    state = glideState;
+  } else {
+    state = 8;
+  }
+  Restart();
 }

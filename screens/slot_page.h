@@ -31,9 +31,6 @@ int SlotAfterKey(int hovered, SlotKey key);
 
 class SlotPageScreen : public Screen {
  public:
-  // Run-state outcome codes of RunPage.
-  enum class PageEvent { None, SlotClick, PageChange, Leave };
-
   int8_t hoveredSlot = 0;    // 1-10, 0 none
   int8_t hoveredButton = 0;  // page button 1-6, back 7, 0 none
   int8_t previousSlot = 0;
@@ -55,22 +52,30 @@ class SlotPageScreen : public Screen {
 
   // The page composed into entry 20 over the screen, with every sheet loaded; entry 23 keeps the screen.
   void ComposePage();
-  // The 500 ms cross-fade from the screen into the page; true at its end.
-  bool FadeInStep();
-  // One frame of the run state: hover, keys, sounds, clicks. A slot click is reported with the hovered slot; a page
-  // change has been set up (entries 35, 36) and a leave has copied the screen into entry 23.
-  PageEvent RunPage(plat::Window* window);
-  // The 300 ms page-change cross-fade; true at its end.
-  bool PageChangeStep();
-  // The 1000 ms cross-fade from the page to the game's snapshot; true at its end.
-  bool LeaveStep();
-  // The slide-in's end: the cursor glide when the settings ask for it.
-  bool WantsGlide();
-  void StartGlide();
+  // The states both screens number alike: 1 the fade into the page (then 3, the run), 4 the fade back to the game
+  // (then 5), 6 the darkening (then 7, the slide-in), 9 the panel's close (then 3), 11 the page change (then 3) and
+  // `glideState`, the cursor glide onto the panel (then 8, the panel's run). False for a state of the screen's own.
+  bool RunSharedState(plat::Window* window, uint8_t glideState);
+  // One frame of the run state (3): hover, keys, sounds, clicks. A page change goes on to state 11, a leave to
+  // `leaveState`; true for a click on the hovered slot, which the screen answers.
+  bool RunPageState(plat::Window* window, uint8_t leaveState);
+  // The slide-in's end: the cursor glide (glideState) when the settings ask for it, else the panel's run (8).
+  void EnterPanel(uint8_t glideState);
   uint32_t Elapsed() const;
   void Restart();  // stateStart := now
 
  private:
+  enum class PageEvent { None, SlotClick, PageChange, Leave };
+
+  // One frame of the run state. A page change has been set up (entries 35, 36) and a leave has copied the screen into
+  // entry 23.
+  PageEvent RunPage(plat::Window* window);
+  // The 500 ms cross-fade from the screen into the page; true at its end.
+  bool FadeInStep();
+  // The 300 ms page-change cross-fade; true at its end.
+  bool PageChangeStep();
+  // The 1000 ms cross-fade from the page to the game's snapshot; true at its end.
+  bool LeaveStep();
   void ChangePage(int newPage);
   void ShowSlotHover(int slot, bool hovered);
   void ShowButtonHover(int button, bool hovered);
@@ -78,7 +83,3 @@ class SlotPageScreen : public Screen {
   const SlotPageStyle& style_;
   slots::PageBuffer& buffer_;
 };
-
-// Entries 10-63 freed, as the screens do when they leave.
-void FreeScreenEntries();
-uint32_t SlotPageNow();

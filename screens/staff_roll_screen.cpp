@@ -7,6 +7,7 @@
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/commands/command_support.h"
@@ -27,14 +28,6 @@ Picture* Entry(int index) { return PictureTable[index]; }
 void CopyScreenToEntry0() {
   if (PictureTable[PictureSlot::Stage] == nullptr) modes::RemakeSlot(PictureSlot::Stage);
   modes::CopyStage(PictureTable[PictureSlot::Stage], PictureTable[PictureSlot::Screen]);
-}
-
-void DeleteMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
 }
 
 void ClearMusicName() {
@@ -59,7 +52,7 @@ void StaffRollScreen::Start() {
   modes::DeleteSlot(kStrip);
   PictureTable[kStrip] = new Picture();
   PictureTable[kStrip]->Load("system\\staff_roll_font.bmp", 0);
-  DeleteMusic();
+  DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
     if (musicChannel->PlayFile(kMusic)) {
@@ -104,7 +97,7 @@ void StaffRollScreen::WaitEnd() {
   elapsed = static_cast<uint32_t>(std::min<int64_t>(int64_t{NowMs() - stateStart}, kLastWaitMs));
   const bool left = theMouseState != nullptr && theMouseState->left != 0;
   if (!p.done && !left) return;
-  DeleteMusic();
+  DeleteMusicSlot();
   ClearMusicName();
   CopyScreenToEntry0();
   modes::RemakeSlot(kBackground);

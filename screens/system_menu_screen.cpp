@@ -14,16 +14,18 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 
 namespace {
 
 using menu::AddGlow;
 using menu::DrawWeighted;
-using menu::Now;
 using menu::Restore;
+using modes::NowMs;
 
 constexpr const char* kHoverSound = "sys_c002.ogg";
 constexpr const char* kMenuClickSound = "sys_010.ogg";
@@ -52,18 +54,13 @@ Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
 
 // A timed state's progress on a scale over its duration, from its start.
 StepProgress Progress(uint32_t start, int64_t durationMs, int32_t scale = 255) {
-  return MeasureStep(Now() - start, durationMs, scale);
+  return MeasureStep(NowMs() - start, durationMs, scale);
 }
 
 // The bounce of the panels: sin(t x 90 / duration) x 24, truncated, taken only while the state runs.
 int Bounce(uint32_t start, int64_t durationMs) {
   const StepProgress angle = Progress(start, durationMs, 90);
   return static_cast<int>(SinDeg(angle.stored) * 24);
-}
-
-void CrossFade(Picture* from, Picture* to, int level) {
-  RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, plat::kScreenWidth,
-                plat::kScreenHeight, level, 0);
 }
 
 void CopyWhole(Picture* from) {
@@ -73,11 +70,7 @@ void CopyWhole(Picture* from) {
 }
 
 int HitTest(const plat::Rect* rects, int count) {
-  if (theMouseState == nullptr) return 0;
-  for (int i = 0; i < count; ++i) {
-    if (menu::PtInRect(rects[i], theMouseState->x, theMouseState->y)) return i + 1;
-  }
-  return 0;
+  return theMouseState != nullptr ? menu::RectAt(rects, count, theMouseState->x, theMouseState->y) : 0;
 }
 
 }  // namespace
@@ -167,25 +160,20 @@ void SystemMenuScreen::Open() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* menuPicture = menu::CopyScreenInto(kMenuPicture);
   menu::CopyScreenInto(kOpeningCopy);
-  Picture* overlay = menu::LoadInto(kMenuOverlay, "system\\sys_m_base.bmp");
-  menu::LoadInto(kStrip, "system\\sys_m_moji.bmp");
-  menu::LoadInto(kCorner, "system\\sys_m_p01.bmp");
-  menu::LoadInto(kItemParts, "system\\sys_m_p02.bmp");
+  Picture* overlay = screens::LoadEntry(kMenuOverlay, "system\\sys_m_base.bmp");
+  screens::LoadEntry(kStrip, "system\\sys_m_moji.bmp");
+  screens::LoadEntry(kCorner, "system\\sys_m_p01.bmp");
+  screens::LoadEntry(kItemParts, "system\\sys_m_p02.bmp");
   menuPicture->BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
   glowPhase = 0;
   glowStart = 0;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 1;
 }
 
 void SystemMenuScreen::FadeIn() {
-  const StepProgress level = Progress(stateStart, 300);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kOpeningCopy), Entry(kMenuPicture), level.stored);
-    return;
-  }
-  CopyWhole(Entry(kMenuPicture));
-  stateStart = Now();
+  if (!modes::CrossFadeStep(Entry(kOpeningCopy), Entry(kMenuPicture), NowMs() - stateStart, 300)) return;
+  stateStart = NowMs();
   state = 2;
 }
 
@@ -195,7 +183,7 @@ void SystemMenuScreen::SlideIn() {
   Picture* strip = Entry(kStrip);
   Picture* corner = Entry(kCorner);
   const StepProgress level = Progress(stateStart, 200);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t l = level.stored;
     const int w = static_cast<int>(134 * l / 256), d = static_cast<int>(38 * l / 256);
     const int64_t q = l * l / 256;
@@ -210,7 +198,7 @@ void SystemMenuScreen::SlideIn() {
     menuPicture->BlitAlpha(corner, 524, 330, nullptr, nullptr, nullptr);
   }
   CopyWhole(menuPicture);
-  const uint32_t now = Now();
+  const uint32_t now = NowMs();
   stateStart = now;
   separatorStart[0] = now;
   separatorRunning[0] = 1;
@@ -221,10 +209,10 @@ void SystemMenuScreen::ShowItems() {
   Picture* screen = ScreenPicture();
   Picture* menuPicture = Entry(kMenuPicture);
   Picture* parts = Entry(kItemParts);
-  const uint32_t now = Now();
+  const uint32_t now = NowMs();
   const StepProgress level = Progress(stateStart, 300);
   const int sepW = kSeparator.right - kSeparator.left, sepH = kSeparator.bottom - kSeparator.top;
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t l = level.stored;
     CopyWhole(menuPicture);
     for (int k = 1; k <= 5; ++k) {
@@ -270,13 +258,13 @@ void SystemMenuScreen::StartGlide(int x, int y, uint8_t then) {
   glideTarget[0] = static_cast<int16_t>(x);
   glideTarget[1] = static_cast<int16_t>(y);
   nextState = then;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 22;
 }
 
 void SystemMenuScreen::GlideCursor(plat::Window* window) {
-  if (!StepCursorGlide(window, glideOrigin, glideTarget, stateStart, Now())) return;
-  stateStart = Now();
+  if (!StepCursorGlide(window, glideOrigin, glideTarget, stateStart, NowMs())) return;
+  stateStart = NowMs();
   state = nextState;
   if (theMouseState != nullptr) theMouseState->left = 0;
 }
@@ -295,7 +283,7 @@ void SystemMenuScreen::Run() {
     const int k = hoveredItem;
     const int top = labelTops[k - 1], height = labelHeights[k - 1], y = 152 + 38 * k;
     if (glowPhase == 1) {
-      const int64_t t = Now() - glowStart;
+      const int64_t t = NowMs() - glowStart;
       const int64_t a = 12 * t / 300, g = 254 * t / 300;
       if (a < 12) {
         Restore(screen, menuPicture, kMarkerX, y, 648, y + height);
@@ -320,31 +308,25 @@ void SystemMenuScreen::Run() {
       AddGlow(screen, kLabelX, 152 + 38 * k, parts, kGlowColumn, labelTops[k - 1], kLabelWidth, labelHeights[k - 1],
               255);
       glowPhase = 1;
-      glowStart = Now();
+      glowStart = NowMs();
     }
   }
 
   if (mouse.left != 0 && hoveredItem != 0) {
     PlayInterfaceSound(kMenuClickSound);
     mouse.left = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 6;
   } else if (mouse.right != 0) {
     mouse.right = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 5;
     hoveredItem = 0;
   }
 }
 
 void SystemMenuScreen::FadeOut() {
-  const StepProgress level = Progress(stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kMenuPicture), ScreenSnapshot, level.stored);
-    return;
-  }
-  CopyWhole(ScreenSnapshot);
-  state = 6;
+  if (modes::CrossFadeStep(Entry(kMenuPicture), ScreenSnapshot, NowMs() - stateStart, 500)) state = 6;
 }
 
 void SystemMenuScreen::Act() {
@@ -373,28 +355,23 @@ void SystemMenuScreen::OpenExitPanel() {
     black.FillRect(0, 0, plat::kScreenWidth, plat::kScreenHeight, 0);
     backdrop->BlitBlend(&black, 0, 0, 57 * 0x010101u, 198 * 0x010101u, nullptr, nullptr, nullptr);
   }
-  Picture* top = menu::LoadInto(kExitTop, "system\\exit_up.bmp");
+  Picture* top = screens::LoadEntry(kExitTop, "system\\exit_up.bmp");
   backdrop->BlitAlpha(top, 0, 0, nullptr, nullptr, nullptr);
-  menu::LoadInto(kExitPanel, "system\\EXIT_bg.bmp");
-  menu::LoadInto(kExitButtons, "system\\exit_p.bmp");
-  menu::LoadInto(kExitCancel, "system\\cancel.bmp");
+  screens::LoadEntry(kExitPanel, "system\\EXIT_bg.bmp");
+  screens::LoadEntry(kExitButtons, "system\\exit_p.bmp");
+  screens::LoadEntry(kExitCancel, "system\\cancel.bmp");
   std::copy(std::begin(kExitRects), std::end(kExitRects), panelRects);
   hoveredItem = 0;
   previousItem = 0;
-  stateStart = Now();
+  stateStart = NowMs();
   state = 11;
 }
 
 void SystemMenuScreen::DimScreen() {
-  const StepProgress level = Progress(stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    CrossFade(Entry(kExitCopy), Entry(kExitBackdrop), level.stored);
-    return;
-  }
+  if (!modes::CrossFadeStep(Entry(kExitCopy), Entry(kExitBackdrop), NowMs() - stateStart, 500)) return;
   menu::FreeEntries(kExitCopy, kExitCopy);
-  CopyWhole(Entry(kExitBackdrop));
   PlayInterfaceSound(kPopInSound);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 12;
 }
 
@@ -415,7 +392,7 @@ void SystemMenuScreen::PopInExitPanel() {
   Picture* panel = Entry(kExitPanel);
   Picture* buttons = Entry(kExitButtons);
   const StepProgress level = Progress(stateStart, 400);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int b = Bounce(stateStart, 400) - 24;  // from 24 above the final place down onto it
     const int64_t w = level.stored - 1;
     Restore(screen, backdrop, 204, 181, 586, 351);
@@ -464,7 +441,7 @@ void SystemMenuScreen::RunExitPanel() {
   if (theMouseState->left != 0 && hoveredItem != 0) {
     PlayInterfaceSound(kPanelClickSound);
     theMouseState->left = 0;
-    stateStart = Now();
+    stateStart = NowMs();
     state = 14;
   }
 }
@@ -476,7 +453,7 @@ void SystemMenuScreen::DropExitPanel() {
   Picture* buttons = Entry(kExitButtons);
   Picture* cancel = Entry(kExitCancel);
   const StepProgress angle = Progress(stateStart, 500, 180);
-  if (!angle.done && !menu::SkipHeld()) {
+  if (!angle.done && !modes::SkipRequested()) {
     const int64_t l = Progress(stateStart, 500).stored;
     const int b = static_cast<int>(SinDeg(angle.stored / 2) * 24);
     const int64_t u = 253 - l, glow = 128 - l / 2;
@@ -496,7 +473,7 @@ void SystemMenuScreen::DropExitPanel() {
     return;
   }
   Restore(screen, backdrop, 204, 200, 586, 375);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 15;
 }
 
@@ -508,7 +485,7 @@ void SystemMenuScreen::ReturnToStory() {
   } else if (Picture* screen = ScreenPicture()) {
     menuPicture->BlitKeyed(screen, 0, 0, nullptr, nullptr, nullptr);
   }
-  stateStart = Now();
+  stateStart = NowMs();
   hoveredItem = 0;
   state = 5;
 }
@@ -523,13 +500,13 @@ void SystemMenuScreen::AfterExitChoice() {
 }
 
 void SystemMenuScreen::OpenConfirmPanel() {
-  menu::LoadInto(kConfirmPanel, hoveredItem == 1 ? "system\\EXIT_bg_03.bmp" : "system\\EXIT_bg_02.bmp");
-  menu::LoadInto(kConfirmButtons, "system\\ok_button.bmp");
+  screens::LoadEntry(kConfirmPanel, hoveredItem == 1 ? "system\\EXIT_bg_03.bmp" : "system\\EXIT_bg_02.bmp");
+  screens::LoadEntry(kConfirmButtons, "system\\ok_button.bmp");
   confirmItem = 0;
   previousConfirmItem = 0;
   panelRects[0] = kConfirmRects[0];
   panelRects[1] = kConfirmRects[1];
-  stateStart = Now();
+  stateStart = NowMs();
   state = 17;
 }
 
@@ -547,7 +524,7 @@ void SystemMenuScreen::PopInConfirmPanel() {
   Picture* backdrop = Entry(kExitBackdrop);
   Picture* buttons = Entry(kConfirmButtons);
   const StepProgress level = Progress(stateStart, 400);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int b = Bounce(stateStart, 400) - 24;
     const int64_t w = level.stored - 1;
     Restore(screen, backdrop, 237, 183, 553, 349);
@@ -586,7 +563,7 @@ void SystemMenuScreen::RunConfirmPanel() {
     PlayInterfaceSound(kPanelClickSound);
     theMouseState->left = 0;
     state = 19;
-    stateStart = Now();
+    stateStart = NowMs();
   }
 }
 
@@ -595,7 +572,7 @@ void SystemMenuScreen::DropConfirmPanel() {
   Picture* backdrop = Entry(kExitBackdrop);
   Picture* buttons = Entry(kConfirmButtons);
   const StepProgress angle = Progress(stateStart, 400, 180);
-  if (!angle.done && !menu::SkipHeld()) {
+  if (!angle.done && !modes::SkipRequested()) {
     const int64_t d = angle.stored, l = Progress(stateStart, 400).stored;
     const int b = Bounce(stateStart, 400);
     const int64_t glow = 128 - l / 2;
@@ -610,7 +587,7 @@ void SystemMenuScreen::DropConfirmPanel() {
     return;
   }
   Restore(screen, backdrop, 237, 200, 553, 373);
-  stateStart = Now();
+  stateStart = NowMs();
   state = 20;
 }
 

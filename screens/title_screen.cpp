@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/window.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
@@ -24,7 +25,7 @@ uint32_t titleGlowStart = 0;
 
 namespace {
 
-using screens::NowMs;
+using modes::NowMs;
 
 // Picture entries of the screen.
 constexpr int kWork = 0;        // what the title fades from; after a click the background with the other items
@@ -44,14 +45,6 @@ bool EndingVariant() { return theSettings.endingSeen[2] != 0; }
 Rect LabelCell(int n) { return Rect{0, kBandRows * (n - 1) + 15, 252, kBandRows * (n - 1) + 55}; }
 Rect BandCell(int n) { return Rect{0, kBandRows * (n - 1), 252, kBandRows * n}; }
 Rect HighlightCell(int n) { return Rect{252, kBandRows * (n - 1), 506, kBandRows * n}; }
-
-void StopMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
 
 void CrossFade(Picture* from, Picture* to, int32_t level) {
   RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, 800, 600, level, 0);
@@ -132,7 +125,7 @@ void TitleScreen::Open() {
   screens::LoadEntry(kStrip, ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp");
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
-  StopMusic();
+  DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
     if (musicChannel->PlayFile(ending ? "ama21.ogg" : "ama12.ogg")) {
@@ -162,7 +155,7 @@ void TitleScreen::FadeIn() {
   const StepProgress level = MeasureStep(elapsed, kFadeInMs);
   if (theScriptEngine != nullptr) theScriptEngine->screenLevel = static_cast<int16_t>(level.stored);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kWork), Entry(kBackground), level.stored);
     if (level.stored >= 2) {
       for (int n = 1; n <= 5; ++n) {
@@ -278,7 +271,7 @@ void TitleScreen::FlashSelection() {
   const StepProgress level = MeasureStep(elapsed, kFlashMs);
   screens::CopyWhole(ScreenPicture(), Entry(kBackground));
   const int n = hoveredItem;
-  if (!level.done && !screens::SkipRequested()) {
+  if (!level.done && !modes::SkipRequested()) {
     const int64_t t = elapsed;
     const int64_t u = 255 - int64_t{level.stored};
     const int64_t a = 166 + 64 * t / kFlashMs, b = 35 + 18 * t / kFlashMs;
@@ -319,7 +312,7 @@ void TitleScreen::ShowTitlePicture() {
   elapsed = NowMs() - stateStart;
   const StepProgress level = MeasureStep(elapsed, kTitlePictureMs);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kWork), Entry(kBackground), level.stored);
     return;
   }
@@ -335,7 +328,7 @@ void TitleScreen::FadeToWhite() {
   elapsed = NowMs() - stateStart;
   const StepProgress level = MeasureStep(elapsed, kWhiteMs);
   const bool click = theMouseState != nullptr && theMouseState->left != 0;
-  if (!level.done && !screens::SkipRequested() && !click) {
+  if (!level.done && !modes::SkipRequested() && !click) {
     CrossFade(Entry(kBackground), Entry(kWork), level.stored);
     return;
   }
@@ -352,7 +345,7 @@ void TitleScreen::Act(plat::Window* window) {
     case kStart: {
       DeleteEffectSlot(kInterfaceSoundSlot);
       const bool hadMusic = musicChannel != nullptr;
-      StopMusic();
+      DeleteMusicSlot();
       if (hadMusic && engine != nullptr) engine->currentBgmName.clear();
       state = 0;
       if (engine == nullptr) break;
@@ -387,7 +380,7 @@ void TitleScreen::Act(plat::Window* window) {
       break;
     case kQuit:
       state = 10;
-      StopMusic();
+      DeleteMusicSlot();
       // Carried out after this frame: nothing is freed under the running handler.
       if (window != nullptr) window->RequestDestroy();
       break;

@@ -8,8 +8,10 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
+#include "screens/screen_art.h"
 #include "screens/settings_screen.h"
 #include "screens/settings_screen_parts.h"
 
@@ -41,18 +43,9 @@ constexpr int kPageX[3] = {362, 485, 571}, kPageY = 544;
 Picture* Entry(int i) { return PictureTable[i]; }
 Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
 
-void CopyWhole(Picture* to, Picture* from) {
-  if (to != nullptr && from != nullptr) to->BlitKeyed(from, 0, 0, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
-void SettingsScreen::StopSample() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
+void SettingsScreen::StopSample() { DeleteVoiceSlot(); }
 
 // Knob and digits of character k, drawn over its band of the clean page.
 void SettingsScreen::DrawVoiceCharacter(Picture* target, int k, bool hoveredKnob) {
@@ -82,7 +75,7 @@ void SettingsScreen::DrawVoiceButton(Picture* target, int button, int look) {
 // Every knob, sample button and digit, and the page buttons together, over the clean page.
 void SettingsScreen::RedrawVoicePage() {
   Picture* screen = ScreenPicture();
-  CopyWhole(screen, Entry(kVoiceClean));
+  screens::CopyWhole(screen, Entry(kVoiceClean));
   for (int k = 1; k <= 18; ++k) {
     DrawVoiceCharacter(screen, k, false);
     const int c = (k - 1) / 6, r = (k - 1) % 6;
@@ -92,17 +85,17 @@ void SettingsScreen::RedrawVoicePage() {
 }
 
 void SettingsScreen::OpenVoiceSettings() {
-  menu::LoadInto(kVoiceBase, "system\\VoiceCharBase.bmp");
-  menu::LoadInto(kVoiceDigits, "system\\0123456789_2.bmp");
+  screens::LoadEntry(kVoiceBase, "system\\VoiceCharBase.bmp");
+  screens::LoadEntry(kVoiceDigits, "system\\0123456789_2.bmp");
   ComposeVoicePage();
 }
 
 void SettingsScreen::ComposeVoicePage() {
   menu::CopyScreenInto(kVoiceOld);
   Picture* page = menu::CopyScreenInto(kVoicePage);
-  CopyWhole(page, Entry(kBaseOnly));
+  screens::CopyWhole(page, Entry(kBaseOnly));
   if (Picture* base = Entry(kVoiceBase)) page->BlitAlpha(base, 10, 82, nullptr, nullptr, nullptr);
-  CopyWhole(menu::CopyScreenInto(kVoiceClean), page);
+  screens::CopyWhole(menu::CopyScreenInto(kVoiceClean), page);
   for (int k = 1; k <= 18; ++k) {
     const int c = (k - 1) / 6, r = (k - 1) % 6;
     const int cx = voiceColumnX[c], ry = voiceRowY[r], sx = sampleColumnX[c];
@@ -123,19 +116,12 @@ void SettingsScreen::ComposeVoicePage() {
   hoveredButton = previousButton = hoveredControl = previousControl = 0;
   dragX = 0;
   playingSample = 0;
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 11;
 }
 
 void SettingsScreen::VoiceFadeIn() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kVoicePage), Entry(kVoiceOld), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kVoicePage));
-  state = 12;
+  if (modes::CrossFadeStep(Entry(kVoiceOld), Entry(kVoicePage), modes::NowMs() - stateStart, 500)) state = 12;
 }
 
 void SettingsScreen::RunVoiceSettings() {
@@ -145,20 +131,8 @@ void SettingsScreen::RunVoiceSettings() {
   MouseState& mouse = *theMouseState;
   Picture* screen = ScreenPicture();
 
-  hoveredButton = 0;
-  for (int i = 0; i < 21; ++i) {
-    if (menu::PtInRect(voiceButtonRects[i], mouse.x, mouse.y)) {
-      hoveredButton = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
-  hoveredControl = 0;
-  for (int i = 0; i < 18; ++i) {
-    if (menu::PtInRect(voiceSliderRects[i], mouse.x, mouse.y)) {
-      hoveredControl = static_cast<uint8_t>(i + 1);
-      break;
-    }
-  }
+  hoveredButton = static_cast<uint8_t>(menu::RectAt(voiceButtonRects, 21, mouse.x, mouse.y));
+  hoveredControl = static_cast<uint8_t>(menu::RectAt(voiceSliderRects, 18, mouse.x, mouse.y));
 
   if (hoveredButton != previousButton) {
     if (previousButton != 0) DrawVoiceButton(screen, previousButton, 0);
@@ -168,7 +142,7 @@ void SettingsScreen::RunVoiceSettings() {
   if (hoveredButton >= 19 && mouse.left != 0) {
     PlayInterfaceSound(kButtonSound);
     mouse.left = 0;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
     state = 15;
     return;
   }
@@ -211,31 +185,31 @@ void SettingsScreen::RunVoiceSettings() {
     StopSample();
     std::copy(savedValues + 7, savedValues + 25, theSettings.voiceVolumes);
     mouse.right = 0;
-    CopyWhole(Entry(kVoicePage), screen);
+    screens::CopyWhole(Entry(kVoicePage), screen);
     state = 13;
-    stateStart = menu::Now();
+    stateStart = modes::NowMs();
   }
 }
 
 void SettingsScreen::AnimateVoiceButton() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 200);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 200);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     Picture* screen = ScreenPicture();
     DrawVoiceButton(screen, i + 19, 0);
     menu::AddGlow(screen, kPageX[i], kPageY, Entry(kParts), kPageGlow[i].x, kPageGlow[i].y, kPageGlow[i].w,
                   kPageGlow[i].h, level.stored);
     return;
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
   state = 16;
 }
 
 void SettingsScreen::FinishVoiceButton() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 300);
+  const StepProgress level = MeasureStep(modes::NowMs() - stateStart, 300);
   const int i = std::clamp(hoveredButton - 19, 0, 2);
   Picture* screen = ScreenPicture();
-  if (!level.done && !menu::SkipHeld()) {
+  if (!level.done && !modes::SkipRequested()) {
     DrawVoiceButton(screen, i + 19, 0);
     menu::AddGlow(screen, kPageX[i], kPageY, Entry(kParts), kPageGlow[i].x, kPageGlow[i].y, kPageGlow[i].w,
                   kPageGlow[i].h, 255 - level.stored);
@@ -248,23 +222,16 @@ void SettingsScreen::FinishVoiceButton() {
   } else {
     DrawVoiceButton(screen, i + 19, 0);
     if (theMouseState != nullptr) theMouseState->right = 0;
-    CopyWhole(Entry(kVoicePage), screen);
+    screens::CopyWhole(Entry(kVoicePage), screen);
     state = 13;
     StopSample();
     if (i == 2) std::copy(savedValues + 7, savedValues + 25, theSettings.voiceVolumes);
   }
-  stateStart = menu::Now();
+  stateStart = modes::NowMs();
 }
 
 void SettingsScreen::VoiceFadeOut() {
-  const StepProgress level = MeasureStep(menu::Now() - stateStart, 500);
-  if (!level.done && !menu::SkipHeld()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), Entry(kVoiceOld), Entry(kVoicePage), 0, 0, 0, 0,
-                  plat::kScreenWidth, plat::kScreenHeight, level.stored, 0);
-    return;
-  }
-  CopyWhole(ScreenPicture(), Entry(kVoiceOld));
-  state = 14;
+  if (modes::CrossFadeStep(Entry(kVoicePage), Entry(kVoiceOld), modes::NowMs() - stateStart, 500)) state = 14;
 }
 
 void SettingsScreen::CloseVoiceSettings() {

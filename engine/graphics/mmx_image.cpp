@@ -205,18 +205,7 @@ MV_AVX2 int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint
 }
 #endif
 
-void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
-  const Weights wp = SplitWeight(p), wq = SplitWeight(q);
-  int i = 0;
-#if defined(__x86_64__)
-  if (cpu::UseAvx2()) i = BlendRowAvx2(d, d, s, w, p, q);
-#endif
-  for (; i + 4 <= w; i += 4)
-    Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(d + i), wp.rb, wp.ga)));
-  for (; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
-}
-
-// BlendRow with the destination pixels read from a third picture (the base of a cross-fade).
+// The blend with the destination pixels read from `b`: a third picture (the base of a cross-fade), or d itself.
 void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   const Weights wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
@@ -320,9 +309,6 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
   for (int i = 0; i < w; ++i) d[i] = blit::BlendPixel(b[i], s[i], p, q);
 }
 
-void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
-  for (int i = 0; i < w; ++i) d[i] = blit::BlendPixel(d[i], s[i], p, q);
-}
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   for (int i = 0; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
 }
@@ -331,6 +317,8 @@ void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t,
 }
 
 #endif
+
+void BlendRow(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) { BlendRowFrom(d, d, s, w, p, q); }
 
 // A copy onto the same rows of its own picture, landing to the right of where it reads: the group order shows.
 bool RightwardOverlap(const Image& d, const Image& s) {

@@ -83,6 +83,9 @@ class App {
   void ReleaseOtherScenes();
   void ReleaseAllScenes();
   void Redraw();
+  // The row the next backlog line goes into: a full backlog first drops its oldest line. The caller fills the row
+  // and counts it.
+  int NewBacklogRow();
 
   AppMode mode = AppMode::Logo;
   AppMode returnMode = AppMode::Logo;

@@ -14,6 +14,21 @@ void DeleteEffectSlot(int slot) {
   channel = nullptr;
 }
 
+void DeleteMusicSlot() {
+  if (musicChannel == nullptr) return;
+  musicChannel->StopFade();
+  musicChannel->Stop();
+  delete musicChannel;
+  musicChannel = nullptr;
+}
+
+void DeleteVoiceSlot() {
+  if (voiceChannel == nullptr) return;
+  voiceChannel->Stop();
+  delete voiceChannel;
+  voiceChannel = nullptr;
+}
+
 void PlayInterfaceSound(std::string_view name) {
   DeleteEffectSlot(kInterfaceSoundSlot);
   SeChannel* channel = effectChannels[kInterfaceSoundSlot] = new SeChannel();

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "scenario/commands/command.h"
 #include "scenario/commands/command_support.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 
 using commands::CopyStage;
@@ -20,8 +21,6 @@ using commands::StageCopyOf;
 namespace {
 
 constexpr int kLayerCount = 5;
-
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 
 // The eight int16 geometry operands at bytes 4-19 into rows first..first + 7 of a layer's column.
 void ReadGeometry(const uint8_t* command, int16_t (&motion)[27][5], int first, int layer) {
@@ -66,7 +65,7 @@ void ScriptEngine::OpStartTimer(uint8_t* command, const CommandExtent& extent) {
   index = layer;
   if (layer < kLayerCount) {
     layerActive[layer] = 1;
-    timerStart[layer] = Now();
+    timerStart[layer] = modes::NowMs();
   }
   ProceedPast(extent, AppMode::Script);
 }
@@ -79,7 +78,7 @@ void ScriptEngine::OpFadeLayer(uint8_t* command, const CommandExtent& extent) {
     fadeOut[layer] = direction;
     fadeTime[layer] = static_cast<uint32_t>(ScriptCommand::Word(command, 1));
     layerMotion[17][layer] = direction == 1 ? 255 : 0;
-    fadeStart[layer] = Now();
+    fadeStart[layer] = modes::NowMs();
     anyFading = 1;
     fading[layer] = 1;
   }
@@ -229,7 +228,7 @@ void ScriptEngine::OpStartShake(uint8_t* command, const CommandExtent& extent) {
     shake.loop = command[3];
     shake.amplitude = ScriptCommand::Int16(command, 4);
     shake.period = ScriptCommand::Uint32(command, 8);
-    shake.startTime = Now();
+    shake.startTime = modes::NowMs();
     shake.active = 1;
     shake.phase = kind == 2 || kind == 4 ? 1 : kind == 3 || kind == 5 ? 2 : 0;
   }

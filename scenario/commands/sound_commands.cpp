@@ -21,22 +21,6 @@ constexpr int kEffectSlots = 4;
 
 std::string SoundName(std::string_view name) { return commands::ReplaceExtension(name, ".ogg"); }
 
-// Every delete tests the slot first: an empty slot is left alone.
-void DeleteMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
-
-void DeleteVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
-
 }  // namespace
 
 void ScriptEngine::OpPlayBgm(uint8_t* command, const CommandExtent& extent) {
@@ -46,7 +30,7 @@ void ScriptEngine::OpPlayBgm(uint8_t* command, const CommandExtent& extent) {
   // The same track (after the extension change, without regard to case) is not restarted.
   if (currentBgmName.empty() || !EqualsIgnoringCase(currentBgmName, name)) {
     currentBgmName = name;
-    DeleteMusic();
+    DeleteMusicSlot();
     musicChannel = new BgmChannel();
     if (musicChannel->PlayFile(name)) {
       musicChannel->SetVolume(theSettings.bgmVolume);
@@ -59,7 +43,7 @@ void ScriptEngine::OpPlayBgm(uint8_t* command, const CommandExtent& extent) {
 
 void ScriptEngine::OpStopBgm(uint8_t*, const CommandExtent& extent) {
   if (musicChannel != nullptr) {
-    DeleteMusic();
+    DeleteMusicSlot();
     bgmPlaying = 0;
   }
   currentBgmName.clear();
@@ -89,7 +73,7 @@ void ScriptEngine::OpPlayBgmFadeIn(uint8_t* command, const CommandExtent& extent
   if (currentBgmName.empty() || !EqualsIgnoringCase(currentBgmName, name)) {
     currentBgmName = name;
     bgmPlaying = 1;
-    DeleteMusic();
+    DeleteMusicSlot();
     musicChannel = new BgmChannel();
     if (musicChannel->PlayFile(name)) {
       const int32_t volume = theSettings.bgmVolume;
@@ -121,7 +105,7 @@ void ScriptEngine::OpPlayVoice(uint8_t* command, const CommandExtent& extent) {
   if (!VoiceSilenced(CurrentSkipState(), theSettings.voiceOff != 0)) {
     const int volume = VoiceVolumeOf(name, theSettings);
     if (volume >= 0) {
-      DeleteVoice();
+      DeleteVoiceSlot();
       voiceChannel = new VoiceChannel();
       if (voiceChannel->PlayFile(name)) {
         voiceChannel->SetVolume(volume);

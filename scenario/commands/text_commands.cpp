@@ -52,16 +52,7 @@ void Message(const Command& c) {
   e.resumePosition = c.Next();
 
   App& app = *theApp;
-  if (app.backlogCount >= App::kBacklogMax) {
-    for (int row = 1; row < App::kBacklogMax; ++row) {
-      std::memcpy(app.backlogText[row - 1], app.backlogText[row], sizeof app.backlogText[row]);
-      std::memcpy(app.backlogSpeaker[row - 1], app.backlogSpeaker[row], sizeof app.backlogSpeaker[row]);
-      std::memcpy(app.backlogVoice[row - 1], app.backlogVoice[row], sizeof app.backlogVoice[row]);
-    }
-    app.backlogCount -= 1;
-  }
-  // A count from a damaged save is clamped when the save is applied; this keeps a stray one off the tables too.
-  const int row = std::clamp(app.backlogCount, 0, App::kBacklogMax - 1);
+  const int row = app.NewBacklogRow();
   CopyField(app.backlogText[row], e.messageText);
   CopyField(app.backlogSpeaker[row], e.speakerName);
   CopyField(app.backlogVoice[row], e.lineVoice);

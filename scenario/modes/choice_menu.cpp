@@ -8,11 +8,9 @@
 
 #include "engine/graphics/sine_table.h"
 #include "engine/runtime/cursor_glide.h"
-#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/text/text_font.h"
 #include "platform/crt_random.h"
-#include "platform/dialogs.h"
 #include "platform/window.h"
 #include "scenario/fixed_field.h"
 #include "scenario/message_markup.h"
@@ -213,26 +211,6 @@ void MoveByKeys(ScriptEngine& e) {
   if (mouse != nullptr) mouse->wheel = 0;
 }
 
-void AskToStopReplay(ScriptEngine& e) {
-  // "中断しますか？"
-  static constexpr char kStopReplay[] = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
-  plat::Dialogs* dialogs = plat::host().dialogs;
-  const bool ok = dialogs != nullptr && dialogs->Show(kStopReplay, kWindowTitle, plat::BoxKind::OkCancelQuestion,
-                                                      true) == plat::BoxAnswer::Ok;
-  if (ok) {
-    msgpage::StopPageSounds();
-    FullDirty();
-    theApp->mode = AppMode::SceneReplay;
-    e.speakerName.clear();
-    DeleteEffectSlot(2);
-    // The ambient loop goes with the name that would restart it.
-    DeleteEffectSlot(1);
-    std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
-    e.modeStep = 0;
-  }
-  theMouseState->right = 0;
-}
-
 void OpenSystemMenu(ScriptEngine& e) {
   msgpage::StopPageSounds();
   delete ScreenSnapshot;
@@ -274,7 +252,7 @@ void Interact(ScriptEngine& e) {
   }
   if (msgpage::RightClick()) {
     if (e.replayMode != 0) {
-      AskToStopReplay(e);
+      msgpage::AskToStopReplay(e);
     } else {
       OpenSystemMenu(e);
     }
@@ -300,16 +278,7 @@ std::string BacklogLine(const std::string& answer) {
 
 void AddBacklogLine(const std::string& answer) {
   App& app = *theApp;
-  if (app.backlogCount >= App::kBacklogMax) {
-    for (int i = 1; i < App::kBacklogMax; ++i) {
-      std::memcpy(app.backlogText[i - 1], app.backlogText[i], sizeof app.backlogText[i]);
-      std::memcpy(app.backlogSpeaker[i - 1], app.backlogSpeaker[i], sizeof app.backlogSpeaker[i]);
-      std::memcpy(app.backlogVoice[i - 1], app.backlogVoice[i], sizeof app.backlogVoice[i]);
-    }
-    app.backlogCount -= 1;
-  }
-  // A count from a damaged save is clamped when the save is applied; this keeps a stray one off the tables too.
-  const int row = std::clamp(app.backlogCount, 0, App::kBacklogMax - 1);
+  const int row = app.NewBacklogRow();
   std::memset(app.backlogSpeaker[row], 0, sizeof app.backlogSpeaker[row]);
   std::memset(app.backlogVoice[row], 0, sizeof app.backlogVoice[row]);
   CopyField(app.backlogText[row], BacklogLine(answer));

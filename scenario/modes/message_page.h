@@ -7,7 +7,6 @@ class ScriptEngine;
 
 namespace msgpage {
 
-uint32_t Now();
 bool LeftClick();
 bool RightClick();
 bool SpaceKey();
@@ -18,6 +17,9 @@ void ClearInputs();  // left, right and Space
 bool TakeSpeakerLine(ScriptEngine& engine, const char* text);
 // The voice and the story's effect slot stopped and deleted.
 void StopPageSounds();
+// A right click during a scene replay: asks whether to stop it; on Ok the page's sounds and the ambient loop stop
+// and the scene list comes back. The right click is taken either way.
+void AskToStopReplay(ScriptEngine& engine);
 // The page is complete: step 3, the click-wait mark restarted.
 void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime);
 // Step 3's advance rules 3-5 (a click, a skip, auto); true when the page was advanced.

@@ -15,12 +15,12 @@
 #include "platform/window.h"
 #include "scenario/message_markup.h"
 #include "scenario/modes/message_page.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
 
 namespace msgpage {
 
-uint32_t Now() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 bool LeftClick() { return theMouseState != nullptr && theMouseState->left != 0; }
 bool RightClick() { return theMouseState != nullptr && theMouseState->right != 0; }
 bool SpaceKey() { return theKeyState != nullptr && theKeyState->space != 0; }
@@ -37,18 +37,11 @@ void ClearLeft() {
   if (theMouseState != nullptr) theMouseState->left = 0;
 }
 
-void DeleteVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
-
 void Advance(ScriptEngine& engine, bool byAuto) {
   ClearLeft();
   if (byAuto) {
     // The auto timer leaves a playing voice and the effects alone.
-    if (voiceChannel != nullptr && voiceChannel->IsFinished()) DeleteVoice();
+    if (voiceChannel != nullptr && voiceChannel->IsFinished()) DeleteVoiceSlot();
   } else {
     StopPageSounds();
   }
@@ -72,15 +65,34 @@ bool TakeSpeakerLine(ScriptEngine& engine, const char* text) {
 }
 
 void StopPageSounds() {
-  DeleteVoice();
+  DeleteVoiceSlot();
   DeleteEffectSlot(0);
+}
+
+void AskToStopReplay(ScriptEngine& engine) {
+  // "中断しますか？"
+  static constexpr char kStopReplay[] = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  const bool ok = dialogs != nullptr && dialogs->Show(kStopReplay, kWindowTitle, plat::BoxKind::OkCancelQuestion,
+                                                      true) == plat::BoxAnswer::Ok;
+  if (ok) {
+    StopPageSounds();
+    theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
+    theApp->mode = AppMode::SceneReplay;
+    engine.speakerName.clear();
+    // The ambient loop goes with the name that would restart it.
+    for (int slot : {2, 1}) DeleteEffectSlot(slot);
+    std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
+    engine.modeStep = 0;
+  }
+  theMouseState->right = 0;
 }
 
 void CompletePage(ScriptEngine& engine, bool clearLeft, bool takeEndTime) {
   engine.modeStep = 3;
   engine.ResetClickWait();
   if (clearLeft) ClearLeft();
-  if (takeEndTime) engine.textEndTime = Now();
+  if (takeEndTime) engine.textEndTime = modes::NowMs();
 }
 
 bool TryAdvance(ScriptEngine& engine) {
@@ -95,7 +107,7 @@ bool TryAdvance(ScriptEngine& engine) {
   if (engine.autoOn == 0) return false;
   if (voiceChannel != nullptr) {
     if (!voiceChannel->IsFinished()) return false;
-  } else if (Now() - engine.textEndTime <= static_cast<uint32_t>(3000 - 30 * theSettings.autoSpeed)) {
+  } else if (modes::NowMs() - engine.textEndTime <= static_cast<uint32_t>(3000 - 30 * theSettings.autoSpeed)) {
     return false;
   }
   Advance(engine, true);
@@ -103,7 +115,8 @@ bool TryAdvance(ScriptEngine& engine) {
 }
 
 void TypingDelay(ScriptEngine& engine) {
-  if (Now() - engine.glyphTime > static_cast<uint32_t>(100 - theSettings.textSpeed) || LeftClick() || CtrlHeld()) {
+  if (modes::NowMs() - engine.glyphTime > static_cast<uint32_t>(100 - theSettings.textSpeed) || LeftClick() ||
+      CtrlHeld()) {
     engine.modeStep = 2;
   }
 }
@@ -117,8 +130,6 @@ constexpr int kLineStartX = 62, kFirstLineY = 480, kSpeakerX = 48, kSpeakerY = 4
 constexpr int kLinePitch = 39, kLineBytes = 46;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr plat::Rect kWholeScreen{0, 0, 800, 600};
-
-using msgpage::Now;
 
 void NewLine(ScriptEngine& e) {
   e.penY = static_cast<int16_t>(e.penY + kLinePitch);
@@ -230,7 +241,7 @@ void ShowText(ScriptEngine& e, const char* text) {
   if (e.textIndex >= length) {
     msgpage::CompletePage(e, false, true);
   } else if (theSettings.textSpeed <= 99) {
-    e.glyphTime = Now();
+    e.glyphTime = modes::NowMs();
     e.modeStep = 4;
   }
 }
@@ -318,29 +329,7 @@ bool ScriptEngine::RunMessageWindow(const char* text) {
 bool ScriptEngine::HandleMessageRightClick() {
   if (!msgpage::RightClick() || iconBusy != 0 || windowHidden != 0 || modeStep < 2) return true;
   if (replayMode != 0) {
-    // "中断しますか？"
-    static constexpr char kStopReplay[] = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
-    plat::Dialogs* dialogs = plat::host().dialogs;
-    const bool ok = dialogs != nullptr && dialogs->Show(kStopReplay, kWindowTitle, plat::BoxKind::OkCancelQuestion,
-                                                        true) == plat::BoxAnswer::Ok;
-    if (ok) {
-      msgpage::StopPageSounds();
-      theApp->dirtyRect = kWholeScreen;
-      theApp->mode = AppMode::SceneReplay;
-      speakerName.clear();
-      // The ambient loop goes with the name that would restart it.
-      for (int slot : {2, 1}) {
-        if (SeChannel*& c = effectChannels[slot]) {
-          c->StopFade();
-          c->Stop();
-          delete c;
-          c = nullptr;
-        }
-      }
-      std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
-      modeStep = 0;
-    }
-    theMouseState->right = 0;
+    msgpage::AskToStopReplay(*this);
     return true;
   }
   msgpage::StopPageSounds();

@@ -1,15 +1,18 @@
-// Small pieces shared by the story's timed modes: the clock, the whole-stage copies between picture entries, the
-// skip test and the hand-back to the interpreter. A missing picture draws nothing everywhere here.
+// Small pieces shared by the story's timed modes (and the screens and panels over them): the clock, the whole-stage
+// copies between picture entries, the skip test, the whole-screen cross-fade and the hand-back to the interpreter. A
+// missing picture draws nothing everywhere here.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "scenario/script_engine.h"
+#include "scenario/step_level.h"
 
 namespace modes {
 
@@ -47,6 +50,22 @@ inline bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl 
 
 // Ctrl or the skip-waits setting cuts the step short.
 inline bool SkipRequested(const ScriptEngine& engine) { return CtrlHeld() || engine.skipWaits != 0; }
+// The same for the screens and panels, which may run without a story.
+inline bool SkipRequested() { return CtrlHeld() || (theScriptEngine != nullptr && theScriptEngine->skipWaits != 0); }
+
+// The whole screen cross-faded from `from` to `to` over `durationMs`, `elapsed` into it; a skip ends it at once. At
+// its end `to` is drawn whole onto the screen, and true.
+inline bool CrossFadeStep(Picture* from, Picture* to, uint32_t elapsed, int64_t durationMs) {
+  Picture* screen = Slot(PictureSlot::Screen);
+  const StepProgress level = MeasureStep(elapsed, durationMs);
+  if (!level.done && !SkipRequested()) {
+    RunTransition(TransitionEffect::CrossFade, screen, to, from, 0, 0, 0, 0, plat::kScreenWidth, plat::kScreenHeight,
+                  level.stored, 0);
+    return false;
+  }
+  if (screen != nullptr && to != nullptr) screen->BlitKeyed(to, 0, 0, nullptr, nullptr, nullptr);
+  return true;
+}
 
 inline void FullDirty() { theApp->dirtyRect = {0, 0, 800, 600}; }
 

@@ -1,6 +1,7 @@
 // AppMode::Prologue: the opening sequence, about 85 s of captions and slowly panned pictures in frames over black,
 // with its own music played once. Ctrl held in any frame ends it in that frame; the skip-waits setting does not.
 // At its end the settings record that the prologue was seen.
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/modes/prologue_steps.h"
@@ -201,19 +202,10 @@ void ApplyEnd(const End& end) {
   if (end.showStage) seq::ShowOnScreen(Slot(PictureSlot::Stage));
 }
 
-// Every stop or delete of the music slot first tests that it holds a channel.
-void StopMusicSlot() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
-
 // The script's music stopped: its name is forgotten too, so a later PlayBgm of the same track starts it again.
 void StopScriptMusic(ScriptEngine& engine) {
   if (musicChannel == nullptr) return;
-  StopMusicSlot();
+  DeleteMusicSlot();
   engine.currentBgmName.clear();
   engine.bgmPlaying = 0;
   theApp->bgmName[0] = '\0';
@@ -265,7 +257,7 @@ bool ScriptEngine::RunPrologue() {
   }
   if (theSettings.progress == 0) theSettings.progress = 1;
   if (beforeSetUp) StopScriptMusic(*this);  // Ctrl in the first frame: the slot still holds the script's music
-  StopMusicSlot();
+  DeleteMusicSlot();
   FreeAllEntries();
   seq::RemakeFilled(PictureSlot::Stage, 0x000000);
   seq::ShowOnScreen(Slot(PictureSlot::Stage));

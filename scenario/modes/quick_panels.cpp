@@ -41,25 +41,10 @@ void LoadPanelSheets(const char* panelFile) {
   PictureTable[slots::kPanelSheet]->Load(panelFile, 0);
 }
 
-void FreeScreenEntries() {
-  for (int i = 10; i <= 63; ++i) modes::DeleteSlot(i);
-}
-
-void StoryFont(const ScriptEngine& e) {
-  if (theTextFont != nullptr) theTextFont->Create(26, e.windowStyle != 0 ? FontKind::VerticalMincho : FontKind::Mincho);
-}
-
-slots::SlotDate EngineDate(const ScriptEngine& e) {
-  slots::SlotDate d{};
-  std::memcpy(d.date, e.saveDate, sizeof d.date);
-  d.day = e.day;
-  return d;
-}
-
 }  // namespace
 
 void ScriptEngine::DrawSaveDate(Picture* to, int x, int y, int64_t level) {
-  slots::DrawDateBlock(to, x, y, level, EngineDate(*this));
+  slots::DrawDateBlock(to, x, y, level, slots::StoryDate(*this));
 }
 
 void DrawQuickLoadDate(Picture* to, int x, int y, int64_t level) {
@@ -81,35 +66,39 @@ void ScriptEngine::EnterQuickPanelRun(uint8_t runState, uint8_t glideState) {
   quickStateStart = modes::NowMs();
 }
 
-// One frame of a panel's run: hover, then a click on an element or a right click. Returns the element clicked (the
-// comment field included), or -1 for a right click, or 0.
+void ScriptEngine::EnterQuickState(uint8_t state) {
+  quickStateStart = modes::NowMs();
+  quickState = state;
+}
+
 int ScriptEngine::RunQuickPanelFrame(const slots::PanelStyle& style) {
   quickPreviousButton = quickButton;
-  MouseState* mouse = theMouseState;
-  if (mouse == nullptr) return 0;
-  quickButton = static_cast<uint8_t>(slots::PanelElementAt(style, mouse->x, mouse->y));
-  if (quickButton != quickPreviousButton) slots::ShowPanelHover(style, quickPreviousButton, quickButton);
-  if (mouse->left != 0 && quickButton != 0) {
-    mouse->left = 0;
-    return quickButton;
+  const int clicked = slots::RunPanelFrame(style, quickButton);
+  if (clicked == 1 || clicked == 2) {
+    PlayInterfaceSound(kPressSound);
+    EnterQuickState(5);
+  } else if (clicked < 0) {
+    EnterQuickState(4);
   }
-  if (mouse->right != 0) {
-    mouse->right = 0;
-    return -1;
-  }
-  return 0;
+  return clicked;
+}
+
+void ScriptEngine::StepQuickGlide() {
+  if (!StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) return;
+  EnterQuickState(3);
+  if (theMouseState != nullptr) theMouseState->left = 0;
 }
 
 // Both panels' way back to the game: the cross-fade to the screen the panel found, then the story's mode.
 void ScriptEngine::LeaveQuickPanel() {
-  if (!slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(slots::kPanelReturn),
+  if (!modes::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(slots::kPanelReturn),
                             Since(quickStateStart), slots::kCloseMs)) {
     return;
   }
   FullScreenDirty();
-  FreeScreenEntries();
+  slots::FreeScreenEntries();
   quickState = 0;
-  StoryFont(*this);
+  slots::RestoreStoryFont(*this);
   if (theApp != nullptr) theApp->mode = theApp->returnMode;
 }
 
@@ -120,63 +109,40 @@ bool ScriptEngine::RunQuickSave() {
       slots::MakeThumbnail(slots::kThumbnail, ScreenSnapshot);
       LoadPanelSheets("system\\save_p02.bmp");
       slots::SetUpPanel(true, true);
-      if (plat::Clock* clock = plat::host().clock) {
-        const plat::LocalTime now = clock->LocalNow();
-        const uint16_t parts[5] = {now.year, now.month, now.day, now.hour, now.minute};
-        for (int i = 0; i < 5; ++i) saveDate[i] = static_cast<int16_t>(parts[i]);
-      }
+      StampSaveDate(saveDate);
       if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
       std::memset(QuickCommentBuffer, 0, sizeof QuickCommentBuffer);
       if (ReadSlotFile(slots::kQuickSaveSlot, QuickSaveBuffer) == SlotRead::Read) {
         slots::CopyComment(QuickCommentBuffer, QuickSaveBuffer.comment, sizeof QuickSaveBuffer.comment);
         slots::DrawPanelComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
       }
-      quickStateStart = modes::NowMs();
-      quickState = 1;
+      EnterQuickState(1);
       break;
     }
     case 1:
-      if (slots::DarkenStep(Since(quickStateStart))) {
-        quickStateStart = modes::NowMs();
-        quickState = 2;
-      }
+      if (slots::DarkenStep(Since(quickStateStart))) EnterQuickState(2);
       break;
     case 2:
-      if (slots::SlideInStep(Since(quickStateStart), EngineDate(*this))) EnterQuickPanelRun(3, 6);
+      if (slots::SlideInStep(Since(quickStateStart), slots::StoryDate(*this))) EnterQuickPanelRun(3, 6);
       break;
-    case 3: {
-      const int clicked = RunQuickPanelFrame(slots::kSavePanel);
-      if (clicked == 3) {
-        if (slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok && QuickCommentBuffer[0] != ' ') {
-          slots::ShowNewComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
-        }
-      } else if (clicked == 1 || clicked == 2) {
-        PlayInterfaceSound(kPressSound);
-        quickStateStart = modes::NowMs();
-        quickState = 5;
-      } else if (clicked < 0) {
-        quickStateStart = modes::NowMs();
-        quickState = 4;
+    case 3:
+      if (RunQuickPanelFrame(slots::kSavePanel) == 3 &&
+          slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok && QuickCommentBuffer[0] != ' ') {
+        slots::ShowNewComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
       }
       break;
-    }
     case 4:
       LeaveQuickPanel();
       break;
     case 5:
-      if (slots::PressStep(slots::kSavePanel, quickButton, Since(quickStateStart), EngineDate(*this))) {
+      if (slots::PressStep(slots::kSavePanel, quickButton, Since(quickStateStart), slots::StoryDate(*this))) {
         // A failed write keeps the old file; the panel goes back to the game all the same.
         if (quickButton == 1) SaveToSlot(slots::kQuickSaveSlot, QuickCommentBuffer);
-        quickStateStart = modes::NowMs();
-        quickState = 4;
+        EnterQuickState(4);
       }
       break;
     case 6:
-      if (StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) {
-        quickStateStart = modes::NowMs();
-        quickState = 3;
-        if (theMouseState != nullptr) theMouseState->left = 0;
-      }
+      StepQuickGlide();
       break;
     default:
       break;
@@ -194,32 +160,19 @@ bool ScriptEngine::RunQuickLoad() {
       if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
       slots::DrawPanelComment(QuickLoadRecord().comment, sizeof QuickLoadRecord().comment);
       if (theMouseState != nullptr) theMouseState->left = 0;
-      quickStateStart = modes::NowMs();
-      quickState = 1;
+      EnterQuickState(1);
       break;
     case 1:
-      if (slots::DarkenStep(Since(quickStateStart))) {
-        quickStateStart = modes::NowMs();
-        quickState = 2;
-      }
+      if (slots::DarkenStep(Since(quickStateStart))) EnterQuickState(2);
       break;
     case 2:
       if (slots::SlideInStep(Since(quickStateStart), slots::DateOfRecord(QuickLoadRecord()))) {
         EnterQuickPanelRun(3, 8);
       }
       break;
-    case 3: {
-      const int clicked = RunQuickPanelFrame(slots::kQuickLoadPanel);
-      if (clicked == 1 || clicked == 2) {
-        PlayInterfaceSound(kPressSound);
-        quickStateStart = modes::NowMs();
-        quickState = 5;
-      } else if (clicked < 0) {
-        quickStateStart = modes::NowMs();
-        quickState = 4;
-      }
+    case 3:
+      RunQuickPanelFrame(slots::kQuickLoadPanel);
       break;
-    }
     case 4:
       LeaveQuickPanel();
       break;
@@ -234,7 +187,7 @@ bool ScriptEngine::RunQuickLoad() {
         quickState = 6;
       } else if (theApp != nullptr && theApp->mode != AppMode::QuickLoad) {
         // The script that passed the check could not be read again: the story has stopped with its box.
-        FreeScreenEntries();
+        slots::FreeScreenEntries();
         quickState = 0;
       } else {
         quickState = 4;
@@ -242,11 +195,10 @@ bool ScriptEngine::RunQuickLoad() {
       quickStateStart = modes::NowMs();
       break;
     case 6:
-      if (slots::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(PictureSlot::BaseFrame),
+      if (modes::CrossFadeStep(modes::Slot(slots::kDarkenedClean), modes::Slot(PictureSlot::BaseFrame),
                                Since(quickStateStart), slots::kLoadFadeMs)) {
-        FreeScreenEntries();
-        quickStateStart = modes::NowMs();
-        quickState = 7;
+        slots::FreeScreenEntries();
+        EnterQuickState(7);
       }
       break;
     case 7:
@@ -254,11 +206,7 @@ bool ScriptEngine::RunQuickLoad() {
       quickState = 0;
       break;
     case 8:
-      if (StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) {
-        quickStateStart = modes::NowMs();
-        quickState = 3;
-        if (theMouseState != nullptr) theMouseState->left = 0;
-      }
+      StepQuickGlide();
       break;
     default:
       break;

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "scenario/message_markup.h"
 #include "scenario/modes/message_page.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/skip_rules.h"
 
@@ -86,7 +87,7 @@ void ShowColumns(ScriptEngine& e, const char* text) {
     }
     msgpage::CompletePage(e, atOnce, !skipped);
   } else if (!atOnce && theSettings.textSpeed <= 99) {
-    e.glyphTime = msgpage::Now();
+    e.glyphTime = modes::NowMs();
     e.modeStep = 4;
   }
 }

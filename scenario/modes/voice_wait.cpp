@@ -4,19 +4,14 @@
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/modes/message_page.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 
 namespace {
-
-void DeleteVoice() {
-  if (voiceChannel == nullptr) return;
-  voiceChannel->Stop();
-  delete voiceChannel;
-  voiceChannel = nullptr;
-}
 
 // Without a voice the wait ends this long after it began: 5, 3 and 1 seconds for auto speeds 0-2, at once above.
 int64_t TimeOutMs() { return std::max<int64_t>(0, 5000 - 2000 * int64_t{theSettings.autoSpeed}); }
@@ -28,22 +23,22 @@ bool ScriptEngine::RunVoiceWait() {
     case 0:
       if (msgpage::LeftClick()) {
         theMouseState->left = 0;
-        DeleteVoice();
+        DeleteVoiceSlot();
         modeStep = 1;
       }
       if (voiceChannel != nullptr) {
         if (voiceChannel->IsFinished()) {
-          DeleteVoice();
+          DeleteVoiceSlot();
           if (theMouseState != nullptr) theMouseState->left = 0;
           modeStep = 1;
         }
-      } else if (int64_t{msgpage::Now() - stepStart} > TimeOutMs()) {
+      } else if (int64_t{modes::NowMs() - stepStart} > TimeOutMs()) {
         if (theMouseState != nullptr) theMouseState->left = 0;
         modeStep = 1;
       }
       break;
     case 1:
-      DeleteVoice();
+      DeleteVoiceSlot();
       voiceChannel = new VoiceChannel();
       if (voiceChannel->PlayFile(pendingVoice)) {
         voiceChannel->Prepare();

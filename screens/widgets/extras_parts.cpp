@@ -7,9 +7,11 @@
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "scenario/modes/mode_pictures.h"
 #include "scenario/name_compare.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
 
 namespace extras {
@@ -34,8 +36,6 @@ constexpr TabLook kTabs[kTabCount] = {
     {{730, 90, 780, 108}, {324, 0, 380, 22}, {0, 0, 0, 0}, 727, 88, 56, 22, AppMode::Title},
 };
 
-bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 void RestoreTabArea(Picture* screen, Picture* clean, const TabLook& t) {
   screens::CopyArea(screen, clean, t.rect.left - 3, t.rect.top - 2, t.areaW, t.areaH);
 }
@@ -53,7 +53,7 @@ void DrawTabBar(Picture* target, Picture* parts, int selected) {
 
 int HitTab(int x, int y, int self) {
   for (int tab = 1; tab <= kTabCount; ++tab) {
-    if (Inside(kTabs[tab - 1].rect, x, y)) return tab == self ? 0 : tab;
+    if (menu::PtInRect(kTabs[tab - 1].rect, x, y)) return tab == self ? 0 : tab;
   }
   return 0;
 }
@@ -83,13 +83,7 @@ bool ClickTab(int tab) {
   return false;
 }
 
-void StopMusic() {
-  if (musicChannel == nullptr) return;
-  musicChannel->StopFade();
-  musicChannel->Stop();
-  delete musicChannel;
-  musicChannel = nullptr;
-}
+void StopMusic() { DeleteMusicSlot(); }
 
 void ApplyMusicRule() {
   ScriptEngine* engine = theScriptEngine;
@@ -148,8 +142,8 @@ void DrawDigit(Picture* target, Picture* digits, int64_t digit, int x, int y) {
 }
 
 bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t start) {
-  const StepProgress t = MeasureStep(screens::NowMs() - start, 300, 180);
-  if (t.done || screens::SkipRequested()) return true;
+  const StepProgress t = MeasureStep(modes::NowMs() - start, 300, 180);
+  if (t.done || modes::SkipRequested()) return true;
   const TabLook& tab = kTabs[3];
   RestoreTabArea(screen, clean, tab);
   const int64_t glow = static_cast<int64_t>(SinDeg(t.stored) * 254);
@@ -159,10 +153,10 @@ bool FlashTitleTab(Picture* screen, Picture* clean, Picture* parts, uint32_t sta
 }
 
 bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start) {
-  const StepProgress level = MeasureStep(screens::NowMs() - start, 500);
+  const StepProgress level = MeasureStep(modes::NowMs() - start, 500);
   ScriptEngine* engine = theScriptEngine;
   screens::CopyWhole(screen, composed);
-  if (level.done || screens::SkipRequested()) {
+  if (level.done || modes::SkipRequested()) {
     if (engine != nullptr) engine->screenLevel = 255;
     return true;
   }
@@ -175,14 +169,11 @@ bool ExitFade(Picture* screen, Picture* composed, Picture* parts, uint32_t start
 }
 
 bool CrossFadeStep(Picture* from, Picture* to, uint32_t start, uint32_t durationMs) {
-  const StepProgress level = MeasureStep(screens::NowMs() - start, durationMs);
-  if (theScriptEngine != nullptr) theScriptEngine->screenLevel = static_cast<int16_t>(level.stored);
-  if (!level.done && !screens::SkipRequested()) {
-    RunTransition(TransitionEffect::CrossFade, ScreenPicture(), to, from, 0, 0, 0, 0, 800, 600, level.stored, 0);
-    return false;
+  const uint32_t elapsed = modes::NowMs() - start;
+  if (theScriptEngine != nullptr) {
+    theScriptEngine->screenLevel = static_cast<int16_t>(MeasureStep(elapsed, durationMs).stored);
   }
-  screens::CopyWhole(ScreenPicture(), to);
-  return true;
+  return modes::CrossFadeStep(from, to, elapsed, durationMs);
 }
 
 }  // namespace extras

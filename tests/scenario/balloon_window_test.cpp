@@ -48,15 +48,7 @@ class BalloonWindow : public ::testing::Test, public msgtest::BoxGlyphProgram {
   }
 
   // A full-ink box: drawn in a colour, its pixels take that colour exactly.
-  void InkBox(const std::string& ch) {
-    plat::GlyphMetrics m;
-    m.blackBoxX = 24;
-    m.blackBoxY = msgtest::kBoxHeight;
-    m.originX = 1;
-    m.originY = msgtest::kAscent;
-    m.cellIncX = 26;
-    fake->DefineBoth(msgtest::CodeOf(ch), m, std::vector<uint8_t>(24 * msgtest::kBoxHeight, 64));
-  }
+  void InkBox(const std::string& ch) { msgtest::DefineInkBox(*fake, ch); }
 
   void UseSkin(int n) {
     delete EnginePictures.windowSkin;

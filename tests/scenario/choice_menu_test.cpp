@@ -70,15 +70,7 @@ struct ChoiceProgram {
     theSettings.textSpeed = 100;
   }
 
-  void Box(const std::string& ch) {
-    plat::GlyphMetrics m;
-    m.blackBoxX = 24;
-    m.blackBoxY = msgtest::kBoxHeight;
-    m.originX = 1;
-    m.originY = msgtest::kAscent;
-    m.cellIncX = 26;
-    fake->DefineBoth(msgtest::CodeOf(ch), m, std::vector<uint8_t>(24 * msgtest::kBoxHeight, 64));
-  }
+  void Box(const std::string& ch) { msgtest::DefineInkBox(*fake, ch); }
 
   // Runs `script` from its start until the menu is interactive (its set-up frame done).
   void StartMenu(const std::string& script) {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/sound/sound_channel.h"
 #include "message_test_util.h"
 #include "support/script_text.h"
 #include "support/sound_render.h"
+#include "support/tone_file.h"
 
 namespace {
 
@@ -24,24 +24,8 @@ constexpr uint32_t kFrameMs = 16;
 
 // A short voice: a mono tone encoded by oggenc into the game's voice folder.
 bool WriteVoice(const std::filesystem::path& file, int ms) {
-  const uint32_t rate = 22050, frames = rate * static_cast<uint32_t>(ms) / 1000;
-  const std::filesystem::path wav = file.string() + ".wav";
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream f(wav, std::ios::binary);
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + frames * 2);
-  f.write("WAVEfmt ", 8);
-  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-  f.write("data", 4);
-  u32(frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05))));
-  f.close();
-  const std::string command = "oggenc -Q -o '" + file.string() + "' '" + wav.string() + "' >/dev/null 2>&1";
-  const bool ok = std::system(command.c_str()) == 0;
-  std::filesystem::remove(wav);
-  return ok;
+  return mvtest::WriteTone(file, 0.05 * 22050 / (2 * mvtest::kPi), ms,
+                           {.rate = 22050, .amplitude = 8000, .quality = 3});
 }
 
 class WindowModes : public ::testing::Test, public msgtest::BoxGlyphProgram {

@@ -42,6 +42,18 @@ inline std::ostream& operator<<(std::ostream& os, const Pen& p) { return os << "
 
 constexpr int kAscent = 22, kBoxHeight = 20;
 
+// A full-ink box glyph for a character (UTF-8), 24 wide with advance 26: drawn in a colour, its pixels take that
+// colour exactly.
+inline void DefineInkBox(mvtest::FakeGlyphSource& fake, const std::string& ch) {
+  plat::GlyphMetrics m;
+  m.blackBoxX = 24;
+  m.blackBoxY = kBoxHeight;
+  m.originX = 1;
+  m.originY = kAscent;
+  m.cellIncX = 26;
+  fake.DefineBoth(CodeOf(ch), m, std::vector<uint8_t>(24 * kBoxHeight, 64));
+}
+
 // A started program whose glyphs are solid boxes, one grey level per character, so that every drawn character can be
 // found in a picture by its colour: the box's top-left pixel is one right of the pen, at the pen's cell top.
 class BoxGlyphProgram {

@@ -37,19 +37,7 @@ constexpr uint32_t kBackground = 0x304050, kBody = 0xA06020, kBand = 0x10E0E0;
 
 std::string Sjis(const std::string& utf8) { return plat::Utf8ToCp932(utf8).value_or(std::string()); }
 
-std::vector<uint8_t> Bmp32(int w, int h, const std::function<uint32_t(int, int)>& argb) {
-  bmptest::BmpSpec s;
-  s.width = w;
-  s.height = h;
-  s.bitCount = 32;
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = argb(x, y);
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
-    }
-  }
-  return bmptest::MakeBmp(s);
-}
+constexpr auto& Bmp32 = bmptest::MakeBmp32;
 
 // A picture's colours (alpha left out), row by row; empty for a missing picture.
 std::vector<uint32_t> Colours(Picture* p) {

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "story_effects_support.h"
+#include "support/tone_file.h"
 
 namespace setpieces {
 
@@ -60,27 +59,11 @@ class RecordingFiles : public plat::Files {
 };
 
 // An opaque 24-bit picture, colour(x, y) as 0xRRGGBB.
-inline std::vector<uint8_t> Opaque(int w, int h, const std::function<uint32_t(int, int)>& colour) {
-  return bmptest::MakeBmp24(w, h, colour);
-}
-inline std::vector<uint8_t> Solid(int w, int h, uint32_t rgb) {
-  return Opaque(w, h, [rgb](int, int) { return rgb; });
-}
+inline constexpr auto& Opaque = bmptest::MakeBmp24;
+inline constexpr auto& Solid = bmptest::Solid24;
 
 // A 32-bit picture with straight alpha: argb(x, y) as 0xAARRGGBB; alpha 0 is written as the bytes 00 FF 00 00.
-inline std::vector<uint8_t> WithAlpha(int w, int h, const std::function<uint32_t(int, int)>& argb) {
-  bmptest::BmpSpec s;
-  s.width = w;
-  s.height = h;
-  s.bitCount = 32;
-  for (int y = h - 1; y >= 0; --y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = argb(x, y);
-      if ((c >> 24) == 0) c = 0x0000FF00u;
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
-    }
-  return bmptest::MakeBmp(s);
-}
+inline constexpr auto& WithAlpha = bmptest::MakeKeyedBmp32;
 inline std::vector<uint8_t> SolidAlpha(int w, int h, uint32_t rgb) {
   return WithAlpha(w, h, [rgb](int, int) { return 0xFF000000u | rgb; });
 }
@@ -98,44 +81,8 @@ inline uint32_t BlendOver(uint32_t d, uint32_t s, int level) {
 }
 inline uint32_t FadedOver(uint32_t d, uint32_t s, int level) { return BlendOver(d, s, level); }
 
-constexpr double kPi = 3.14159265358979323846;
-
-// A mono 44,100 Hz sine of `hz` lasting `ms`, encoded with oggenc.
-inline void WriteTone(const std::filesystem::path& file, double hz, int ms) {
-  std::filesystem::create_directories(file.parent_path());
-  const auto wav = std::filesystem::path(file).replace_extension(".wav");
-  const uint32_t frames = uint32_t(44100) * uint32_t(ms) / 1000;
-  std::ofstream out(wav, std::ios::binary);
-  auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i)));
-  };
-  out.write("RIFF", 4);
-  put(36 + frames * 2, 4);
-  out.write("WAVEfmt ", 8);
-  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
-  out.write("data", 4);
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i)
-    put(uint16_t(int16_t(std::lround(12000 * std::sin(2 * kPi * hz * i / 44100)))), 2);
-  out.close();
-  ASSERT_EQ(std::system(("oggenc -Q -q 4 -o '" + file.string() + "' '" + wav.string() + "' >/dev/null 2>&1").c_str()),
-            0);
-  std::filesystem::remove(wav);
-}
-
-// Strength of one frequency in the left channel of frames [from, to) of interleaved stereo (Goertzel).
-inline double Strength(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz) {
-  const double w = 2 * std::cos(2 * kPi * hz / 44100);
-  double s1 = 0, s2 = 0;
-  to = std::min(to, stereo.size() / 2);
-  for (size_t i = from; i < to; ++i) {
-    const double s = stereo[2 * i] + w * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  const double n = to > from ? double(to - from) : 1.0;
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - w * s1 * s2)) / n;
-}
+using mvtest::Strength;
+using mvtest::WriteTone;
 
 class SetPieces : public StoryEffects {
  protected:

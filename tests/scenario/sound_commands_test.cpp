@@ -1,8 +1,6 @@
 // The sound commands on the manual sound device: which slot plays which file (tones of distinct pitch), at which
 // volume, once or looping; the skip rules; each voice code's volume and group switch.
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "engine/runtime/input.h"
@@ -11,47 +9,12 @@
 #include "engine/sound/sound_channel.h"
 #include "story_commands_fixture.h"
 #include "support/sound_render.h"
+#include "support/tone_file.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// A mono 44,100 Hz sine of `hz` lasting `ms`, encoded with oggenc into the game directory.
-void WriteTone(const std::filesystem::path& file, double hz, int ms) {
-  std::filesystem::create_directories(file.parent_path());
-  const auto wav = std::filesystem::path(file).replace_extension(".wav");
-  const uint32_t frames = uint32_t(44100) * uint32_t(ms) / 1000;
-  std::ofstream out(wav, std::ios::binary);
-  auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i)));
-  };
-  out.write("RIFF", 4);
-  put(36 + frames * 2, 4);
-  out.write("WAVEfmt ", 8);
-  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
-  out.write("data", 4);
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i)
-    put(uint16_t(int16_t(std::lround(12000 * std::sin(2 * kPi * hz * i / 44100)))), 2);
-  out.close();
-  ASSERT_EQ(std::system(("oggenc -Q -q 4 -o '" + file.string() + "' '" + wav.string() + "' >/dev/null 2>&1").c_str()),
-            0);
-  std::filesystem::remove(wav);
-}
-
-// Strength of one frequency in the left channel of frames [from, to) of interleaved stereo (Goertzel).
-double Strength(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz) {
-  const double w = 2 * std::cos(2 * kPi * hz / 44100);
-  double s1 = 0, s2 = 0;
-  to = std::min(to, stereo.size() / 2);
-  for (size_t i = from; i < to; ++i) {
-    const double s = stereo[2 * i] + w * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  const double n = to > from ? double(to - from) : 1.0;
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - w * s1 * s2)) / n;
-}
+using mvtest::Strength;
+using mvtest::WriteTone;
 
 int32_t VolumeOf(SoundChannel* channel) {
   return channel != nullptr && channel->Buffer() != nullptr ? channel->Buffer()->GetVolume() : 1;

@@ -18,24 +18,8 @@
 
 namespace storytest {
 
-// A bottom-up 32-bit BMP whose pixel (x, y) is colour(x, y) as 0xAARRGGBB.
-inline std::vector<uint8_t> MakeBmp32(int width, int height, const std::function<uint32_t(int, int)>& colour) {
-  bmptest::BmpSpec s;
-  s.width = width;
-  s.height = height;
-  s.bitCount = 32;
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = colour(x, y);
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
-    }
-  }
-  return bmptest::MakeBmp(s);
-}
-
-inline std::vector<uint8_t> Solid24(int width, int height, uint32_t rgb) {
-  return bmptest::MakeBmp24(width, height, [rgb](int, int) { return rgb; });
-}
+using bmptest::MakeBmp32;
+using bmptest::Solid24;
 
 // Colour of a picture's pixel as 0xRRGGBB; 0xFFFFFFFF outside it or for a missing picture.
 inline uint32_t PixelOf(Picture* picture, int x, int y) {

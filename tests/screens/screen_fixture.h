@@ -24,6 +24,7 @@
 #include "support/bmp_bytes.h"
 #include "support/script_text.h"
 #include "support/shell_harness.h"
+#include "support/tone_file.h"
 
 namespace screentest {
 
@@ -38,30 +39,13 @@ inline uint32_t HighlightColour(int n) { return 0x0000F0u | uint32_t(n * 16) << 
 // The label and band blocks fill only columns 100-151 of their cell, so most of a highlight stays visible.
 inline constexpr int kBlockLeft = 100, kBlockRight = 152;
 
-// A 32-bit BMP (straight alpha) whose pixel (x, y) is argb(x, y); alpha-0 pixels are the key colour.
-inline std::vector<uint8_t> MakeBmp32(int w, int h, const std::function<uint32_t(int, int)>& argb) {
-  bmptest::BmpSpec s;
-  s.width = w;
-  s.height = h;
-  s.bitCount = 32;
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = argb(x, y);
-      if ((c >> 24) == 0) c = 0x0000FF00u;
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
-    }
-  }
-  return bmptest::MakeBmp(s);
-}
-inline std::vector<uint8_t> Solid24(int w, int h, uint32_t rgb) {
-  return bmptest::MakeBmp24(w, h, [rgb](int, int) { return rgb; });
-}
+using bmptest::Solid24;
 inline std::vector<uint8_t> Solid32(int w, int h, uint32_t rgb) {
-  return MakeBmp32(w, h, [rgb](int, int) { return 0xFF000000u | rgb; });
+  return bmptest::MakeKeyedBmp32(w, h, [rgb](int, int) { return 0xFF000000u | rgb; });
 }
 
 inline std::vector<uint8_t> ItemStrip(bool ending) {
-  return MakeBmp32(506, 355, [ending](int x, int y) -> uint32_t {
+  return bmptest::MakeKeyedBmp32(506, 355, [ending](int x, int y) -> uint32_t {
     const int n = y / 71 + 1, row = y % 71;
     if (x >= 252) return 0xFF000000u | HighlightColour(n);
     if (x < kBlockLeft || x >= kBlockRight) return 0;
@@ -69,27 +53,9 @@ inline std::vector<uint8_t> ItemStrip(bool ending) {
   });
 }
 
-// A mono sine encoded by oggenc.
+// A mono 22,050 Hz sine encoded by oggenc.
 inline void WriteTone(const std::filesystem::path& file, double hz, int ms) {
-  std::filesystem::create_directories(file.parent_path());
-  const auto wav = std::filesystem::path(file).replace_extension(".wav");
-  const uint32_t frames = uint32_t(22050) * uint32_t(ms) / 1000;
-  std::ofstream out(wav, std::ios::binary);
-  auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(char(v >> (8 * i)));
-  };
-  out.write("RIFF", 4);
-  put(36 + frames * 2, 4);
-  out.write("WAVEfmt ", 8);
-  put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
-  out.write("data", 4);
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i)
-    put(uint16_t(int16_t(std::lround(12000 * std::sin(2 * 3.14159265358979 * hz * i / 22050)))), 2);
-  out.close();
-  ASSERT_EQ(std::system(("oggenc -Q -q 2 -o '" + file.string() + "' '" + wav.string() + "' >/dev/null 2>&1").c_str()),
-            0);
-  std::filesystem::remove(wav);
+  mvtest::WriteTone(file, hz, ms, {.rate = 22050, .quality = 2});
 }
 
 // Per channel: |a - b| <= tolerance.
@@ -118,8 +84,9 @@ class ScreenTest : public ::testing::Test {
  protected:
   void Build(Options o = {}) {
     h().WriteGameFile("system/logo_01.bmp", Solid32(330, 220, kLogo1));
-    h().WriteGameFile("system/logo_02.bmp",
-                      MakeBmp32(590, 560, [](int x, int) { return 0xFF000000u | (x == 100 ? kLogo2Marker : kLogo2); }));
+    h().WriteGameFile("system/logo_02.bmp", bmptest::MakeKeyedBmp32(590, 560, [](int x, int) {
+                        return 0xFF000000u | (x == 100 ? kLogo2Marker : kLogo2);
+                      }));
     h().WriteGameFile("system/warning.bmp", Solid24(800, 600, kWarning));
     h().WriteGameFile("system/warningtext.bmp", Solid32(420, 204, kWarningText));
     h().WriteGameFile("system/title_bg.bmp", Solid24(800, 600, kTitleBg));

@@ -15,24 +15,13 @@
 #include "engine/graphics/picture.h"
 #include "support/bmp_bytes.h"
 #include "support/shell_harness.h"
+#include "support/tone_file.h"
 
 namespace screentest {
 
 inline constexpr uint32_t kClear = 0x0000FF00u;  // a transparent pixel of an alpha sheet
 
-inline std::vector<uint8_t> Bmp32(int width, int height, const std::function<uint32_t(int, int)>& argb) {
-  bmptest::BmpSpec s;
-  s.width = width;
-  s.height = height;
-  s.bitCount = 32;
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = argb(x, y);
-      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
-    }
-  }
-  return bmptest::MakeBmp(s);
-}
+inline constexpr auto& Bmp32 = bmptest::MakeBmp32;
 
 inline uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -107,24 +96,7 @@ inline void WriteBacklogSheets(harness::ProgramHarness& h) {
 
 // A short mono tone encoded by oggenc into the game directory (relative path with "/").
 inline bool WriteTone(harness::ProgramHarness& h, const std::string& relative, double hz, int ms) {
-  const int rate = 22050, frames = rate * ms / 1000;
-  std::vector<uint8_t> wav;
-  auto put = [&wav](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav.push_back(uint8_t(v >> (8 * i)));
-  };
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-  put(36 + frames * 2, 4);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-  put(frames * 2, 4);
-  for (int i = 0; i < frames; ++i) put(uint16_t(int16_t(8000 * std::sin(2 * 3.14159265358979 * hz * i / rate))), 2);
-  h.WriteGameFile("tone.wav", wav);
-  const std::string cmd =
-      "oggenc -Q -o '" + (h.GameDir() / relative).string() + "' '" + (h.GameDir() / "tone.wav").string() + "'";
-  const bool ok = std::system(cmd.c_str()) == 0;
-  std::filesystem::remove(h.GameDir() / "tone.wav");
-  return ok;
+  return mvtest::WriteTone(h.GameDir() / relative, hz, ms, {.rate = 22050, .amplitude = 8000, .quality = 3});
 }
 
 inline void WriteInterfaceSounds(harness::ProgramHarness& h) {

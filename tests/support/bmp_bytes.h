@@ -60,4 +60,31 @@ inline std::vector<uint8_t> MakeBmp24(int width, int height, const std::function
   return MakeBmp(s);
 }
 
+inline std::vector<uint8_t> Solid24(int width, int height, uint32_t rgb) {
+  return MakeBmp24(width, height, [rgb](int, int) { return rgb; });
+}
+
+// A bottom-up 32-bit BMP whose pixel (x, y) is argb(x, y) as 0xAARRGGBB.
+inline std::vector<uint8_t> MakeBmp32(int width, int height, const std::function<uint32_t(int, int)>& argb) {
+  BmpSpec s;
+  s.width = width;
+  s.height = height;
+  s.bitCount = 32;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = argb(x, y);
+      s.rows.insert(s.rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+    }
+  }
+  return MakeBmp(s);
+}
+
+// The same with straight alpha as the game's sheets store it: an alpha-0 pixel is the key bytes 00 FF 00 00.
+inline std::vector<uint8_t> MakeKeyedBmp32(int width, int height, const std::function<uint32_t(int, int)>& argb) {
+  return MakeBmp32(width, height, [&argb](int x, int y) {
+    const uint32_t c = argb(x, y);
+    return (c >> 24) == 0 ? 0x0000FF00u : c;
+  });
+}
+
 }  // namespace bmptest
