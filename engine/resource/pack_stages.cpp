@@ -86,47 +86,29 @@ class RecencyList {
   int count_ = 0;
 };
 
-class BitReader {
- public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  // The next bit, most significant first; -1 past the end.
-  int Bit() {
-    if (pos_ >= bytes_.size() * 8) return -1;
-    int bit = (bytes_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1;
-    ++pos_;
-    return bit;
-  }
-  // `count` bits as a number; -1 when they run past the end.
-  int64_t Bits(int count) {
-    int64_t v = 0;
-    for (int i = 0; i < count; ++i) {
-      int b = Bit();
-      if (b < 0) return -1;
-      v = (v << 1) | b;
-    }
-    return v;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
-
+// Bits gather in a 64-bit word, most significant first, and leave it a byte at a time.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void Bit(int b) {
-    if (fill_ == 0) out_.push_back(0);
-    if (b) out_.back() |= static_cast<uint8_t>(0x80 >> fill_);
-    fill_ = (fill_ + 1) & 7;
+  ~BitWriter() {
+    // The last bits, padded with zeros to a whole byte.
+    for (; have_ > 0; have_ -= 8, acc_ <<= 8) out_.push_back(static_cast<uint8_t>(acc_ >> 56));
   }
+  // The low `count` bits of v (count <= 32).
   void Bits(uint32_t v, int count) {
-    for (int i = count - 1; i >= 0; --i) Bit((v >> i) & 1);
+    acc_ |= (uint64_t{v} & ((uint64_t{1} << count) - 1)) << (64 - have_ - count);
+    have_ += count;
+    while (have_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(acc_ >> 56));
+      acc_ <<= 8;
+      have_ -= 8;
+    }
   }
 
  private:
   std::vector<uint8_t>& out_;
-  int fill_ = 0;
+  uint64_t acc_ = 0;
+  int have_ = 0;
 };
 
 // ---- Range code ------------------------------------------------------------------------------------------------
@@ -298,29 +280,40 @@ void Descramble(std::span<uint8_t> data) {
 StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
   if (StageResult r = StartOutput(in, kRecencyLimit, out, n); r != StageResult::Ok) return r;
-  BitReader bits(in.subspan(4));
+  // The bits wait left-aligned in a 64-bit word refilled a byte at a time, so a code is read by a shift and a
+  // count of leading zeros instead of bit by bit. A code that the input does not hold whole ends the stage.
+  const uint8_t* src = in.data() + 4;
+  const size_t size = in.size() - 4;
+  size_t next = 0;
+  uint64_t bits = 0;
+  int have = 0;
   RecencyList list;
   uint8_t* dst = out.data();
   for (uint32_t i = 0; i < n; ++i) {
-    int flag = bits.Bit();
-    if (flag < 0) break;
-    int64_t value;
-    if (flag == 0) {
-      value = bits.Bits(8);
-      if (value < 0) break;
-    } else {
-      int k = 1;
-      int b;
-      while ((b = bits.Bit()) == 0 && k <= 4) ++k;  // ages stop at 15: a gamma code of five bits or more is damage
-      if (b != 1) break;
-      int64_t rest = bits.Bits(k - 1);
-      if (rest < 0) break;
-      int64_t age = (int64_t{1} << (k - 1)) | rest;
-      if (age > list.Count()) break;
-      value = list.ValueOfAge(static_cast<int>(age));
+    while (have <= 56 && next < size) {
+      bits |= uint64_t{src[next++]} << (56 - have);
+      have += 8;
     }
-    dst[i] = static_cast<uint8_t>(value);
-    list.Update(static_cast<uint8_t>(value));
+    uint8_t value;
+    if ((bits >> 63) == 0) {
+      if (have < 9) break;
+      value = static_cast<uint8_t>(bits >> 55);
+      bits <<= 9;
+      have -= 9;
+    } else {
+      // Ages stop at 15: a gamma code of five zeros or more is damage.
+      const int zeros = std::min(__builtin_clzll((bits << 1) | 1), 5);
+      if (zeros >= 5) break;
+      const int k = zeros + 1, length = 2 * k;  // the flag, the zeros, the 1 and k - 1 more bits
+      if (have < length) break;
+      const uint32_t age = static_cast<uint32_t>((bits << (1 + zeros)) >> (64 - k));
+      if (age > static_cast<uint32_t>(list.Count())) break;
+      value = list.ValueOfAge(static_cast<int>(age));
+      bits <<= length;
+      have -= length;
+    }
+    dst[i] = value;
+    list.Update(value);
   }
   return StageResult::Ok;
 }
@@ -434,14 +427,18 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
   std::unique_ptr<uint32_t, void (*)(void*)> table(static_cast<uint32_t*>(std::malloc(2 * m * sizeof(uint32_t))),
                                                    std::free);
-  if (!table) {
+  std::unique_ptr<uint64_t, void (*)(void*)> pairs(static_cast<uint64_t*>(std::malloc(2 * m * sizeof(uint64_t))),
+                                                   std::free);
+  if (!table || !pairs) {
     out.Reset();
     return StageResult::NoMemory;
   }
-  // Two walks at once, so that their cache misses overlap: forwards from the first byte through the transform vector
-  // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
-  // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
-  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
+  // The walk is a chain of dependent loads, one cache miss a step on varied data. Two things shorten it: two walks
+  // at once, forwards from the first byte through the transform vector T (the row of the next byte) and backwards
+  // from the last byte through its inverse (the row of the previous byte), so that their misses overlap; and steps of
+  // two rows, each entry of a walk's table naming the row two steps on and the two bytes on the way. Those tables
+  // are made by loads that do not depend on each other, which the processor overlaps freely.
+  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j (indexes fit 23 bits).
   uint32_t* t = table.get();
   uint32_t* u = t + m;
   for (size_t j = m; j-- > 0;) {
@@ -450,16 +447,33 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
     t[k] = static_cast<uint32_t>(j) | withByte;
     u[j] = k | withByte;
   }
-  uint8_t* dst = out.data();
-  const size_t half = m / 2;
-  uint32_t forward = t[p], backward = u[p];
-  for (size_t j = 0; j < half; ++j) {
-    dst[j] = static_cast<uint8_t>(forward >> 24);
-    dst[m - 1 - j] = static_cast<uint8_t>(backward >> 24);
-    forward = t[forward & 0xFFFFFF];
-    backward = u[backward & 0xFFFFFF];
+  // Two steps: row (23 bits), then the first byte in bits 24-31 and the second in bits 32-39.
+  uint64_t* t2 = pairs.get();
+  uint64_t* u2 = t2 + m;
+  for (size_t i = 0; i < m; ++i) {
+    const uint32_t a = t[i], b = t[a & 0xFFFFFF];
+    t2[i] = (b & 0xFFFFFF) | (a & 0xFF000000u) | (uint64_t{b >> 24} << 32);
+    const uint32_t c = u[i], d = u[c & 0xFFFFFF];
+    u2[i] = (d & 0xFFFFFF) | (c & 0xFF000000u) | (uint64_t{d >> 24} << 32);
   }
-  if (m % 2 != 0) dst[half] = static_cast<uint8_t>(forward >> 24);
+  uint8_t* dst = out.data();
+  const size_t steps = m / 4;
+  uint32_t forward = p, backward = p;
+  for (size_t j = 0; j < steps; ++j) {
+    const uint64_t f = t2[forward], b = u2[backward];
+    dst[2 * j] = static_cast<uint8_t>(f >> 24);
+    dst[2 * j + 1] = static_cast<uint8_t>(f >> 32);
+    dst[m - 1 - 2 * j] = static_cast<uint8_t>(b >> 24);
+    dst[m - 2 - 2 * j] = static_cast<uint8_t>(b >> 32);
+    forward = static_cast<uint32_t>(f & 0xFFFFFF);
+    backward = static_cast<uint32_t>(b & 0xFFFFFF);
+  }
+  // The 0-3 bytes between the two walks.
+  for (size_t j = 2 * steps; j < m - 2 * steps; ++j) {
+    const uint32_t f = t[forward];
+    dst[j] = static_cast<uint8_t>(f >> 24);
+    forward = f & 0xFFFFFF;
+  }
   return StageResult::Ok;
 }
 
@@ -509,20 +523,20 @@ std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in) {
   std::vector<uint8_t> out;
   out.reserve(4 + in.size() + in.size() / 8 + 1);
   AppendBe32(out, static_cast<uint32_t>(in.size()));
-  BitWriter bits(out);
-  RecencyList list;
-  for (uint8_t b : in) {
-    int age = list.AgeOf(b);
-    if (age == 0) {
-      bits.Bit(0);
-      bits.Bits(b, 8);
-    } else {
-      bits.Bit(1);
-      int k = 32 - __builtin_clz(static_cast<unsigned>(age));
-      bits.Bits(0, k - 1);
-      bits.Bits(static_cast<uint32_t>(age), k);
+  {
+    BitWriter bits(out);
+    RecencyList list;
+    for (uint8_t b : in) {
+      int age = list.AgeOf(b);
+      if (age == 0) {
+        bits.Bits(b, 9);  // a 0 flag, then the byte
+      } else {
+        // A 1 flag, then the gamma code of the age: k - 1 zeros and the k bits of the age.
+        int k = 32 - __builtin_clz(static_cast<unsigned>(age));
+        bits.Bits(static_cast<uint32_t>(age) | (1u << (2 * k - 1)), 2 * k);
+      }
+      list.Update(b);
     }
-    list.Update(b);
   }
   return out;
 }
