@@ -52,8 +52,8 @@ bool Better(uint32_t flags, size_t size, uint32_t bestFlags, size_t bestSize) {
 }
 
 // Entries above this size choose their sets on a sample first.
-constexpr size_t kSampleAbove = 768 * 1024;
-constexpr size_t kSlice = 96 * 1024;
+constexpr size_t kSampleAbove = 512 * 1024;
+constexpr size_t kSlice = 64 * 1024;
 
 // Three slices from the start, the middle and the end.
 std::vector<uint8_t> SampleOf(std::span<const uint8_t> in) {

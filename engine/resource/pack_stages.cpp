@@ -238,24 +238,6 @@ class RangeModel {
 
 // ---- BWT -------------------------------------------------------------------------------------------------------
 
-// Sorts the cyclic rotations of s: the suffixes of s written twice that start in its first copy compare as the
-// rotations do. Equal rotations (a periodic s) come out in some order, and they are equal rows of the same last
-// column, so the transform is the same whichever is first. Empty when memory runs out.
-std::vector<uint32_t> SortRotations(std::span<const uint8_t> s) {
-  const size_t n = s.size();
-  std::vector<uint8_t> twice(2 * n);
-  std::memcpy(twice.data(), s.data(), n);
-  std::memcpy(twice.data() + n, s.data(), n);
-  std::vector<int32_t> sa(2 * n);
-  if (!plat::SortSuffixes(twice, sa)) return {};
-  std::vector<uint32_t> rows;
-  rows.reserve(n);
-  for (int32_t start : sa) {
-    if (static_cast<size_t>(start) < n) rows.push_back(static_cast<uint32_t>(start));
-  }
-  return rows;
-}
-
 }  // namespace
 
 bool ByteBlock::Allocate(size_t bytes) {
@@ -427,18 +409,14 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
   std::unique_ptr<uint32_t, void (*)(void*)> table(static_cast<uint32_t*>(std::malloc(2 * m * sizeof(uint32_t))),
                                                    std::free);
-  std::unique_ptr<uint64_t, void (*)(void*)> pairs(static_cast<uint64_t*>(std::malloc(2 * m * sizeof(uint64_t))),
-                                                   std::free);
-  if (!table || !pairs) {
+  if (!table) {
     out.Reset();
     return StageResult::NoMemory;
   }
-  // The walk is a chain of dependent loads, one cache miss a step on varied data. Two things shorten it: two walks
-  // at once, forwards from the first byte through the transform vector T (the row of the next byte) and backwards
-  // from the last byte through its inverse (the row of the previous byte), so that their misses overlap; and steps of
-  // two rows, each entry of a walk's table naming the row two steps on and the two bytes on the way. Those tables
-  // are made by loads that do not depend on each other, which the processor overlaps freely.
-  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j (indexes fit 23 bits).
+  // Two walks at once, so that their cache misses overlap: forwards from the first byte through the transform vector
+  // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
+  // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
+  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
   uint32_t* t = table.get();
   uint32_t* u = t + m;
   for (size_t j = m; j-- > 0;) {
@@ -447,33 +425,16 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
     t[k] = static_cast<uint32_t>(j) | withByte;
     u[j] = k | withByte;
   }
-  // Two steps: row (23 bits), then the first byte in bits 24-31 and the second in bits 32-39.
-  uint64_t* t2 = pairs.get();
-  uint64_t* u2 = t2 + m;
-  for (size_t i = 0; i < m; ++i) {
-    const uint32_t a = t[i], b = t[a & 0xFFFFFF];
-    t2[i] = (b & 0xFFFFFF) | (a & 0xFF000000u) | (uint64_t{b >> 24} << 32);
-    const uint32_t c = u[i], d = u[c & 0xFFFFFF];
-    u2[i] = (d & 0xFFFFFF) | (c & 0xFF000000u) | (uint64_t{d >> 24} << 32);
-  }
   uint8_t* dst = out.data();
-  const size_t steps = m / 4;
-  uint32_t forward = p, backward = p;
-  for (size_t j = 0; j < steps; ++j) {
-    const uint64_t f = t2[forward], b = u2[backward];
-    dst[2 * j] = static_cast<uint8_t>(f >> 24);
-    dst[2 * j + 1] = static_cast<uint8_t>(f >> 32);
-    dst[m - 1 - 2 * j] = static_cast<uint8_t>(b >> 24);
-    dst[m - 2 - 2 * j] = static_cast<uint8_t>(b >> 32);
-    forward = static_cast<uint32_t>(f & 0xFFFFFF);
-    backward = static_cast<uint32_t>(b & 0xFFFFFF);
+  const size_t half = m / 2;
+  uint32_t forward = t[p], backward = u[p];
+  for (size_t j = 0; j < half; ++j) {
+    dst[j] = static_cast<uint8_t>(forward >> 24);
+    dst[m - 1 - j] = static_cast<uint8_t>(backward >> 24);
+    forward = t[forward & 0xFFFFFF];
+    backward = u[backward & 0xFFFFFF];
   }
-  // The 0-3 bytes between the two walks.
-  for (size_t j = 2 * steps; j < m - 2 * steps; ++j) {
-    const uint32_t f = t[forward];
-    dst[j] = static_cast<uint8_t>(f >> 24);
-    forward = f & 0xFFFFFF;
-  }
+  if (m % 2 != 0) dst[half] = static_cast<uint8_t>(forward >> 24);
   return StageResult::Ok;
 }
 
@@ -635,11 +596,21 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
   std::vector<uint8_t> out(n);
   uint32_t primary = 0;
   if (n > 0) {
-    std::vector<uint32_t> rows = SortRotations(in);
-    if (rows.size() != n) throw std::bad_alloc();
-    for (size_t i = 0; i < n; ++i) {
-      out[i] = in[rows[i] == 0 ? n - 1 : rows[i] - 1];
-      if (rows[i] == 0) primary = static_cast<uint32_t>(i);
+    // The rotations sort as the suffixes of the input written twice that start in its first copy. Equal rotations
+    // (a periodic input) come out in some order, but they are equal rows with the same last byte, so the transform
+    // is the same whichever comes first.
+    std::vector<int32_t> sa(2 * n);
+    {
+      std::vector<uint8_t> twice(2 * n);
+      std::memcpy(twice.data(), in.data(), n);
+      std::memcpy(twice.data() + n, in.data(), n);
+      if (!plat::SortSuffixes(twice, sa)) throw std::bad_alloc();
+    }
+    size_t row = 0;
+    for (int32_t start : sa) {
+      if (static_cast<size_t>(start) >= n) continue;
+      if (start == 0) primary = static_cast<uint32_t>(row);
+      out[row++] = in[start == 0 ? n - 1 : static_cast<size_t>(start) - 1];
     }
   }
   AppendBe32(out, primary);

@@ -47,7 +47,7 @@ std::vector<Sample> SampleFolder() {
       {"text\\story.txt", TextLike(50000, 7)},
       {"voice\\v001.ogg", OggLike(20000, 8)},
       {"empty.bin", {}},
-      {"bmp\\large.bmp", PhotoLikeBmp(520, 512, 9)},
+      {"bmp\\large.bmp", PhotoLikeBmp(420, 420, 9)},
   };
 }
 
@@ -82,7 +82,7 @@ TEST(PackChoice, EveryEntryRoundTripsThroughEverySetAndTheChosenOne) {
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(Undo(chosen->flags, chosen->stored), s.bytes) << StageSetName(chosen->flags);
     EXPECT_LE(chosen->stored.size(), s.bytes.size());
-    if (s.bytes.size() < 768 * 1024) {
+    if (s.bytes.size() <= 512 * 1024) {
       // Below the sampling size the choice is exhaustive: nothing a set makes is smaller.
       EXPECT_EQ(chosen->stored.size(), smallest) << StageSetName(chosen->flags);
     } else {
