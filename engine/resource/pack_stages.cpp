@@ -169,20 +169,19 @@ class RangeModel {
  private:
   uint32_t Base(int b) const { return b == 0 ? 0 : end_[b - 1]; }
 
-  // How many of the first 8 x vectors values are at most v (v below 0x10000).
+  // How many of the first 8 x vectors values (1 or 4 vectors) are at most v (v below 0x10000).
   static unsigned CountAtMost(const uint16_t* values, int vectors, uint32_t v) {
 #if defined(__SSE2__)
+    // value <= v exactly when the saturating difference is 0; the compares are packed to bytes and counted as bits.
     const __m128i key = _mm_set1_epi16(static_cast<short>(v));
     const auto* p = reinterpret_cast<const __m128i*>(values);
-    __m128i acc = _mm_setzero_si128();
-    for (int i = 0; i < vectors; ++i) {
-      // value <= v exactly when the saturating difference is 0.
-      acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(p + i), key), _mm_setzero_si128()));
-    }
-    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
-    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 4));
-    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 2));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(acc) & 0xFFFF);
+    auto atMost = [&](int i) {
+      return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(p + i), key), _mm_setzero_si128());
+    };
+    if (vectors == 1) return static_cast<unsigned>(__builtin_popcount(_mm_movemask_epi8(atMost(0)))) / 2;
+    const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(0), atMost(1))));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(2), atMost(3))));
+    return static_cast<unsigned>(__builtin_popcount(low | (high << 16)));
 #else
     unsigned count = 0;
     for (int k = 0; k < 8 * vectors; ++k) count += values[k] <= v ? 1u : 0u;
@@ -510,7 +509,7 @@ std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in) {
   uint32_t low = 0, range = 0xFFFFFFFFu;
   for (size_t i = 0; i <= in.size(); ++i) {
     int s = i < in.size() ? in[i] : kEndSymbol;
-    uint32_t r = range / model.Total();
+    uint32_t r = model.DivideByTotal(range);
     low += model.Cum(s) * r;
     range = model.Freq(s) * r;
     if (s == kEndSymbol) break;
