@@ -17,7 +17,6 @@ constexpr uint32_t kBwt = static_cast<uint32_t>(PackStage::InverseBwt);
 constexpr uint32_t kLzss = static_cast<uint32_t>(PackStage::Lzss);
 constexpr uint32_t kRange = static_cast<uint32_t>(PackStage::RangeCode);
 constexpr uint32_t kRecency = static_cast<uint32_t>(PackStage::RecencyCode);
-constexpr uint32_t kCompression = kBwt | kLzss | kRange | kRecency;
 
 struct Trial {
   uint32_t flags;

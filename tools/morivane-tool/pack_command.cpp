@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,7 @@ int RunPack(const std::vector<std::string>& args) {
       },
       [&](size_t i, PackedBytes& packed) {
         if (!writer.Add(names[i], sizes[i], packed)) {
+          std::lock_guard lock(failureMutex);
           failure = "cannot write " + temp + " (over 4 GiB, or the disk refuses it)";
           return false;
         }
