@@ -102,17 +102,27 @@ int main(int argc, char** argv) {
       10, q + tool.string() + q + " list " + q + archive.string() + q + " > " + q + (work / "list.txt").string() + q,
       work);
   Run bzd = Timed("bzip2 -dc " + q + (work / "src.tar.bz2").string() + q + " > /dev/null", work);
-  // Every entry through the engine's lookup and stages, one process per entry as a user would run it.
+  // Every entry through the engine's lookup and stages: one process for them all, and one per entry.
   {
     std::ofstream script(work / "cat-all.sh");
     script << "cd '" << src.string() << "' || exit 1\n"
-           << "for f in bmp/* text/*; do '" << tool.string() << "' cat '" << (work / "game").string()
-           << "' script \"${f%%/*}\\\\${f#*/}\" >/dev/null || exit 1; done\n";
+           << "set --\nfor f in bmp/* text/*; do set -- \"$@\" \"${f%%/*}\\\\${f#*/}\"; done\n"
+           << "exec '" << tool.string() << "' cat '" << (work / "game").string() << "' script \"$@\" >/dev/null\n";
+    std::ofstream each(work / "cat-each.sh");
+    each << "cd '" << src.string() << "' || exit 1\n"
+         << "for f in bmp/* text/*; do '" << tool.string() << "' cat '" << (work / "game").string()
+         << "' script \"${f%%/*}\\\\${f#*/}\" >/dev/null || exit 1; done\n";
   }
+  Run each = Timed("sh " + q + (work / "cat-each.sh").string() + q, work);
   std::string catAll = "sh " + q + (work / "cat-all.sh").string() + q;
   Run cat = Timed(catAll, work);
-  std::printf("list %.1f ms; bzip2 -dc of the tar %.2f s; cat of every entry %.2f s (%.2fx bzip2 -dc), peak %.1f MiB\n",
-              list * 1e3, bzd.seconds, cat.seconds, cat.seconds / bzd.seconds, cat.maxKiB / 1024.0);
+  const double start = Best(10, q + tool.string() + q + " >/dev/null 2>&1; true", work);
+  std::printf("list %.1f ms (a process start of the tool alone: %.1f ms)\n", list * 1e3, start * 1e3);
+  std::printf(
+      "bzip2 -dc of the tar %.2f s; cat of every entry %.2f s in one process (%.2fx bzip2 -dc, peak %.1f MiB), "
+      "%.2f s in one process each (%.2fx)\n",
+      bzd.seconds, cat.seconds, cat.seconds / bzd.seconds, cat.maxKiB / 1024.0, each.seconds,
+      each.seconds / bzd.seconds);
   if (own) fs::remove_all(work);
   return 0;
 }

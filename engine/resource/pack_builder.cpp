@@ -79,7 +79,7 @@ PackedBytes Choose(std::span<const uint8_t> in) {
     TrySets(in, bwtFits, consider);
   } else {
     // The ranking on a sample is a good guide to the ranking on the whole: the two best sets (the second only when
-    // it came close) run on the whole entry.
+    // it came within 1%) run on the whole entry.
     const std::vector<uint8_t> sample = SampleOf(in);
     std::vector<Trial> trials;
     TrySets(sample, bwtFits, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
@@ -87,7 +87,7 @@ PackedBytes Choose(std::span<const uint8_t> in) {
     });
     std::sort(trials.begin(), trials.end(),
               [](const Trial& a, const Trial& b) { return Better(a.flags, a.size, b.flags, b.size); });
-    const size_t runs = trials.size() > 1 && trials[1].size <= trials[0].size + trials[0].size / 25 ? 2 : 1;
+    const size_t runs = trials.size() > 1 && trials[1].size <= trials[0].size + trials[0].size / 100 ? 2 : 1;
     for (size_t i = 0; i < runs && trials[i].size < sample.size(); ++i)
       consider(trials[i].flags, ApplyPackStages(trials[i].flags, in));
   }

@@ -590,28 +590,43 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
   return out;
 }
 
+namespace {
+
+// The last column of the sorted rotations of `in`, from the suffixes of `text` (the input followed by its first
+// `tail` bytes) that start in the input. A rotation and the suffix at its start agree on at least tail + 1 bytes, so
+// the suffix order is the rotation order wherever neighbours differ within that many bytes; with a shorter tail than
+// the input, neighbours that do not are reported (false) and the caller sorts again with the whole input as tail.
+// Equal rotations (a periodic input) may come out in any order: they are equal rows with the same last byte.
+bool LastColumn(std::span<const uint8_t> in, size_t tail, std::vector<uint8_t>& out, uint32_t& primary) {
+  const size_t n = in.size();
+  std::vector<uint8_t> text(n + tail);
+  std::memcpy(text.data(), in.data(), n);
+  std::memcpy(text.data() + n, in.data(), tail);
+  std::vector<int32_t> sa(n + tail);
+  if (!plat::SortSuffixes(text, sa)) throw std::bad_alloc();
+  const bool whole = tail == n;
+  size_t row = 0;
+  int32_t previous = -1;
+  for (int32_t start : sa) {
+    if (static_cast<size_t>(start) >= n) continue;
+    if (!whole && previous >= 0 && std::memcmp(&text[previous], &text[start], tail + 1) == 0) return false;
+    previous = start;
+    if (start == 0) primary = static_cast<uint32_t>(row);
+    out[row++] = in[start == 0 ? n - 1 : static_cast<size_t>(start) - 1];
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
+  // Most inputs sort with a short tail; writing the input twice over costs the suffix sort far more, since every
+  // suffix then repeats the whole input.
+  constexpr size_t kTail = 64 * 1024;
   const size_t n = in.size();
   std::vector<uint8_t> out(n);
   uint32_t primary = 0;
-  if (n > 0) {
-    // The rotations sort as the suffixes of the input written twice that start in its first copy. Equal rotations
-    // (a periodic input) come out in some order, but they are equal rows with the same last byte, so the transform
-    // is the same whichever comes first.
-    std::vector<int32_t> sa(2 * n);
-    {
-      std::vector<uint8_t> twice(2 * n);
-      std::memcpy(twice.data(), in.data(), n);
-      std::memcpy(twice.data() + n, in.data(), n);
-      if (!plat::SortSuffixes(twice, sa)) throw std::bad_alloc();
-    }
-    size_t row = 0;
-    for (int32_t start : sa) {
-      if (static_cast<size_t>(start) >= n) continue;
-      if (start == 0) primary = static_cast<uint32_t>(row);
-      out[row++] = in[start == 0 ? n - 1 : static_cast<size_t>(start) - 1];
-    }
-  }
+  if (n > 0 && !LastColumn(in, std::min(n, kTail), out, primary)) LastColumn(in, n, out, primary);
   AppendBe32(out, primary);
   return out;
 }
