@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/byte_order.h"
+#include "platform/large_table.h"
 #include "platform/suffix_sort.h"
 
 namespace {
@@ -406,8 +407,7 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   std::array<uint32_t, 256> count{};
   for (size_t j = 0; j < m; ++j) ++count[in[j]];
   for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
-  std::unique_ptr<uint32_t, void (*)(void*)> table(static_cast<uint32_t*>(std::malloc(2 * m * sizeof(uint32_t))),
-                                                   std::free);
+  plat::LargeTable table = plat::AllocateLargeTable(2 * m * sizeof(uint32_t));
   if (!table) {
     out.Reset();
     return StageResult::NoMemory;
@@ -416,7 +416,7 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
   // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
   // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
-  uint32_t* t = table.get();
+  uint32_t* t = static_cast<uint32_t*>(table.get());
   uint32_t* u = t + m;
   for (size_t j = m; j-- > 0;) {
     const uint32_t k = --count[in[j]];
