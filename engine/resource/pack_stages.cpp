@@ -595,7 +595,8 @@ namespace {
 // The last column of the sorted rotations of `in`, from the suffixes of `text` (the input followed by its first
 // `tail` bytes) that start in the input. A rotation and the suffix at its start agree on at least tail + 1 bytes, so
 // the suffix order is the rotation order wherever neighbours differ within that many bytes; with a shorter tail than
-// the input, neighbours that do not are reported (false) and the caller sorts again with the whole input as tail.
+// the input, neighbours that do not (or a check that grows too long) are reported (false), and the caller sorts again
+// with the whole input as tail.
 // Equal rotations (a periodic input) may come out in any order: they are equal rows with the same last byte.
 bool LastColumn(std::span<const uint8_t> in, size_t tail, std::vector<uint8_t>& out, uint32_t& primary) {
   const size_t n = in.size();
@@ -605,11 +606,23 @@ bool LastColumn(std::span<const uint8_t> in, size_t tail, std::vector<uint8_t>& 
   std::vector<int32_t> sa(n + tail);
   if (!plat::SortSuffixes(text, sa)) throw std::bad_alloc();
   const bool whole = tail == n;
+  // Long runs make neighbours agree far: the check gives up after comparing 64 bytes per input byte in all. Most
+  // neighbours differ within their first 16 bytes.
+  uint64_t budget = 64 * uint64_t{n};
+  auto agree = [&](size_t a, size_t b) {
+    for (size_t at = 0, step = 16; at <= tail; at += step, step = 256) {
+      const size_t len = std::min<size_t>(step, tail + 1 - at);
+      budget -= std::min<uint64_t>(budget, len);
+      if (std::memcmp(&text[a + at], &text[b + at], len) != 0) return budget == 0;
+      if (budget == 0) return true;
+    }
+    return true;
+  };
   size_t row = 0;
   int32_t previous = -1;
   for (int32_t start : sa) {
     if (static_cast<size_t>(start) >= n) continue;
-    if (!whole && previous >= 0 && std::memcmp(&text[previous], &text[start], tail + 1) == 0) return false;
+    if (!whole && previous >= 0 && agree(static_cast<size_t>(previous), static_cast<size_t>(start))) return false;
     previous = start;
     if (start == 0) primary = static_cast<uint32_t>(row);
     out[row++] = in[start == 0 ? n - 1 : static_cast<size_t>(start) - 1];
