@@ -170,19 +170,24 @@ class RangeModel {
  private:
   uint32_t Base(int b) const { return b == 0 ? 0 : end_[b - 1]; }
 
-  // How many of the first 8 x vectors values (1 or 4 vectors) are at most v (v below 0x10000).
+  // How many of the first 8 x vectors values (1 or 4 vectors, rising) are at most v (v below 0x10000).
   static unsigned CountAtMost(const uint16_t* values, int vectors, uint32_t v) {
 #if defined(__SSE2__)
-    // value <= v exactly when the saturating difference is 0; the compares are packed to bytes and counted as bits.
+    // value <= v exactly when the saturating difference is 0. The values rise, so the lanes at or below v are a
+    // prefix: the compares packed to bits are a run of ones from the bottom, whose length a count of trailing zeros
+    // of the complement gives.
     const __m128i key = _mm_set1_epi16(static_cast<short>(v));
     const auto* p = reinterpret_cast<const __m128i*>(values);
     auto atMost = [&](int i) {
       return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(p + i), key), _mm_setzero_si128());
     };
-    if (vectors == 1) return static_cast<unsigned>(__builtin_popcount(_mm_movemask_epi8(atMost(0)))) / 2;
-    const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(0), atMost(1))));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(2), atMost(3))));
-    return static_cast<unsigned>(__builtin_popcount(low | (high << 16)));
+    if (vectors == 1) {
+      const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(atMost(0)));  // two bits a lane
+      return static_cast<unsigned>(__builtin_ctz(~bits | 0x10000u)) / 2;
+    }
+    const uint64_t low = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(0), atMost(1))));
+    const uint64_t high = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(2), atMost(3))));
+    return static_cast<unsigned>(__builtin_ctzll(~(low | (high << 16))));
 #else
     unsigned count = 0;
     for (int k = 0; k < 8 * vectors; ++k) count += values[k] <= v ? 1u : 0u;
