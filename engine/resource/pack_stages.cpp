@@ -362,8 +362,10 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
 StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
   if (StageResult r = StartOutput(in, kLzssLimit, out, n); r != StageResult::Ok) return r;
-  std::array<uint8_t, 4096> ring{};
-  uint32_t r = 0xFEE;
+  // The 4,096-byte ring always holds the last 4,096 bytes of output (ring cell (0xFEE + o) & 0xFFF holds output byte
+  // o), and zeros where nothing was written yet: a pair is copied straight from the output, from d bytes back, where
+  // d = 1-4,096 is the ring distance from the write position back to the pair's offset. A source before the first
+  // output byte is one of the ring's first zeros.
   const uint8_t* src = in.data() + 4;
   const size_t end = in.size() - 4;
   size_t p = 0;
@@ -378,22 +380,21 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
     }
     if (flags & 1) {
       if (p >= end) break;
-      uint8_t c = src[p++];
-      dst[o++] = c;
-      ring[r] = c;
-      r = (r + 1) & 0xFFF;
+      dst[o++] = src[p++];
     } else {
       if (p + 1 >= end) break;
-      uint32_t lo = src[p], hi = src[p + 1];
+      const uint32_t lo = src[p], hi = src[p + 1];
       p += 2;
-      uint32_t offset = lo | ((hi & 0xF0) << 4);
-      uint32_t length = (hi & 0x0F) + 3;
-      for (uint32_t k = 0; k < length && o < n; ++k) {
-        uint8_t c = ring[(offset + k) & 0xFFF];
-        dst[o++] = c;
-        ring[r] = c;
-        r = (r + 1) & 0xFFF;
+      const uint32_t offset = lo | ((hi & 0xF0) << 4);
+      const uint32_t length = std::min((hi & 0x0F) + 3, n - o);
+      const uint32_t back = ((0xFEE + o - offset - 1) & 0xFFF) + 1;
+      if (back <= o) {
+        const uint8_t* from = dst + o - back;
+        for (uint32_t k = 0; k < length; ++k) dst[o + k] = from[k];  // byte by byte: a copy may overlap itself
+      } else {
+        for (uint32_t k = 0; k < length; ++k) dst[o + k] = o + k >= back ? dst[o + k - back] : 0;
       }
+      o += length;
     }
   }
   return StageResult::Ok;
