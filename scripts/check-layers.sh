@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layer rule: app -> screens -> scenario -> engine -> platform. No file includes a layer above its own, and only
-# platform/ includes the system and library headers (SDL, FreeType, HarfBuzz, FFmpeg, iconv, POSIX).
+# platform/ includes the system and library headers (SDL, FreeType, HarfBuzz, FFmpeg, iconv, libdivsufsort, POSIX).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,7 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
   fi
 done
 
-system='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL2?/|SDL[_.a-z0-9]*\.h|ft2build\.h|freetype/|hb\.h|hb-|harfbuzz/|iconv\.h|unistd\.h|fcntl\.h|sys/|pthread\.h|libav|libsw|dirent\.h|dlfcn\.h|spawn\.h)'
+system='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL2?/|SDL[_.a-z0-9]*\.h|ft2build\.h|freetype/|hb\.h|hb-|harfbuzz/|iconv\.h|unistd\.h|fcntl\.h|sys/|pthread\.h|libav|libsw|dirent\.h|dlfcn\.h|spawn\.h|divsufsort)'
 if found=$(grep -rnE --include='*.h' --include='*.cpp' "$system" engine scenario screens app tools); then
   echo "platform rule: a system or library header outside platform/:"
   echo "$found"

@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libvorbis-dev libfreetype-dev libharfbuzz-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
+  libdivsufsort-dev
   libgtest-dev googletest
   imagemagick vorbis-tools sox bzip2 xvfb
 )

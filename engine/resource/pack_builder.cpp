@@ -1,85 +1,291 @@
-// Builds "PACKDAT." archives in memory: header, index of 48-byte records, stored bytes.
+// Builds "PACKDAT." archives: the stage choice per entry, in-order parallel packing, and the entry-by-entry writer.
 #include "engine/resource/pack_builder.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/byte_order.h"
 
 namespace {
 
-uint64_t Fingerprint(const PackInput& in) {
-  uint64_t h = 1469598103934665603ull ^ in.flags;
-  for (uint8_t b : in.bytes) h = (h ^ b) * 1099511628211ull;
+constexpr uint32_t kBwt = static_cast<uint32_t>(PackStage::InverseBwt);
+constexpr uint32_t kLzss = static_cast<uint32_t>(PackStage::Lzss);
+constexpr uint32_t kRange = static_cast<uint32_t>(PackStage::RangeCode);
+constexpr uint32_t kRecency = static_cast<uint32_t>(PackStage::RecencyCode);
+
+struct Trial {
+  uint32_t flags;
+  size_t size;
+};
+
+// Runs every compression set that can shrink bytes on `in` and hands each result to `seen`. Work is shared along the
+// format's order: one BWT, one LZSS per branch, and the range and recency codes on top. A lone BWT only adds its index,
+// so it is never tried.
+void TrySets(std::span<const uint8_t> in, bool withBwt,
+             const std::function<void(uint32_t, std::vector<uint8_t>&&)>& seen) {
+  auto branch = [&](uint32_t base, std::span<const uint8_t> pre) {
+    seen(base | kRange, EncodeRangeCode(pre));
+    seen(base | kRecency, EncodeRecencyCode(pre));
+    std::vector<uint8_t> lz = EncodeLzss(pre);
+    seen(base | kLzss | kRange, EncodeRangeCode(lz));
+    seen(base | kLzss | kRecency, EncodeRecencyCode(lz));
+    seen(base | kLzss, std::move(lz));
+  };
+  branch(0, in);
+  if (withBwt) {
+    const std::vector<uint8_t> bwt = EncodeBwt(in);
+    branch(kBwt, bwt);
+  }
+}
+
+// Fewer stages decode faster: on equal sizes the set with fewer bits wins, then the lower flags.
+bool Better(uint32_t flags, size_t size, uint32_t bestFlags, size_t bestSize) {
+  if (size != bestSize) return size < bestSize;
+  int a = __builtin_popcount(flags), b = __builtin_popcount(bestFlags);
+  return a != b ? a < b : flags < bestFlags;
+}
+
+// Entries above this size choose their sets on a sample first.
+constexpr size_t kSampleAbove = 512 * 1024;
+constexpr size_t kSlice = 64 * 1024;
+
+// Three slices from the start, the middle and the end.
+std::vector<uint8_t> SampleOf(std::span<const uint8_t> in) {
+  std::vector<uint8_t> s;
+  s.reserve(3 * kSlice);
+  for (size_t at : {size_t{0}, (in.size() - kSlice) / 2, in.size() - kSlice}) {
+    s.insert(s.end(), in.begin() + static_cast<ptrdiff_t>(at), in.begin() + static_cast<ptrdiff_t>(at + kSlice));
+  }
+  return s;
+}
+
+PackedBytes Choose(std::span<const uint8_t> in) {
+  const bool bwtFits = in.size() <= kMaxBwtPayload;
+  PackedBytes best{0, {}};
+  size_t bestSize = in.size();
+  auto consider = [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+    if (Better(flags, bytes.size(), best.flags, bestSize)) {
+      best.flags = flags;
+      bestSize = bytes.size();
+      best.stored = std::move(bytes);
+    }
+  };
+  if (in.size() <= kSampleAbove) {
+    TrySets(in, bwtFits, consider);
+  } else {
+    // The ranking on a sample is a good guide to the ranking on the whole: the two best sets (the second only when
+    // it came within 1%) run on the whole entry.
+    const std::vector<uint8_t> sample = SampleOf(in);
+    std::vector<Trial> trials;
+    TrySets(sample, bwtFits, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+      trials.push_back({flags, bytes.size()});
+    });
+    std::sort(trials.begin(), trials.end(),
+              [](const Trial& a, const Trial& b) { return Better(a.flags, a.size, b.flags, b.size); });
+    const size_t runs = trials.size() > 1 && trials[1].size <= trials[0].size + trials[0].size / 100 ? 2 : 1;
+    for (size_t i = 0; i < runs && trials[i].size < sample.size(); ++i)
+      consider(trials[i].flags, ApplyPackStages(trials[i].flags, in));
+  }
+  if (best.flags == 0) best.stored.assign(in.begin(), in.end());
+  return best;
+}
+
+uint64_t Hash(std::span<const uint8_t> bytes, uint32_t flags) {
+  uint64_t h = 1469598103934665603ull ^ flags;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   return h;
 }
 
+class MemorySink final : public PackSink {
+ public:
+  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
+    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
+    return true;
+  }
+  bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
+    if (offset + bytes.size() > bytes_.size()) return false;
+    std::memcpy(bytes.data(), bytes_.data() + offset, bytes.size());
+    return true;
+  }
+  std::vector<uint8_t> bytes_;
+};
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs) {
-  const size_t count = inputs.size();
-  // Entries with the same bytes and stages share one stored copy: the index may point twice at the same data.
-  std::vector<size_t> first(count);
-  std::unordered_multimap<uint64_t, size_t> seen;
-  std::vector<size_t> distinct;
-  for (size_t i = 0; i < count; ++i) {
-    const PackInput& in = inputs[i];
-    if (in.name.empty() || in.name.size() > 31 || in.name.find('\0') != std::string::npos) return std::nullopt;
-    if (HasStage(in.flags, PackStage::InverseBwt) && in.bytes.size() > kMaxBwtPayload) return std::nullopt;
-    const uint64_t key = Fingerprint(in);
-    first[i] = i;
-    auto [from, to] = seen.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-      const PackInput& other = inputs[it->second];
-      if (other.flags == in.flags && other.bytes == in.bytes) {
-        first[i] = it->second;
-        break;
-      }
-    }
-    if (first[i] == i) {
-      seen.emplace(key, i);
-      distinct.push_back(i);
-    }
+std::optional<PackedBytes> PackEntryBytes(std::span<const uint8_t> bytes, uint32_t flags) {
+  if ((flags & kChooseStages) == 0) {
+    if (HasStage(flags, PackStage::InverseBwt) && bytes.size() > kMaxBwtPayload) return std::nullopt;
+    return PackedBytes{flags & 0xFFFFFF, ApplyPackStages(flags & 0xFFFFFF, bytes)};
   }
+  PackedBytes chosen = Choose(bytes);
+  if (HasStage(flags, PackStage::Scrambled)) {
+    Scramble(chosen.stored);
+    chosen.flags |= static_cast<uint32_t>(PackStage::Scrambled);
+  }
+  return chosen;
+}
 
-  // The stages are the slow part and independent per entry: a few workers share them.
-  std::vector<std::vector<uint8_t>> stored(count);
-  std::atomic<size_t> next{0};
+std::string StageSetName(uint32_t flags) {
+  static const std::pair<PackStage, const char*> kNames[] = {{PackStage::Scrambled, "scramble"},
+                                                             {PackStage::InverseBwt, "bwt"},
+                                                             {PackStage::Lzss, "lzss"},
+                                                             {PackStage::RangeCode, "range"},
+                                                             {PackStage::RecencyCode, "recency"}};
+  std::string name;
+  for (const auto& [stage, text] : kNames) {
+    if (!HasStage(flags, stage)) continue;
+    if (!name.empty()) name += '+';
+    name += text;
+  }
+  return name.empty() ? "plain" : name;
+}
+
+size_t DefaultPackWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+bool PackInOrder(size_t count, size_t workers, const std::function<std::optional<PackedBytes>(size_t)>& pack,
+                 const std::function<bool(size_t, PackedBytes&)>& put) {
+  workers = std::clamp<size_t>(workers, 1, std::max<size_t>(count, 1));
+  const size_t window = 2 * workers;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<size_t, std::optional<PackedBytes>> ready;
+  size_t next = 0, written = 0;
+  bool stop = false;
   auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < distinct.size();) {
-      const PackInput& in = inputs[distinct[k]];
-      stored[distinct[k]] = ApplyPackStages(in.flags, in.bytes);
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || next >= count || next < written + window; });
+      if (stop || next >= count) return;
+      const size_t i = next++;
+      lock.unlock();
+      std::optional<PackedBytes> result = pack(i);
+      lock.lock();
+      ready.emplace(i, std::move(result));
+      changed.notify_all();
     }
   };
-  const size_t workers = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), distinct.size()});
   std::vector<std::thread> threads;
-  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-
-  std::vector<uint8_t> out(kPackHeaderSize + count * kPackEntrySize, 0);
-  std::memcpy(out.data(), kPackMagic, 8);
-  plat::WriteLe32(out.data() + 12, static_cast<uint32_t>(count));
-  std::vector<uint32_t> offsets(count, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const PackInput& in = inputs[i];
-    const std::vector<uint8_t>& data = stored[first[i]];
-    if (first[i] == i) {
-      if (out.size() + data.size() > 0xFFFFFFFFu) return std::nullopt;
-      offsets[i] = static_cast<uint32_t>(out.size());
-      out.insert(out.end(), data.begin(), data.end());
-    } else {
-      offsets[i] = offsets[first[i]];
+  for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i) {
+    std::optional<PackedBytes> result;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return ready.count(i) != 0; });
+      result = std::move(ready[i]);
+      ready.erase(i);
     }
-    size_t rec = kPackHeaderSize + i * kPackEntrySize;
-    std::memcpy(&out[rec], in.name.data(), in.name.size());
-    plat::WriteLe32(out.data() + rec + 32, offsets[i]);
-    plat::WriteLe32(out.data() + rec + 36, in.flags & 0xFFFFFF);
-    plat::WriteLe32(out.data() + rec + 40, static_cast<uint32_t>(in.bytes.size()));
-    plat::WriteLe32(out.data() + rec + 44, static_cast<uint32_t>(data.size()));
+    ok = result && put(i, *result);
+    {
+      std::lock_guard lock(mutex);
+      written = i + 1;
+      if (!ok) stop = true;
+    }
+    changed.notify_all();
   }
-  return out;
+  for (std::thread& t : threads) t.join();
+  return ok;
+}
+
+PackArchiveWriter::PackArchiveWriter(PackSink& sink, size_t count)
+    : sink_(sink), count_(count), index_(kPackHeaderSize + count * kPackEntrySize, 0), end_(index_.size()) {}
+
+bool PackArchiveWriter::Add(std::string_view name, uint64_t unpackedSize, const PackedBytes& packed) {
+  if (added_ >= count_ || name.empty() || name.size() > 31 || name.find('\0') != std::string_view::npos) return false;
+  if (unpackedSize >= 0xFFFFFFFFu) return false;
+  const uint64_t key = Hash(packed.stored, packed.flags);
+  std::optional<Copy> copy;
+  auto [from, to] = copies_.equal_range(key);
+  for (auto it = from; it != to && !copy; ++it) {
+    if (it->second.flags != packed.flags || it->second.size != packed.stored.size()) continue;
+    std::vector<uint8_t> earlier(packed.stored.size());
+    if (!sink_.Read(it->second.offset, earlier)) return false;
+    if (earlier == packed.stored) copy = it->second;
+  }
+  if (!copy) {
+    if (end_ + packed.stored.size() > 0xFFFFFFFFu) return false;
+    copy = Copy{packed.flags, static_cast<uint32_t>(end_), static_cast<uint32_t>(packed.stored.size())};
+    if (!sink_.Write(end_, packed.stored)) return false;
+    end_ += packed.stored.size();
+    copies_.emplace(key, *copy);
+  }
+  uint8_t* rec = index_.data() + kPackHeaderSize + added_ * kPackEntrySize;
+  std::memcpy(rec, name.data(), name.size());
+  plat::WriteLe32(rec + 32, copy->offset);
+  plat::WriteLe32(rec + 36, packed.flags & 0xFFFFFF);
+  plat::WriteLe32(rec + 40, static_cast<uint32_t>(unpackedSize));
+  plat::WriteLe32(rec + 44, copy->size);
+  ++added_;
+  return true;
+}
+
+bool PackArchiveWriter::AddSameAs(std::string_view name, size_t earlier, PackedBytes* flagsOut) {
+  if (added_ >= count_ || earlier >= added_ || name.empty() || name.size() > 31 ||
+      name.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  const uint8_t* from = index_.data() + kPackHeaderSize + earlier * kPackEntrySize;
+  uint8_t* rec = index_.data() + kPackHeaderSize + added_ * kPackEntrySize;
+  std::memcpy(rec + 32, from + 32, 16);
+  std::memcpy(rec, name.data(), name.size());
+  if (flagsOut != nullptr) flagsOut->flags = plat::ReadLe32(rec + 36);
+  ++added_;
+  return true;
+}
+
+bool PackArchiveWriter::Finish() {
+  if (added_ != count_) return false;
+  std::memcpy(index_.data(), kPackMagic, 8);
+  plat::WriteLe32(index_.data() + 12, static_cast<uint32_t>(count_));
+  return sink_.Write(0, index_);
+}
+
+std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs,
+                                                     const std::function<void(const PackProgress&)>& progress) {
+  for (const PackInput& in : inputs) {
+    if (in.name.empty() || in.name.size() > 31 || in.name.find('\0') != std::string::npos) return std::nullopt;
+  }
+  // Identical inputs are packed once; the writer then finds the stored copy and points the index at it.
+  std::vector<size_t> first(inputs.size());
+  std::unordered_multimap<uint64_t, size_t> seen;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const uint64_t key = Hash(inputs[i].bytes, inputs[i].flags);
+    first[i] = i;
+    auto [from, to] = seen.equal_range(key);
+    for (auto it = from; it != to && first[i] == i; ++it) {
+      const PackInput& other = inputs[it->second];
+      if (other.flags == inputs[i].flags && other.bytes == inputs[i].bytes) first[i] = it->second;
+    }
+    if (first[i] == i) seen.emplace(key, i);
+  }
+  MemorySink sink;
+  PackArchiveWriter writer(sink, inputs.size());
+  PackProgress state{0, inputs.size(), 0, 0, 0};
+  const bool ok = PackInOrder(
+      inputs.size(), DefaultPackWorkers(),
+      [&](size_t i) -> std::optional<PackedBytes> {
+        if (first[i] != i) return PackedBytes{};
+        return PackEntryBytes(inputs[i].bytes, inputs[i].flags);
+      },
+      [&](size_t i, PackedBytes& packed) {
+        const bool added = first[i] == i ? writer.Add(inputs[i].name, inputs[i].bytes.size(), packed)
+                                         : writer.AddSameAs(inputs[i].name, first[i], &packed);
+        if (!added) return false;
+        if (progress) {
+          state.done = i + 1;
+          state.bytesIn += inputs[i].bytes.size();
+          state.bytesOut += packed.stored.size();
+          state.lastFlags = packed.flags;
+          progress(state);
+        }
+        return true;
+      });
+  if (!ok || !writer.Finish()) return std::nullopt;
+  return std::move(sink.bytes_);
 }

@@ -4,8 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/byte_order.h"
+#include "platform/large_table.h"
+#include "platform/suffix_sort.h"
 
 namespace {
 
@@ -80,47 +87,29 @@ class RecencyList {
   int count_ = 0;
 };
 
-class BitReader {
- public:
-  explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  // The next bit, most significant first; -1 past the end.
-  int Bit() {
-    if (pos_ >= bytes_.size() * 8) return -1;
-    int bit = (bytes_[pos_ >> 3] >> (7 - (pos_ & 7))) & 1;
-    ++pos_;
-    return bit;
-  }
-  // `count` bits as a number; -1 when they run past the end.
-  int64_t Bits(int count) {
-    int64_t v = 0;
-    for (int i = 0; i < count; ++i) {
-      int b = Bit();
-      if (b < 0) return -1;
-      v = (v << 1) | b;
-    }
-    return v;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
-
+// Bits gather in a 64-bit word, most significant first, and leave it a byte at a time.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void Bit(int b) {
-    if (fill_ == 0) out_.push_back(0);
-    if (b) out_.back() |= static_cast<uint8_t>(0x80 >> fill_);
-    fill_ = (fill_ + 1) & 7;
+  ~BitWriter() {
+    // The last bits, padded with zeros to a whole byte.
+    for (; have_ > 0; have_ -= 8, acc_ <<= 8) out_.push_back(static_cast<uint8_t>(acc_ >> 56));
   }
+  // The low `count` bits of v (count <= 32).
   void Bits(uint32_t v, int count) {
-    for (int i = count - 1; i >= 0; --i) Bit((v >> i) & 1);
+    acc_ |= (uint64_t{v} & ((uint64_t{1} << count) - 1)) << (64 - have_ - count);
+    have_ += count;
+    while (have_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(acc_ >> 56));
+      acc_ <<= 8;
+      have_ -= 8;
+    }
   }
 
  private:
   std::vector<uint8_t>& out_;
-  int fill_ = 0;
+  uint64_t acc_ = 0;
+  int have_ = 0;
 };
 
 // ---- Range code ------------------------------------------------------------------------------------------------
@@ -128,157 +117,131 @@ class BitWriter {
 constexpr int kEndSymbol = 256;
 
 // The adaptive order-0 model: freq[0..256] all 1 at the start, cum[k] = freq[0] + ... + freq[k - 1], each coded
-// symbol adds 1 to its frequency, and when the total reaches 0x10000 every freq[i] := (freq[i] OR 2) >> 1. The
-// cumulative counts live in a Fenwick tree, which gives the same values as the plain table in log time.
+// symbol adds 1 to its frequency, and when the total reaches 0x10000 every freq[i] := (freq[i] OR 2) >> 1. The total
+// stays below 0x10000 between symbols, so every cum fits 16 bits. The byte symbols sit in 32 blocks of 8: end_[b] is
+// cum[8b + 8] and local_[k] is cum[k + 1] - cum[8b] for k in block b. A search compares v with the 32 block ends,
+// then with the 8 values of one block; an update adds 1 inside one block and to a suffix of the block ends. Each is a
+// handful of vector operations without a branch on the data.
 class RangeModel {
  public:
   RangeModel() {
-    freq_.fill(1);
-    Rebuild();
+    for (int k = 0; k < 256; ++k) local_[k] = static_cast<uint16_t>((k & 7) + 1);
+    for (int b = 0; b < 32; ++b) end_[b] = static_cast<uint16_t>(8 * b + 8);
+    SetTotal(257);
   }
   uint32_t Total() const { return total_; }
-  uint32_t Freq(int s) const { return freq_[s]; }
-  uint32_t Cum(int s) const {
-    uint32_t sum = 0;
-    for (int i = s; i > 0; i -= i & -i) sum += tree_[i];
-    return sum;
+  // x / Total() by a multiply: the reciprocal ceil(2^64 / total) is exact for every 32-bit x, since its error times
+  // x stays below 2^-32 < 1 / total. It is made when the total changes, away from the decoder's chain of divisions.
+  uint32_t DivideByTotal(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
   }
+  uint32_t Cum(int s) const {
+    if (s >= 256) return s == 256 ? end_[31] : total_;
+    const uint32_t base = Base(s >> 3);
+    return (s & 7) == 0 ? base : base + local_[s - 1];
+  }
+  uint32_t Freq(int s) const { return Cum(s + 1) - Cum(s); }
   // The symbol with cum[s] <= v < cum[s + 1], and its cum[s]; v must be below Total(). Every frequency is at least
-  // 1, so this is the symbol a search upwards from 0 finds.
+  // 1, so cum rises strictly and this is the symbol a search upwards from 0 finds.
   int Find(uint32_t v, uint32_t& cum) const {
-    int pos = 0;
-    cum = 0;
-    for (int step = kSize / 2; step > 0; step >>= 1) {
-      if (pos + step <= kSize && cum + tree_[pos + step] <= v) {
-        pos += step;
-        cum += tree_[pos];
-      }
+    const int b = static_cast<int>(CountAtMost(end_.data(), 4, v));
+    if (b == 32) {
+      cum = end_[31];
+      return 256;
     }
-    return pos;
+    const uint32_t base = Base(b);
+    const int j = static_cast<int>(CountAtMost(local_.data() + 8 * b, 1, v - base));
+    cum = j == 0 ? base : base + local_[8 * b + j - 1];
+    return 8 * b + j;
   }
   void Update(int s) {
-    ++freq_[s];
-    for (int i = s + 1; i <= kSize; i += i & -i) ++tree_[i];
-    if (++total_ >= 0x10000) {
-      for (auto& f : freq_) f = (f | 2) >> 1;  // as the format has it: 4 -> 3, 2 and 3 -> 1
-      Rebuild();
+    if (s < 256) {
+      AddFrom(local_.data() + (s & ~7), 1, s & 7);
+      AddFrom(end_.data(), 4, s >> 3);
+    }
+    if (total_ + 1 >= 0x10000) {
+      ++total_;
+      Rescale();
+    } else {
+      SetTotal(total_ + 1);
     }
   }
 
  private:
-  static constexpr int kSize = 512;  // a power of two above the 257 symbols; symbol s sits at index s + 1
-  void Rebuild() {
-    tree_.fill(0);
-    total_ = 0;
-    for (int s = 0; s < 257; ++s) {
-      total_ += freq_[s];
-      for (int i = s + 1; i <= kSize; i += i & -i) tree_[i] += freq_[s];
+  uint32_t Base(int b) const { return b == 0 ? 0 : end_[b - 1]; }
+
+  // How many of the first 8 x vectors values (1 or 4 vectors, rising) are at most v (v below 0x10000).
+  static unsigned CountAtMost(const uint16_t* values, int vectors, uint32_t v) {
+#if defined(__SSE2__)
+    // value <= v exactly when the saturating difference is 0. The values rise, so the lanes at or below v are a
+    // prefix: the compares packed to bits are a run of ones from the bottom, whose length a count of trailing zeros
+    // of the complement gives.
+    const __m128i key = _mm_set1_epi16(static_cast<short>(v));
+    const auto* p = reinterpret_cast<const __m128i*>(values);
+    auto atMost = [&](int i) {
+      return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(p + i), key), _mm_setzero_si128());
+    };
+    if (vectors == 1) {
+      const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(atMost(0)));  // two bits a lane
+      return static_cast<unsigned>(__builtin_ctz(~bits | 0x10000u)) / 2;
     }
+    const uint64_t low = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(0), atMost(1))));
+    const uint64_t high = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(atMost(2), atMost(3))));
+    return static_cast<unsigned>(__builtin_ctzll(~(low | (high << 16))));
+#else
+    unsigned count = 0;
+    for (int k = 0; k < 8 * vectors; ++k) count += values[k] <= v ? 1u : 0u;
+    return count;
+#endif
   }
-  std::array<uint32_t, 257> freq_{};
-  std::array<uint32_t, kSize + 1> tree_{};
+
+  // Adds 1 to values[from .. 8 x vectors - 1].
+  static void AddFrom(uint16_t* values, int vectors, int from) {
+#if defined(__SSE2__)
+    auto* p = reinterpret_cast<__m128i*>(values);
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < vectors; ++i) {
+      // Lanes at or past `from` compare greater than from - 1: all ones, and subtracting -1 adds 1.
+      const __m128i at = _mm_cmpgt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(8 * i))),
+                                         _mm_set1_epi16(static_cast<short>(from - 1)));
+      _mm_store_si128(p + i, _mm_sub_epi16(_mm_load_si128(p + i), at));
+    }
+#else
+    for (int k = from; k < 8 * vectors; ++k) ++values[k];
+#endif
+  }
+
+  void Rescale() {
+    uint32_t sum = 0, prev = 0;
+    for (int b = 0; b < 32; ++b) {
+      const uint32_t base = sum;
+      // Frequencies of the block from the old table, halved as the format has it: 4 -> 3, 2 and 3 -> 1.
+      const uint32_t oldBase = prev;
+      uint32_t oldPrev = oldBase;
+      for (int j = 0; j < 8; ++j) {
+        const uint32_t oldNext = oldBase + local_[8 * b + j];
+        sum += ((oldNext - oldPrev) | 2) >> 1;
+        oldPrev = oldNext;
+        local_[8 * b + j] = static_cast<uint16_t>(sum - base);
+      }
+      prev = oldPrev;
+      end_[b] = static_cast<uint16_t>(sum);
+    }
+    SetTotal(sum + (((total_ - prev) | 2) >> 1));
+  }
+
+  void SetTotal(uint32_t total) {
+    total_ = total;
+    reciprocal_ = ~uint64_t{0} / total + 1;
+  }
+
+  alignas(16) std::array<uint16_t, 256> local_{};
+  alignas(16) std::array<uint16_t, 32> end_{};
   uint32_t total_ = 0;
+  uint64_t reciprocal_ = 0;
 };
 
 // ---- BWT -------------------------------------------------------------------------------------------------------
-
-// Suffix array of s (values 0..upper) by induced sorting: linear time whatever the repeats, so long flat runs of
-// picture bytes cost no more than varied ones.
-std::vector<int> SuffixArray(const std::vector<int>& s, int upper) {
-  const int n = static_cast<int>(s.size());
-  if (n == 0) return {};
-  if (n == 1) return {0};
-  if (n == 2) return s[0] < s[1] ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
-  std::vector<int> sa(n);
-  std::vector<uint8_t> ls(n, 0);  // 1: an S-type suffix
-  for (int i = n - 2; i >= 0; --i) ls[i] = s[i] == s[i + 1] ? ls[i + 1] : uint8_t(s[i] < s[i + 1]);
-  std::vector<int> sumL(upper + 1), sumS(upper + 1);
-  for (int i = 0; i < n; ++i) {
-    if (!ls[i]) {
-      ++sumS[s[i]];
-    } else {
-      ++sumL[s[i] + 1];
-    }
-  }
-  for (int i = 0; i <= upper; ++i) {
-    sumS[i] += sumL[i];
-    if (i < upper) sumL[i + 1] += sumS[i];
-  }
-  std::vector<int> buf(upper + 1);
-  auto induce = [&](const std::vector<int>& lms) {
-    std::fill(sa.begin(), sa.end(), -1);
-    std::copy(sumS.begin(), sumS.end(), buf.begin());
-    for (int d : lms) {
-      if (d != n) sa[buf[s[d]]++] = d;
-    }
-    std::copy(sumL.begin(), sumL.end(), buf.begin());
-    sa[buf[s[n - 1]]++] = n - 1;
-    for (int i = 0; i < n; ++i) {
-      const int v = sa[i];
-      if (v >= 1 && !ls[v - 1]) sa[buf[s[v - 1]]++] = v - 1;
-    }
-    std::copy(sumL.begin(), sumL.end(), buf.begin());
-    for (int i = n - 1; i >= 0; --i) {
-      const int v = sa[i];
-      if (v >= 1 && ls[v - 1]) sa[--buf[s[v - 1] + 1]] = v - 1;
-    }
-  };
-  std::vector<int> lmsMap(n + 1, -1), lms;
-  int m = 0;
-  for (int i = 1; i < n; ++i) {
-    if (!ls[i - 1] && ls[i]) {
-      lmsMap[i] = m++;
-      lms.push_back(i);
-    }
-  }
-  induce(lms);
-  if (m != 0) {
-    std::vector<int> sortedLms;
-    sortedLms.reserve(m);
-    for (int v : sa) {
-      if (lmsMap[v] != -1) sortedLms.push_back(v);
-    }
-    std::vector<int> reduced(m);
-    int reducedUpper = 0;
-    reduced[lmsMap[sortedLms[0]]] = 0;
-    for (int i = 1; i < m; ++i) {
-      int l = sortedLms[i - 1], r = sortedLms[i];
-      const int endL = lmsMap[l] + 1 < m ? lms[lmsMap[l] + 1] : n;
-      const int endR = lmsMap[r] + 1 < m ? lms[lmsMap[r] + 1] : n;
-      bool same = true;
-      if (endL - l != endR - r) {
-        same = false;
-      } else {
-        while (l < endL && s[l] == s[r]) {
-          ++l;
-          ++r;
-        }
-        if (l == n || s[l] != s[r]) same = false;
-      }
-      if (!same) ++reducedUpper;
-      reduced[lmsMap[sortedLms[i]]] = reducedUpper;
-    }
-    const std::vector<int> reducedSa = SuffixArray(reduced, reducedUpper);
-    for (int i = 0; i < m; ++i) sortedLms[i] = lms[reducedSa[i]];
-    induce(sortedLms);
-  }
-  return sa;
-}
-
-// Sorts the cyclic rotations of s: the suffixes of s twice over that start in its first copy compare as the
-// rotations do. Equal rotations (a periodic s) come out in some order, and they are equal rows of the same last
-// column, so the transform is the same whichever is first.
-std::vector<uint32_t> SortRotations(std::span<const uint8_t> s) {
-  const size_t n = s.size();
-  std::vector<int> twice(2 * n);
-  for (size_t i = 0; i < n; ++i) twice[i] = twice[i + n] = s[i];
-  std::vector<uint32_t> rows;
-  rows.reserve(n);
-  for (int start : SuffixArray(twice, 255)) {
-    if (static_cast<size_t>(start) < n) rows.push_back(static_cast<uint32_t>(start));
-  }
-  return rows;
-}
 
 }  // namespace
 
@@ -304,29 +267,40 @@ void Descramble(std::span<uint8_t> data) {
 StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
   if (StageResult r = StartOutput(in, kRecencyLimit, out, n); r != StageResult::Ok) return r;
-  BitReader bits(in.subspan(4));
+  // The bits wait left-aligned in a 64-bit word refilled a byte at a time, so a code is read by a shift and a
+  // count of leading zeros instead of bit by bit. A code that the input does not hold whole ends the stage.
+  const uint8_t* src = in.data() + 4;
+  const size_t size = in.size() - 4;
+  size_t next = 0;
+  uint64_t bits = 0;
+  int have = 0;
   RecencyList list;
   uint8_t* dst = out.data();
   for (uint32_t i = 0; i < n; ++i) {
-    int flag = bits.Bit();
-    if (flag < 0) break;
-    int64_t value;
-    if (flag == 0) {
-      value = bits.Bits(8);
-      if (value < 0) break;
-    } else {
-      int k = 1;
-      int b;
-      while ((b = bits.Bit()) == 0 && k <= 4) ++k;  // ages stop at 15: a gamma code of five bits or more is damage
-      if (b != 1) break;
-      int64_t rest = bits.Bits(k - 1);
-      if (rest < 0) break;
-      int64_t age = (int64_t{1} << (k - 1)) | rest;
-      if (age > list.Count()) break;
-      value = list.ValueOfAge(static_cast<int>(age));
+    while (have <= 56 && next < size) {
+      bits |= uint64_t{src[next++]} << (56 - have);
+      have += 8;
     }
-    dst[i] = static_cast<uint8_t>(value);
-    list.Update(static_cast<uint8_t>(value));
+    uint8_t value;
+    if ((bits >> 63) == 0) {
+      if (have < 9) break;
+      value = static_cast<uint8_t>(bits >> 55);
+      bits <<= 9;
+      have -= 9;
+    } else {
+      // Ages stop at 15: a gamma code of five zeros or more is damage.
+      const int zeros = std::min(__builtin_clzll((bits << 1) | 1), 5);
+      if (zeros >= 5) break;
+      const int k = zeros + 1, length = 2 * k;  // the flag, the zeros, the 1 and k - 1 more bits
+      if (have < length) break;
+      const uint32_t age = static_cast<uint32_t>((bits << (1 + zeros)) >> (64 - k));
+      if (age > static_cast<uint32_t>(list.Count())) break;
+      value = list.ValueOfAge(static_cast<int>(age));
+      bits <<= length;
+      have -= length;
+    }
+    dst[i] = value;
+    list.Update(value);
   }
   return StageResult::Ok;
 }
@@ -341,7 +315,7 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
   RangeModel model;
   uint8_t* dst = out.data();
   for (uint32_t o = 0; o < n;) {
-    uint32_t r = range / model.Total();
+    uint32_t r = model.DivideByTotal(range);
     uint32_t v = (code - low) / r;
     if (v >= model.Total()) break;  // only damaged streams point past the model
     uint32_t cum = 0;
@@ -351,6 +325,16 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
     low += cum * r;
     range = model.Freq(s) * r;
     model.Update(s);
+    // The bytes that low and low + range share leave at once: as many as the leading zero bytes of their XOR (all
+    // four only in a damaged stream, which the loop below handles), read in one 4-byte load while input lasts.
+    if (const uint32_t differ = low ^ (low + range); differ != 0 && pos + 4 <= src.size()) {
+      const unsigned shift = static_cast<unsigned>(__builtin_clz(differ)) & ~7u;
+      const uint64_t next = plat::ReadBe32(src.data() + pos);
+      low = static_cast<uint32_t>(uint64_t{low} << shift);
+      range = static_cast<uint32_t>(uint64_t{range} << shift);
+      code = static_cast<uint32_t>((uint64_t{code} << shift) | (next >> (32 - shift)));
+      pos += shift / 8;
+    }
     bool ended = false;
     while ((low >> 24) == ((low + range) >> 24)) {
       if (pos >= src.size()) {
@@ -378,8 +362,10 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
 StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
   if (StageResult r = StartOutput(in, kLzssLimit, out, n); r != StageResult::Ok) return r;
-  std::array<uint8_t, 4096> ring{};
-  uint32_t r = 0xFEE;
+  // The 4,096-byte ring always holds the last 4,096 bytes of output (ring cell (0xFEE + o) & 0xFFF holds output byte
+  // o), and zeros where nothing was written yet: a pair is copied straight from the output, from d bytes back, where
+  // d = 1-4,096 is the ring distance from the write position back to the pair's offset. A source before the first
+  // output byte is one of the ring's first zeros.
   const uint8_t* src = in.data() + 4;
   const size_t end = in.size() - 4;
   size_t p = 0;
@@ -394,22 +380,21 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
     }
     if (flags & 1) {
       if (p >= end) break;
-      uint8_t c = src[p++];
-      dst[o++] = c;
-      ring[r] = c;
-      r = (r + 1) & 0xFFF;
+      dst[o++] = src[p++];
     } else {
       if (p + 1 >= end) break;
-      uint32_t lo = src[p], hi = src[p + 1];
+      const uint32_t lo = src[p], hi = src[p + 1];
       p += 2;
-      uint32_t offset = lo | ((hi & 0xF0) << 4);
-      uint32_t length = (hi & 0x0F) + 3;
-      for (uint32_t k = 0; k < length && o < n; ++k) {
-        uint8_t c = ring[(offset + k) & 0xFFF];
-        dst[o++] = c;
-        ring[r] = c;
-        r = (r + 1) & 0xFFF;
+      const uint32_t offset = lo | ((hi & 0xF0) << 4);
+      const uint32_t length = std::min((hi & 0x0F) + 3, n - o);
+      const uint32_t back = ((0xFEE + o - offset - 1) & 0xFFF) + 1;
+      if (back <= o) {
+        const uint8_t* from = dst + o - back;
+        for (uint32_t k = 0; k < length; ++k) dst[o + k] = from[k];  // byte by byte: a copy may overlap itself
+      } else {
+        for (uint32_t k = 0; k < length; ++k) dst[o + k] = o + k >= back ? dst[o + k - back] : 0;
       }
+      o += length;
     }
   }
   return StageResult::Ok;
@@ -428,22 +413,33 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   std::array<uint32_t, 256> count{};
   for (size_t j = 0; j < m; ++j) ++count[in[j]];
   for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
-  std::unique_ptr<uint32_t, void (*)(void*)> table(static_cast<uint32_t*>(std::malloc(m * sizeof(uint32_t))),
-                                                   std::free);
+  plat::LargeTable table = plat::AllocateLargeTable(2 * m * sizeof(uint32_t));
   if (!table) {
     out.Reset();
     return StageResult::NoMemory;
   }
-  // The transform vector T, with L[T[i]] kept in the top byte of each entry (indexes fit 23 bits), so that the walk
-  // output[j] := L[q], q := T[q] makes one memory access per byte.
-  uint32_t* t = table.get();
-  for (size_t j = m; j-- > 0;) t[--count[in[j]]] = static_cast<uint32_t>(j) | (uint32_t{in[j]} << 24);
-  uint32_t v = t[p];
-  uint8_t* dst = out.data();
-  for (size_t j = 0; j < m; ++j) {
-    dst[j] = static_cast<uint8_t>(v >> 24);
-    v = t[v & 0xFFFFFF];
+  // Two walks at once, so that their cache misses overlap: forwards from the first byte through the transform vector
+  // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
+  // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
+  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
+  uint32_t* t = static_cast<uint32_t*>(table.get());
+  uint32_t* u = t + m;
+  for (size_t j = m; j-- > 0;) {
+    const uint32_t k = --count[in[j]];
+    const uint32_t withByte = uint32_t{in[j]} << 24;
+    t[k] = static_cast<uint32_t>(j) | withByte;
+    u[j] = k | withByte;
   }
+  uint8_t* dst = out.data();
+  const size_t half = m / 2;
+  uint32_t forward = t[p], backward = u[p];
+  for (size_t j = 0; j < half; ++j) {
+    dst[j] = static_cast<uint8_t>(forward >> 24);
+    dst[m - 1 - j] = static_cast<uint8_t>(backward >> 24);
+    forward = t[forward & 0xFFFFFF];
+    backward = u[backward & 0xFFFFFF];
+  }
+  if (m % 2 != 0) dst[half] = static_cast<uint8_t>(forward >> 24);
   return StageResult::Ok;
 }
 
@@ -493,20 +489,20 @@ std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in) {
   std::vector<uint8_t> out;
   out.reserve(4 + in.size() + in.size() / 8 + 1);
   AppendBe32(out, static_cast<uint32_t>(in.size()));
-  BitWriter bits(out);
-  RecencyList list;
-  for (uint8_t b : in) {
-    int age = list.AgeOf(b);
-    if (age == 0) {
-      bits.Bit(0);
-      bits.Bits(b, 8);
-    } else {
-      bits.Bit(1);
-      int k = 32 - __builtin_clz(static_cast<unsigned>(age));
-      bits.Bits(0, k - 1);
-      bits.Bits(static_cast<uint32_t>(age), k);
+  {
+    BitWriter bits(out);
+    RecencyList list;
+    for (uint8_t b : in) {
+      int age = list.AgeOf(b);
+      if (age == 0) {
+        bits.Bits(b, 9);  // a 0 flag, then the byte
+      } else {
+        // A 1 flag, then the gamma code of the age: k - 1 zeros and the k bits of the age.
+        int k = 32 - __builtin_clz(static_cast<unsigned>(age));
+        bits.Bits(static_cast<uint32_t>(age) | (1u << (2 * k - 1)), 2 * k);
+      }
+      list.Update(b);
     }
-    list.Update(b);
   }
   return out;
 }
@@ -519,7 +515,7 @@ std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in) {
   uint32_t low = 0, range = 0xFFFFFFFFu;
   for (size_t i = 0; i <= in.size(); ++i) {
     int s = i < in.size() ? in[i] : kEndSymbol;
-    uint32_t r = range / model.Total();
+    uint32_t r = model.DivideByTotal(range);
     low += model.Cum(s) * r;
     range = model.Freq(s) * r;
     if (s == kEndSymbol) break;
@@ -600,17 +596,56 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
   return out;
 }
 
+namespace {
+
+// The last column of the sorted rotations of `in`, from the suffixes of `text` (the input followed by its first
+// `tail` bytes) that start in the input. A rotation and the suffix at its start agree on at least tail + 1 bytes, so
+// the suffix order is the rotation order wherever neighbours differ within that many bytes; with a shorter tail than
+// the input, neighbours that do not (or a check that grows too long) are reported (false), and the caller sorts again
+// with the whole input as tail.
+// Equal rotations (a periodic input) may come out in any order: they are equal rows with the same last byte.
+bool LastColumn(std::span<const uint8_t> in, size_t tail, std::vector<uint8_t>& out, uint32_t& primary) {
+  const size_t n = in.size();
+  std::vector<uint8_t> text(n + tail);
+  std::memcpy(text.data(), in.data(), n);
+  std::memcpy(text.data() + n, in.data(), tail);
+  std::vector<int32_t> sa(n + tail);
+  if (!plat::SortSuffixes(text, sa)) throw std::bad_alloc();
+  const bool whole = tail == n;
+  // Long runs make neighbours agree far: the check gives up after comparing 64 bytes per input byte in all. Most
+  // neighbours differ within their first 16 bytes.
+  uint64_t budget = 64 * uint64_t{n};
+  auto agree = [&](size_t a, size_t b) {
+    for (size_t at = 0, step = 16; at <= tail; at += step, step = 256) {
+      const size_t len = std::min<size_t>(step, tail + 1 - at);
+      budget -= std::min<uint64_t>(budget, len);
+      if (std::memcmp(&text[a + at], &text[b + at], len) != 0) return budget == 0;
+      if (budget == 0) return true;
+    }
+    return true;
+  };
+  size_t row = 0;
+  int32_t previous = -1;
+  for (int32_t start : sa) {
+    if (static_cast<size_t>(start) >= n) continue;
+    if (!whole && previous >= 0 && agree(static_cast<size_t>(previous), static_cast<size_t>(start))) return false;
+    previous = start;
+    if (start == 0) primary = static_cast<uint32_t>(row);
+    out[row++] = in[start == 0 ? n - 1 : static_cast<size_t>(start) - 1];
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
+  // Most inputs sort with a short tail; writing the input twice over costs the suffix sort far more, since every
+  // suffix then repeats the whole input.
+  constexpr size_t kTail = 64 * 1024;
   const size_t n = in.size();
   std::vector<uint8_t> out(n);
   uint32_t primary = 0;
-  if (n > 0) {
-    std::vector<uint32_t> rows = SortRotations(in);
-    for (size_t i = 0; i < n; ++i) {
-      out[i] = in[rows[i] == 0 ? n - 1 : rows[i] - 1];
-      if (rows[i] == 0) primary = static_cast<uint32_t>(i);
-    }
-  }
+  if (n > 0 && !LastColumn(in, std::min(n, kTail), out, primary)) LastColumn(in, n, out, primary);
   AppendBe32(out, primary);
   return out;
 }

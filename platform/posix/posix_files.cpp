@@ -91,6 +91,34 @@ class PosixFile final : public File {
   uint64_t size_;
 };
 
+std::unique_ptr<File> OpenHostRegular(const std::string& host) {
+  // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer.
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
+}
+
+std::optional<std::vector<uint8_t>> ReadAll(File& file, size_t maxBytes) {
+  size_t want = static_cast<size_t>(std::min<uint64_t>(file.Size(), maxBytes));
+  std::vector<uint8_t> bytes(want);
+  size_t have = 0;
+  while (have < want) {
+    uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(want - have, 1u << 30));
+    uint32_t got = 0;
+    if (!file.Read(bytes.data() + have, chunk, got)) return std::nullopt;
+    have += got;
+    if (got < chunk) break;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
 class PosixFiles final : public Files {
  public:
   explicit PosixFiles(std::string startDir) {
@@ -148,18 +176,7 @@ class PosixFiles final : public Files {
   std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) override {
     auto file = OpenRead(winPath);
     if (!file) return std::nullopt;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(file->Size(), maxBytes));
-    std::vector<uint8_t> bytes(want);
-    size_t have = 0;
-    while (have < want) {
-      uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(want - have, 1u << 30));
-      uint32_t got = 0;
-      if (!file->Read(bytes.data() + have, chunk, got)) return std::nullopt;
-      have += got;
-      if (got < chunk) break;
-    }
-    bytes.resize(have);
-    return bytes;
+    return ReadAll(*file, maxBytes);
   }
 
   bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
@@ -405,18 +422,7 @@ class PosixFiles final : public Files {
     cache_.erase(dir);
   }
 
-  static std::unique_ptr<File> OpenHost(const std::string& host) {
-    // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer.
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<PosixFile>(fd, static_cast<uint64_t>(st.st_size));
-  }
+  static std::unique_ptr<File> OpenHost(const std::string& host) { return OpenHostRegular(host); }
 
   std::string startHost_;
   std::vector<std::string> startEngine_;
@@ -426,6 +432,16 @@ class PosixFiles final : public Files {
 };
 
 }  // namespace
+
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath) { return OpenHostRegular(hostPath); }
+
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath) {
+  auto file = OpenHostRegular(hostPath);
+  if (!file) return std::nullopt;
+  return ReadAll(*file, SIZE_MAX);
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 std::string HostNameAlias(std::string_view utf8Name) {
   uint32_t h = 2166136261u;

@@ -1,8 +1,11 @@
 // The real plat::Files over POSIX: Windows-form CP932 paths resolved case-insensitively below "/".
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -26,6 +29,14 @@ namespace plat {
 //   replaced. A failed write prints one line on standard error naming the file and the reason, once per file for
 //   the life of this Files.
 std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
+
+// A regular file by its host path, outside the engine's path rules (the tool's own inputs): a stream, or its whole
+// content in one read. Null / nullopt when it cannot be opened or read.
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath);
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath);
+
+// Whether a standard stream is a terminal (progress lines are drawn only there).
+bool IsTerminal(std::FILE* stream);
 
 // The alias under which a host name without a CP932 form is shown ("~" + 8 hex digits).
 std::string HostNameAlias(std::string_view utf8Name);

@@ -1,6 +1,7 @@
 // morivane-tool pack, list and cat: archives built from folders load back byte for byte through the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -50,6 +51,25 @@ TEST(ArchiveTool, PackListAndCatRoundTrip) {
     EXPECT_EQ(Tool("cat " + Q(tree.Path("game")) + " bmp start.s", tree.Path("cat.bin")), 1);  // other folder
   }
   EXPECT_EQ(Tool("pack " + Q(tree.Path("x.dat")) + " " + Q(tree.Path("src")) + " --stages=zip", tree.Path("o")), 2);
+  // Without --stages each entry takes the stages that store it smallest: noise stays plain, text shrinks. An empty
+  // list forces every entry plain. Standard error, not a terminal here, gets no progress line.
+  const std::string pack = std::string(MV_TOOL_PATH) + " pack " + Q(tree.Path("x.dat")) + " " + Q(tree.Path("src"));
+  ASSERT_EQ(std::system((pack + " 2>" + Q(tree.Path("err.txt"))).c_str()), 0);
+  EXPECT_EQ(tree.Read("err.txt"), "");
+  ASSERT_EQ(Tool("list " + Q(tree.Path("x.dat")), tree.Path("list.txt")), 0);
+  const std::string chosen = tree.Read("list.txt");
+  EXPECT_NE(chosen.find("sub\\noise.bin\t0x0\t70000\t70000\n"), std::string::npos) << chosen;
+  ASSERT_NE(chosen.find("Start.s\t0x"), std::string::npos) << chosen;
+  EXPECT_EQ(chosen.find("Start.s\t0x0\t"), std::string::npos) << chosen;
+  // On a terminal (script(1)'s pseudo-terminal) one line is redrawn in place and ended once, after the last entry.
+  ASSERT_EQ(std::system(("script -qec \"" + pack + "\" /dev/null >" + Q(tree.Path("tty.txt"))).c_str()), 0);
+  const std::string tty = tree.Read("tty.txt");
+  EXPECT_NE(tty.find("\rpack: 5/5 entries, "), std::string::npos) << tty;
+  EXPECT_EQ(std::count(tty.begin(), tty.end(), '\n'), 1) << tty;
+  ASSERT_EQ(std::system((pack + " --stages= 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(Tool("list " + Q(tree.Path("x.dat")), tree.Path("list.txt")), 0);
+  const std::string size = std::to_string(text.size());
+  EXPECT_NE(tree.Read("list.txt").find("Start.s\t0x0\t" + size + "\t" + size + "\n"), std::string::npos);
   tree.Write("bad.dat", std::string_view("PACKDAT.\0\0\0\0\xFF\0\0\0", 16));  // 255 entries, none there
   EXPECT_EQ(Tool("list " + Q(tree.Path("bad.dat")), tree.Path("o")), 1);
 }

@@ -50,7 +50,7 @@ const char* OpenFailure(int result) {
 
 int RunCat(const std::vector<std::string>& args) {
   ResourceKind kind{};
-  if (args.size() != 3 || !KindOf(args[1], kind)) {
+  if (args.size() < 3 || !KindOf(args[1], kind)) {
     return tool::kBadArguments;
   }
   // BASEDIR is the engine's current directory for this run.
@@ -58,26 +58,31 @@ int RunCat(const std::vector<std::string>& args) {
   plat::host().files = files.get();
   ResourceDirectories::InitDirectories();
   SetBaseDirectory(ResourceDirectories::GetDirectory(kind));
-  // The name is typed in UTF-8; the engine names files in CP932.
-  std::string name = plat::Utf8ToCp932(args[2]).value_or(args[2]);
-  ResourceFile file;
-  int result = file.Open(name);
-  if (result != ResourceFile::kLoaded) {
-    std::fprintf(stderr, "cat: %s: %s (result %d)\n", args[2].c_str(), OpenFailure(result), result);
-    plat::host().files = nullptr;
-    return tool::kFailed;
+  int status = 0;
+  // Each name's bytes in turn, as one load each.
+  for (size_t i = 2; i < args.size() && status == 0; ++i) {
+    // The name is typed in UTF-8; the engine names files in CP932.
+    std::string name = plat::Utf8ToCp932(args[i]).value_or(args[i]);
+    ResourceFile file;
+    int result = file.Open(name);
+    if (result != ResourceFile::kLoaded) {
+      std::fprintf(stderr, "cat: %s: %s (result %d)\n", args[i].c_str(), OpenFailure(result), result);
+      status = tool::kFailed;
+    } else if (std::fwrite(file.GetData(), 1, file.GetSize(), stdout) != file.GetSize()) {
+      std::fprintf(stderr, "cat: cannot write to standard output: %s\n", tool::SystemReason().c_str());
+      status = tool::kFailed;
+    }
   }
-  size_t written = std::fwrite(file.GetData(), 1, file.GetSize(), stdout);
   plat::host().files = nullptr;
-  if (written != file.GetSize() || std::fflush(stdout) != 0) {
+  if (status == 0 && std::fflush(stdout) != 0) {
     std::fprintf(stderr, "cat: cannot write to standard output: %s\n", tool::SystemReason().c_str());
-    return tool::kFailed;
+    status = tool::kFailed;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace
 
-const tool::Command tool::kCat{"cat", "BASEDIR script|bmp|chara|voice|bgm|se|system NAME",
-                               "write the bytes the engine loads for NAME, through its lookup and decode stages",
+const tool::Command tool::kCat{"cat", "BASEDIR script|bmp|chara|voice|bgm|se|system NAME...",
+                               "write the bytes the engine loads for each NAME, through its lookup and decode stages",
                                RunCat};

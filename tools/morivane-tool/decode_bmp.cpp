@@ -8,6 +8,7 @@
 #include "command.h"
 #include "engine/graphics/picture.h"
 #include "pam.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ int RunDecodeBmp(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return tool::kBadArguments;
   }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
+  const auto read = plat::ReadHostFile(args[0]);
+  if (!read) {
     std::fprintf(stderr, "decode-bmp: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t>& file = *read;
 
   Picture picture;
   BitmapHandle block = picture.image->ReadBitmapBytes(file);

@@ -8,35 +8,9 @@
 #include "command.h"
 #include "engine/sound/ogg_decoder.h"
 #include "output_file.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
-
-// A plain host file for the decoder's span (the tool takes host paths, not engine paths).
-class HostFile : public plat::File {
- public:
-  explicit HostFile(std::ifstream in, uint64_t size) : in_(std::move(in)), size_(size) {}
-  bool Read(void* dst, uint32_t n, uint32_t& got) override {
-    in_.read(static_cast<char*>(dst), n);
-    got = static_cast<uint32_t>(in_.gcount());
-    if (got < n && in_.eof()) {
-      in_.clear();
-      return true;
-    }
-    return !in_.bad() && got == n;
-  }
-  std::optional<uint64_t> Seek(int64_t off, int origin) override {
-    in_.clear();
-    const std::ios::seekdir dir = origin == 0 ? std::ios::beg : origin == 1 ? std::ios::cur : std::ios::end;
-    in_.seekg(off, dir);
-    if (!in_) return std::nullopt;
-    return static_cast<uint64_t>(in_.tellg());
-  }
-  uint64_t Size() const override { return size_; }
-
- private:
-  std::ifstream in_;
-  uint64_t size_;
-};
 
 void Put16(std::ostream& out, uint16_t v) {
   const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
@@ -52,37 +26,29 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return tool::kBadArguments;
   }
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(args[0], ec);
-  std::ifstream in(args[0], std::ios::binary);
-  if (ec || !in) {
-    const std::string reason = ec ? ec.message() : tool::SystemReason();
-    std::fprintf(stderr, "decode-ogg: cannot read %s: %s\n", args[0].c_str(), reason.c_str());
+  auto in = plat::OpenHostFile(args[0]);
+  if (!in) {
+    std::fprintf(stderr, "decode-ogg: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
+  const uint64_t size = in->Size();
   if (size > 0xFFFFFFFFu) {
     std::fprintf(stderr, "decode-ogg: %s is larger than 4 GiB\n", args[0].c_str());
     return tool::kFailed;
   }
   FileSpan span;
-  span.handle = std::make_unique<HostFile>(std::move(in), size);
+  span.handle = std::move(in);
   span.size = static_cast<uint32_t>(size);
   OggDecoder decoder;
   if (!decoder.OpenFromSpan(std::move(span))) {
     std::fprintf(stderr, "decode-ogg: %s is not a seekable Ogg Vorbis stream\n", args[0].c_str());
     return tool::kFailed;
   }
-  std::vector<uint8_t> pcm;
-  std::vector<uint8_t> piece(65536);
-  while (!decoder.IsEnd()) {
-    uint32_t got = 0;
-    if (!decoder.Read(piece.data(), static_cast<uint32_t>(piece.size()), &got)) break;
-    pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
-  }
   const PcmFormat f = decoder.GetFormat();
+  // The samples go out as they are decoded; the two sizes of the header are filled in at the end.
   auto wav = [&](std::ostream& out) {
     out.write("RIFF", 4);
-    Put32(out, static_cast<uint32_t>(36 + pcm.size()));
+    Put32(out, 0);
     out.write("WAVEfmt ", 8);
     Put32(out, 16);
     Put16(out, f.tag);
@@ -92,8 +58,23 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
     Put16(out, f.blockAlign);
     Put16(out, f.bits);
     out.write("data", 4);
-    Put32(out, static_cast<uint32_t>(pcm.size()));
-    out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
+    Put32(out, 0);
+    uint64_t data = 0;
+    std::vector<uint8_t> piece(65536);
+    while (out && !decoder.IsEnd()) {
+      uint32_t got = 0;
+      if (!decoder.Read(piece.data(), static_cast<uint32_t>(piece.size()), &got)) break;
+      out.write(reinterpret_cast<const char*>(piece.data()), got);
+      data += got;
+    }
+    if (data > 0xFFFFFFFFu - 36) {
+      out.setstate(std::ios::failbit);  // too long for a WAV: reported as a failed write
+      return;
+    }
+    out.seekp(4);
+    Put32(out, static_cast<uint32_t>(36 + data));
+    out.seekp(40);
+    Put32(out, static_cast<uint32_t>(data));
   };
   std::string failure;
   if (!WriteWholeFile(args[1], wav, failure)) {

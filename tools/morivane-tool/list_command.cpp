@@ -1,14 +1,14 @@
 // morivane-tool list: one line per archive entry: name, flags in hex, unpacked size, stored size.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "engine/resource/resource_file.h"
 #include "platform/cp932.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -20,20 +20,32 @@ int RunList(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     return tool::kBadArguments;
   }
-  std::ifstream in(args[0], std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
+  // The header and the index only: an archive's data is never read to list it.
+  auto in = plat::OpenHostFile(args[0]);
+  uint8_t header[kPackHeaderSize];
+  uint32_t got = 0;
+  if (!in || !in->Read(header, kPackHeaderSize, got)) {
     std::fprintf(stderr, "list: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
-  if (bytes.size() < kPackHeaderSize || std::memcmp(bytes.data(), kPackMagic, 8) != 0) {
+  if (got < kPackHeaderSize || std::memcmp(header, kPackMagic, 8) != 0) {
     std::fprintf(stderr, "list: %s is not a PACKDAT. archive\n", args[0].c_str());
     return tool::kFailed;
   }
-  uint64_t count = Le32(&bytes[12]);
-  uint64_t fits = (bytes.size() - kPackHeaderSize) / kPackEntrySize;
-  for (uint64_t i = 0; i < count && i < fits; ++i) {
-    const uint8_t* rec = &bytes[kPackHeaderSize + i * kPackEntrySize];
+  const uint64_t count = Le32(header + 12);
+  const uint64_t fits = (in->Size() - kPackHeaderSize) / kPackEntrySize;
+  std::vector<uint8_t> index(static_cast<size_t>(std::min(count, fits) * kPackEntrySize));
+  bool read = true;
+  for (size_t have = 0; read && have < index.size(); have += got) {
+    const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(index.size() - have, 1u << 30));
+    read = in->Read(index.data() + have, chunk, got) && got == chunk;
+  }
+  if (!read) {
+    std::fprintf(stderr, "list: cannot read the index of %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    return tool::kFailed;
+  }
+  for (size_t i = 0; i < index.size() / kPackEntrySize; ++i) {
+    const uint8_t* rec = &index[i * kPackEntrySize];
     std::string name(reinterpret_cast<const char*>(rec), strnlen(reinterpret_cast<const char*>(rec), 32));
     std::printf("%s\t0x%x\t%u\t%u\n", plat::Cp932ToUtf8(name).c_str(), Le32(rec + 36), Le32(rec + 40), Le32(rec + 44));
   }

@@ -1,16 +1,20 @@
-// morivane-tool pack: builds a "PACKDAT." archive from a folder, every entry but sounds through the chosen stages.
+// morivane-tool pack: builds a "PACKDAT." archive from a folder. Each entry but the sounds goes through the stages
+// that store it smallest (or those given), and is written as soon as it is packed.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "engine/resource/pack_builder.h"
-#include "output_file.h"
 #include "platform/cp932.h"
+#include "platform/posix/posix_files.h"
+#include "progress_line.h"
 
 namespace {
 
@@ -39,15 +43,41 @@ bool ParseStages(const std::string& list, uint32_t& flags) {
 }
 
 // Sounds are read raw through the archive handle, so they never go through a stage.
-bool IsSound(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+bool IsSound(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".ogg" || (bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS"));
+  return ext == ".ogg" || (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0);
 }
+
+// The archive file being written: a temporary beside the target, renamed over it when complete.
+class FileSink final : public PackSink {
+ public:
+  explicit FileSink(const std::string& path)
+      : file_(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) {}
+  bool ok() const { return static_cast<bool>(file_); }
+  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    file_.seekp(static_cast<std::streamoff>(offset));
+    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file_);
+  }
+  bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
+    file_.flush();
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file_);
+  }
+  bool Close() {
+    file_.close();
+    return !file_.fail();
+  }
+
+ private:
+  std::fstream file_;
+};
 
 int RunPack(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
-  uint32_t flags = 0;
+  uint32_t flags = kChooseStages;
   for (const auto& a : args) {
     if (a.rfind("--stages=", 0) == 0) {
       if (!ParseStages(a.substr(9), flags)) {
@@ -76,7 +106,7 @@ int RunPack(const std::vector<std::string>& args) {
     return tool::kFailed;
   }
   std::sort(files.begin(), files.end());
-  std::vector<PackInput> inputs;
+  std::vector<std::string> names;
   for (const auto& file : files) {
     std::string rel = file.lexically_relative(root).generic_string();
     std::replace(rel.begin(), rel.end(), '/', '\\');
@@ -85,31 +115,62 @@ int RunPack(const std::vector<std::string>& args) {
       std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", rel.c_str());
       return tool::kFailed;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      std::fprintf(stderr, "pack: cannot read %s: %s\n", file.c_str(), tool::SystemReason().c_str());
-      return tool::kFailed;
-    }
-    uint32_t entryFlags = IsSound(file, bytes) ? 0 : flags;
-    if (HasStage(entryFlags, PackStage::InverseBwt) && bytes.size() > kMaxBwtPayload) {
-      std::fprintf(stderr, "pack: %s is larger than the BWT stage takes (%u bytes)\n", rel.c_str(), kMaxBwtPayload);
-      return tool::kFailed;
-    }
-    inputs.push_back(PackInput{*name, std::move(bytes), entryFlags});
+    names.push_back(*name);
   }
-  auto archive = BuildPackArchive(inputs);
-  if (!archive) {
-    std::fprintf(stderr, "pack: the archive cannot be built (over 4 GiB?)\n");
+
+  const std::string out = positional[0];
+  const std::string temp = out + ".tmp";
+  FileSink sink(temp);
+  if (!sink.ok()) {
+    std::fprintf(stderr, "pack: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
     return tool::kFailed;
   }
-  const std::string out = positional[0];
-  auto write = [&archive](std::ostream& o) {
-    o.write(reinterpret_cast<const char*>(archive->data()), static_cast<std::streamsize>(archive->size()));
-  };
+  PackArchiveWriter writer(sink, files.size());
+  std::vector<uint64_t> sizes(files.size());
   std::string failure;
-  if (!WriteWholeFile(out, write, failure)) {
-    std::fprintf(stderr, "pack: %s\n", failure.c_str());
+  std::mutex failureMutex;
+  tool::ProgressLine progress("pack");
+  uint64_t bytesIn = 0, bytesOut = 0;
+  const bool ok = PackInOrder(
+      files.size(), DefaultPackWorkers(),
+      [&](size_t i) -> std::optional<PackedBytes> {
+        auto bytes = plat::ReadHostFile(files[i].string());
+        std::optional<PackedBytes> packed;
+        const char* why = nullptr;
+        if (!bytes) {
+          why = "cannot be read";
+        } else {
+          sizes[i] = bytes->size();
+          packed = PackEntryBytes(*bytes, IsSound(files[i], *bytes) ? 0 : flags);
+          if (!packed) why = "is larger than the BWT stage takes (8 MiB)";
+        }
+        if (why != nullptr) {
+          std::lock_guard lock(failureMutex);
+          if (failure.empty()) failure = files[i].string() + " " + why;
+        }
+        return packed;
+      },
+      [&](size_t i, PackedBytes& packed) {
+        if (!writer.Add(names[i], sizes[i], packed)) {
+          std::lock_guard lock(failureMutex);
+          failure = "cannot write " + temp + " (over 4 GiB, or the disk refuses it)";
+          return false;
+        }
+        bytesIn += sizes[i];
+        bytesOut += packed.stored.size();
+        progress.Show(i + 1, files.size(), bytesIn, bytesOut, StageSetName(packed.flags));
+        return true;
+      });
+  progress.Done();
+  if (ok && !writer.Finish()) failure = "cannot write " + temp;
+  if (!sink.Close() && failure.empty()) failure = "cannot write " + temp;
+  if (ok && failure.empty()) {
+    std::filesystem::rename(temp, out, ec);
+    if (ec) failure = "cannot write " + out + ": " + ec.message();
+  }
+  if (!failure.empty() || !ok) {
+    std::filesystem::remove(temp, ec);
+    std::fprintf(stderr, "pack: %s\n", failure.empty() ? "failed" : failure.c_str());
     return tool::kFailed;
   }
   return 0;
@@ -117,5 +178,7 @@ int RunPack(const std::vector<std::string>& args) {
 
 }  // namespace
 
-const tool::Command tool::kPack{"pack", "OUT.dat DIR [--stages=bwt,lzss,range,recency,scramble]",
-                                "pack the files below DIR into an archive, each through the stages given", RunPack};
+const tool::Command tool::kPack{
+    "pack", "OUT.dat DIR [--stages=bwt,lzss,range,recency,scramble]",
+    "pack the files below DIR into an archive, each through the stages that store it smallest (or those given)",
+    RunPack};

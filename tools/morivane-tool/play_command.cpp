@@ -13,6 +13,7 @@
 #include "harness/program_harness.h"
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/instance_lock.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ int RunPlay(const std::vector<std::string>& args) {
   const std::string& gameDir = positional[0];
   const std::string& eventsPath = positional[1];
 
-  std::ifstream file(eventsPath, std::ios::binary);
-  if (!file) {
+  const auto bytes = plat::ReadHostFile(eventsPath);
+  if (!bytes) {
     std::cerr << "play: cannot read the events file " << eventsPath << "\n";
     return kBadEvents;
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text(bytes->begin(), bytes->end());
   std::string error;
   auto events = harness::ParseEvents(text, &error);
   if (!events) {

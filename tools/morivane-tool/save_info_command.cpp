@@ -1,5 +1,6 @@
 // morivane-tool save-info: what a slot file holds, one line each for the script, the resume offset, the date, the
 // comment and the backlog count.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "command.h"
 #include "engine/runtime/app.h"
 #include "platform/cp932.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/save_record.h"
 
 namespace {
@@ -22,21 +24,19 @@ std::string Utf8Field(const char (&field)[N]) {
 
 int RunSaveInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) return tool::kBadArguments;
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in.is_open()) {
+  auto in = plat::OpenHostFile(args[0]);
+  if (!in) {
     std::fprintf(stderr, "save-info: cannot open %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(kSaveRecordSize);
-  char chunk[65536];
-  while (bytes.size() < kSaveRecordSize && in.read(chunk, sizeof chunk).gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-  }
-  if (in.bad()) {
+  // A record's worth at most, in one read.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(in->Size(), kSaveRecordSize)));
+  uint32_t got = 0;
+  if (!in->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), got)) {
     std::fprintf(stderr, "save-info: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
+  bytes.resize(got);
   auto record = std::make_unique<SaveRecord>();
   if (!ReadSaveRecord(bytes, *record)) {
     std::fprintf(stderr, "save-info: %s is refused: it holds %zu bytes, shorter than a record of %zu bytes\n",

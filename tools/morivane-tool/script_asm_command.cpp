@@ -7,15 +7,16 @@
 
 #include "command.h"
 #include "output_file.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/script_asm.h"
 
 namespace {
 
 bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const auto bytes = plat::ReadHostFile(path);
+  if (!bytes) return false;
+  out.assign(bytes->begin(), bytes->end());
+  return true;
 }
 
 int RunAsm(const std::vector<std::string>& args) {

@@ -12,6 +12,7 @@
 #include "command.h"
 #include "engine/graphics/picture.h"
 #include "pam.h"
+#include "platform/posix/posix_files.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ bool ParseInt(const std::string& text, int32_t& out) {
 
 // Loads a BMP with the engine's decoder; null (with a message) when the file cannot be read or is refused.
 std::unique_ptr<Picture> LoadBmp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto read = plat::ReadHostFile(path);
+  if (!read) {
     std::fprintf(stderr, "transition: cannot read %s: %s\n", path.c_str(), tool::SystemReason().c_str());
     return nullptr;
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t>& file = *read;
   auto picture = std::make_unique<Picture>();
   BitmapHandle block = picture->image->ReadBitmapBytes(file);
   if (!block || picture->image->DecodeBitmap(std::move(block), 0) == 0) {

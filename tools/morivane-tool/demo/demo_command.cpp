@@ -12,6 +12,7 @@
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "output_file.h"
+#include "progress_line.h"
 
 namespace demo {
 namespace {
@@ -45,13 +46,13 @@ constexpr AreaFn kAreas[] = {
 struct ArchiveKind {
   Folder folder;
   const char* archive;
-  uint32_t flags;  // PackStage bits for every entry; sounds are read raw and never staged
+  uint32_t flags;  // PackStage bits or kChooseStages for every entry; sounds are read raw and never staged
 };
 const ArchiveKind kArchives[] = {
-    {Folder::Script, "script.dat", PackStage::Scrambled | PackStage::RecencyCode},
-    {Folder::System, "system.dat", static_cast<uint32_t>(PackStage::Lzss)},
-    {Folder::Bmp, "bmp.dat", PackStage::InverseBwt | PackStage::Lzss | PackStage::RangeCode},
-    {Folder::Chara, "chara.dat", PackStage::InverseBwt | PackStage::Lzss | PackStage::RangeCode},
+    {Folder::Script, "script.dat", kChooseStages | PackStage::Scrambled},
+    {Folder::System, "system.dat", kChooseStages},
+    {Folder::Bmp, "bmp.dat", kChooseStages},
+    {Folder::Chara, "chara.dat", kChooseStages},
     {Folder::Bgm, "bgm.dat", 0},
     {Folder::Se, "se.dat", 0},
     {Folder::Voice, "voice.dat", 0},
@@ -93,12 +94,22 @@ int RunDemo(const std::vector<std::string>& args) {
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
   uint64_t total = 0;
   std::vector<std::string> failures;  // archives that do not read back
+  size_t entries = 0, packed = 0;
+  for (const ArchiveKind& kind : kArchives) {
+    auto found = files.find(kind.folder);
+    if (found != files.end()) entries += found->second.size();
+  }
+  tool::ProgressLine progress("demo");
+  uint64_t bytesIn = 0, bytesOut = 0;
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
     std::vector<PackInput> inputs;
     for (const auto& [name, bytes] : found->second) inputs.push_back(PackInput{name, bytes, kind.flags});
-    auto archive = BuildPackArchive(inputs);
+    auto archive = BuildPackArchive(inputs, [&](const PackProgress& p) {
+      progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut, StageSetName(p.lastFlags));
+      if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
+    });
     if (!archive) {
       std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
       return 1;
@@ -108,6 +119,7 @@ int RunDemo(const std::vector<std::string>& args) {
     total += archive->size();
     archives.emplace_back(out / kind.archive, std::move(*archive));
   }
+  progress.Done();
   if (!report(failures)) return 1;
   auto loose = files.find(Folder::Game);
   if (loose != files.end()) {

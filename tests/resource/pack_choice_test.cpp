@@ -1,0 +1,320 @@
+// The archive packer: the stage choice per entry, in-order parallel packing, and the block sort against the
+// packer's earlier hand-written suffix sort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/resource/pack_builder.h"
+#include "engine/resource/pack_stages.h"
+#include "platform/byte_order.h"
+#include "support/archive_samples.h"
+#include "support/script_like_bytes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Undo(uint32_t flags, const Bytes& stored) {
+  ByteBlock block;
+  EXPECT_TRUE(block.Allocate(stored.size()));
+  std::copy(stored.begin(), stored.end(), block.data());
+  EXPECT_EQ(UndoPackStages(flags, block), StageResult::Ok) << std::hex << flags;
+  return Bytes(block.data(), block.data() + block.size());
+}
+
+struct Sample {
+  std::string name;
+  Bytes bytes;
+};
+
+// A small game folder of every kind the packer meets: photographs, drawn art, scripts, text, and sounds that are
+// already compressed. The last photograph is large enough for the choice on a sample.
+std::vector<Sample> SampleFolder() {
+  using namespace testsupport;
+  return {
+      {"bmp\\photo1.bmp", PhotoLikeBmp(96, 64, 1)},
+      {"bmp\\photo2.bmp", PhotoLikeBmp(33, 17, 2)},
+      {"bmp\\flat1.bmp", FlatBmp(120, 90, 3)},
+      {"bmp\\flat2.bmp", FlatBmp(7, 5, 4)},
+      {"script\\0101.s", ScriptLikeBytes(30000, 5)},
+      {"script\\tiny.s", ScriptLikeBytes(3, 6)},
+      {"text\\story.txt", TextLike(50000, 7)},
+      {"voice\\v001.ogg", OggLike(20000, 8)},
+      {"empty.bin", {}},
+      {"bmp\\large.bmp", PhotoLikeBmp(420, 420, 9)},
+  };
+}
+
+// Every set of the compression stages, and a few with the scramble on top.
+std::vector<uint32_t> AllStageSets() {
+  std::vector<uint32_t> sets;
+  const uint32_t bits[] = {0x1, 0x2, 0x100, 0x200};
+  for (uint32_t mask = 0; mask < 16; ++mask) {
+    uint32_t flags = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (mask & (1u << i)) flags |= bits[i];
+    }
+    sets.push_back(flags);
+  }
+  sets.push_back(0x10000);
+  sets.push_back(0x10302);
+  return sets;
+}
+
+TEST(PackChoice, EveryEntryRoundTripsThroughEverySetAndTheChosenOne) {
+  for (const Sample& s : SampleFolder()) {
+    SCOPED_TRACE(s.name);
+    size_t smallest = s.bytes.size();
+    for (uint32_t flags : AllStageSets()) {
+      auto packed = PackEntryBytes(s.bytes, flags);
+      ASSERT_TRUE(packed.has_value());
+      EXPECT_EQ(packed->flags, flags);
+      EXPECT_EQ(Undo(flags, packed->stored), s.bytes) << std::hex << flags;
+      smallest = std::min(smallest, packed->stored.size());
+    }
+    auto chosen = PackEntryBytes(s.bytes, kChooseStages);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(Undo(chosen->flags, chosen->stored), s.bytes) << StageSetName(chosen->flags);
+    EXPECT_LE(chosen->stored.size(), s.bytes.size());
+    if (s.bytes.size() <= 512 * 1024) {
+      // Below the sampling size the choice is exhaustive: nothing a set makes is smaller.
+      EXPECT_EQ(chosen->stored.size(), smallest) << StageSetName(chosen->flags);
+    } else {
+      // A large entry chooses on a sample: it may miss the best set, but not by much.
+      EXPECT_LE(chosen->stored.size(), smallest + smallest / 20) << StageSetName(chosen->flags);
+    }
+    auto scrambled = PackEntryBytes(s.bytes, kChooseStages | 0x10000);
+    ASSERT_TRUE(scrambled.has_value());
+    EXPECT_EQ(scrambled->flags, chosen->flags | 0x10000);
+    EXPECT_EQ(Undo(scrambled->flags, scrambled->stored), s.bytes);
+  }
+}
+
+TEST(PackChoice, ChoosesPlainForCompressedBytesAndShrinksTheRest) {
+  const auto ogg = testsupport::OggLike(50000, 1);
+  EXPECT_EQ(PackEntryBytes(ogg, kChooseStages)->flags, 0u);
+  EXPECT_EQ(PackEntryBytes(ogg, kChooseStages)->stored, ogg);
+  const auto flat = testsupport::FlatBmp(200, 100, 2);
+  EXPECT_LT(PackEntryBytes(flat, kChooseStages)->stored.size(), flat.size() / 8);
+  const auto photo = testsupport::PhotoLikeBmp(128, 128, 3);
+  EXPECT_LT(PackEntryBytes(photo, kChooseStages)->stored.size(), photo.size());
+}
+
+// Reads an archive's index and undoes every entry.
+void CheckArchive(const Bytes& archive, const std::vector<Sample>& folder) {
+  ASSERT_GE(archive.size(), 16u);
+  ASSERT_EQ(plat::ReadLe32(archive.data() + 12), folder.size());
+  for (size_t i = 0; i < folder.size(); ++i) {
+    const uint8_t* rec = archive.data() + 16 + 48 * i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec)), folder[i].name);
+    const uint32_t offset = plat::ReadLe32(rec + 32), flags = plat::ReadLe32(rec + 36);
+    const uint32_t unpacked = plat::ReadLe32(rec + 40), stored = plat::ReadLe32(rec + 44);
+    EXPECT_EQ(unpacked, folder[i].bytes.size());
+    EXPECT_LE(stored, unpacked) << folder[i].name << " stored larger than its input";
+    ASSERT_LE(uint64_t{offset} + stored, archive.size());
+    const Bytes bytes(archive.begin() + offset, archive.begin() + offset + stored);
+    EXPECT_EQ(Undo(flags, bytes), folder[i].bytes) << folder[i].name;
+  }
+}
+
+TEST(PackChoice, ChosenArchiveIsNeverLargerThanTheStoredOne) {
+  const std::vector<Sample> folder = SampleFolder();
+  std::vector<PackInput> plain, chosen;
+  for (const Sample& s : folder) {
+    plain.push_back({s.name, s.bytes, 0});
+    chosen.push_back({s.name, s.bytes, kChooseStages});
+  }
+  auto plainArchive = BuildPackArchive(plain);
+  std::vector<PackProgress> seen;
+  auto chosenArchive = BuildPackArchive(chosen, [&](const PackProgress& p) { seen.push_back(p); });
+  ASSERT_TRUE(plainArchive && chosenArchive);
+  uint64_t input = 0;
+  for (const Sample& s : folder) input += s.bytes.size();
+  EXPECT_EQ(plainArchive->size(), 16 + 48 * folder.size() + input);
+  EXPECT_LT(chosenArchive->size(), plainArchive->size());
+  CheckArchive(*plainArchive, folder);
+  CheckArchive(*chosenArchive, folder);
+  // Progress arrives once per entry, in order, adding up to the archive's data.
+  ASSERT_EQ(seen.size(), folder.size());
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].done, i + 1);
+  EXPECT_EQ(seen.back().bytesIn, input);
+  EXPECT_EQ(seen.back().bytesOut + 16 + 48 * folder.size(), chosenArchive->size());
+  // The same inputs make the same bytes, however the workers were scheduled.
+  EXPECT_EQ(BuildPackArchive(chosen), chosenArchive);
+}
+
+TEST(PackChoice, PackInOrderHandsResultsInIndexOrderAndStopsOnFailure) {
+  std::vector<size_t> order;
+  std::atomic<int> running{0}, most{0};
+  auto pack = [&](size_t i) -> std::optional<PackedBytes> {
+    int now = ++running;
+    for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 5 * 300));
+    --running;
+    return PackedBytes{static_cast<uint32_t>(i), {}};
+  };
+  EXPECT_TRUE(PackInOrder(40, 4, pack, [&](size_t i, PackedBytes& p) {
+    EXPECT_EQ(p.flags, i);
+    order.push_back(i);
+    return true;
+  }));
+  ASSERT_EQ(order.size(), 40u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_LE(most.load(), 4);
+  // A failed pack and a refused put both end the run.
+  EXPECT_FALSE(PackInOrder(
+      10, 3,
+      [](size_t i) -> std::optional<PackedBytes> { return i == 6 ? std::nullopt : std::optional(PackedBytes{}); },
+      [](size_t, PackedBytes&) { return true; }));
+  size_t puts = 0;
+  EXPECT_FALSE(PackInOrder(
+      10, 3, [](size_t) -> std::optional<PackedBytes> { return PackedBytes{}; },
+      [&](size_t i, PackedBytes&) { return ++puts, i < 4; }));
+  EXPECT_EQ(puts, 5u);
+}
+
+// ---- The block sort against the earlier hand-written one -----------------------------------------------------
+
+// The hand-written induced sort the packer used before the library: suffix array of s (values 0..upper).
+std::vector<int> SuffixArray(const std::vector<int>& s, int upper) {
+  const int n = static_cast<int>(s.size());
+  if (n == 0) return {};
+  if (n == 1) return {0};
+  if (n == 2) return s[0] < s[1] ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
+  std::vector<int> sa(n);
+  std::vector<uint8_t> ls(n, 0);  // 1: an S-type suffix
+  for (int i = n - 2; i >= 0; --i) ls[i] = s[i] == s[i + 1] ? ls[i + 1] : uint8_t(s[i] < s[i + 1]);
+  std::vector<int> sumL(upper + 1), sumS(upper + 1);
+  for (int i = 0; i < n; ++i) {
+    if (!ls[i]) {
+      ++sumS[s[i]];
+    } else {
+      ++sumL[s[i] + 1];
+    }
+  }
+  for (int i = 0; i <= upper; ++i) {
+    sumS[i] += sumL[i];
+    if (i < upper) sumL[i + 1] += sumS[i];
+  }
+  std::vector<int> buf(upper + 1);
+  auto induce = [&](const std::vector<int>& lms) {
+    std::fill(sa.begin(), sa.end(), -1);
+    std::copy(sumS.begin(), sumS.end(), buf.begin());
+    for (int d : lms) {
+      if (d != n) sa[buf[s[d]]++] = d;
+    }
+    std::copy(sumL.begin(), sumL.end(), buf.begin());
+    sa[buf[s[n - 1]]++] = n - 1;
+    for (int i = 0; i < n; ++i) {
+      const int v = sa[i];
+      if (v >= 1 && !ls[v - 1]) sa[buf[s[v - 1]]++] = v - 1;
+    }
+    std::copy(sumL.begin(), sumL.end(), buf.begin());
+    for (int i = n - 1; i >= 0; --i) {
+      const int v = sa[i];
+      if (v >= 1 && ls[v - 1]) sa[--buf[s[v - 1] + 1]] = v - 1;
+    }
+  };
+  std::vector<int> lmsMap(n + 1, -1), lms;
+  int m = 0;
+  for (int i = 1; i < n; ++i) {
+    if (!ls[i - 1] && ls[i]) {
+      lmsMap[i] = m++;
+      lms.push_back(i);
+    }
+  }
+  induce(lms);
+  if (m != 0) {
+    std::vector<int> sortedLms;
+    sortedLms.reserve(m);
+    for (int v : sa) {
+      if (lmsMap[v] != -1) sortedLms.push_back(v);
+    }
+    std::vector<int> reduced(m);
+    int reducedUpper = 0;
+    reduced[lmsMap[sortedLms[0]]] = 0;
+    for (int i = 1; i < m; ++i) {
+      int l = sortedLms[i - 1], r = sortedLms[i];
+      const int endL = lmsMap[l] + 1 < m ? lms[lmsMap[l] + 1] : n;
+      const int endR = lmsMap[r] + 1 < m ? lms[lmsMap[r] + 1] : n;
+      bool same = true;
+      if (endL - l != endR - r) {
+        same = false;
+      } else {
+        while (l < endL && s[l] == s[r]) {
+          ++l;
+          ++r;
+        }
+        if (l == n || s[l] != s[r]) same = false;
+      }
+      if (!same) ++reducedUpper;
+      reduced[lmsMap[sortedLms[i]]] = reducedUpper;
+    }
+    const std::vector<int> reducedSa = SuffixArray(reduced, reducedUpper);
+    for (int i = 0; i < m; ++i) sortedLms[i] = lms[reducedSa[i]];
+    induce(sortedLms);
+  }
+  return sa;
+}
+
+Bytes ReferenceBwt(const Bytes& in) {
+  const size_t n = in.size();
+  std::vector<int> twice(2 * n);
+  for (size_t i = 0; i < n; ++i) twice[i] = twice[i + n] = in[i];
+  Bytes out;
+  out.reserve(n + 4);
+  uint32_t primary = 0;
+  for (int start : SuffixArray(twice, 255)) {
+    if (static_cast<size_t>(start) >= n) continue;
+    if (start == 0) primary = static_cast<uint32_t>(out.size());
+    out.push_back(in[(start + n - 1) % n]);
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(primary >> shift));
+  return out;
+}
+
+TEST(PackChoice, BlockSortMatchesTheEarlierSortOnRandomAndRepetitiveInputs) {
+  auto periodic = [](size_t n, std::string_view period) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(period[i % period.size()]);
+    return b;
+  };
+  std::mt19937 rng(11);
+  auto random = [&](size_t n, int alphabet) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng() % alphabet);
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } kCases[] = {
+      {"one byte", {7}},
+      {"random", random(100000, 256)},
+      {"two letters", random(50000, 2)},
+      {"all zeros", Bytes(70000, 0)},
+      {"short period", periodic(65537, "abcab")},
+      {"picture", testsupport::PhotoLikeBmp(200, 150, 4)},
+      {"zeros at the format's limit", Bytes(kMaxBwtPayload, 0)},
+      {"short period at the format's limit", periodic(kMaxBwtPayload, "\x01\x02\x01")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Bytes encoded = EncodeBwt(c.bytes);
+    ASSERT_EQ(encoded.size(), c.bytes.size() + 4);
+    const Bytes reference = ReferenceBwt(c.bytes);
+    // Equal rotations may take either order, and the primary index may then name any of them; the last column may
+    // not differ, and the transform must undo to the input.
+    EXPECT_TRUE(std::equal(encoded.begin(), encoded.end() - 4, reference.begin())) << c.what;
+    EXPECT_EQ(Undo(0x100, encoded), c.bytes);
+  }
+}
+
+}  // namespace
