@@ -34,15 +34,6 @@ std::optional<std::string> IconvWhole(const char* to, const char* from, std::str
   return out;
 }
 
-char32_t DecodeUtf8One(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  if (s.size() == 1) return p[0];
-  if (s.size() == 2) return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-  if (s.size() == 3) return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-  if (s.size() == 4) return ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-  return 0;
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -61,24 +52,55 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// One code at a time through a single descriptor to UTF-32: opening one per code made the table cost tens of
+// milliseconds at every start of a tool. 0 where iconv has no exact mapping.
+class CodeConverter {
+ public:
+  CodeConverter() : cd_(iconv_open("UTF-32LE", "CP932")) {}
+  ~CodeConverter() {
+    if (cd_ != kNone) iconv_close(cd_);
+  }
+  CodeConverter(const CodeConverter&) = delete;
+  CodeConverter& operator=(const CodeConverter&) = delete;
+
+  char32_t Convert(const char* bytes, size_t size) {
+    if (cd_ == kNone) return 0;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a refused code may leave state behind
+    uint8_t out[16];
+    char* src = const_cast<char*>(bytes);
+    size_t srcLeft = size;
+    char* dst = reinterpret_cast<char*>(out);
+    size_t dstLeft = sizeof out;
+    size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+    if (r != static_cast<size_t>(-1)) r = iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+    // A non-zero count means irreversible (approximated) conversions, which we refuse too.
+    if (r != 0 || srcLeft != 0 || sizeof out - dstLeft != 4) return 0;
+    return char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd_;
+};
+
 // Single bytes, then every lead x trail pair; 0 where iconv has no mapping.
 struct CodeTable {
   std::array<char32_t, 256> single{};
   std::vector<char32_t> pairs = std::vector<char32_t>(256 * 256, 0);
 
   CodeTable() {
+    CodeConverter convert;
     for (int b = 0; b < 256; ++b) {
       if (IsLead(static_cast<uint8_t>(b))) continue;
       char c = static_cast<char>(b);
-      if (auto u = IconvWhole("UTF-8", "CP932", std::string_view(&c, 1))) single[b] = DecodeUtf8One(*u);
+      single[b] = convert.Convert(&c, 1);
     }
     for (int lead = 0; lead < 256; ++lead) {
       if (!IsLead(static_cast<uint8_t>(lead))) continue;
       for (int trail = 0; trail < 256; ++trail) {
         if (!IsTrail(static_cast<uint8_t>(trail))) continue;
         char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        if (auto u = IconvWhole("UTF-8", "CP932", std::string_view(two, 2)))
-          pairs[lead * 256 + trail] = DecodeUtf8One(*u);
+        pairs[lead * 256 + trail] = convert.Convert(two, 2);
       }
     }
   }
@@ -98,6 +120,10 @@ char32_t Cp932CodeToUnicode(uint16_t code) {
 }
 
 std::string Cp932ToUtf8(std::string_view s) {
+  // ASCII is itself in both; names and most tool output need no table at all.
+  bool ascii = true;
+  for (char ch : s) ascii = ascii && static_cast<uint8_t>(ch) < 0x80;
+  if (ascii) return std::string(s);
   const CodeTable& t = Table();
   std::string out;
   out.reserve(s.size() * 3 / 2);
