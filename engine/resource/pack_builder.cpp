@@ -104,12 +104,14 @@ uint64_t Hash(std::span<const uint8_t> bytes, uint32_t flags) {
 class MemorySink final : public PackSink {
  public:
   bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (bytes.empty()) return true;  // an empty entry has no data pointer to copy from
     if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
     std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
     return true;
   }
   bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
     if (offset + bytes.size() > bytes_.size()) return false;
+    if (bytes.empty()) return true;
     std::memcpy(bytes.data(), bytes_.data() + offset, bytes.size());
     return true;
   }
