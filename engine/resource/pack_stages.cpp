@@ -400,7 +400,29 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   return StageResult::Ok;
 }
 
-static_assert(kMaxBwtPayload <= (1u << 24), "transform indexes share their word with a byte");
+static_assert(kMaxBwtPayload <= (1u << 23), "transform indexes share their word with a mark bit and a byte");
+
+namespace {
+
+// The walk of the inverse block sort in independent pieces, so that many cache misses are under way at once: one
+// chain from the primary index leaves the memory idle between its misses. Every `kBwtStride`-th row and the primary
+// row are marked; a segment is the walk from a marked row up to the next marked row, and the output is the
+// segments in the order they link up from the primary row. The walks write their bytes into scratch space in any
+// order; linking them afterwards costs one copy.
+constexpr uint32_t kBwtStride = 256;
+constexpr uint32_t kBwtRowMask = 0x7FFFFF;
+constexpr uint32_t kBwtMark = 0x800000;  // in t[k]: the row T[k] is marked
+constexpr int kBwtLanes = 16;
+constexpr size_t kBwtChunk = 16 * 1024;  // scratch handed to a lane at a time
+
+struct BwtSegment {
+  uint32_t start;   // the row the walk begins at
+  uint32_t offset;  // where its bytes lie in the scratch space
+  uint32_t length;
+  uint32_t next;  // the segment that goes on from the row it ended at
+};
+
+}  // namespace
 
 StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   out.Reset();
@@ -413,33 +435,102 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   std::array<uint32_t, 256> count{};
   for (size_t j = 0; j < m; ++j) ++count[in[j]];
   for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
-  plat::LargeTable table = plat::AllocateLargeTable(2 * m * sizeof(uint32_t));
+  const size_t scratchSize = m + kBwtLanes * kBwtChunk;
+  plat::LargeTable table = plat::AllocateLargeTable(m * sizeof(uint32_t) + scratchSize);
   if (!table) {
     out.Reset();
     return StageResult::NoMemory;
   }
-  // Two walks at once, so that their cache misses overlap: forwards from the first byte through the transform vector
-  // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
-  // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
-  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
+  // t[k] = T[k] | mark | L[T[k]] << 24: the next row of the walk, whether it is marked, and the byte it yields. One
+  // memory access per byte.
   uint32_t* t = static_cast<uint32_t*>(table.get());
-  uint32_t* u = t + m;
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(t + m);
   for (size_t j = m; j-- > 0;) {
-    const uint32_t k = --count[in[j]];
-    const uint32_t withByte = uint32_t{in[j]} << 24;
-    t[k] = static_cast<uint32_t>(j) | withByte;
-    u[j] = k | withByte;
+    const uint32_t marked = (j % kBwtStride == 0 || j == p) ? kBwtMark : 0;
+    t[--count[in[j]]] = static_cast<uint32_t>(j) | marked | (uint32_t{in[j]} << 24);
   }
+  std::vector<BwtSegment> segments;
+  const uint32_t strideRows = static_cast<uint32_t>((m + kBwtStride - 1) / kBwtStride);
+  const uint32_t primary = p % kBwtStride == 0 ? p / kBwtStride : strideRows;
+  const uint32_t marks = p % kBwtStride == 0 ? strideRows : strideRows + 1;
+  segments.reserve(marks + m / kBwtChunk + kBwtLanes + 1);
+  for (uint32_t s = 0; s < strideRows; ++s) segments.push_back({s * kBwtStride, 0, 0, 0});
+  if (marks > strideRows) segments.push_back({p, 0, 0, 0});
+  auto segmentAt = [&](uint32_t row) { return row % kBwtStride == 0 ? row / kBwtStride : primary; };
+
+  // Each row lies on one walk at most, so the lanes write at most m bytes and whole chunks never run past the
+  // scratch space.
+  struct Lane {
+    uint32_t row, segment;
+    uint8_t *begin, *at, *end;
+  };
+  std::array<Lane, kBwtLanes> lanes;
+  size_t handedOut = 0;
+  uint32_t started = 0;
+  int active = 0;
+  auto startSegment = [&](Lane& lane, uint32_t s) {
+    lane.row = segments[s].start;
+    lane.segment = s;
+    lane.begin = lane.at;
+  };
+  auto newChunk = [&](Lane& lane) {
+    lane.at = scratch + handedOut;
+    lane.end = scratch + std::min(handedOut + kBwtChunk, scratchSize);
+    handedOut = std::min(handedOut + kBwtChunk, scratchSize);
+  };
+  for (; active < kBwtLanes && started < marks; ++active) {
+    newChunk(lanes[active]);
+    startSegment(lanes[active], started++);
+  }
+  while (active > 0) {
+    for (int l = 0; l < active; ++l) {
+      Lane& lane = lanes[l];
+      const uint32_t x = t[lane.row];
+      *lane.at++ = static_cast<uint8_t>(x >> 24);
+      lane.row = x & kBwtRowMask;
+      if ((x & kBwtMark) == 0 && lane.at != lane.end) continue;
+      BwtSegment& done = segments[lane.segment];
+      done.offset = static_cast<uint32_t>(lane.begin - scratch);
+      done.length = static_cast<uint32_t>(lane.at - lane.begin);
+      if (lane.at == lane.end) newChunk(lane);
+      if ((x & kBwtMark) == 0) {
+        // The chunk is full halfway through a segment: the rest of the walk becomes a segment of its own.
+        done.next = static_cast<uint32_t>(segments.size());
+        segments.push_back({lane.row, 0, 0, 0});
+        startSegment(lane, done.next);
+      } else {
+        done.next = segmentAt(lane.row);
+        if (started < marks) {
+          startSegment(lane, started++);
+        } else {
+          lane = lanes[--active];
+          --l;
+        }
+      }
+    }
+  }
+
+  // The segments linked from the primary row give the rows of its cycle, c of them: B[i] = L[T^(i+1)[p]]. A valid
+  // payload has a single cycle (c = m), or m / c repeats of one (a periodic input). Damaged payloads may have a
+  // shorter cycle that does not divide m; for them the output is what a walk forwards from the start and one
+  // backwards from the end yield, each going round the cycle.
   uint8_t* dst = out.data();
-  const size_t half = m / 2;
-  uint32_t forward = t[p], backward = u[p];
-  for (size_t j = 0; j < half; ++j) {
-    dst[j] = static_cast<uint8_t>(forward >> 24);
-    dst[m - 1 - j] = static_cast<uint8_t>(backward >> 24);
-    forward = t[forward & 0xFFFFFF];
-    backward = u[backward & 0xFFFFFF];
+  std::vector<uint8_t> cycle;
+  size_t c = 0;
+  uint32_t s = primary;
+  for (size_t links = 0; links < segments.size(); ++links) {
+    const BwtSegment& seg = segments[s];
+    if (c + seg.length > m) break;
+    std::memcpy(dst + c, scratch + seg.offset, seg.length);
+    c += seg.length;
+    s = seg.next;
+    if (s == primary) break;
   }
-  if (m % 2 != 0) dst[half] = static_cast<uint8_t>(forward >> 24);
+  if (c == m || c == 0) return StageResult::Ok;
+  cycle.assign(dst, dst + c);
+  const size_t half = m / 2;
+  for (size_t x = 0; x < m - half; ++x) dst[x] = cycle[x % c];
+  for (size_t x = m - half; x < m; ++x) dst[x] = cycle[c - 1 - (m - 1 - x) % c];
   return StageResult::Ok;
 }
 

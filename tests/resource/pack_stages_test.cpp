@@ -328,6 +328,64 @@ TEST(PackStages, DamagedStreamsStayInsideTheirBuffers) {
   for (const auto& c : cases) EXPECT_EQ(Decode(c.decode, c.in), c.out) << c.what;
 }
 
+// The inverse block sort as one walk forwards from the start and one backwards from the end, straight from the
+// transform vector: what the decoder yields for every payload, damaged ones included (whose cycle through the primary
+// row may be short and need not divide the length).
+Bytes TwoEndedInverseBwt(const Bytes& in) {
+  const size_t m = in.size() - 4;
+  const uint32_t p = (uint32_t{in[m]} << 24) | (uint32_t{in[m + 1]} << 16) | (uint32_t{in[m + 2]} << 8) | in[m + 3];
+  Bytes out(m);
+  if (p >= m) return out;
+  std::vector<uint32_t> count(256), t(m), u(m);
+  for (size_t j = 0; j < m; ++j) ++count[in[j]];
+  for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
+  for (size_t j = m; j-- > 0;) {
+    const uint32_t k = --count[in[j]];
+    t[k] = static_cast<uint32_t>(j);
+    u[j] = k;
+  }
+  uint32_t forward = t[p], backward = p;
+  for (size_t j = 0; j < m - m / 2; ++j, forward = t[forward]) out[j] = in[forward];
+  for (size_t j = 0; j < m / 2; ++j, backward = u[backward]) out[m - 1 - j] = in[backward];
+  return out;
+}
+
+Bytes WithPrimary(Bytes payload, uint32_t p) {
+  for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(static_cast<uint8_t>(p >> shift));
+  return payload;
+}
+
+TEST(PackStages, InverseBwtWalksInPiecesAsOneWalk) {
+  // The decoder walks from every 256th row and from the primary row at once and links the pieces: lengths and
+  // primary rows around those marks and the 16 KiB pieces of scratch space, periodic payloads (several cycles, one
+  // walked), damaged ones (cycles that do not divide the length), and the largest block.
+  struct Case {
+    const char* what;
+    Bytes in;
+  };
+  std::vector<Case> cases;
+  for (size_t n : {1, 2, 255, 256, 257, 513, 16384, 16385, 70000}) {
+    cases.push_back({"random text", EncodeBwt(RandomBytes(n, static_cast<uint32_t>(n)))});
+    cases.push_back({"script", EncodeBwt(ScriptLike(n, 3))});
+  }
+  cases.push_back({"picture", EncodeBwt(PictureLike(300000, 4))});
+  cases.push_back({"all zeros", EncodeBwt(Bytes(5000, 0))});
+  Bytes periodic;
+  for (int i = 0; i < 3000; ++i) periodic.push_back(static_cast<uint8_t>("abcab"[i % 5]));
+  cases.push_back({"period 5", EncodeBwt(periodic)});
+  for (uint32_t p : {0u, 1u, 255u, 256u, 512u, 4999u}) {
+    cases.push_back({"damaged, random", WithPrimary(RandomBytes(5000, p + 7), p)});
+    cases.push_back({"damaged, few values", WithPrimary(Bytes(5000, 'a'), p)});
+  }
+  Bytes twoValues(6000);
+  for (size_t i = 0; i < twoValues.size(); ++i) twoValues[i] = i % 7 < 3 ? 'x' : 'y';
+  cases.push_back({"damaged, two values", WithPrimary(twoValues, 300)});
+  cases.push_back({"largest block, damaged", WithPrimary(RandomBytes(kMaxBwtPayload, 5), kMaxBwtPayload - 1)});
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(DecodeInverseBwt, c.in), TwoEndedInverseBwt(c.in)) << c.what << ", " << c.in.size() << " bytes";
+  }
+}
+
 TEST(PackStages, RandomBytesNeverEscape) {
   const Decoder decoders[] = {DecodeLzss, DecodeRangeCode, DecodeRecencyCode, DecodeInverseBwt};
   std::mt19937 rng(11);
