@@ -143,15 +143,17 @@ class RangeModel {
   uint32_t Freq(int s) const { return Cum(s + 1) - Cum(s); }
   // The symbol with cum[s] <= v < cum[s + 1], and its cum[s]; v must be below Total(). Every frequency is at least
   // 1, so cum rises strictly and this is the symbol a search upwards from 0 finds.
-  int Find(uint32_t v, uint32_t& cum) const {
+  int Find(uint32_t v, uint32_t& cum, uint32_t& freq) const {
     const int b = static_cast<int>(CountAtMost(end_.data(), 4, v));
     if (b == 32) {
       cum = end_[31];
+      freq = total_ - cum;
       return 256;
     }
     const uint32_t base = Base(b);
     const int j = static_cast<int>(CountAtMost(local_.data() + 8 * b, 1, v - base));
     cum = j == 0 ? base : base + local_[8 * b + j - 1];
+    freq = base + local_[8 * b + j] - cum;
     return 8 * b + j;
   }
   void Update(int s) {
@@ -241,6 +243,84 @@ class RangeModel {
   uint64_t reciprocal_ = 0;
 };
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MV_RANGE_AVX512 1
+#include <immintrin.h>
+
+// The same model for the decoder on processors with 512-bit vectors: upper_[k] = cum[k + 1] for the 256 byte
+// symbols in eight vectors, so that the search is one compare of all of them with v and a count, and an update is
+// eight masked adds, which run beside the next symbol's divisions rather than after them.
+class alignas(64) WideRangeModel {
+ public:
+  WideRangeModel() {
+    for (int k = 0; k < 256; ++k) upper_[k] = static_cast<uint16_t>(k + 1);
+    SetTotal(257);
+  }
+  uint32_t Total() const { return total_; }
+  uint32_t DivideByTotal(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
+  }
+  __attribute__((target("avx512f,avx512bw,popcnt"))) int Find(uint32_t v, uint32_t& cum, uint32_t& freq) const {
+    const __m512i key = _mm512_set1_epi16(static_cast<short>(v));
+    const auto* p = reinterpret_cast<const __m512i*>(upper_.data());
+    int counts[4];
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t low = _mm512_cmple_epu16_mask(_mm512_load_si512(p + 2 * i), key);
+      const uint64_t high = _mm512_cmple_epu16_mask(_mm512_load_si512(p + 2 * i + 1), key);
+      counts[i] = __builtin_popcountll(low | (high << 32));
+    }
+    const int s = (counts[0] + counts[1]) + (counts[2] + counts[3]);
+    cum = s == 0 ? 0 : upper_[s - 1];
+    freq = (s == 256 ? total_ : upper_[s]) - cum;
+    return s;
+  }
+  __attribute__((target("avx512f,avx512bw"))) void Update(int s) {
+    if (s < 256) {
+      auto* p = reinterpret_cast<__m512i*>(upper_.data());
+      const __m512i from = _mm512_set1_epi16(static_cast<short>(s));
+      const __m512i one = _mm512_set1_epi16(1);
+      __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                       11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+      for (int i = 0; i < 8; ++i) {
+        const __mmask32 at = _mm512_cmpge_epu16_mask(lanes, from);
+        _mm512_store_si512(p + i, _mm512_mask_add_epi16(_mm512_load_si512(p + i), at, _mm512_load_si512(p + i), one));
+        lanes = _mm512_add_epi16(lanes, _mm512_set1_epi16(32));
+      }
+    }
+    if (total_ + 1 >= 0x10000) {
+      ++total_;
+      Rescale();
+    } else {
+      SetTotal(total_ + 1);
+    }
+  }
+
+ private:
+  void Rescale() {
+    uint32_t sum = 0, oldPrev = 0;
+    for (int k = 0; k < 256; ++k) {
+      sum += ((upper_[k] - oldPrev) | 2) >> 1;  // 4 -> 3, 2 and 3 -> 1, as the format has it
+      oldPrev = upper_[k];
+      upper_[k] = static_cast<uint16_t>(sum);
+    }
+    SetTotal(sum + (((total_ - oldPrev) | 2) >> 1));
+  }
+  void SetTotal(uint32_t total) {
+    total_ = total;
+    reciprocal_ = ~uint64_t{0} / total + 1;
+  }
+
+  alignas(64) std::array<uint16_t, 256> upper_{};
+  uint32_t total_ = 0;
+  uint64_t reciprocal_ = 0;
+};
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+#endif
+
 // ---- BWT -------------------------------------------------------------------------------------------------------
 
 }  // namespace
@@ -305,25 +385,23 @@ StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
   return StageResult::Ok;
 }
 
-StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
-  uint32_t n = 0;
-  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
-  std::span<const uint8_t> src = in.subspan(4);
-  if (src.size() < 4) return StageResult::Ok;
+namespace {
+
+template <typename Model>
+void DecodeRangeSymbols(std::span<const uint8_t> src, uint8_t* dst, uint32_t n) {
   size_t pos = 4;
   uint32_t low = 0, range = 0xFFFFFFFFu, code = plat::ReadBe32(src.data());
-  RangeModel model;
-  uint8_t* dst = out.data();
+  Model model;
   for (uint32_t o = 0; o < n;) {
     uint32_t r = model.DivideByTotal(range);
     uint32_t v = (code - low) / r;
     if (v >= model.Total()) break;  // only damaged streams point past the model
-    uint32_t cum = 0;
-    int s = model.Find(v, cum);
+    uint32_t cum = 0, freq = 0;
+    int s = model.Find(v, cum, freq);
     if (s == kEndSymbol) break;
     dst[o++] = static_cast<uint8_t>(s);
     low += cum * r;
-    range = model.Freq(s) * r;
+    range = freq * r;
     model.Update(s);
     // The bytes that low and low + range share leave at once: as many as the leading zero bytes of their XOR (all
     // four only in a damaged stream, which the loop below handles), read in one 4-byte load while input lasts.
@@ -356,6 +434,22 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
     }
     if (ended) break;
   }
+}
+
+}  // namespace
+
+StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
+  std::span<const uint8_t> src = in.subspan(4);
+  if (src.size() < 4) return StageResult::Ok;
+#if defined(MV_RANGE_AVX512)
+  if (HasWideVectors()) {
+    DecodeRangeSymbols<WideRangeModel>(src, out.data(), n);
+    return StageResult::Ok;
+  }
+#endif
+  DecodeRangeSymbols<RangeModel>(src, out.data(), n);
   return StageResult::Ok;
 }
 
