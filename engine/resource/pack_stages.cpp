@@ -482,7 +482,11 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
       const uint32_t offset = lo | ((hi & 0xF0) << 4);
       const uint32_t length = std::min((hi & 0x0F) + 3, n - o);
       const uint32_t back = ((0xFEE + o - offset - 1) & 0xFFF) + 1;
-      if (back <= o) {
+      if (back >= 18 && back <= o && o + 18 <= n) {
+        // Source and copy lie at least 18 bytes apart: one fixed-size copy, whose bytes past the length are
+        // written again later.
+        std::memcpy(dst + o, dst + o - back, 18);
+      } else if (back <= o) {
         const uint8_t* from = dst + o - back;
         for (uint32_t k = 0; k < length; ++k) dst[o + k] = from[k];  // byte by byte: a copy may overlap itself
       } else {
@@ -526,9 +530,17 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   const uint32_t p = plat::ReadBe32(in.data() + m);
   if (!out.Allocate(m)) return StageResult::NoMemory;
   if (p >= m) return StageResult::Ok;  // a primary index outside the payload: m zero bytes
+  // Four partial counts, so that a run of one byte value does not wait on its own count.
+  std::array<std::array<uint32_t, 256>, 4> partial{};
+  size_t j4 = 0;
+  for (; j4 + 4 <= m; j4 += 4) {
+    for (int k = 0; k < 4; ++k) ++partial[k][in[j4 + k]];
+  }
+  for (; j4 < m; ++j4) ++partial[0][in[j4]];
   std::array<uint32_t, 256> count{};
-  for (size_t j = 0; j < m; ++j) ++count[in[j]];
-  for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
+  for (int c = 0; c < 256; ++c) {
+    count[c] = (c == 0 ? 0 : count[c - 1]) + partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
+  }
   const size_t scratchSize = m + kBwtLanes * kBwtChunk;
   plat::LargeTable table = plat::AllocateLargeTable(m * sizeof(uint32_t) + scratchSize);
   if (!table) {
