@@ -495,6 +495,8 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
       o += length;
     }
   }
+  // A stream that ends early leaves the rest of the output 0, also where the last fixed-size copy ran ahead.
+  if (o < n) std::memset(dst + o, 0, std::min<uint32_t>(n - o, 18));
   return StageResult::Ok;
 }
 

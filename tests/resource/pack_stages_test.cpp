@@ -386,6 +386,75 @@ TEST(PackStages, InverseBwtWalksInPiecesAsOneWalk) {
   }
 }
 
+// LZSS straight from its ring of 4,096 bytes, one byte at a time.
+Bytes RingLzss(const Bytes& in) {
+  const uint32_t n = (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
+  Bytes out(n), ring(4096);
+  uint32_t o = 0, r = 0xFEE;
+  size_t p = 4;
+  unsigned flags = 0, left = 0;
+  auto emit = [&](uint8_t b) {
+    out[o++] = b;
+    ring[r] = b;
+    r = (r + 1) & 0xFFF;
+  };
+  while (o < n) {
+    if (left == 0) {
+      if (p >= in.size()) break;
+      flags = in[p++];
+      left = 8;
+    }
+    const bool literal = flags & 1;
+    flags >>= 1;
+    --left;
+    if (literal) {
+      if (p >= in.size()) break;
+      emit(in[p++]);
+    } else {
+      if (p + 1 >= in.size()) break;
+      const uint32_t offset = in[p] | ((in[p + 1] & 0xF0u) << 4), length = (in[p + 1] & 0x0Fu) + 3;
+      p += 2;
+      for (uint32_t k = 0; k < length && o < n; ++k) emit(ring[(offset + k) & 0xFFF]);
+    }
+  }
+  return out;
+}
+
+TEST(PackStages, LzssCopiesAsTheRingDoes) {
+  // Pairs copied in one piece and byte by byte: sources right behind the write position (overlapping), 17 and 18
+  // bytes back, before the first output byte (the ring's zeros), far back, and copies cut by the end of the output.
+  std::vector<Bytes> cases;
+  for (uint32_t back : {1u, 2u, 17u, 18u, 19u, 40u, 4095u, 4096u}) {
+    Bytes in = {0, 0, 0, 0, 0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    for (int item = 0; item < 40; ++item) {
+      in.push_back(0x00);  // eight pairs
+      for (int k = 0; k < 8; ++k) {
+        // The ring position after the 8 literals and the earlier pairs of 18 bytes, minus the distance.
+        const uint32_t at = (0xFEE + 8 + 18 * (8 * item + k) - back) & 0xFFF;
+        in.push_back(static_cast<uint8_t>(at));
+        in.push_back(static_cast<uint8_t>(((at >> 4) & 0xF0) | 15));
+      }
+    }
+    for (uint32_t n : {8u + 18 * 320, 8u + 18 * 320 - 5, 30u}) {
+      in[0] = static_cast<uint8_t>(n >> 24), in[1] = static_cast<uint8_t>(n >> 16);
+      in[2] = static_cast<uint8_t>(n >> 8), in[3] = static_cast<uint8_t>(n);
+      cases.push_back(in);
+    }
+  }
+  for (uint32_t seed = 0; seed < 40; ++seed) {
+    Bytes in = RandomBytes(2000, seed);
+    const uint32_t n = 1000 + seed * 300;
+    in[0] = 0, in[1] = 0, in[2] = static_cast<uint8_t>(n >> 8), in[3] = static_cast<uint8_t>(n);
+    cases.push_back(in);
+  }
+  for (const auto& in : cases) {
+    Bytes a = Decode(DecodeLzss, in), b = RingLzss(in);
+    size_t d = 0;
+    while (d < a.size() && a[d] == b[d]) ++d;
+    EXPECT_EQ(a, b) << in.size() << " bytes, first difference " << d;
+  }
+}
+
 TEST(PackStages, RandomBytesNeverEscape) {
   const Decoder decoders[] = {DecodeLzss, DecodeRangeCode, DecodeRecencyCode, DecodeInverseBwt};
   std::mt19937 rng(11);
