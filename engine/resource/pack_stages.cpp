@@ -388,7 +388,7 @@ StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
 namespace {
 
 template <typename Model>
-void DecodeRangeSymbols(std::span<const uint8_t> src, uint8_t* dst, uint32_t n) {
+[[gnu::always_inline]] inline void DecodeRangeSymbols(std::span<const uint8_t> src, uint8_t* dst, uint32_t n) {
   size_t pos = 4;
   uint32_t low = 0, range = 0xFFFFFFFFu, code = plat::ReadBe32(src.data());
   Model model;
@@ -436,6 +436,14 @@ void DecodeRangeSymbols(std::span<const uint8_t> src, uint8_t* dst, uint32_t n) 
   }
 }
 
+#if defined(MV_RANGE_AVX512)
+// Compiled for the wide vectors as a whole, so that the model's search and update are inlined into the loop.
+__attribute__((target("avx512f,avx512bw,popcnt"))) void DecodeRangeSymbolsWide(std::span<const uint8_t> src,
+                                                                               uint8_t* dst, uint32_t n) {
+  DecodeRangeSymbols<WideRangeModel>(src, dst, n);
+}
+#endif
+
 }  // namespace
 
 StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
@@ -445,7 +453,7 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
   if (src.size() < 4) return StageResult::Ok;
 #if defined(MV_RANGE_AVX512)
   if (HasWideVectors()) {
-    DecodeRangeSymbols<WideRangeModel>(src, out.data(), n);
+    DecodeRangeSymbolsWide(src, out.data(), n);
     return StageResult::Ok;
   }
 #endif
