@@ -143,15 +143,17 @@ class RangeModel {
   uint32_t Freq(int s) const { return Cum(s + 1) - Cum(s); }
   // The symbol with cum[s] <= v < cum[s + 1], and its cum[s]; v must be below Total(). Every frequency is at least
   // 1, so cum rises strictly and this is the symbol a search upwards from 0 finds.
-  int Find(uint32_t v, uint32_t& cum) const {
+  int Find(uint32_t v, uint32_t& cum, uint32_t& freq) const {
     const int b = static_cast<int>(CountAtMost(end_.data(), 4, v));
     if (b == 32) {
       cum = end_[31];
+      freq = total_ - cum;
       return 256;
     }
     const uint32_t base = Base(b);
     const int j = static_cast<int>(CountAtMost(local_.data() + 8 * b, 1, v - base));
     cum = j == 0 ? base : base + local_[8 * b + j - 1];
+    freq = base + local_[8 * b + j] - cum;
     return 8 * b + j;
   }
   void Update(int s) {
@@ -241,6 +243,84 @@ class RangeModel {
   uint64_t reciprocal_ = 0;
 };
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MV_RANGE_AVX512 1
+#include <immintrin.h>
+
+// The same model for the decoder on processors with 512-bit vectors: upper_[k] = cum[k + 1] for the 256 byte
+// symbols in eight vectors, so that the search is one compare of all of them with v and a count, and an update is
+// eight masked adds, which run beside the next symbol's divisions rather than after them.
+class alignas(64) WideRangeModel {
+ public:
+  WideRangeModel() {
+    for (int k = 0; k < 256; ++k) upper_[k] = static_cast<uint16_t>(k + 1);
+    SetTotal(257);
+  }
+  uint32_t Total() const { return total_; }
+  uint32_t DivideByTotal(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
+  }
+  __attribute__((target("avx512f,avx512bw,popcnt"))) int Find(uint32_t v, uint32_t& cum, uint32_t& freq) const {
+    const __m512i key = _mm512_set1_epi16(static_cast<short>(v));
+    const auto* p = reinterpret_cast<const __m512i*>(upper_.data());
+    int counts[4];
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t low = _mm512_cmple_epu16_mask(_mm512_load_si512(p + 2 * i), key);
+      const uint64_t high = _mm512_cmple_epu16_mask(_mm512_load_si512(p + 2 * i + 1), key);
+      counts[i] = __builtin_popcountll(low | (high << 32));
+    }
+    const int s = (counts[0] + counts[1]) + (counts[2] + counts[3]);
+    cum = s == 0 ? 0 : upper_[s - 1];
+    freq = (s == 256 ? total_ : upper_[s]) - cum;
+    return s;
+  }
+  __attribute__((target("avx512f,avx512bw"))) void Update(int s) {
+    if (s < 256) {
+      auto* p = reinterpret_cast<__m512i*>(upper_.data());
+      const __m512i from = _mm512_set1_epi16(static_cast<short>(s));
+      const __m512i one = _mm512_set1_epi16(1);
+      __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                       11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+      for (int i = 0; i < 8; ++i) {
+        const __mmask32 at = _mm512_cmpge_epu16_mask(lanes, from);
+        _mm512_store_si512(p + i, _mm512_mask_add_epi16(_mm512_load_si512(p + i), at, _mm512_load_si512(p + i), one));
+        lanes = _mm512_add_epi16(lanes, _mm512_set1_epi16(32));
+      }
+    }
+    if (total_ + 1 >= 0x10000) {
+      ++total_;
+      Rescale();
+    } else {
+      SetTotal(total_ + 1);
+    }
+  }
+
+ private:
+  void Rescale() {
+    uint32_t sum = 0, oldPrev = 0;
+    for (int k = 0; k < 256; ++k) {
+      sum += ((upper_[k] - oldPrev) | 2) >> 1;  // 4 -> 3, 2 and 3 -> 1, as the format has it
+      oldPrev = upper_[k];
+      upper_[k] = static_cast<uint16_t>(sum);
+    }
+    SetTotal(sum + (((total_ - oldPrev) | 2) >> 1));
+  }
+  void SetTotal(uint32_t total) {
+    total_ = total;
+    reciprocal_ = ~uint64_t{0} / total + 1;
+  }
+
+  alignas(64) std::array<uint16_t, 256> upper_{};
+  uint32_t total_ = 0;
+  uint64_t reciprocal_ = 0;
+};
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+#endif
+
 // ---- BWT -------------------------------------------------------------------------------------------------------
 
 }  // namespace
@@ -305,25 +385,23 @@ StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out) {
   return StageResult::Ok;
 }
 
-StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
-  uint32_t n = 0;
-  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
-  std::span<const uint8_t> src = in.subspan(4);
-  if (src.size() < 4) return StageResult::Ok;
+namespace {
+
+template <typename Model>
+[[gnu::always_inline]] inline void DecodeRangeSymbols(std::span<const uint8_t> src, uint8_t* dst, uint32_t n) {
   size_t pos = 4;
   uint32_t low = 0, range = 0xFFFFFFFFu, code = plat::ReadBe32(src.data());
-  RangeModel model;
-  uint8_t* dst = out.data();
+  Model model;
   for (uint32_t o = 0; o < n;) {
     uint32_t r = model.DivideByTotal(range);
     uint32_t v = (code - low) / r;
     if (v >= model.Total()) break;  // only damaged streams point past the model
-    uint32_t cum = 0;
-    int s = model.Find(v, cum);
+    uint32_t cum = 0, freq = 0;
+    int s = model.Find(v, cum, freq);
     if (s == kEndSymbol) break;
     dst[o++] = static_cast<uint8_t>(s);
     low += cum * r;
-    range = model.Freq(s) * r;
+    range = freq * r;
     model.Update(s);
     // The bytes that low and low + range share leave at once: as many as the leading zero bytes of their XOR (all
     // four only in a damaged stream, which the loop below handles), read in one 4-byte load while input lasts.
@@ -356,6 +434,30 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
     }
     if (ended) break;
   }
+}
+
+#if defined(MV_RANGE_AVX512)
+// Compiled for the wide vectors as a whole, so that the model's search and update are inlined into the loop.
+__attribute__((target("avx512f,avx512bw,popcnt"))) void DecodeRangeSymbolsWide(std::span<const uint8_t> src,
+                                                                               uint8_t* dst, uint32_t n) {
+  DecodeRangeSymbols<WideRangeModel>(src, dst, n);
+}
+#endif
+
+}  // namespace
+
+StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
+  std::span<const uint8_t> src = in.subspan(4);
+  if (src.size() < 4) return StageResult::Ok;
+#if defined(MV_RANGE_AVX512)
+  if (HasWideVectors()) {
+    DecodeRangeSymbolsWide(src, out.data(), n);
+    return StageResult::Ok;
+  }
+#endif
+  DecodeRangeSymbols<RangeModel>(src, out.data(), n);
   return StageResult::Ok;
 }
 
@@ -388,7 +490,11 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
       const uint32_t offset = lo | ((hi & 0xF0) << 4);
       const uint32_t length = std::min((hi & 0x0F) + 3, n - o);
       const uint32_t back = ((0xFEE + o - offset - 1) & 0xFFF) + 1;
-      if (back <= o) {
+      if (back >= 18 && back <= o && o + 18 <= n) {
+        // Source and copy lie at least 18 bytes apart: one fixed-size copy, whose bytes past the length are
+        // written again later.
+        std::memcpy(dst + o, dst + o - back, 18);
+      } else if (back <= o) {
         const uint8_t* from = dst + o - back;
         for (uint32_t k = 0; k < length; ++k) dst[o + k] = from[k];  // byte by byte: a copy may overlap itself
       } else {
@@ -397,10 +503,34 @@ StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
       o += length;
     }
   }
+  // A stream that ends early leaves the rest of the output 0, also where the last fixed-size copy ran ahead.
+  if (o < n) std::memset(dst + o, 0, std::min<uint32_t>(n - o, 18));
   return StageResult::Ok;
 }
 
-static_assert(kMaxBwtPayload <= (1u << 24), "transform indexes share their word with a byte");
+static_assert(kMaxBwtPayload <= (1u << 23), "transform indexes share their word with a mark bit and a byte");
+
+namespace {
+
+// The walk of the inverse block sort in independent pieces, so that many cache misses are under way at once: one
+// chain from the primary index leaves the memory idle between its misses. Every `kBwtStride`-th row and the primary
+// row are marked; a segment is the walk from a marked row up to the next marked row, and the output is the
+// segments in the order they link up from the primary row. The walks write their bytes into scratch space in any
+// order; linking them afterwards costs one copy.
+constexpr uint32_t kBwtStride = 256;
+constexpr uint32_t kBwtRowMask = 0x7FFFFF;
+constexpr uint32_t kBwtMark = 0x800000;  // in t[k]: the row T[k] is marked
+constexpr int kBwtLanes = 16;
+constexpr size_t kBwtChunk = 16 * 1024;  // scratch handed to a lane at a time
+
+struct BwtSegment {
+  uint32_t start;   // the row the walk begins at
+  uint32_t offset;  // where its bytes lie in the scratch space
+  uint32_t length;
+  uint32_t next;  // the segment that goes on from the row it ended at
+};
+
+}  // namespace
 
 StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   out.Reset();
@@ -410,36 +540,113 @@ StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out) {
   const uint32_t p = plat::ReadBe32(in.data() + m);
   if (!out.Allocate(m)) return StageResult::NoMemory;
   if (p >= m) return StageResult::Ok;  // a primary index outside the payload: m zero bytes
+  // Four partial counts, so that a run of one byte value does not wait on its own count.
+  std::array<std::array<uint32_t, 256>, 4> partial{};
+  size_t j4 = 0;
+  for (; j4 + 4 <= m; j4 += 4) {
+    for (int k = 0; k < 4; ++k) ++partial[k][in[j4 + k]];
+  }
+  for (; j4 < m; ++j4) ++partial[0][in[j4]];
   std::array<uint32_t, 256> count{};
-  for (size_t j = 0; j < m; ++j) ++count[in[j]];
-  for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
-  plat::LargeTable table = plat::AllocateLargeTable(2 * m * sizeof(uint32_t));
+  for (int c = 0; c < 256; ++c) {
+    count[c] = (c == 0 ? 0 : count[c - 1]) + partial[0][c] + partial[1][c] + partial[2][c] + partial[3][c];
+  }
+  const size_t scratchSize = m + kBwtLanes * kBwtChunk;
+  plat::LargeTable table = plat::AllocateLargeTable(m * sizeof(uint32_t) + scratchSize);
   if (!table) {
     out.Reset();
     return StageResult::NoMemory;
   }
-  // Two walks at once, so that their cache misses overlap: forwards from the first byte through the transform vector
-  // T (the row of the next byte), backwards from the last byte through its inverse (the row of the previous byte).
-  // Each entry keeps the byte it yields in its top 8 bits (indexes fit 23 bits): one memory access per byte.
-  // t[i] = T[i] | L[T[i]] << 24 and u[j] = k | L[j] << 24 where T[k] = j.
+  // t[k] = T[k] | mark | L[T[k]] << 24: the next row of the walk, whether it is marked, and the byte it yields. One
+  // memory access per byte.
   uint32_t* t = static_cast<uint32_t*>(table.get());
-  uint32_t* u = t + m;
+  uint8_t* scratch = reinterpret_cast<uint8_t*>(t + m);
   for (size_t j = m; j-- > 0;) {
-    const uint32_t k = --count[in[j]];
-    const uint32_t withByte = uint32_t{in[j]} << 24;
-    t[k] = static_cast<uint32_t>(j) | withByte;
-    u[j] = k | withByte;
+    const uint32_t marked = (j % kBwtStride == 0 || j == p) ? kBwtMark : 0;
+    t[--count[in[j]]] = static_cast<uint32_t>(j) | marked | (uint32_t{in[j]} << 24);
   }
+  std::vector<BwtSegment> segments;
+  const uint32_t strideRows = static_cast<uint32_t>((m + kBwtStride - 1) / kBwtStride);
+  const uint32_t primary = p % kBwtStride == 0 ? p / kBwtStride : strideRows;
+  const uint32_t marks = p % kBwtStride == 0 ? strideRows : strideRows + 1;
+  segments.reserve(marks + m / kBwtChunk + kBwtLanes + 1);
+  for (uint32_t s = 0; s < strideRows; ++s) segments.push_back({s * kBwtStride, 0, 0, 0});
+  if (marks > strideRows) segments.push_back({p, 0, 0, 0});
+  auto segmentAt = [&](uint32_t row) { return row % kBwtStride == 0 ? row / kBwtStride : primary; };
+
+  // Each row lies on one walk at most, so the lanes write at most m bytes and whole chunks never run past the
+  // scratch space.
+  struct Lane {
+    uint32_t row, segment;
+    uint8_t *begin, *at, *end;
+  };
+  std::array<Lane, kBwtLanes> lanes;
+  size_t handedOut = 0;
+  uint32_t started = 0;
+  int active = 0;
+  auto startSegment = [&](Lane& lane, uint32_t s) {
+    lane.row = segments[s].start;
+    lane.segment = s;
+    lane.begin = lane.at;
+  };
+  auto newChunk = [&](Lane& lane) {
+    lane.at = scratch + handedOut;
+    lane.end = scratch + std::min(handedOut + kBwtChunk, scratchSize);
+    handedOut = std::min(handedOut + kBwtChunk, scratchSize);
+  };
+  for (; active < kBwtLanes && started < marks; ++active) {
+    newChunk(lanes[active]);
+    startSegment(lanes[active], started++);
+  }
+  while (active > 0) {
+    for (int l = 0; l < active; ++l) {
+      Lane& lane = lanes[l];
+      const uint32_t x = t[lane.row];
+      *lane.at++ = static_cast<uint8_t>(x >> 24);
+      lane.row = x & kBwtRowMask;
+      if ((x & kBwtMark) == 0 && lane.at != lane.end) continue;
+      BwtSegment& done = segments[lane.segment];
+      done.offset = static_cast<uint32_t>(lane.begin - scratch);
+      done.length = static_cast<uint32_t>(lane.at - lane.begin);
+      if (lane.at == lane.end) newChunk(lane);
+      if ((x & kBwtMark) == 0) {
+        // The chunk is full halfway through a segment: the rest of the walk becomes a segment of its own.
+        done.next = static_cast<uint32_t>(segments.size());
+        segments.push_back({lane.row, 0, 0, 0});
+        startSegment(lane, done.next);
+      } else {
+        done.next = segmentAt(lane.row);
+        if (started < marks) {
+          startSegment(lane, started++);
+        } else {
+          lane = lanes[--active];
+          --l;
+        }
+      }
+    }
+  }
+
+  // The segments linked from the primary row give the rows of its cycle, c of them: B[i] = L[T^(i+1)[p]]. A valid
+  // payload has a single cycle (c = m), or m / c repeats of one (a periodic input). Damaged payloads may have a
+  // shorter cycle that does not divide m; for them the output is what a walk forwards from the start and one
+  // backwards from the end yield, each going round the cycle.
   uint8_t* dst = out.data();
-  const size_t half = m / 2;
-  uint32_t forward = t[p], backward = u[p];
-  for (size_t j = 0; j < half; ++j) {
-    dst[j] = static_cast<uint8_t>(forward >> 24);
-    dst[m - 1 - j] = static_cast<uint8_t>(backward >> 24);
-    forward = t[forward & 0xFFFFFF];
-    backward = u[backward & 0xFFFFFF];
+  std::vector<uint8_t> cycle;
+  size_t c = 0;
+  uint32_t s = primary;
+  for (size_t links = 0; links < segments.size(); ++links) {
+    const BwtSegment& seg = segments[s];
+    if (c + seg.length > m) break;
+    std::memcpy(dst + c, scratch + seg.offset, seg.length);
+    c += seg.length;
+    s = seg.next;
+    if (s == primary) break;
   }
-  if (m % 2 != 0) dst[half] = static_cast<uint8_t>(forward >> 24);
+  if (c == m || c == 0) return StageResult::Ok;
+  cycle.assign(dst, dst + c);
+  const size_t half = m / 2;
+  for (size_t x = 0; x < m - half; ++x) dst[x] = cycle[x % c];
+  for (size_t x = m - half; x < m; ++x) dst[x] = cycle[c - 1 - (m - 1 - x) % c];
   return StageResult::Ok;
 }
 

@@ -328,6 +328,133 @@ TEST(PackStages, DamagedStreamsStayInsideTheirBuffers) {
   for (const auto& c : cases) EXPECT_EQ(Decode(c.decode, c.in), c.out) << c.what;
 }
 
+// The inverse block sort as one walk forwards from the start and one backwards from the end, straight from the
+// transform vector: what the decoder yields for every payload, damaged ones included (whose cycle through the primary
+// row may be short and need not divide the length).
+Bytes TwoEndedInverseBwt(const Bytes& in) {
+  const size_t m = in.size() - 4;
+  const uint32_t p = (uint32_t{in[m]} << 24) | (uint32_t{in[m + 1]} << 16) | (uint32_t{in[m + 2]} << 8) | in[m + 3];
+  Bytes out(m);
+  if (p >= m) return out;
+  std::vector<uint32_t> count(256), t(m), u(m);
+  for (size_t j = 0; j < m; ++j) ++count[in[j]];
+  for (int c = 1; c < 256; ++c) count[c] += count[c - 1];
+  for (size_t j = m; j-- > 0;) {
+    const uint32_t k = --count[in[j]];
+    t[k] = static_cast<uint32_t>(j);
+    u[j] = k;
+  }
+  uint32_t forward = t[p], backward = p;
+  for (size_t j = 0; j < m - m / 2; ++j, forward = t[forward]) out[j] = in[forward];
+  for (size_t j = 0; j < m / 2; ++j, backward = u[backward]) out[m - 1 - j] = in[backward];
+  return out;
+}
+
+Bytes WithPrimary(Bytes payload, uint32_t p) {
+  for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(static_cast<uint8_t>(p >> shift));
+  return payload;
+}
+
+TEST(PackStages, InverseBwtWalksInPiecesAsOneWalk) {
+  // The decoder walks from every 256th row and from the primary row at once and links the pieces: lengths and
+  // primary rows around those marks and the 16 KiB pieces of scratch space, periodic payloads (several cycles, one
+  // walked), damaged ones (cycles that do not divide the length), and the largest block.
+  struct Case {
+    const char* what;
+    Bytes in;
+  };
+  std::vector<Case> cases;
+  for (size_t n : {1, 2, 255, 256, 257, 513, 16384, 16385, 70000}) {
+    cases.push_back({"random text", EncodeBwt(RandomBytes(n, static_cast<uint32_t>(n)))});
+    cases.push_back({"script", EncodeBwt(ScriptLike(n, 3))});
+  }
+  cases.push_back({"picture", EncodeBwt(PictureLike(300000, 4))});
+  cases.push_back({"all zeros", EncodeBwt(Bytes(5000, 0))});
+  Bytes periodic;
+  for (int i = 0; i < 3000; ++i) periodic.push_back(static_cast<uint8_t>("abcab"[i % 5]));
+  cases.push_back({"period 5", EncodeBwt(periodic)});
+  for (uint32_t p : {0u, 1u, 255u, 256u, 512u, 4999u}) {
+    cases.push_back({"damaged, random", WithPrimary(RandomBytes(5000, p + 7), p)});
+    cases.push_back({"damaged, few values", WithPrimary(Bytes(5000, 'a'), p)});
+  }
+  Bytes twoValues(6000);
+  for (size_t i = 0; i < twoValues.size(); ++i) twoValues[i] = i % 7 < 3 ? 'x' : 'y';
+  cases.push_back({"damaged, two values", WithPrimary(twoValues, 300)});
+  cases.push_back({"largest block, damaged", WithPrimary(RandomBytes(kMaxBwtPayload, 5), kMaxBwtPayload - 1)});
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(DecodeInverseBwt, c.in), TwoEndedInverseBwt(c.in)) << c.what << ", " << c.in.size() << " bytes";
+  }
+}
+
+// LZSS straight from its ring of 4,096 bytes, one byte at a time.
+Bytes RingLzss(const Bytes& in) {
+  const uint32_t n = (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
+  Bytes out(n), ring(4096);
+  uint32_t o = 0, r = 0xFEE;
+  size_t p = 4;
+  unsigned flags = 0, left = 0;
+  auto emit = [&](uint8_t b) {
+    out[o++] = b;
+    ring[r] = b;
+    r = (r + 1) & 0xFFF;
+  };
+  while (o < n) {
+    if (left == 0) {
+      if (p >= in.size()) break;
+      flags = in[p++];
+      left = 8;
+    }
+    const bool literal = flags & 1;
+    flags >>= 1;
+    --left;
+    if (literal) {
+      if (p >= in.size()) break;
+      emit(in[p++]);
+    } else {
+      if (p + 1 >= in.size()) break;
+      const uint32_t offset = in[p] | ((in[p + 1] & 0xF0u) << 4), length = (in[p + 1] & 0x0Fu) + 3;
+      p += 2;
+      for (uint32_t k = 0; k < length && o < n; ++k) emit(ring[(offset + k) & 0xFFF]);
+    }
+  }
+  return out;
+}
+
+TEST(PackStages, LzssCopiesAsTheRingDoes) {
+  // Pairs copied in one piece and byte by byte: sources right behind the write position (overlapping), 17 and 18
+  // bytes back, before the first output byte (the ring's zeros), far back, and copies cut by the end of the output.
+  std::vector<Bytes> cases;
+  for (uint32_t back : {1u, 2u, 17u, 18u, 19u, 40u, 4095u, 4096u}) {
+    Bytes in = {0, 0, 0, 0, 0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    for (int item = 0; item < 40; ++item) {
+      in.push_back(0x00);  // eight pairs
+      for (int k = 0; k < 8; ++k) {
+        // The ring position after the 8 literals and the earlier pairs of 18 bytes, minus the distance.
+        const uint32_t at = (0xFEE + 8 + 18 * (8 * item + k) - back) & 0xFFF;
+        in.push_back(static_cast<uint8_t>(at));
+        in.push_back(static_cast<uint8_t>(((at >> 4) & 0xF0) | 15));
+      }
+    }
+    for (uint32_t n : {8u + 18 * 320, 8u + 18 * 320 - 5, 30u}) {
+      in[0] = static_cast<uint8_t>(n >> 24), in[1] = static_cast<uint8_t>(n >> 16);
+      in[2] = static_cast<uint8_t>(n >> 8), in[3] = static_cast<uint8_t>(n);
+      cases.push_back(in);
+    }
+  }
+  for (uint32_t seed = 0; seed < 40; ++seed) {
+    Bytes in = RandomBytes(2000, seed);
+    const uint32_t n = 1000 + seed * 300;
+    in[0] = 0, in[1] = 0, in[2] = static_cast<uint8_t>(n >> 8), in[3] = static_cast<uint8_t>(n);
+    cases.push_back(in);
+  }
+  for (const auto& in : cases) {
+    Bytes a = Decode(DecodeLzss, in), b = RingLzss(in);
+    size_t d = 0;
+    while (d < a.size() && a[d] == b[d]) ++d;
+    EXPECT_EQ(a, b) << in.size() << " bytes, first difference " << d;
+  }
+}
+
 TEST(PackStages, RandomBytesNeverEscape) {
   const Decoder decoders[] = {DecodeLzss, DecodeRangeCode, DecodeRecencyCode, DecodeInverseBwt};
   std::mt19937 rng(11);
