@@ -461,6 +461,14 @@ StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out) {
   return StageResult::Ok;
 }
 
+StageResult DecodeRangeCodePortable(std::span<const uint8_t> in, ByteBlock& out) {
+  uint32_t n = 0;
+  if (StageResult r = StartOutput(in, kRangeLimit, out, n); r != StageResult::Ok) return r;
+  std::span<const uint8_t> src = in.subspan(4);
+  if (src.size() >= 4) DecodeRangeSymbols<RangeModel>(src, out.data(), n);
+  return StageResult::Ok;
+}
+
 StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out) {
   uint32_t n = 0;
   if (StageResult r = StartOutput(in, kLzssLimit, out, n); r != StageResult::Ok) return r;

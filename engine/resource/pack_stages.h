@@ -62,6 +62,8 @@ enum class StageResult { Ok, Damaged, NoMemory };
 void Descramble(std::span<uint8_t> data);
 StageResult DecodeRecencyCode(std::span<const uint8_t> in, ByteBlock& out);
 StageResult DecodeRangeCode(std::span<const uint8_t> in, ByteBlock& out);
+// The range decoder without wide vectors, which DecodeRangeCode uses on processors that lack them.
+StageResult DecodeRangeCodePortable(std::span<const uint8_t> in, ByteBlock& out);
 StageResult DecodeLzss(std::span<const uint8_t> in, ByteBlock& out);
 StageResult DecodeInverseBwt(std::span<const uint8_t> in, ByteBlock& out);
 

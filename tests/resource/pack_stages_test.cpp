@@ -247,7 +247,29 @@ const Coder kHeaderCoders[] = {
     {"lzss", EncodeLzss, DecodeLzss, 9, 0},
     {"range", EncodeRangeCode, DecodeRangeCode, 8192, 8192},
     {"recency", EncodeRecencyCode, DecodeRecencyCode, 4, 0},
+    {"range (portable)", EncodeRangeCode, DecodeRangeCodePortable, 8192, 8192},
 };
+
+// The decoder for processors without wide vectors gives the same bytes as the one this processor runs, on whole
+// streams through many rescales, on streams cut short and on noise.
+TEST(PackStages, PortableRangeDecoderAgreesWithTheWideOne) {
+  Bytes skewed(300000, 'a');
+  for (size_t i = 0; i < skewed.size(); i += 7) skewed[i] = static_cast<uint8_t>('b' + i % 3);
+  const Bytes inputs[] = {RandomBytes(100000, 11), testsupport::ScriptLikeBytes(200000, 5), skewed, Bytes(300000, 0),
+                          Bytes{}};
+  for (const Bytes& data : inputs) {
+    const Bytes stream = EncodeRangeCode(data);
+    EXPECT_EQ(Decode(DecodeRangeCodePortable, stream), data) << data.size();
+    EXPECT_EQ(Decode(DecodeRangeCode, stream), data) << data.size();
+    const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+    EXPECT_EQ(Decode(DecodeRangeCodePortable, cut), Decode(DecodeRangeCode, cut)) << data.size();
+  }
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    Bytes noise = RandomBytes(4096, seed);
+    noise[0] = noise[1] = 0;  // a length the payload can reach
+    EXPECT_EQ(Decode(DecodeRangeCodePortable, noise), Decode(DecodeRangeCode, noise)) << seed;
+  }
+}
 
 TEST(PackStages, StreamEndingEarly) {
   Bytes data = RandomBytes(20000, 3);
