@@ -53,6 +53,13 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<float>& interleaved, int rat
 // A stored script (assembled, every byte complemented) from the assembler's text form; throws on an error.
 std::vector<uint8_t> Script(std::string_view assemblerText);
 
+// The story's scripts, one assembler text file each under demo/scripts/ ("NAME.txt" for script\NAME), built in.
+struct StoryScriptText {
+  const char* name;
+  std::string_view text;
+};
+const std::vector<StoryScriptText>& StoryScriptTexts();
+
 // Where a file goes: the folders of the resource kinds (each packed into its archive) or the game folder itself.
 enum class Folder { Script, Bmp, Chara, Voice, Bgm, Se, System, Game };
 
@@ -69,16 +76,14 @@ class DemoGame {
 // The areas, one source file each.
 void AddSystemPictures(DemoGame& game);   // system\ (system_pictures.cpp)
 void AddSounds(DemoGame& game);           // bgm\, se\, voice\ (sounds.cpp)
-void AddStoryScripts(DemoGame& game);     // script\ (story_scripts.cpp)
+void AddStoryScripts(DemoGame& game);     // script\: the story, from demo/scripts/ (story_scripts.cpp)
 void AddWindowIcons(DemoGame& game);      // the click-wait mark, the system icons and their sound (window_icons.cpp)
-void AddTitleScreens(DemoGame& game);     // logos, warning, title: pictures, music, start scripts (title_screens.cpp)
+void AddTitleScreens(DemoGame& game);     // logos, warning, title: pictures and music (title_screens.cpp)
 void AddInterfaceSounds(DemoGame& game);  // every interface sound of section 7 (interface_sounds.cpp)
 void AddSetPieces(DemoGame& game);        // the scripted sequences' files, 0206-02-00.s (set_pieces.cpp)
 void AddStoryPictures(DemoGame& game);    // bmp\ masks, event pictures, demo backgrounds (story_pictures.cpp)
 void AddCharacters(DemoGame& game);       // chara\ bodies and face sheets (characters.cpp)
 void AddStorySounds(DemoGame& game);      // music, story effects, demo voices (story_sounds.cpp)
-void AddDayOneScript(DemoGame& game);     // script\0206-01-00.s (story_day_one.cpp)
-void AddShowcaseScript(DemoGame& game);   // script\0207-01-00.s (story_showcase.cpp)
 void AddMovies(DemoGame& game);           // the two movies in the game folder (movies.cpp)
 // The staff roll, the ending script, the script check and its stubs (ending_and_script_check.cpp);
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.

@@ -33,8 +33,6 @@ constexpr AreaFn kAreas[] = {
     AddStoryPictures,
     AddCharacters,
     AddStorySounds,
-    AddDayOneScript,
-    AddShowcaseScript,
     AddSettingsPages,
     AddExtras,
     AddSaveLoadPictures,

@@ -52,30 +52,6 @@ Canvas GridBackground() {
   return c;
 }
 
-constexpr const char* kEnding =
-    R"(# The ending: every scene seen, the staff-roll movie and the staff roll, the ending marked.
-SetFlag scene=1
-SetFlag scene=2
-SetFlag scene=3
-SetFlag scene=4
-SetFlag scene=5
-SetFlag scene=6
-SetFlag scene=7
-SetFlag scene=8
-SetFlag scene=9
-SetFlag scene=10
-SetFlag scene=11
-SetFlag scene=12
-SetFlag scene=13
-SetFlag scene=14
-StopBgm
-SetAppMode mode=46
-SetAppMode mode=27
-SetGlobalFlag flag=0
-SetGlobalFlag flag=2
-EndScript
-)";
-
 // A listed script that the story does not tell: a plain background, one message, the end.
 std::string Stub(const std::string& name, int messageId) {
   return "# Stub of " + name + " for the script check.\nFillPicture picture=1 colour=0x304050\n" +
@@ -90,7 +66,6 @@ void AddEndingAndScriptCheck(DemoGame& game) {
   game.Add(Folder::System, "staff_roll_font.bmp", EncodeBmp32(CreditsStrip()));
   game.Add(Folder::System, "scene_Dug.bmp", EncodeBmp24(GridBackground()));
   if (!Has(game, Folder::Bgm, "ama22.ogg")) game.Add(Folder::Bgm, "ama22.ogg", Tone(392.0, 105.0, 44100, 2, false));
-  if (!Has(game, Folder::Script, "0308-01-00ED.s")) game.Add(Folder::Script, "0308-01-00ED.s", Script(kEnding));
   // Message ids from 50,000 up are the stubs' own: no story script uses them.
   const auto& table = ScriptNameTable();
   for (int i = 1; i <= kScriptNameCount; ++i) {

@@ -133,37 +133,10 @@ void Reduce(const DemoGame& game, const std::string& file, Canvas& into, int x, 
     }
 }
 
+// The event picture each scene script shows first (demo/scripts/), for the scene list's thumbnails.
 constexpr const char* kSceneBackgrounds[16] = {"",         "e003.bmp", "e005.bmp", "e006.bmp", "e007.bmp", "e010.bmp",
                                                "e011.bmp", "e020.bmp", "e021.bmp", "e009.bmp", "e015.bmp", "e016.bmp",
                                                "e026.bmp", "e027.bmp", "e036.bmp", "eh001.bmp"};
-constexpr const char* kSceneTracks[16] = {"",      "ama03", "ama05", "ama07", "ama08", "ama09", "ama10", "ama11",
-                                          "ama13", "ama09", "ama14", "ama15", "ama16", "ama17", "ama18", "ama19"};
-
-void AddScenes(DemoGame& game) {
-  // Scene 1 as the story reaches it after the ann sequence; its LoadScript of the ending only clears the slots in a
-  // replay.
-  game.Add(Folder::Script, SceneScriptTable[1], Script(R"(# Scene 1.
-SetFlag scene=0
-LoadBackground picture=1 name="e003.bmp"
-LoadCharacter slot=2 name="yur100a.bmp"
-ShowCharacter slot=2 face=3 x=400 y=0
-Transition code=41 time=1000
-PlayBgm loop=1 name="ama03"
-SetMessageId id=7001
-Message text="雪の向こうに、あの日の駅が見えた。"
-SetMessageId id=7002
-Message text="「また、ここで会えたね」"
-LoadScript name="0308-01-00ED.s"
-EndScript
-)"));
-  for (int n = 2; n <= 15; ++n) {
-    const std::string text = std::string("# Scene ") + std::to_string(n) + ".\nLoadBackground picture=1 name=\"" +
-                             kSceneBackgrounds[n] + "\"\nTransition code=39 time=500\nPlayBgm loop=1 name=\"" +
-                             kSceneTracks[n] + "\"\nSetMessageId id=" + std::to_string(7000 + 2 * n) +
-                             "\nMessage text=\"（場面" + std::to_string(n) + "）\"\nEndScript\n";
-    game.Add(Folder::Script, SceneScriptTable[n], Script(text));
-  }
-}
 
 }  // namespace
 
@@ -216,8 +189,6 @@ void AddExtras(DemoGame& game) {
   for (int t = 0; t < 23; ++t)
     DrawLabel(names, 367 * (t / 10) + 16, 37 * (t % 10) + 8, std::to_string(t + 1) + ".  " + kTracks[t], 20, 0xFFFFFF);
   game.Add(Folder::System, "music_name_02.bmp", EncodeBmp32(names));
-
-  AddScenes(game);
 }
 
 std::vector<uint8_t> AllSeenSettings() {

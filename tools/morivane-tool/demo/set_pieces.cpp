@@ -134,17 +134,6 @@ void AddPrologue(DemoGame& game) {
   // Played once under the prologue: about 85 s.
 }
 
-void AddScripts(DemoGame& game) {
-  game.Add(Folder::Script, "0206-02-00.s", Script(R"(# The ann sequence, then the first scene.
-SetAppMode mode=42
-FillPicture picture=1 colour=0xFFFFFF
-Transition code=39 time=500
-SetMessageId id=5901
-Message text="白い朝だった。"
-LoadScript name="0220-02-06.s"
-)"));
-}
-
 }  // namespace
 
 void AddSetPieces(DemoGame& game) {
@@ -153,7 +142,6 @@ void AddSetPieces(DemoGame& game) {
   AddCurtains(game);
   AddAnnAndGameOver(game);
   AddPrologue(game);
-  AddScripts(game);
 }
 
 }  // namespace demo

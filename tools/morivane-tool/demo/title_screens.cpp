@@ -101,23 +101,6 @@ void AddTitleScreens(DemoGame& game) {
   Canvas leave = Backdrop(0x000000, 0x282828, "title.bmp", 0xFFFFFF);
   DrawLabel(leave, 300, 280, "MORIVANE", 48, 0xFFFFFF);
   game.Add(Folder::System, "title.bmp", EncodeBmp24(leave));
-
-  // The new game: after the first ending the opening is skipped.
-  game.Add(Folder::Script, "start.s", Script(R"(SetScriptTag tag=1
-Reserved48
-Reserved49
-Reserved50
-Reserved66 value=0
-JumpIfGlobalFlag flag=0 target=day
-LoadScript name="opning.s"
-day:
-LoadScript name="0206-01-00.s"
-)"));
-  // The opening: the movie, the prologue, then the first day.
-  game.Add(Folder::Script, "opning.s", Script(R"(SetAppMode mode=24
-SetAppMode mode=26
-LoadScript name="0206-01-00.s"
-)"));
 }
 
 }  // namespace demo
