@@ -116,6 +116,9 @@ class BitWriter {
 
 constexpr int kEndSymbol = 256;
 
+// The format's rescale of one frequency: (f OR 2) >> 1, so 4 -> 3, 2 and 3 -> 1; every model uses this one rule.
+constexpr uint32_t HalvedFrequency(uint32_t f) { return (f | 2) >> 1; }
+
 // The adaptive order-0 model: freq[0..256] all 1 at the start, cum[k] = freq[0] + ... + freq[k - 1], each coded
 // symbol adds 1 to its frequency, and when the total reaches 0x10000 every freq[i] := (freq[i] OR 2) >> 1. The total
 // stays below 0x10000 between symbols, so every cum fits 16 bits. The byte symbols sit in 32 blocks of 8: end_[b] is
@@ -217,19 +220,19 @@ class RangeModel {
     uint32_t sum = 0, prev = 0;
     for (int b = 0; b < 32; ++b) {
       const uint32_t base = sum;
-      // Frequencies of the block from the old table, halved as the format has it: 4 -> 3, 2 and 3 -> 1.
+      // Frequencies of the block from the old table, halved.
       const uint32_t oldBase = prev;
       uint32_t oldPrev = oldBase;
       for (int j = 0; j < 8; ++j) {
         const uint32_t oldNext = oldBase + local_[8 * b + j];
-        sum += ((oldNext - oldPrev) | 2) >> 1;
+        sum += HalvedFrequency(oldNext - oldPrev);
         oldPrev = oldNext;
         local_[8 * b + j] = static_cast<uint16_t>(sum - base);
       }
       prev = oldPrev;
       end_[b] = static_cast<uint16_t>(sum);
     }
-    SetTotal(sum + (((total_ - prev) | 2) >> 1));
+    SetTotal(sum + HalvedFrequency(total_ - prev));
   }
 
   void SetTotal(uint32_t total) {
@@ -299,11 +302,11 @@ class alignas(64) WideRangeModel {
   void Rescale() {
     uint32_t sum = 0, oldPrev = 0;
     for (int k = 0; k < 256; ++k) {
-      sum += ((upper_[k] - oldPrev) | 2) >> 1;  // 4 -> 3, 2 and 3 -> 1, as the format has it
+      sum += HalvedFrequency(upper_[k] - oldPrev);
       oldPrev = upper_[k];
       upper_[k] = static_cast<uint16_t>(sum);
     }
-    SetTotal(sum + (((total_ - oldPrev) | 2) >> 1));
+    SetTotal(sum + HalvedFrequency(total_ - oldPrev));
   }
   void SetTotal(uint32_t total) {
     total_ = total;

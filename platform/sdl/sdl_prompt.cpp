@@ -13,6 +13,7 @@
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/geometry.h"
 #include "platform/prompt_editor.h"
+#include "platform/shift_jis.h"
 
 namespace plat {
 
@@ -152,19 +153,24 @@ class SdlPrompt : public TextPrompt {
     Fill(px, {b.x + b.w - 1, b.y, 1, b.h}, dark);
   }
 
+  // The character code at i (one byte, or a lead byte with its trail), i moved past it.
+  static uint16_t NextCode(std::string_view s, size_t& i) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    if (IsShiftJisLead(lead) && i + 1 < s.size()) {
+      const auto code = uint16_t(lead << 8 | static_cast<uint8_t>(s[i + 1]));
+      i += 2;
+      return code;
+    }
+    i += 1;
+    return lead;
+  }
+
   // Draws CP932 text with its top at y; returns the pen position after it.
   int DrawText(uint32_t* px, int x, int y, std::string_view s, uint32_t color) {
     if (!fontOk_) return x;
     const int baseline = y + glyphs_->Ascent();
     for (size_t i = 0; i < s.size();) {
-      const auto lead = static_cast<unsigned char>(s[i]);
-      uint16_t code = lead;
-      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < s.size()) {
-        code = uint16_t(lead << 8 | static_cast<unsigned char>(s[i + 1]));
-        i += 2;
-      } else {
-        i += 1;
-      }
+      const uint16_t code = NextCode(s, i);
       GlyphMetrics m;
       if (!glyphs_->Glyph(code, GlyphFormat::Gray8, m, rows_)) continue;
       const uint32_t pitch = (m.blackBoxX + 3) & ~3u;
@@ -191,14 +197,7 @@ class SdlPrompt : public TextPrompt {
     if (!fontOk_) return 0;
     int w = 0;
     for (size_t i = 0; i < s.size();) {
-      const auto lead = static_cast<unsigned char>(s[i]);
-      uint16_t code = lead;
-      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < s.size()) {
-        code = uint16_t(lead << 8 | static_cast<unsigned char>(s[i + 1]));
-        i += 2;
-      } else {
-        i += 1;
-      }
+      const uint16_t code = NextCode(s, i);
       GlyphMetrics m;
       if (glyphs_->Glyph(code, GlyphFormat::Gray8, m, rows_)) w += m.cellIncX;
     }
