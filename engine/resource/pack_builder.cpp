@@ -25,14 +25,14 @@ struct Trial {
 
 // Runs every compression set that can shrink bytes on `in` and hands each result to `seen`. Work is shared along the
 // format's order: one BWT, one LZSS per branch, and the range and recency codes on top. A lone BWT only adds its index,
-// so it is never tried.
-void TrySets(std::span<const uint8_t> in, bool withBwt,
+// so it is never tried. On a sample, where only the ranking counts, the LZSS parse for the range coder makes one pass.
+void TrySets(std::span<const uint8_t> in, bool withBwt, bool sample,
              const std::function<void(uint32_t, std::vector<uint8_t>&&)>& seen) {
   auto branch = [&](uint32_t base, std::span<const uint8_t> pre) {
     seen(base | kRange, EncodeRangeCode(pre));
     seen(base | kRecency, EncodeRecencyCode(pre));
     std::vector<uint8_t> lz = EncodeLzss(pre);
-    seen(base | kLzss | kRange, EncodeRangeCode(lz));
+    seen(base | kLzss | kRange, EncodeLzssRange(pre, lz, sample ? 1 : 2));
     seen(base | kLzss | kRecency, EncodeRecencyCode(lz));
     seen(base | kLzss, std::move(lz));
   };
@@ -76,13 +76,13 @@ PackedBytes Choose(std::span<const uint8_t> in) {
     }
   };
   if (in.size() <= kSampleAbove) {
-    TrySets(in, bwtFits, consider);
+    TrySets(in, bwtFits, false, consider);
   } else {
     // The ranking on a sample is a good guide to the ranking on the whole: the two best sets (the second only when
     // it came within 1%) run on the whole entry.
     const std::vector<uint8_t> sample = SampleOf(in);
     std::vector<Trial> trials;
-    TrySets(sample, bwtFits, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+    TrySets(sample, bwtFits, true, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
       trials.push_back({flags, bytes.size()});
     });
     std::sort(trials.begin(), trials.end(),

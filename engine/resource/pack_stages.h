@@ -80,6 +80,11 @@ void Scramble(std::span<uint8_t> data);
 std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in);
 std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in);
 std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in);
-std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in);  // in.size() must be at most kMaxBwtPayload
+std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in);
+// LZSS and then the range code, with the LZSS parse chosen for the range coder's model in `passes` rounds, each from
+// the byte costs of the one before (never larger than the greedy parse range coded). `greedyLzss`, when given, is
+// EncodeLzss(in), saving its second making.
+std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss = {},
+                                     int passes = 2);  // in.size() must be at most kMaxBwtPayload
 // Applies the stages of `flags` in the builder's order (the reverse of UndoPackStages).
 std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in);

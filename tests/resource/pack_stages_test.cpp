@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_samples.h"
 #include "support/script_like_bytes.h"
 
 namespace {
@@ -190,6 +191,52 @@ TEST(PackStages, RoundTripsAboveOneMegabyte) {
   EXPECT_EQ(Undo(0x10203, ApplyPackStages(0x10203, random)), random);
   Bytes text = ScriptLike(1'300'000, 9);
   EXPECT_EQ(Undo(0x301, ApplyPackStages(0x301, text)), text);
+}
+
+// The LZSS parse made for the range coder: what the two decoders make of it is the input, it is never larger than the
+// greedy parse range coded, and on data with repeats it is clearly smaller. Sources come from the ring's first zeros,
+// from exactly 4,096 bytes back (a random block repeated: no nearer source exists) and across the parse's segments.
+TEST(PackStages, LzssParseForTheRangeCoderRoundTripsAndBeatsTheGreedyOne) {
+  auto zeros = [](size_t n, uint32_t) { return Bytes(n, 0); };
+  auto period4096 = [](size_t n, uint32_t seed) {
+    Bytes block = RandomBytes(4096, seed), out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = block[i % 4096];
+    return out;
+  };
+  auto flatPicture = [](size_t, uint32_t seed) { return testsupport::FlatBmp(300, 200, seed); };
+  auto sortedText = [](size_t n, uint32_t seed) {
+    Bytes bwt = EncodeBwt(testsupport::TextLike(n, seed));
+    return bwt;
+  };
+  struct Case {
+    const char* kind;
+    Bytes (*make)(size_t, uint32_t);
+    size_t size;
+    double mostOfGreedy;  // the largest share of the greedy parse's size that passes
+  };
+  const Case kCases[] = {
+      {"empty", zeros, 0, 1.0},
+      {"one zero", zeros, 1, 1.0},
+      {"three zeros", zeros, 3, 1.0},
+      {"zeros", zeros, 10000, 1.0},
+      {"random", RandomBytes, 30000, 1.0},
+      {"random block again and again", period4096, 40000, 0.8},
+      {"drawn picture", flatPicture, 0, 0.8},
+      {"sorted text", sortedText, 120000, 0.95},
+      {"script", ScriptLike, 70001, 1.0},
+      {"picture past a segment", PictureLike, (size_t{1} << 20) + 4099, 0.95},
+  };
+  for (const Case& c : kCases) {
+    const Bytes data = c.make(c.size, 11);
+    const Bytes greedy = EncodeLzss(data);
+    const Bytes coded = EncodeLzssRange(data, greedy);
+    EXPECT_EQ(coded, EncodeLzssRange(data)) << c.kind << ": the greedy parse handed in is the one it makes";
+    const Bytes lzss = Decode(DecodeRangeCode, coded);
+    EXPECT_EQ(Decode(DecodeLzss, lzss), data) << c.kind;
+    const size_t greedySize = EncodeRangeCode(greedy).size();
+    EXPECT_LE(coded.size(), greedySize) << c.kind;
+    EXPECT_LE(static_cast<double>(coded.size()), c.mostOfGreedy * static_cast<double>(greedySize)) << c.kind;
+  }
 }
 
 // The transform against a plain sort of every rotation, on inputs whose rotations repeat (periodic, flat runs, a

@@ -1,0 +1,241 @@
+// The LZSS parse for entries whose LZSS bytes are range coded next.
+//
+// The range coder puts flag bytes, literals and both bytes of every pair through one adaptive order-0 model, so what
+// a pair costs is what its two bytes cost in that model, and the same match can be taken from any ring offset that
+// holds it: the cheapest is an offset whose bytes the model already expects. The parse is a shortest path over the
+// entry's positions with byte costs taken from the previous parse (first the greedy one, then its own), and the
+// smallest of the three range codes is kept, so it is never worse than the greedy parse.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/resource/pack_stages.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+constexpr size_t kRing = 4096;
+constexpr int kMinLength = 3, kMaxLength = 18;
+constexpr uint32_t kUnitsPerBit = 256;
+// Candidates per position: the most recent sources of the same three bytes, and the offsets the model likes best.
+constexpr int kChain = 64, kProbes = 64;
+// Flat runs match at full length from many offsets: after a position with this many, the next few positions start
+// no pair of their own (they are nearly always inside one).
+constexpr int kFlatSources = 24;
+constexpr size_t kFlatSkip = 16;
+constexpr size_t kSegment = size_t{1} << 20;
+// Positions are kept in 32 bits; larger entries keep the greedy parse.
+constexpr size_t kMostForCostParse = size_t{1} << 30;
+
+using ByteCosts = std::array<uint32_t, 256>;
+
+// The cost of each byte value in the model that coded `lz` (after its 4-byte header): its share of all bytes.
+ByteCosts CostsOf(std::span<const uint8_t> lz) {
+  std::array<uint64_t, 256> count{};
+  for (size_t k = 4; k < lz.size(); ++k) ++count[lz[k]];
+  const double total = static_cast<double>(lz.size() - std::min<size_t>(lz.size(), 4)) + 128.0;
+  ByteCosts cost;
+  for (int b = 0; b < 256; ++b) {
+    cost[b] =
+        static_cast<uint32_t>(std::lround(-std::log2((static_cast<double>(count[b]) + 0.5) / total) * kUnitsPerBit));
+  }
+  return cost;
+}
+
+// Writes LZSS items: flag bytes, each for the next eight items (a set bit for a literal), literals and pairs.
+class LzssWriter {
+ public:
+  explicit LzssWriter(size_t n) {
+    out_.reserve(4 + n + n / 8 + 1);
+    out_.resize(4);
+    plat::WriteBe32(out_.data(), static_cast<uint32_t>(n));
+  }
+  void Literal(uint8_t b) {
+    Flag(true);
+    out_.push_back(b);
+  }
+  void Pair(uint32_t offset, int length) {
+    Flag(false);
+    out_.push_back(static_cast<uint8_t>(offset & 0xFF));
+    out_.push_back(static_cast<uint8_t>(((offset >> 4) & 0xF0) | static_cast<uint32_t>(length - kMinLength)));
+  }
+  std::vector<uint8_t> Take() { return std::move(out_); }
+
+ private:
+  void Flag(bool literal) {
+    if (flagBit_ == 8) {
+      flagAt_ = out_.size();
+      out_.push_back(0);
+      flagBit_ = 0;
+    }
+    if (literal) out_[flagAt_] |= static_cast<uint8_t>(1u << flagBit_);
+    ++flagBit_;
+  }
+  std::vector<uint8_t> out_;
+  size_t flagAt_ = 0;
+  int flagBit_ = 8;
+};
+
+// A step of the parse: a literal (length 1, the byte) or a pair (length 3-18, the ring offset).
+struct Step {
+  uint16_t value = 0;
+  uint8_t length = 0;
+};
+
+std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& cost) {
+  const size_t n = in.size();
+  // The ring's first content is zeros: the input behind 4,096 zeros, and padding for 8-byte reads past its end.
+  std::vector<uint8_t> buf(kRing + n + 24, 0);
+  if (n > 0) std::memcpy(buf.data() + kRing, in.data(), n);
+
+  // A pair's second byte: the offset's top four bits over the length.
+  uint32_t highCost[16][kMaxLength + 1];
+  uint32_t cheapestHigh[16];
+  for (int top = 0; top < 16; ++top) {
+    cheapestHigh[top] = std::numeric_limits<uint32_t>::max();
+    for (int len = kMinLength; len <= kMaxLength; ++len) {
+      highCost[top][len] = cost[(top << 4) | (len - kMinLength)];
+      cheapestHigh[top] = std::min(cheapestHigh[top], highCost[top][len]);
+    }
+  }
+  std::array<uint16_t, kRing> probeOrder;
+  for (size_t off = 0; off < kRing; ++off) probeOrder[off] = static_cast<uint16_t>(off);
+  auto offsetCost = [&](uint32_t off) { return cost[off & 0xFF] + cheapestHigh[off >> 8]; };
+  std::stable_sort(probeOrder.begin(), probeOrder.end(),
+                   [&](uint16_t a, uint16_t b) { return offsetCost(a) < offsetCost(b); });
+
+  constexpr int kHashBits = 15;
+  std::vector<int32_t> head(size_t{1} << kHashBits, -1);
+  std::array<int32_t, kRing> previous;
+  previous.fill(-1);
+  auto key = [&](size_t q) { return (plat::ReadLe32(&buf[q]) & 0xFFFFFF) * 2654435761u >> (32 - kHashBits); };
+  auto insert = [&](size_t q) {
+    const uint32_t k = key(q);
+    previous[q & (kRing - 1)] = head[k];
+    head[k] = static_cast<int32_t>(q);
+  };
+  for (size_t q = 0; q < kRing; ++q) insert(q);
+
+  // A flag byte spread over its eight steps.
+  const uint32_t flagCost = kUnitsPerBit;
+  LzssWriter writer(n);
+  constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
+  std::vector<uint64_t> price;
+  std::vector<Step> how;
+  std::vector<Step> steps;
+
+  // Sources are kept as keys: cost << 12 | ring offset, so that the smallest key is the cheapest source (the lower
+  // offset on a tie) and a sum with a high byte's cost shifted alike is a whole pair's key. A byte's cost is below
+  // 2^14 units (its share of at most 2^32 bytes), so pair keys stay below 2^27.
+  // lowKey[m][top]: the cheapest low byte among the sources that match exactly m bytes and whose offset has these top
+  // bits; kNone where there was none (every entry is kNone again between positions).
+  constexpr uint32_t kNone = 1u << 30;
+  uint32_t lowKey[kMaxLength + 1][16];
+  for (auto& row : lowKey) std::fill(std::begin(row), std::end(row), kNone);
+  uint32_t highKey[kMaxLength + 1][16];
+  for (int len = kMinLength; len <= kMaxLength; ++len) {
+    for (int top = 0; top < 16; ++top) highKey[len][top] = highCost[top][len] << 12;
+  }
+  size_t quietUntil = 0;
+  // The shortest path is found a segment at a time (no pair crosses a segment's end), so that its tables stay small
+  // whatever the entry's size.
+  for (size_t start = 0; start < n; start += kSegment) {
+    const size_t end = std::min(n, start + kSegment);
+    price.assign(end - start + 1, kUnreached);
+    how.assign(end - start + 1, Step{});
+    price[0] = 0;
+    for (size_t i = start; i < end; ++i) {
+      const size_t p = kRing + i;
+      const uint64_t base = price[i - start];
+      if (const uint64_t c = base + cost[in[i]] + flagCost; c < price[i - start + 1]) {
+        price[i - start + 1] = c;
+        how[i - start + 1] = {in[i], 1};
+      }
+      if (i + kMinLength <= end && i >= quietUntil) {
+        const int maxLength = static_cast<int>(std::min<size_t>(kMaxLength, end - i));
+        const uint32_t write = static_cast<uint32_t>((0xFEE + i) & 0xFFF);
+        const uint64_t want0 = plat::ReadLe64(&buf[p]), want1 = plat::ReadLe64(&buf[p + 8]),
+                       want2 = plat::ReadLe64(&buf[p + 16]);
+        // How far the source at q repeats the input at p (a source may run into the bytes it produces).
+        auto lengthFrom = [&](size_t q) {
+          int m;
+          if (uint64_t x = plat::ReadLe64(&buf[q]) ^ want0) {
+            m = __builtin_ctzll(x) >> 3;
+          } else if ((x = plat::ReadLe64(&buf[q + 8]) ^ want1) != 0) {
+            m = 8 + (__builtin_ctzll(x) >> 3);
+          } else {
+            x = plat::ReadLe64(&buf[q + 16]) ^ want2;
+            m = x != 0 ? 16 + (__builtin_ctzll(x) >> 3) : kMaxLength;
+          }
+          return std::min(m, maxLength);
+        };
+        int longest = 0, full = 0;
+        // Sources shorter than a pair land in rows 0-2, which nothing reads.
+        auto add = [&](uint32_t off, int m) {
+          uint32_t& slot = lowKey[m][off >> 8];
+          slot = std::min(slot, cost[off & 0xFF] << 12 | off);
+          longest = std::max(longest, m);
+          full += m == kMaxLength ? 1 : 0;
+        };
+        int chain = 0;
+        int32_t q = head[key(p)];
+        for (; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < kChain;
+             q = previous[static_cast<size_t>(q) & (kRing - 1)], ++chain) {
+          add((write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF, lengthFrom(static_cast<size_t>(q)));
+        }
+        // A chain walked to its end has shown every source: the probes could only find them again.
+        const bool allSeen = q < 0 || p - static_cast<size_t>(q) > kRing;
+        for (int k = 0; k < (allSeen ? 0 : kProbes); ++k) {
+          const uint32_t off = probeOrder[k];
+          const uint32_t back = ((write - off - 1) & 0xFFF) + 1;  // 1-4,096 bytes back
+          add(off, lengthFrom(p - back));
+        }
+        if (full >= kFlatSources) quietUntil = i + kFlatSkip;
+        // A source that matches m bytes also gives every shorter pair: from the longest length down, each top's
+        // cheapest low byte so far, with the high byte of this length.
+        uint32_t low[16];
+        std::fill(std::begin(low), std::end(low), kNone);
+        for (int len = longest; len >= kMinLength; --len) {
+          uint32_t pair = kNone;
+          for (int top = 0; top < 16; ++top) {
+            low[top] = std::min(low[top], lowKey[len][top]);
+            lowKey[len][top] = kNone;
+            pair = std::min(pair, low[top] + highKey[len][top]);
+          }
+          if (pair >= kNone) continue;
+          if (const uint64_t c = base + (pair >> 12) + flagCost; c < price[i - start + len]) {
+            price[i - start + len] = c;
+            how[i - start + len] = {static_cast<uint16_t>(pair & 0xFFF), static_cast<uint8_t>(len)};
+          }
+        }
+      }
+      insert(p);
+    }
+    steps.clear();
+    for (size_t k = end - start; k > 0; k -= how[k].length) steps.push_back(how[k]);
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+      if (step->length == 1) {
+        writer.Literal(static_cast<uint8_t>(step->value));
+      } else {
+        writer.Pair(step->value, step->length);
+      }
+    }
+  }
+  return writer.Take();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss, int passes) {
+  std::vector<uint8_t> lz =
+      greedyLzss.empty() ? EncodeLzss(in) : std::vector<uint8_t>(greedyLzss.begin(), greedyLzss.end());
+  std::vector<uint8_t> best = EncodeRangeCode(lz);
+  for (int pass = 0; pass < passes && in.size() <= kMostForCostParse; ++pass) {
+    lz = ParseByCost(in, CostsOf(lz));
+    std::vector<uint8_t> coded = EncodeRangeCode(lz);
+    if (coded.size() < best.size()) best = std::move(coded);
+  }
+  return best;
+}
