@@ -19,8 +19,6 @@ namespace {
 
 using plat::Rect;
 
-Picture* ScreenPicture() { return PictureTable[PictureSlot::Screen]; }
-
 struct TabLook {
   Rect rect;
   Rect lit;     // selected or hovered
