@@ -19,10 +19,10 @@ namespace {
 constexpr size_t kRing = 4096;
 constexpr int kMinLength = 3, kMaxLength = 18;
 constexpr uint32_t kUnitsPerBit = 256;
-// Sources tried per position: the ring offsets the model likes best, and the most recent sources of the same three
-// bytes. Both stop early once enough sources match at full length (flat runs, where nearly every offset does).
-constexpr int kProbes = 64, kChain = 64;
-constexpr int kEnoughProbed = 16, kEnoughSources = 48;
+// Sources tried per position: the most recent sources of the same three bytes, and the ring offsets the model likes
+// best. Each stops early once enough of its sources match at full length (flat runs, where nearly every offset does).
+constexpr int kChain = 64, kProbes = 64;
+constexpr int kEnoughChained = 32, kEnoughProbed = 16;
 // Flat runs match at full length from many offsets: after a position with this many, the next few positions start
 // no pair of their own (they are nearly always inside one).
 constexpr int kFlatSources = 24;
@@ -181,18 +181,19 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
           longest = std::max(longest, m);
           full += m == kMaxLength ? 1 : 0;
         };
-        // The offsets the model likes best first, until enough of them match whole; then the recent sources of the
-        // same bytes, which find the long matches that the probes miss.
-        for (int k = 0; k < kProbes && full < kEnoughProbed; ++k) {
+        int chain = 0;
+        int32_t q = head[key(p)];
+        for (; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < kChain && full < kEnoughChained;
+             q = previous[static_cast<size_t>(q) & (kRing - 1)], ++chain) {
+          add((write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF, lengthFrom(static_cast<size_t>(q)));
+        }
+        // A chain walked to its end has shown every source: the probes could only find them again.
+        const bool allSeen = q < 0 || p - static_cast<size_t>(q) > kRing;
+        const int chainedFull = full;
+        for (int k = 0; k < kProbes && !allSeen && full - chainedFull < kEnoughProbed; ++k) {
           const uint32_t off = probeOrder[k];
           const uint32_t back = ((write - off - 1) & 0xFFF) + 1;  // 1-4,096 bytes back
           add(off, lengthFrom(p - back));
-        }
-        int chain = 0;
-        for (int32_t q = head[key(p)]; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < kChain;
-             q = previous[static_cast<size_t>(q) & (kRing - 1)], ++chain) {
-          if (full >= kEnoughSources) break;
-          add((write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF, lengthFrom(static_cast<size_t>(q)));
         }
         if (full >= kFlatSources) quietUntil = i + kFlatSkip;
         // A source that matches m bytes also gives every shorter pair: from the longest length down, each top's
