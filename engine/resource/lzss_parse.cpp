@@ -11,13 +11,15 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/resource/lzss_writer.h"
 #include "engine/resource/pack_stages.h"
 #include "platform/byte_order.h"
 
 namespace {
 
-constexpr size_t kRing = 4096;
-constexpr int kMinLength = 3, kMaxLength = 18;
+using lzss::kMaxLength;
+using lzss::kMinLength;
+using lzss::kRing;
 constexpr uint32_t kUnitsPerBit = 256;
 // Sources tried per position: the most recent sources of the same three bytes, and the ring offsets the model likes
 // best. Each stops early once enough of its sources match at full length (flat runs, where nearly every offset does).
@@ -46,40 +48,6 @@ ByteCosts CostsOf(std::span<const uint8_t> lz) {
   return cost;
 }
 
-// Writes LZSS items: flag bytes, each for the next eight items (a set bit for a literal), literals and pairs.
-class LzssWriter {
- public:
-  explicit LzssWriter(size_t n) {
-    out_.reserve(4 + n + n / 8 + 1);
-    out_.resize(4);
-    plat::WriteBe32(out_.data(), static_cast<uint32_t>(n));
-  }
-  void Literal(uint8_t b) {
-    Flag(true);
-    out_.push_back(b);
-  }
-  void Pair(uint32_t offset, int length) {
-    Flag(false);
-    out_.push_back(static_cast<uint8_t>(offset & 0xFF));
-    out_.push_back(static_cast<uint8_t>(((offset >> 4) & 0xF0) | static_cast<uint32_t>(length - kMinLength)));
-  }
-  std::vector<uint8_t> Take() { return std::move(out_); }
-
- private:
-  void Flag(bool literal) {
-    if (flagBit_ == 8) {
-      flagAt_ = out_.size();
-      out_.push_back(0);
-      flagBit_ = 0;
-    }
-    if (literal) out_[flagAt_] |= static_cast<uint8_t>(1u << flagBit_);
-    ++flagBit_;
-  }
-  std::vector<uint8_t> out_;
-  size_t flagAt_ = 0;
-  int flagBit_ = 8;
-};
-
 // A step of the parse: a literal (length 1, the byte) or a pair (length 3-18, the ring offset).
 struct Step {
   uint16_t value = 0;
@@ -92,14 +60,16 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
   std::vector<uint8_t> buf(kRing + n + 24, 0);
   if (n > 0) std::memcpy(buf.data() + kRing, in.data(), n);
 
-  // A pair's second byte: the offset's top four bits over the length.
-  uint32_t highCost[16][kMaxLength + 1];
+  // A pair's second byte: the offset's top four bits over the length. Its cost is kept shifted like a source's key
+  // (below), by length and top bits.
+  uint32_t highKey[kMaxLength + 1][16];
   uint32_t cheapestHigh[16];
   for (int top = 0; top < 16; ++top) {
     cheapestHigh[top] = std::numeric_limits<uint32_t>::max();
     for (int len = kMinLength; len <= kMaxLength; ++len) {
-      highCost[top][len] = cost[(top << 4) | (len - kMinLength)];
-      cheapestHigh[top] = std::min(cheapestHigh[top], highCost[top][len]);
+      const uint32_t c = cost[(top << 4) | (len - kMinLength)];
+      highKey[len][top] = c << 12;
+      cheapestHigh[top] = std::min(cheapestHigh[top], c);
     }
   }
   std::array<uint16_t, kRing> probeOrder;
@@ -122,7 +92,7 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
 
   // A flag byte spread over its eight steps.
   const uint32_t flagCost = kUnitsPerBit;
-  LzssWriter writer(n);
+  lzss::Writer writer(n);
   constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
   std::vector<uint64_t> price;
   std::vector<Step> how;
@@ -136,10 +106,6 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
   constexpr uint32_t kNone = 1u << 30;
   uint32_t lowKey[kMaxLength + 1][16];
   for (auto& row : lowKey) std::fill(std::begin(row), std::end(row), kNone);
-  uint32_t highKey[kMaxLength + 1][16];
-  for (int len = kMinLength; len <= kMaxLength; ++len) {
-    for (int top = 0; top < 16; ++top) highKey[len][top] = highCost[top][len] << 12;
-  }
   size_t quietUntil = 0;
   // The shortest path is found a segment at a time (no pair crosses a segment's end), so that its tables stay small
   // whatever the entry's size.
@@ -232,11 +198,13 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
 }  // namespace
 
 std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss, int passes) {
-  std::vector<uint8_t> lz =
-      greedyLzss.empty() ? EncodeLzss(in) : std::vector<uint8_t>(greedyLzss.begin(), greedyLzss.end());
+  std::vector<uint8_t> parse;
+  if (greedyLzss.empty()) parse = EncodeLzss(in);
+  std::span<const uint8_t> lz = greedyLzss.empty() ? std::span<const uint8_t>(parse) : greedyLzss;
   std::vector<uint8_t> best = EncodeRangeCode(lz);
   for (int pass = 0; pass < passes && in.size() <= kMostForCostParse; ++pass) {
-    lz = ParseByCost(in, CostsOf(lz));
+    parse = ParseByCost(in, CostsOf(lz));
+    lz = parse;
     std::vector<uint8_t> coded = EncodeRangeCode(lz);
     if (coded.size() < best.size()) best = std::move(coded);
   }

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/resource/lzss_writer.h"
 #include "platform/byte_order.h"
 #include "platform/large_table.h"
 #include "platform/suffix_sort.h"
@@ -119,24 +120,50 @@ constexpr int kEndSymbol = 256;
 // The format's rescale of one frequency: (f OR 2) >> 1, so 4 -> 3, 2 and 3 -> 1; every model uses this one rule.
 constexpr uint32_t HalvedFrequency(uint32_t f) { return (f | 2) >> 1; }
 
+// The model's total, kept with its reciprocal, which both layouts of the model below share: each coded symbol adds 1,
+// and at 0x10000 the frequencies are halved and the total made anew from them.
+class RangeTotal {
+ public:
+  uint32_t Total() const { return total_; }
+  // x / Total() by a multiply: the reciprocal ceil(2^64 / total) is exact for every 32-bit x, since its error times
+  // x stays below 2^-32 < 1 / total. It is made when the total changes, away from the decoder's chain of divisions.
+  uint32_t DivideByTotal(uint32_t x) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
+  }
+
+ protected:
+  // Counts one more symbol; true when the total reached 0x10000 and the caller halves the frequencies and sets the
+  // total they give.
+  bool CountSymbol() {
+    if (total_ + 1 >= 0x10000) {
+      ++total_;
+      return true;
+    }
+    SetTotal(total_ + 1);
+    return false;
+  }
+  void SetTotal(uint32_t total) {
+    total_ = total;
+    reciprocal_ = ~uint64_t{0} / total + 1;
+  }
+  uint32_t total_ = 0;
+
+ private:
+  uint64_t reciprocal_ = 0;
+};
+
 // The adaptive order-0 model: freq[0..256] all 1 at the start, cum[k] = freq[0] + ... + freq[k - 1], each coded
 // symbol adds 1 to its frequency, and when the total reaches 0x10000 every freq[i] := (freq[i] OR 2) >> 1. The total
 // stays below 0x10000 between symbols, so every cum fits 16 bits. The byte symbols sit in 32 blocks of 8: end_[b] is
 // cum[8b + 8] and local_[k] is cum[k + 1] - cum[8b] for k in block b. A search compares v with the 32 block ends,
 // then with the 8 values of one block; an update adds 1 inside one block and to a suffix of the block ends. Each is a
 // handful of vector operations without a branch on the data.
-class RangeModel {
+class RangeModel : public RangeTotal {
  public:
   RangeModel() {
     for (int k = 0; k < 256; ++k) local_[k] = static_cast<uint16_t>((k & 7) + 1);
     for (int b = 0; b < 32; ++b) end_[b] = static_cast<uint16_t>(8 * b + 8);
     SetTotal(257);
-  }
-  uint32_t Total() const { return total_; }
-  // x / Total() by a multiply: the reciprocal ceil(2^64 / total) is exact for every 32-bit x, since its error times
-  // x stays below 2^-32 < 1 / total. It is made when the total changes, away from the decoder's chain of divisions.
-  uint32_t DivideByTotal(uint32_t x) const {
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
   }
   uint32_t Cum(int s) const {
     if (s >= 256) return s == 256 ? end_[31] : total_;
@@ -164,12 +191,7 @@ class RangeModel {
       AddFrom(local_.data() + (s & ~7), 1, s & 7);
       AddFrom(end_.data(), 4, s >> 3);
     }
-    if (total_ + 1 >= 0x10000) {
-      ++total_;
-      Rescale();
-    } else {
-      SetTotal(total_ + 1);
-    }
+    if (CountSymbol()) Rescale();
   }
 
  private:
@@ -235,15 +257,8 @@ class RangeModel {
     SetTotal(sum + HalvedFrequency(total_ - prev));
   }
 
-  void SetTotal(uint32_t total) {
-    total_ = total;
-    reciprocal_ = ~uint64_t{0} / total + 1;
-  }
-
   alignas(16) std::array<uint16_t, 256> local_{};
   alignas(16) std::array<uint16_t, 32> end_{};
-  uint32_t total_ = 0;
-  uint64_t reciprocal_ = 0;
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -253,15 +268,11 @@ class RangeModel {
 // The same model for the decoder on processors with 512-bit vectors: upper_[k] = cum[k + 1] for the 256 byte
 // symbols in eight vectors, so that the search is one compare of all of them with v and a count, and an update is
 // eight masked adds, which run beside the next symbol's divisions rather than after them.
-class alignas(64) WideRangeModel {
+class alignas(64) WideRangeModel : public RangeTotal {
  public:
   WideRangeModel() {
     for (int k = 0; k < 256; ++k) upper_[k] = static_cast<uint16_t>(k + 1);
     SetTotal(257);
-  }
-  uint32_t Total() const { return total_; }
-  uint32_t DivideByTotal(uint32_t x) const {
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(x) * reciprocal_) >> 64);
   }
   __attribute__((target("avx512f,avx512bw,popcnt"))) int Find(uint32_t v, uint32_t& cum, uint32_t& freq) const {
     const __m512i key = _mm512_set1_epi16(static_cast<short>(v));
@@ -290,12 +301,7 @@ class alignas(64) WideRangeModel {
         lanes = _mm512_add_epi16(lanes, _mm512_set1_epi16(32));
       }
     }
-    if (total_ + 1 >= 0x10000) {
-      ++total_;
-      Rescale();
-    } else {
-      SetTotal(total_ + 1);
-    }
+    if (CountSymbol()) Rescale();
   }
 
  private:
@@ -308,14 +314,7 @@ class alignas(64) WideRangeModel {
     }
     SetTotal(sum + HalvedFrequency(total_ - oldPrev));
   }
-  void SetTotal(uint32_t total) {
-    total_ = total;
-    reciprocal_ = ~uint64_t{0} / total + 1;
-  }
-
   alignas(64) std::array<uint16_t, 256> upper_{};
-  uint32_t total_ = 0;
-  uint64_t reciprocal_ = 0;
 };
 
 bool HasWideVectors() {
@@ -754,11 +753,10 @@ std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in) {
 }
 
 std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
-  constexpr size_t kWindow = 4096, kMaxLength = 18, kMinLength = 3, kHashSize = 1 << 14, kMaxChain = 256;
+  using lzss::kMaxLength, lzss::kMinLength;
+  constexpr size_t kWindow = lzss::kRing, kHashSize = 1 << 14, kMaxChain = 256;
   const size_t n = in.size();
-  std::vector<uint8_t> out;
-  out.reserve(4 + n + n / 8 + 1);
-  AppendBe32(out, static_cast<uint32_t>(n));
+  lzss::Writer out(n);
   std::vector<int64_t> head(kHashSize, -1);
   std::vector<int64_t> prev(kWindow, -1);
   auto hash = [&](size_t i) { return ((in[i] << 6) ^ (in[i + 1] << 3) ^ in[i + 2] ^ (in[i] >> 3)) & (kHashSize - 1); };
@@ -767,17 +765,6 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
     size_t h = hash(i);
     prev[i & (kWindow - 1)] = head[h];
     head[h] = static_cast<int64_t>(i);
-  };
-  size_t flagPos = 0;
-  int flagBit = 8;
-  auto item = [&](bool literal) {
-    if (flagBit == 8) {
-      flagPos = out.size();
-      out.push_back(0);
-      flagBit = 0;
-    }
-    if (literal) out[flagPos] |= static_cast<uint8_t>(1u << flagBit);
-    ++flagBit;
   };
   size_t i = 0;
   while (i < n) {
@@ -798,20 +785,16 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
       }
     }
     if (bestLength >= kMinLength) {
-      item(false);
-      uint32_t offset = static_cast<uint32_t>((0xFEE + bestPos) & 0xFFF);
-      out.push_back(static_cast<uint8_t>(offset & 0xFF));
-      out.push_back(static_cast<uint8_t>(((offset >> 4) & 0xF0) | (bestLength - kMinLength)));
+      out.Pair(static_cast<uint32_t>((0xFEE + bestPos) & 0xFFF), static_cast<int>(bestLength));
       for (size_t k = 0; k < bestLength; ++k) insert(i + k);
       i += bestLength;
     } else {
-      item(true);
-      out.push_back(in[i]);
+      out.Literal(in[i]);
       insert(i);
       ++i;
     }
   }
-  return out;
+  return out.Take();
 }
 
 namespace {
