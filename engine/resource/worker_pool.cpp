@@ -1,0 +1,98 @@
+#include "engine/resource/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace res {
+
+WorkerPool& WorkerPool::Shared() {
+  static WorkerPool pool(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1));
+  return pool;
+}
+
+WorkerPool::WorkerPool(int threads) {
+  for (int i = 0; i < std::max(1, threads); ++i) {
+    if (auto t = plat::Thread::Start([this] { Work(); })) threads_.push_back(std::move(t));
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) t->Join();
+}
+
+void WorkerPool::Post(std::function<void()> task) {
+  if (threads_.empty()) {
+    task();  // no thread could be started: run it here
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+    if (quit_) return;
+    auto task = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+    --running_;
+    if (running_ == 0 && queue_.empty()) idle_.notify_all();
+  }
+}
+
+void WorkerPool::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
+}
+
+void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body) {
+  pieces = std::min({pieces, count, threads_.size() + 1});
+  if (pieces <= 1) {
+    if (count) body(0, count);
+    return;
+  }
+  // Pieces are claimed from a shared counter, so a busy pool (a picture being decoded ahead) never holds the caller
+  // up: whatever the workers have not started, the caller runs itself.
+  struct Shared {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+  };
+  auto state = std::make_shared<Shared>();
+  const size_t total = pieces;
+  auto run = [state, total, count, &body] {
+    for (;;) {
+      size_t i = state->next.fetch_add(1);
+      if (i >= total) return;
+      body(count * i / total, count * (i + 1) / total);
+      if (state->done.fetch_add(1) + 1 == total) {
+        std::lock_guard lock(state->mutex);
+        state->finished.notify_all();
+      }
+    }
+  };
+  // The helpers hold `body` by reference: the caller waits below until every piece claimed has finished.
+  for (size_t i = 1; i < pieces; ++i) Post(run);
+  run();
+  std::unique_lock lock(state->mutex);
+  state->finished.wait(lock, [&] { return state->done.load() == total; });
+}
+
+}  // namespace res

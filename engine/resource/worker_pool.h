@@ -1,0 +1,50 @@
+// A small pool of worker threads shared by the engine: row-split pixel work and pictures decoded ahead.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/threads.h"
+
+namespace res {
+
+class WorkerPool {
+ public:
+  // The engine's pool: one thread a core less the caller's, at least one.
+  static WorkerPool& Shared();
+
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int Threads() const { return static_cast<int>(threads_.size()); }
+
+  // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
+  void Post(std::function<void()> task);
+
+  // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, the caller taking a
+  // share, and returns when all have run. Pieces run on their own threads only when they are worth one.
+  void ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body);
+
+  // Blocks until no task is queued or running (tests).
+  void WaitIdle();
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  int running_ = 0;
+  bool quit_ = false;
+  std::vector<std::unique_ptr<plat::Thread>> threads_;
+};
+
+}  // namespace res
