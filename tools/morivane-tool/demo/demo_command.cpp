@@ -102,12 +102,17 @@ int RunDemo(const std::vector<std::string>& args) {
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
-    std::vector<PackInput> inputs;
-    for (const auto& [name, bytes] : found->second) inputs.push_back(PackInput{name, bytes, kind.flags});
-    auto archive = BuildPackArchive(inputs, [&](const PackProgress& p) {
-      progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut, StageSetName(p.lastFlags));
-      if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
-    });
+    // The files are packed where the game holds them, and at the quick effort: the demo is made on every build.
+    std::vector<PackSource> inputs;
+    for (const auto& [name, bytes] : found->second) inputs.push_back(PackSource{name, bytes, kind.flags});
+    auto archive = BuildPackArchive(
+        inputs,
+        [&](const PackProgress& p) {
+          progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut,
+                        StageSetName(p.lastFlags));
+          if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
+        },
+        PackEffort::Quick);
     if (!archive) {
       std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
       return 1;
