@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/byte_order.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ uint64_t PackDecodeCost(uint32_t flags, std::span<const uint8_t> coded, uint64_t
   return cost;
 }
 
-size_t DefaultPackWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
+size_t DefaultPackWorkers() { return std::clamp<size_t>(static_cast<size_t>(plat::UsableCores()), 1, 8); }
 
 bool PackInOrder(size_t count, size_t workers, const std::function<std::optional<PackedBytes>(size_t)>& pack,
                  const std::function<bool(size_t, PackedBytes&)>& put) {
@@ -333,6 +334,7 @@ std::optional<std::vector<uint8_t>> BuildPackArchive(std::span<const PackSource>
       inputs.size(), DefaultPackWorkers(),
       [&](size_t i) -> std::optional<PackedBytes> {
         if (first[i] != i) return PackedBytes{};
+        if (inputs[i].packed != nullptr) return *inputs[i].packed;
         return PackEntryBytes(inputs[i].bytes, inputs[i].flags, effort);
       },
       [&](size_t i, PackedBytes& packed) {

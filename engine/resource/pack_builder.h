@@ -100,6 +100,7 @@ struct PackSource {
   std::string_view name;
   std::span<const uint8_t> bytes;
   uint32_t flags = 0;
+  const PackedBytes* packed = nullptr;  // the bytes already packed by the caller with these flags, else packed here
 };
 
 struct PackProgress {
