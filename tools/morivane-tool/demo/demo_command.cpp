@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -140,7 +141,12 @@ class EarlyPacker {
       if (next_ >= jobs_.size()) return;
       Job& job = jobs_[next_++];
       lock.unlock();
-      std::optional<PackedBytes> packed = PackEntryBytes(*job.bytes, job.flags, PackEffort::Quick);
+      std::optional<PackedBytes> packed;
+      try {
+        packed = PackEntryBytes(*job.bytes, job.flags, PackEffort::Quick);
+      } catch (const std::bad_alloc&) {
+        // Left to the archive's own packing, which reports what fails there.
+      }
       lock.lock();
       job.packed = std::move(packed);
     }
