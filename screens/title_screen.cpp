@@ -121,6 +121,7 @@ void TitleScreen::Open() {
   }
 
   const bool ending = EndingVariant();
+  // The same files as PicturesToCome names.
   screens::LoadEntry(kBackground, ending ? "system\\title_bg_ed.bmp" : "system\\title_bg.bmp");
   screens::LoadEntry(kStrip, ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp");
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
@@ -387,4 +388,10 @@ void TitleScreen::Act(plat::Window* window) {
     default:
       break;
   }
+}
+
+std::vector<std::string> TitleScreen::PicturesToCome() {
+  const bool ending = EndingVariant();
+  return {ending ? "system\\title_bg_ed.bmp" : "system\\title_bg.bmp",
+          ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp"};
 }
