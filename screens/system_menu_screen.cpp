@@ -168,13 +168,15 @@ void SystemMenuScreen::Open() {
   screens::LoadEntry(kCorner, "system\\sys_m_p01.bmp");
   screens::LoadEntry(kItemParts, "system\\sys_m_p02.bmp");
   menuPicture->BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
-  // The save and load pages are the menu's longest way on: their pictures are decoded while the menu is up.
+  // The menu's ways on (save, load, settings, backlog): their pictures are decoded while the menu is up.
   std::vector<std::string> pages;
   for (const SlotPageStyle* style : {&SaveScreen::kStyle, &LoadScreen::kStyle}) {
     pages.insert(pages.end(), {style->baseFile, style->panelFile});
   }
   pages.insert(pages.end(), {"system\\save_p.bmp", "system\\sl_day.bmp", "system\\page0-9.bmp", "system\\no0-9.bmp",
-                             "system\\data0-9.bmp"});
+                             "system\\data0-9.bmp", "system\\config_base.bmp", "system\\config_p.bmp",
+                             "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\backlog_base.bmp",
+                             "system\\backlog_p.bmp", "system\\backlog_w.bmp"});
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, pages);
   glowPhase = 0;
   glowStart = 0;
