@@ -39,6 +39,9 @@ uint32_t FirstPixel(Image& image) { return image.pixels != nullptr ? *image.Pixe
 
 class PictureCacheTest : public ::testing::Test {
  public:
+  // Nothing the shared cache still decodes may outlive this test's files.
+  void TearDown() override { PictureCache::Shared().Clear(); }
+
   testsupport::TempTree tree;
   testsupport::ScopedFiles files{tree.Root().string()};
   std::string current = files.files().CurrentDirectory();
