@@ -57,13 +57,13 @@ void App::ReleaseAllScenes() {
 }
 
 namespace {
-// While the story runs, the system menu's pictures wait decoded for the right click that opens it: named once each
-// time the story is entered.
-void PredictMenuPictures(bool storyMode) {
+// While a page of the story waits for the reader, the system menu's pictures wait decoded for the right click that
+// opens it: named once each time such a page comes up.
+void PredictMenuPictures(bool pageUp) {
   static bool named = false;
-  if (storyMode && !named)
+  if (pageUp && !named)
     PictureCache::Shared().Predict(PictureCache::Reader::Screens, SystemMenuScreen::PicturesToCome());
-  named = storyMode;
+  named = pageUp;
 }
 }  // namespace
 
@@ -79,7 +79,7 @@ bool App::RunFrame() {
   if (check != nullptr) {
     // The script check ran in place of the mode's handler.
   } else if (const ModeRow* row = RowOf(modeTable, mode)) {
-    PredictMenuPictures(row->runStory != nullptr);
+    PredictMenuPictures(mode == AppMode::Message);
     Screen* screen = screens[static_cast<uint8_t>(mode)];
     if (row->makeScreen != nullptr && screen != nullptr) {
       screen->Update(window);

@@ -74,6 +74,21 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       case Opcode::Transition:
         name(MaskFile(c[2]));
         break;
+      case Opcode::SetWindowStyle:
+        name(c[2] == 1 ? "system\\window3.bmp" : c[2] == 2 ? "system\\window2.bmp" : "system\\window.bmp");
+        break;
+      case Opcode::Eyecatch:
+        name(c[3] == 1 ? "system\\eye_base_02.bmp" : "system\\eye_base.bmp");
+        name(c[3] == 1 ? "system\\eye_word_02.bmp" : "system\\eye_word.bmp");
+        break;
+      case Opcode::ChapterCurtain:
+        // The curtain's number: the command's chapter byte less one, as a byte, plus one.
+        for (const char* part : {"base", "line", "moji01", "moji02"}) {
+          char file[48];
+          std::snprintf(file, sizeof file, "system\\maku%02d_%s.bmp", uint8_t(c[2] - 1) + 1, part);
+          name(file);
+        }
+        break;
       case Opcode::Jump:
         follow(ScriptCommand::Word(c, 1));
         continue;

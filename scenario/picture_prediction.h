@@ -11,7 +11,8 @@ class ScriptEngine;
 
 inline constexpr int kCommandsAhead = 64;
 
-// The picture files that the commands from `from` on load, nearest first and each once: straight on, both ways of
+// The picture files that the commands from `from` on load (the stage's pictures, transition masks, window skins, the
+// eyecatch's and the chapter curtain's pictures), nearest first and each once: straight on, both ways of
 // every conditional jump, every target of a choice, at most `maxCommands` commands in all. A way ends at EndScript,
 // LoadScript, a command that cannot run, or a target outside the script. `visited` (if given) gets the offsets of the
 // commands read, in the order read.

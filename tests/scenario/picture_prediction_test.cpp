@@ -76,6 +76,11 @@ TEST_F(PicturePrediction, EveryWayAheadIsReadNearestFirst) {
       {"transitions with masks",
        "Transition code=1 time=10\nTransition code=41 time=10\nTransition code=70 time=10\n",
        {"bmp\\mask02.bmp", "bmp\\mask31.bmp"}},
+      {"window styles, the eyecatch and the chapter curtain",
+       "SetWindowStyle style=2\nEyecatch variant=1\nChapterCurtain chapter=3\nEyecatch variant=0\n",
+       {"system\\window2.bmp", "system\\eye_base_02.bmp", "system\\eye_word_02.bmp", "system\\maku03_base.bmp",
+        "system\\maku03_line.bmp", "system\\maku03_moji01.bmp", "system\\maku03_moji02.bmp", "system\\eye_base.bmp",
+        "system\\eye_word.bmp"}},
       {"a picture named twice is named once", Background("same.bmp") + Background("same.bmp"), {"bmp\\same.bmp"}},
       {"at most the bound of commands", seventy, sixtyFour},
   };
