@@ -115,6 +115,8 @@ static_assert(EveryValidOpcodeHasAHandler());
 }  // namespace
 
 bool ScriptEngine::ReadScriptFile(std::string_view name, std::vector<uint8_t>& bytes) {
+  // Script names come from scripts and saved games: one that would leave the script folder is not found.
+  if (!StaysInFolder(name)) return false;
   SetBaseDirectory(ResourceDirectories::GetDirectory(ResourceKind::Script));
   ResourceFile file;
   // Jump targets and the size are 32-bit signed: a larger file cannot be a script.
