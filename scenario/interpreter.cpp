@@ -177,10 +177,11 @@ bool ScriptEngine::Step() {
   }
   const uint8_t opcode = *programCounter;
   if (!IsValidOpcode(opcode)) {
-    // The same box comes up on every frame until the window is closed.
+    // Shown once, then the story stops as for every other script fault: the script cannot move past it.
     char text[64];
     std::snprintf(text, sizeof text, "Not Found ScrNo\n[%8d][0x%06zx]", opcode, offset);
     plat::host().dialogs->Show(text, kErrorCaption, plat::BoxKind::Ok, true);
+    theApp->mode = replayMode ? AppMode::SceneReplay : AppMode::Title;
     return true;
   }
   const auto extent = MeasureCommand(std::span<const uint8_t>(scriptBase, static_cast<size_t>(scriptSize)), offset);
