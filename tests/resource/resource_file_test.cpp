@@ -97,7 +97,6 @@ TEST_F(ResourceFileTest, NamesResolvingOutsideTheGameFolderAreNotFound) {
       outer + "\\above.bmp",
       outer + "\\game\\..\\above.bmp",
       outer + "\\game\\bmp\\..\\..\\game\\bmp\\in.bmp",  // out and back in
-      "..\\..\\game\\bmp\\in.bmp",
       "c:\\etc\\passwd",
   };
   for (const std::string& name : names) {
@@ -108,6 +107,7 @@ TEST_F(ResourceFileTest, NamesResolvingOutsideTheGameFolderAreNotFound) {
   // The same files by names that stay inside.
   EXPECT_EQ(Load(game + "\\bmp\\in.bmp"), "in");
   EXPECT_EQ(Load("sub\\..\\in.bmp"), "in");
+  EXPECT_EQ(Load("..\\..\\game\\bmp\\in.bmp"), "in");  // leading ".." apply to the base: it stays inside
 }
 
 // Identical entries (same bytes, same stages) are stored once and both read back; other stages are stored apart.
