@@ -14,6 +14,7 @@
 #include "engine/runtime/interface_sound.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "scenario/commands/command_support.h"
@@ -130,7 +131,7 @@ std::vector<std::string> PicturesOfSlot(int slot) {
 std::string CheckSaveRecord(const SaveRecord& record) {
   const std::string_view name(record.scriptName, strnlen(record.scriptName, sizeof record.scriptName));
   const int32_t size = ScriptEngine::ScriptFileSize(name);
-  if (size < 0) return "its script cannot be opened";
+  if (size < 0) return "its script \"" + std::string(name) + "\" cannot be opened";
   if (record.resumeOffset < 0 || record.resumeOffset >= size) {
     return "its resume offset " + std::to_string(record.resumeOffset) + " lies outside its script of " +
            std::to_string(size) + " bytes";
@@ -206,6 +207,27 @@ void FinishLoad() {
   commands::CopyStage(PictureTable[PictureSlot::Screen], PictureTable[PictureSlot::BaseFrame]);
   theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   theApp->mode = theSaveRecord.returnMode == SaveRecord::kMessageMode ? AppMode::Message : AppMode::Script;
+}
+
+void ShowRefusedLoad(int slot, std::string_view why) {
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  if (dialogs == nullptr) return;
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "save\\savefile%02d.sav", slot);
+  std::string text = "Slot " + std::to_string(slot) + " (" + leaf + ") cannot be loaded: ";
+  text += why;
+  text += '.';
+  dialogs->Show(text, kRefusedLoadCaption, plat::BoxKind::Ok, true);
+}
+
+bool BeginChosenLoad(int slot, std::string* why) {
+  const AppMode before = theApp != nullptr ? theApp->mode : AppMode{};
+  std::string reason;
+  if (BeginLoad(slot, &reason)) return true;
+  // A script that passed the check and then could not be read has stopped the story with its own box.
+  if (theApp == nullptr || theApp->mode == before) ShowRefusedLoad(slot, reason);
+  Say(why, std::move(reason));
+  return false;
 }
 
 bool LoadFromSlot(int slot, std::string* why) {

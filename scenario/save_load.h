@@ -58,5 +58,12 @@ bool BeginLoad(const SaveRecord& record, std::string* why = nullptr);
 // The second half: the screen shows PictureSlot::BaseFrame, and the story goes on in the message window when the
 // save was made on one of its pages, else in the interpreter.
 void FinishLoad();
+// A load that was refused: one box naming the slot file and the reason (the `why` of BeginLoad).
+inline constexpr const char* kRefusedLoadCaption = "Load";
+void ShowRefusedLoad(int slot, std::string_view why);
+// The Yes of a load panel (the load screen, the quick-load panel): BeginLoad, and ShowRefusedLoad when it refuses,
+// the game staying as it was. A script that passed the check but could not be read again has stopped the story with
+// its own box; nothing more is said then. The reason goes to *why as well.
+bool BeginChosenLoad(int slot, std::string* why = nullptr);
 // BeginLoad then FinishLoad.
 bool LoadFromSlot(int slot, std::string* why = nullptr);

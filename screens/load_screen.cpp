@@ -111,8 +111,9 @@ void LoadScreen::RunDialog() {
 
 void LoadScreen::LoadSelected() {
   const int index = hoveredSlot - 1;
-  // Yes reads the file again: only a whole record that passes the check stops anything or is applied.
-  if (dialogButton == 1 && BeginLoad(slots::SlotNumber(page, index))) {
+  // Yes reads the file again: only a whole record that passes the check stops anything or is applied; a refusal is
+  // told in a box and the page stays.
+  if (dialogButton == 1 && BeginChosenLoad(slots::SlotNumber(page, index))) {
     if (Picture* screen = PictureTable[PictureSlot::Screen]; screen != nullptr && PictureTable[slots::kDarkenedClean]) {
       screen->BlitKeyed(PictureTable[slots::kDarkenedClean], 0, 0, nullptr, nullptr, nullptr);
     }

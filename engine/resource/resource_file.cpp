@@ -65,6 +65,8 @@ std::unique_ptr<plat::File> OpenResourceHandle(std::string_view name, PackEntry&
   plat::Files* files = plat::host().files;
   if (name.empty() || files == nullptr) return nullptr;
   const std::string full = MakeFullPath(name);
+  // Nothing outside the game folder is opened: a name that resolves there is not found.
+  if (!InsideGameFolder(full)) return nullptr;
   if (auto file = files->OpenRead(full)) {
     entry.offset = 0;
     uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(file->Size(), 0xFFFFFFFFu));
@@ -79,6 +81,8 @@ std::unique_ptr<plat::File> OpenResourceHandle(std::string_view name, PackEntry&
     if (ParentDirectory(above) != 0) return nullptr;  // a root or other top: its own archive is never tried
     std::string_view rest = std::string_view(full).substr(std::min(dir.size(), full.size()));
     std::string archive = dir.substr(0, dir.size() - 1) + ".dat";
+    // The game folder's own archive lies beside it, outside: the walk ends below it.
+    if (!InsideGameFolder(archive)) return nullptr;
     auto file = files->OpenRead(archive);
     if (file && FindInArchive(*file, rest, entry)) return file;
   }

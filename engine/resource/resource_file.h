@@ -1,10 +1,11 @@
 // Resource files: a whole data file read into memory by bare name, from a loose file or a "PACKDAT." archive.
 //
 // Lookup order (OpenResourceHandle): the loose file MakeFullPath(name); then, walking outward, the archive of each
-// folder on the path: for "c:\game\bmp\foo.bmp" the entry "foo.bmp" of c:\game\bmp.dat, then "bmp\foo.bmp" of
-// c:\game.dat; the root's own archive is never tried. A file named like an archive that does not start with
-// "PACKDAT." is skipped. Entry names are compared lower-cased (ASCII only, double-byte aware). Archive indexes are
-// read afresh on every lookup.
+// folder on the path that lies inside the game folder (the current directory, say c:\game): for
+// "c:\game\bmp\sub\foo.bmp" the entry "foo.bmp" of c:\game\bmp\sub.dat, then "sub\foo.bmp" of c:\game\bmp.dat;
+// c:\game.dat stands beside the game folder and is never tried. A name that resolves outside the game folder is not
+// found. A file named like an archive that does not start with "PACKDAT." is skipped. Entry names are compared
+// lower-cased (ASCII only, double-byte aware). Archive indexes are read afresh on every lookup.
 #pragma once
 
 #include <cstddef>

@@ -184,8 +184,9 @@ bool ScriptEngine::RunQuickLoad() {
                             slots::DateOfRecord(QuickLoadRecord()))) {
         break;
       }
-      // Yes reads slot 00 again; only a whole record that passes the check is applied, else it acts as No.
-      if (quickButton == 1 && BeginLoad(slots::kQuickSaveSlot)) {
+      // Yes reads slot 00 again; only a whole record that passes the check is applied, else a box says why and it
+      // acts as No.
+      if (quickButton == 1 && BeginChosenLoad(slots::kQuickSaveSlot)) {
         modes::CopyStage(modes::Slot(PictureSlot::Screen), modes::Slot(slots::kDarkenedClean));
         quickState = 6;
       } else if (theApp != nullptr && theApp->mode != AppMode::QuickLoad) {
