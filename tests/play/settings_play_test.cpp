@@ -53,7 +53,7 @@ class SettingsPlay : public ::testing::Test {
     std::vector<uint8_t> Config() { return h.ReadGameFile("save/Config.dat").value_or(std::vector<uint8_t>{}); }
     mvtest::ShellHarness h;
     std::ostringstream out, err;
-    harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true}, out, err};
+    harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true, {}}, out, err};
   };
 
  private:
@@ -70,7 +70,9 @@ TEST_F(SettingsPlay, TheEffectVolumeDraggedTo100IsKeptByOkAndDroppedByCancel) {
                                                 "frames 3\nup 289 155\nframes 2\n"),
               harness::kPlayDone)
         << p.err.str();
-    if (ok) EXPECT_TRUE(p.h.WritePng("settings_demo_slider_dragged.png"));
+    if (ok) {
+      EXPECT_TRUE(p.h.WritePng("settings_demo_slider_dragged.png"));
+    }
     ASSERT_EQ(p.Play(LeaveAndQuit(ok)), harness::kPlayDone) << p.err.str();
     EXPECT_FALSE(p.h.Running());
     const std::vector<uint8_t> config = p.Config();
