@@ -127,7 +127,7 @@ TEST_F(StageCommandsTest, StageTagLeavesTheBaseFrameAndSnowAreaAlone) {
   theScriptEngine->snowArea = {10, 20, 330, 260};
   theScriptEngine->tintColour = 5;
   theScriptEngine->RunTextTag("#p(2)[0]100#", 0);  // the body now from -50 to 249
-  EXPECT_EQ(PictureTable[PictureSlot::BaseFrame], baseFrame);
+  ASSERT_EQ(PictureTable[PictureSlot::BaseFrame], baseFrame) << "the base frame kept, not rebuilt";
   EXPECT_EQ(PixelOf(baseFrame, 500, 300), kBody);
   EXPECT_EQ(theScriptEngine->snowArea.left, 10);
   EXPECT_EQ(theScriptEngine->snowArea.right, 330);
