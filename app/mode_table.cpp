@@ -1,5 +1,5 @@
-// The program's mode table. Screen rows get their maker when their screen lands (ScreenRow<LogoScreen>, and
-// MovieRow for the two movie objects); until then they run nothing, like the values without a handler.
+// The program's mode table. Screen rows make their screen object (ScreenRow<LogoScreen>, and MovieRow for the two
+// movie objects); values without a handler run nothing.
 #include "app/mode_table.h"
 
 #include "scenario/script_engine.h"
@@ -25,9 +25,6 @@ constexpr ModeRow Nothing(AppMode mode) { return ModeRow{mode}; }
 constexpr ModeRow Story(AppMode mode, Run run, uint8_t draw = 0, FrameSleep sleep = FrameSleep::Always) {
   return ModeRow{mode, nullptr, nullptr, run, draw, sleep};
 }
-
-// A screen that is still to come: the row is there, its object is not.
-constexpr ModeRow PendingScreen(AppMode mode) { return ModeRow{mode}; }
 
 constexpr uint8_t kIconAndSnow = kDrawSystemIcon | kDrawSnow;
 

@@ -237,6 +237,8 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         WriteState();
         break;
       case EventKind::Save:
+        // Stamped where the save screen's slot click stamps it.
+        if (theScriptEngine != nullptr) StampSaveDate(theScriptEngine->saveDate);
         if (!SaveToSlot(e.a, e.text)) out_ << "save " << e.a << ": the slot file could not be written" << std::endl;
         break;
       case EventKind::Load: {

@@ -40,6 +40,9 @@ class Files {
   virtual std::unique_ptr<File> OpenRead(std::string_view winPath) = 0;  // regular files only
   virtual std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) = 0;
   virtual bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) = 0;
+  // Why the latest failed WriteWholeAtomic failed, in a few plain words ("read-only folder", "No space left on
+  // device"); empty until one has failed.
+  virtual std::string LastWriteFailure() const { return {}; }
   virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
 };
 

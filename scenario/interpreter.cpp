@@ -20,7 +20,6 @@
 
 namespace {
 
-// The caption is misspelt on purpose: it is the text the boxes have always shown.
 // Misspelt on purpose: the script error boxes have always shown exactly this caption; do not correct it.
 constexpr const char* kErrorCaption = "Erorr";
 

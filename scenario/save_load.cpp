@@ -157,11 +157,22 @@ void StampSaveDate(int16_t (&date)[5]) {
 bool SaveToSlot(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return false;
-  StampSaveDate(theScriptEngine->saveDate);
+  // The date is the one stamped at the slot click and shown on the panel, however long the comment dialog stayed.
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
   // One write through a temporary file: a failure leaves the old slot file as it was.
-  return files->WriteWholeAtomic(SlotFilePath(slot), SaveRecordBytes(theSaveRecord));
+  if (files->WriteWholeAtomic(SlotFilePath(slot), SaveRecordBytes(theSaveRecord))) return true;
+  std::string reason = files->LastWriteFailure();
+  ShowSlotFileBox(slot, "cannot be written: " + (reason.empty() ? std::string("the write failed") : reason));
+  return false;
+}
+
+void ShowSlotFileBox(int slot, std::string_view what) {
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  if (dialogs == nullptr) return;
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "save\\savefile%02d.sav: ", slot);
+  dialogs->Show(std::string(leaf) + std::string(what), "Error", plat::BoxKind::Ok, true);
 }
 
 bool BeginLoad(const SaveRecord& record, std::string* why) {

@@ -1,7 +1,8 @@
 // Saving and loading a slot, once for the save and load screens and the quick panels. Slot files are
 // "save\savefile%02d.sav" below the game directory, slots 0-59 (slot 0 is also the quick slot).
 //
-// Save:  SaveToSlot(slot, comment) — the date, BuildSaveRecord, the comment, one atomic write.
+// Save:  StampSaveDate at the slot click (or the quick panel's set-up), then SaveToSlot(slot, comment) —
+//        BuildSaveRecord (which copies that date), the comment, one atomic write; a failed write shows its box.
 // Load:  BeginLoad(slot) — read and checked into a temporary record; refused before anything changes, otherwise the
 //        ambient loop stopped, the record made live and applied. The screens then fade into PictureSlot::BaseFrame
 //        and call FinishLoad(); the quick panels without a fade call LoadFromSlot(slot), which does both.
@@ -45,9 +46,12 @@ void SetRecordComment(SaveRecord& record, std::string_view cp932);
 // The date about to be saved (year, month, day, hour, minute) set to the clock's local time; kept without a clock.
 void StampSaveDate(int16_t (&date)[5]);
 
-// Saves the story into the slot. False when the slot is out of range or the write failed; the old file then stays as
-// it was.
+// Saves the story into the slot, with the date last stamped. False when the slot is out of range or the write failed;
+// the old file then stays as it was, and a failed write shows a box naming the slot file and the reason.
 bool SaveToSlot(int slot, std::string_view commentCp932);
+
+// A message box about a slot file: "save\savefileNN.sav: " and `what` (CP932), caption "Error", OK only.
+void ShowSlotFileBox(int slot, std::string_view what);
 
 // The first half of a load. False, with the reason in *why, when the slot is out of range, its file is missing or
 // short, or the record fails CheckSaveRecord: nothing has been stopped or changed then. Also false when the script

@@ -156,7 +156,8 @@ class ScriptEngine {
   // The system icon 1-6 under the pointer, 0 for none.
   uint8_t HitTestSystemIcons();
   // Stage hooks of the "#f" and "#p" tags: the face cell (x, y, w, h) of a slot's sprite from the face table, false
-  // when it has none (markup_stage_hooks.cpp); and op ClearCharacters' own clearing (commands/stage_commands.cpp).
+  // when it has none (markup_stage_hooks.cpp); and the clearing of the slots and overlays that op ClearCharacters
+  // also does, leaving the base frame and snow area alone (commands/stage_commands.cpp).
   bool MarkupFaceCell(int slot, int16_t (&cell)[4]) const;
   void MarkupClearCharacters();
   // ---- end of story text ----
@@ -270,6 +271,8 @@ class ScriptEngine {
   uint32_t stepStart = 0;
   int32_t effectDuration = 0;
   uint8_t effectType = 0;
+  // Whether the running transition has drawn a frame: one skipped before its first frame ends on the new stage.
+  bool transitionDrawn = false;
   plat::Rect choiceRects[3] = {};
   int32_t glyphPlaces[5][4] = {};
   int32_t glyphFrame[5] = {};

@@ -118,7 +118,10 @@ void MusicRoomScreen::Open() {
   }
   for (int r = 0; r < kRows; ++r) rowRects[r] = Rect{RowX(r), RowY(r), RowX(r) + 367, RowY(r) + 37};
   for (int j = 0; j < 2; ++j) pageRects[j] = Rect{657 + 23 * j, 22, 680 + 23 * j, 45};
-  DrawPageButtons(composed);
+  // Both in their normal cells here; the list redrawn on a page turn takes page 2's one row deeper.
+  for (int j = 0; j < 2; ++j) {
+    screens::DrawAlpha(composed, parts, Rect{23 * j, 180, 23 * j + 23, 202}, 657 + 23 * j, 22);
+  }
   DrawPageNumber(composed);
   for (int k = 1; k <= 3; ++k) buttonRects[k - 1] = Rect{656 + 32 * k, 46, 679 + 32 * k, 88};
   extras::ApplyMusicRule();

@@ -294,9 +294,8 @@ void SettingsScreen::HoverControl(int control, bool hovered) {
   const plat::Rect& r = controlRects[control - 1];
   if (control == 1 || control == 2) {
     menu::Restore(screen, Entry(kCleanPage), r.left - 10, r.top, r.left + 210, r.top + 16);
+    // The digits are not drawn again: they are blended, and a second pass over them would darken them.
     Draw(screen, hovered ? kHoverKnob : kVolumeKnob, KnobX(control, SliderValue(control)), r.top);
-    // The band reaches into the hundreds digit; put the value back whole.
-    DrawDigits(screen, Entry(kDigits), SliderValue(control), 10, 12, 295, 7, control == 1 ? 151 : 191);
   } else if (control == 3 || control == 21) {
     if (hovered) return;  // the preview draws the hovered knob
     menu::Restore(screen, Entry(kCleanPage), 71, r.top, 291, r.top + 25);

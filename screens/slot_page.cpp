@@ -275,7 +275,7 @@ bool SlotPageScreen::RunSharedState(plat::Window* window, uint8_t glideState) {
       break;
   }
   if (state != glideState) return false;
-  if (StepCursorGlide(window, glideStart, glideTarget, stateStart, modes::NowMs())) {
+  if (StepCursorGlideOnto(window, glideStart, glideTarget, stateStart, modes::NowMs())) {
     Restart();
     state = 8;
     if (theMouseState != nullptr) theMouseState->left = 0;

@@ -235,7 +235,8 @@ void SystemMenuScreen::ShowItems() {
     // The separators slide in one after another, each starting once the one before has come 128 pixels.
     for (int i = 0; i < 4; ++i) {
       if (separatorRunning[i] != 0) {
-        const int64_t e = MeasureStep(now - separatorStart[i], 100).stored;
+        // e runs past 255 (to 256 at 100 ms), so the offset reaches its end of 200; a level cap would stop it at 199.
+        const int64_t e = MeasureStep(now - separatorStart[i], 100).value;
         separatorOffset[i] = static_cast<int32_t>(std::min<int64_t>(e * 200 / 256, 200));
         if (separatorOffset[i] >= 128 && i + 1 < 4 && separatorRunning[i + 1] == 0) {
           separatorStart[i + 1] = now;

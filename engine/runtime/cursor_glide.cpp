@@ -26,3 +26,10 @@ bool StepCursorGlide(plat::Window* window, const int16_t origin[2], const int16_
                CursorGlideCoordinate(origin[1], target[1], angle));
   return false;
 }
+
+bool StepCursorGlideOnto(plat::Window* window, const int16_t origin[2], const int16_t target[2], uint32_t startMs,
+                         uint32_t nowMs) {
+  if (!StepCursorGlide(window, origin, target, startMs, nowMs)) return false;
+  if (CursorGlideAngle(nowMs - startMs) >= 90) MoveCursorTo(window, target[0], target[1]);
+  return true;
+}

@@ -20,3 +20,7 @@ int CursorGlideCoordinate(int origin, int target, uint16_t angle);
 // the cursor is not moved; otherwise moves the cursor one step and returns false.
 bool StepCursorGlide(plat::Window* window, const int16_t origin[2], const int16_t target[2], uint32_t startMs,
                      uint32_t nowMs);
+// The same step for the slot panels' glide, whose last computed step stops short of the button: in the frame the angle
+// reaches 90 the cursor is placed on the target.
+bool StepCursorGlideOnto(plat::Window* window, const int16_t origin[2], const int16_t target[2], uint32_t startMs,
+                         uint32_t nowMs);

@@ -20,6 +20,7 @@ BoxAnswer RecordingDialogs::Show(std::string_view textCp932, std::string_view ca
 
 PromptResult ScriptedPrompt::Run(std::string_view captionCp932, std::string& textCp932, size_t maxBytes) {
   runs_.push_back({std::string(captionCp932), textCp932, maxBytes});
+  if (onRun) onRun();
   if (answers_.empty()) return PromptResult::Cancel;
   auto [result, text] = std::move(answers_.front());
   answers_.pop_front();

@@ -45,6 +45,7 @@ class ScriptedPrompt : public TextPrompt {
 
   void QueueAnswer(PromptResult r, std::string textCp932 = {}) { answers_.emplace_back(r, std::move(textCp932)); }
   const std::vector<Run_>& Runs() const { return runs_; }
+  std::function<void()> onRun;  // runs while the dialog is "up", before it answers (e.g. to move the clock)
 
  private:
   std::deque<std::pair<PromptResult, std::string>> answers_;

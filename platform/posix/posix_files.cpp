@@ -187,10 +187,19 @@ class PosixFiles final : public Files {
   }
 
   bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
-    std::string target, why;
-    if (WriteAtomic(winPath, bytes, target, why)) return true;
-    ReportWriteFailure(target, why);
+    std::string target, where, why;
+    if (WriteAtomic(winPath, bytes, target, where, why)) return true;
+    {
+      std::lock_guard lock(cacheMutex_);
+      lastWriteFailure_ = why;
+    }
+    ReportWriteFailure(target, where.empty() ? why : where + ": " + why);
     return false;
+  }
+
+  std::string LastWriteFailure() const override {
+    std::lock_guard lock(cacheMutex_);
+    return lastWriteFailure_;
   }
 
   std::optional<std::string> ResolveToHost(std::string_view winPath) override {
@@ -330,16 +339,15 @@ class PosixFiles final : public Files {
     return &(cache_[dir] = std::move(entries));
   }
 
-  static std::string Reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
-
   // Read-only as the user sees it: no write bit at all (so root is held back too), or none that applies to us.
   static bool ReadOnly(const std::string& path, const struct stat& st) {
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
   }
 
-  // The write itself. On failure `why` gives the reason (prefixed with the temp file or folder when the fault lies
-  // there) and nothing is left behind.
-  bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& why) {
+  // The write itself. On failure `why` gives the reason, `where` the temp file or folder when the fault lies there
+  // rather than in the target, and nothing is left behind.
+  bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
+                   std::string& why) {
     Resolved r = Resolve(winPath);
     if (r.leafHost.empty()) {
       target = r.host;
@@ -349,11 +357,13 @@ class PosixFiles final : public Files {
     target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
     struct stat st {};
     if (!r.parentFound) {
-      why = Reason(r.parentHost, ::stat(r.parentHost.c_str(), &st) == 0 ? ENOTDIR : ENOENT);
+      where = r.parentHost;
+      why = std::strerror(::stat(r.parentHost.c_str(), &st) == 0 ? ENOTDIR : ENOENT);
       return false;
     }
     if (::stat(r.parentHost.c_str(), &st) == 0 && ReadOnly(r.parentHost, st)) {
-      why = r.parentHost + ": read-only folder";
+      where = r.parentHost;
+      why = "read-only folder";
       return false;
     }
     std::optional<struct stat> old;
@@ -371,13 +381,15 @@ class PosixFiles final : public Files {
     std::string temp = target + ".tmp";
     Invalidate(r.parentHost);
     if (::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      why = Reason(temp, EISDIR);
+      where = temp;
+      why = std::strerror(EISDIR);
       return false;
     }
     ::unlink(temp.c_str());  // a stale temp from an interrupted write
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      why = Reason(temp, errno);
+      where = temp;
+      why = std::strerror(errno);
       return false;
     }
     int err = 0;
@@ -398,7 +410,8 @@ class PosixFiles final : public Files {
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-      why = Reason(temp, err);
+      where = temp;
+      why = std::strerror(err);
       ::unlink(temp.c_str());
       return false;
     }
@@ -433,9 +446,10 @@ class PosixFiles final : public Files {
 
   std::string startHost_;
   std::vector<std::string> startEngine_;
-  std::mutex cacheMutex_;
+  mutable std::mutex cacheMutex_;
   std::map<std::string, std::vector<Entry>> cache_;
   std::set<std::string> reported_;
+  std::string lastWriteFailure_;  // the reason of the latest failed write
 };
 
 }  // namespace

@@ -125,20 +125,20 @@ void ScriptEngine::OpLoadOverlay(uint8_t* command, const CommandExtent& extent) 
   ProceedPast(extent, AppMode::Script);
 }
 
-// The clearing of op ClearCharacters, shared with the "#p" tag: the clean background back as the base frame, no
-// character placed, no overlay, tint or black-out.
+// The clearing shared by op ClearCharacters and the "#p" tag: no character placed, no overlay, tint or black-out.
+// The tag redraws only the character layer, so the base frame and the snow area stay as the page left them.
 void ScriptEngine::MarkupClearCharacters() {
-  if (Picture* clean = PictureTable[PictureSlot::BackUp]) InstallPicture(PictureSlot::BaseFrame, StageCopyOf(clean));
   ClearSlotPlaces();
   ReleaseOverlayLayers();
   overlayEffect = 0;
   blackOut = 0;
   tintColour = 0;
-  snowArea = {0, 0, 800, 600};
 }
 
 void ScriptEngine::OpClearCharacters(uint8_t*, const CommandExtent& extent) {
+  if (Picture* clean = PictureTable[PictureSlot::BackUp]) InstallPicture(PictureSlot::BaseFrame, StageCopyOf(clean));
   MarkupClearCharacters();
+  snowArea = {0, 0, 800, 600};
   ProceedPast(extent, AppMode::Script);
 }
 

@@ -98,8 +98,9 @@ void SetUp(ScriptEngine& e, const char* text) {
                                                 EnginePictures.windowSkin->Height());
     EnginePictures.windowComposite->BlitKeyed(EnginePictures.windowSkin, 0, 0, nullptr, nullptr, nullptr);
   }
-  // The whole composite is the balloon: the frame's right edge ends past 15 x L, so it is not cut there.
-  e.balloonWidth = static_cast<int16_t>(EnginePictures.windowComposite->Width());
+  // The built frame is 15 pixels wider than the balloon shown, 15 x L, which cuts into its right edge.
+  e.balloonWidth = static_cast<int16_t>(e.balloonPage == kFramePage ? kCharWidth * longest
+                                                                    : EnginePictures.windowComposite->Width());
   e.balloonHeight = EnginePictures.windowComposite->Height();
   e.modeStep = 1;
 }

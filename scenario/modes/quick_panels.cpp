@@ -85,7 +85,7 @@ int ScriptEngine::RunQuickPanelFrame(const slots::PanelStyle& style) {
 }
 
 void ScriptEngine::StepQuickGlide() {
-  if (!StepCursorGlide(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) return;
+  if (!StepCursorGlideOnto(hwnd, quickGlideStart, quickGlideTarget, quickStateStart, modes::NowMs())) return;
   EnterQuickState(3);
   if (theMouseState != nullptr) theMouseState->left = 0;
 }

@@ -36,6 +36,7 @@ bool ScriptEngine::RunTransitionEffect(uint8_t code, int32_t durationMs) {
       TransitionMask->Load(mask, 0);  // a missing mask leaves an empty picture: the wipe draws nothing
     }
     stepStart = NowMs();
+    transitionDrawn = false;
     modeStep = 1;
   }
   if (modeStep == 1) {
@@ -44,6 +45,7 @@ bool ScriptEngine::RunTransitionEffect(uint8_t code, int32_t durationMs) {
       level = static_cast<uint16_t>(p.stored);
       RunTransition(static_cast<TransitionEffect>(effectType), Slot(PictureSlot::Screen), Slot(PictureSlot::BaseFrame),
                     Slot(PictureSlot::Stage), 0, 0, 0, 0, 800, 600, level, 0);
+      transitionDrawn = true;
     } else {
       level = 255;
       modeStep = 2;
@@ -54,9 +56,12 @@ bool ScriptEngine::RunTransitionEffect(uint8_t code, int32_t durationMs) {
     const auto effect = static_cast<TransitionEffect>(effectType);
     if (effect == TransitionEffect::MosaicGrow) {
       // The mosaic stays only on the screen.
-    } else if (effect == TransitionEffect::RowJitterOut || effect == TransitionEffect::ZoomInFade) {
+    } else if ((effect == TransitionEffect::RowJitterOut || effect == TransitionEffect::ZoomInFade) &&
+               transitionDrawn) {
       CopyStage(Slot(PictureSlot::Stage), Slot(PictureSlot::Screen));  // the last frame drawn stays the stage
     } else {
+      // Every other code, and codes 2 and 34 skipped before they drew: without a drawn frame the screen still holds
+      // the old stage, so skipping would show another story than playing.
       delete TransitionMask;
       TransitionMask = nullptr;
       CopyStage(Slot(PictureSlot::Stage), Slot(PictureSlot::BaseFrame));

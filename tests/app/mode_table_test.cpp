@@ -76,7 +76,9 @@ TEST(ModeTable, EveryModeByteRunsAFrameAndStoryModesReachTheirHandler) {
     if (v < kAppModeCount && HasStoryHandler(v)) {
       EXPECT_EQ(handlersRun, std::vector<int>{v});
       // The script's EndScript leads to the title.
-      if (v == 2) EXPECT_EQ(theApp->mode, AppMode::Title);
+      if (v == 2) {
+        EXPECT_EQ(theApp->mode, AppMode::Title);
+      }
     } else {
       EXPECT_TRUE(handlersRun.empty());
       EXPECT_EQ(static_cast<int>(theApp->mode), v) << "nothing leaves a mode without a handler by itself";

@@ -250,18 +250,23 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
     const Pam& ann = shot("ann-page.pam");
     for (auto [x, y] : {std::pair{10, 10}, {790, 10}, {400, 200}}) EXPECT_EQ(ann.At(x, y), 0xFFFFFFu) << x << ", " << y;
   }
-  // Balloons: the first skin at its place (40, 40); the sixth a frame built from window_05's mini frame, its four
-  // corner pieces at (420, 400) and 120 and 46 pixels on for one line of 8 bytes.
+  // Balloons: the first skin at its place (40, 40); the sixth a frame built from window_05's mini frame, its left
+  // corner pieces at (420, 400) and 46 pixels lower for one line of 8 bytes, shown 15 x 8 = 120 wide: the frame's
+  // right corners, 120 pixels on, are cut off.
   {
     const Pam& balloon1 = shot("balloon-1.pam");
     EXPECT_EQ(balloon1.At(41, 41), 0xF0F0F0u);
     EXPECT_EQ(balloon1.At(298, 150), 0xF0F0F0u);
     EXPECT_NE(balloon1.At(39, 39), 0xF0F0F0u);
     const Pam& balloon6 = shot("balloon-6.pam");
-    for (auto [x, y] : {std::pair{420, 400}, {540, 400}, {420, 446}, {540, 446}, {547, 453}})
-      EXPECT_EQ(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
-    EXPECT_EQ(balloon6.At(440, 400), 0xF0F0F0u);  // the top edge between the corners
-    EXPECT_NE(balloon6.At(548, 454), 0xFFC040u);
+    for (auto [x, y] : {std::pair{420, 400}, {420, 446}}) EXPECT_EQ(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
+    for (auto [x, y] : {std::pair{440, 400}, {539, 400}, {539, 453}}) {
+      EXPECT_EQ(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;  // the top and bottom edges up to the cut
+    }
+    for (auto [x, y] : {std::pair{540, 400}, {540, 446}, {547, 453}}) {
+      EXPECT_NE(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
+      EXPECT_NE(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;
+    }
   }
   // The choice: three bars with their frames' top-left corners at (158, 140), (158, 240) and (158, 340); back at
   // the choice after the game over, the taken first answer is drawn in its other colour and the others in white.

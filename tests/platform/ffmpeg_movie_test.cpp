@@ -308,7 +308,9 @@ TEST_F(PlatformMovie, DamagedFilesAreRefusedOrEndInBoundedFrames) {
         EXPECT_EQ(m, nullptr);
         continue;
       }
-      if (c.outcome == Outcome::Plays) ASSERT_NE(m, nullptr);
+      if (c.outcome == Outcome::Plays) {
+        ASSERT_NE(m, nullptr);
+      }
       if (m == nullptr) continue;
       m->PlayFrom(0);
       int frames = 0;
@@ -319,7 +321,9 @@ TEST_F(PlatformMovie, DamagedFilesAreRefusedOrEndInBoundedFrames) {
         ++frames;
       }
       EXPECT_LT(frames, 150) << (sound ? "with sound" : "silent");
-      if (c.damage == Damage::SoundOnly) EXPECT_EQ(window_.Pixel(0, 0), kBackdrop);
+      if (c.damage == Damage::SoundOnly) {
+        EXPECT_EQ(window_.Pixel(0, 0), kBackdrop);
+      }
       m.reset();
       tree_.Write("damaged.mpg", std::string());
     }

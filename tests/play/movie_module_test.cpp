@@ -47,7 +47,9 @@ TEST(MovieModule, OpenedBesideTheProgramOrTheMoviesErrorBox) {
     // Half a second in, the movie plays; without a player it has ended at once and the story goes on.
     EXPECT_NE(out.find(beside ? "mode=OpeningMovie" : "mode=Prologue"), std::string::npos) << out;
     EXPECT_EQ(out.find("box Error: MOVIE") != std::string::npos, !beside) << out;
-    if (!beside) EXPECT_NE(out.find("movies unavailable"), std::string::npos) << out;
+    if (!beside) {
+      EXPECT_NE(out.find("movies unavailable"), std::string::npos) << out;
+    }
   }
 }
 

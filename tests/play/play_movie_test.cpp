@@ -27,7 +27,7 @@ TEST(PlayMovie, ThePlayersHostShowsAndSoundsTheMovieTheSameEveryRun) {
     mvtest::ShellHarness h;
     h.WriteGameFile("Movie.mpg", *movie);
     std::ostringstream out, err;
-    harness::Player player{h, harness::PlayOptions{60, h.GameDir(), true}, out, err};
+    harness::Player player{h, harness::PlayOptions{60, h.GameDir(), true, {}}, out, err};
     ASSERT_EQ(h.Start(), StartResult::Running);
     std::unique_ptr<plat::MoviePlayer> m = plat::host().openMovie("movie.mpg");
     ASSERT_NE(m, nullptr);

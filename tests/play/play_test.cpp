@@ -34,6 +34,8 @@ class Play : public testsupport::DemoPlay {};
 
 TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
   const fs::path game = CopyDemo("game");
+  const fs::path slotIsAFolder = CopyDemo("slot-is-a-folder");
+  fs::create_directories(slotIsAFolder / "save" / "savefile01.sav");
   struct Case {
     const char* events;
     fs::path game;
@@ -57,6 +59,11 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
       {"frames 1\nload 7\nstate\n", game, 0,
        "box Load: Slot 7 (save\\savefile07.sav) cannot be loaded: the slot file cannot be opened. -> OK\n"
        "load 7: refused: the slot file cannot be opened\nframe=1 ms=16 mode=Logo",
+       ""},
+      {"script 0206-01-00.s\nuntil-mode Message 600\nsave 1\nsave 1\n", slotIsAFolder, 0,
+       "box Error: save\\savefile01.sav: cannot be written: Is a directory -> OK\n"
+       "save 1: the slot file could not be written\n"
+       "box Error: save\\savefile01.sav: cannot be written: Is a directory -> OK\n",
        ""},
   };
   for (const Case& c : cases) {
@@ -110,7 +117,7 @@ struct InProcess {
   }
   mvtest::ShellHarness h;
   std::ostringstream out, err;
-  harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true}, out, err};
+  harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true, {}}, out, err};
 };
 
 TEST_F(Play, TwoRunsGiveTheSameShotAndAudioBytesWithMusicPlaying) {

@@ -64,7 +64,9 @@ class StoryTour : public ::testing::Test {
     BitmapHandle block = picture->image->ReadBitmapBytes(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(block) << name;
-    if (block) EXPECT_EQ(picture->image->DecodeBitmap(std::move(block), 0), 1) << name;
+    if (block) {
+      EXPECT_EQ(picture->image->DecodeBitmap(std::move(block), 0), 1) << name;
+    }
     return picture;
   }
   static uint32_t Rgb(const Picture& p, int x, int y) { return *p.image->PixelAddress(x, y) & 0xFFFFFFu; }

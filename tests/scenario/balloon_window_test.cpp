@@ -101,10 +101,13 @@ TEST_F(BalloonWindow, TheSixthBalloonIsAFrameOfNinePiecesSizedToItsText) {
   struct Case {
     std::string text;
     int width, height;
+    int shownWidth;  // 15 x L: the balloon drawn and restored is narrower than the frame built
   };
-  // 15 x 14 + 15 by 38 x 1 + 54 for lines of 10 and 14 bytes.
-  const Case cases[] = {
-      {Sjis("あいうえお＄あいうえおかき"), 225, 92}, {"a", 45, 54}, {"", 15, 54}, {Sjis("＄＄"), 15, 130}};
+  // 15 x 14 + 15 by 38 x 1 + 54 for lines of 10 and 14 bytes, shown 15 x 14 wide.
+  const Case cases[] = {{Sjis("あいうえお＄あいうえおかき"), 225, 92, 210},
+                        {"a", 45, 54, 30},
+                        {"", 15, 54, 0},
+                        {Sjis("＄＄"), 15, 130, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     UseSkin(5);
@@ -115,7 +118,7 @@ TEST_F(BalloonWindow, TheSixthBalloonIsAFrameOfNinePiecesSizedToItsText) {
     ASSERT_NE(EnginePictures.windowComposite, nullptr);
     EXPECT_EQ(EnginePictures.windowComposite->Width(), c.width);
     EXPECT_EQ(EnginePictures.windowComposite->Height(), c.height);
-    EXPECT_EQ(engine->balloonWidth, c.width);
+    EXPECT_EQ(engine->balloonWidth, c.shownWidth);
     EXPECT_EQ(engine->balloonHeight, c.height);
   }
 
@@ -156,7 +159,9 @@ TEST_F(BalloonWindow, GlyphsComeOnceMoreThan40msHavePassedOrOneAFrameAtSpeed100)
     for (int i = 0; i < 100 && engine->modeStep != 3; ++i) {
       h.Frame(kFrameMs);
       if (engine->textIndex != index) typedAt.push_back(Now());
-      if (speed == 100) EXPECT_EQ(engine->textIndex, index + 2);
+      if (speed == 100) {
+        EXPECT_EQ(engine->textIndex, index + 2);
+      }
       index = engine->textIndex;
     }
     ASSERT_EQ(typedAt.size(), 7u);
@@ -244,8 +249,10 @@ TEST_F(BalloonWindow, EachPageHasItsSkinAndPagesWithoutOneShowNothingButStillTyp
       EXPECT_EQ(engine->balloonHeight, SkinHeight(n));
       EXPECT_EQ(h.ScreenPixel(201, 200 + SkinHeight(n) - 2), SkinColour(n));
     } else if (page == 5) {
-      EXPECT_EQ(engine->balloonWidth, 75);  // 15 x 4 + 15
+      EXPECT_EQ(engine->balloonWidth, 60);  // 15 x 4, of a frame 15 x 4 + 15 wide
       EXPECT_EQ(h.ScreenPixel(200, 200), PieceColour(0, 0));
+      EXPECT_EQ(h.ScreenPixel(259, 201), PieceColour(1, 0)) << "the top edge up to 15 x 4";
+      EXPECT_EQ(h.ScreenPixel(260, 201), kStage) << "the frame is cut there";
     } else {
       EXPECT_EQ(engine->balloonWidth, 0);  // no window_07.bmp or window_08.bmp: an empty, invisible balloon
       EXPECT_EQ(engine->balloonHeight, 0);
@@ -289,7 +296,9 @@ TEST_F(BalloonWindow, BalloonsAtTheEdgesAndOffTheScreenAreClippedAndRestored) {
     CloseClick();
     ASSERT_EQ(theApp->mode, AppMode::Script);
     for (auto [x, y] : edge) {
-      if (x >= 0 && y >= 0 && x < 800 && y < 600) EXPECT_EQ(h.ScreenPixel(x, y), kStage) << x << ", " << y;
+      if (x >= 0 && y >= 0 && x < 800 && y < 600) {
+        EXPECT_EQ(h.ScreenPixel(x, y), kStage) << x << ", " << y;
+      }
     }
     const bool onScreen = p.x < 800 && p.y < 600 && p.x + w > 0 && p.y + hgt > 0;
     EXPECT_EQ(seen > 0, onScreen);
@@ -306,7 +315,9 @@ TEST_F(BalloonWindow, DamagedTextsOfOneByteOrOnlyLineMarksTypeAndClose) {
       StartBalloon(300, 300, text, page);
       h.Frames(40, kFrameMs);
       EXPECT_EQ(engine->modeStep, 3);
-      if (text == marks && page == 5) EXPECT_EQ(engine->balloonHeight, 38 * 20 + 54);
+      if (text == marks && page == 5) {
+        EXPECT_EQ(engine->balloonHeight, 38 * 20 + 54);
+      }
       CloseClick();
       EXPECT_EQ(theApp->mode, AppMode::Script);
       h.Frame(kFrameMs);

@@ -44,7 +44,9 @@ TEST(PrologueSteps, PansRunOnAcrossTheirStepsInsideTheirPictures) {
         EXPECT_LE(y + p.h, g.height);
       }
       // Where one step's pan ends, the next one's begins.
-      if (i + 1 < g.first + 3) EXPECT_EQ(SourceAt(s, s.length), SourceAt(pro::kSteps[i + 1], 0));
+      if (i + 1 < g.first + 3) {
+        EXPECT_EQ(SourceAt(s, s.length), SourceAt(pro::kSteps[i + 1], 0));
+      }
       // The window sits in the frame's hole, 6 pixels in.
       for (const pro::Piece& f : s.pieces)
         if (f.entry == 2) {

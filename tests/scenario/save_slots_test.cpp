@@ -201,8 +201,8 @@ TEST(Thumbnail, EachPixelIsTheMeanOfEightPixelsOfItsBandsFirstRow) {
       for (int x = 0; x < 800; ++x) {
         // Rows the reduction must not read are poisoned; the read rows vary by column and row.
         const uint32_t v = y % 8 != 0 ? 0xFFFFFFFFu
-                                      : uint32_t(x * 7 + y) & 0xFF | uint32_t(x + y / 8 * 3) % 256 << 8 |
-                                            uint32_t(255 - x % 256) << 16 | 0xEE000000u;
+                                      : (uint32_t(x * 7 + y) & 0xFF) | (uint32_t(x + y / 8 * 3) % 256 << 8) |
+                                            (uint32_t(255 - x % 256) << 16) | 0xEE000000u;
         *source.image->PixelAddress(x, y) = v;
       }
     }

@@ -101,10 +101,18 @@ TEST_F(Composition, EachModeRestoresItsOwnArea) {
     if (r.right > r.left) {
       EXPECT_TRUE(FromStage(r.left, r.top));
       EXPECT_TRUE(FromStage(r.right - 1, r.bottom - 1));
-      if (r.left > 0) EXPECT_TRUE(Kept(r.left - 1, r.top));
-      if (r.top > 0) EXPECT_TRUE(Kept(r.left, r.top - 1));
-      if (r.right < 800) EXPECT_TRUE(Kept(r.right, r.bottom - 1));
-      if (r.bottom < 600) EXPECT_TRUE(Kept(r.right - 1, r.bottom));
+      if (r.left > 0) {
+        EXPECT_TRUE(Kept(r.left - 1, r.top));
+      }
+      if (r.top > 0) {
+        EXPECT_TRUE(Kept(r.left, r.top - 1));
+      }
+      if (r.right < 800) {
+        EXPECT_TRUE(Kept(r.right, r.bottom - 1));
+      }
+      if (r.bottom < 600) {
+        EXPECT_TRUE(Kept(r.right - 1, r.bottom));
+      }
     } else {
       EXPECT_TRUE(IsNamed(Screen(), kScreenId));
     }

@@ -145,10 +145,18 @@ TEST_F(SoundCommandsTest, SkipTruthTables) {
           EXPECT_EQ(voiceChannel == nullptr, voiceSilent) << label;
           EXPECT_EQ(effectChannels[0] == nullptr, effectSkipped) << label;
           // A fade has risen a few steps by the end of the script; a start at once is at the volume.
-          if (bgmAtOnce) EXPECT_EQ(VolumeOf(musicChannel), VolumeToHundredthsDb(80)) << label;
-          if (!bgmAtOnce) EXPECT_LE(VolumeOf(musicChannel), VolumeToHundredthsDb(5)) << label;
-          if (ambientAtOnce) EXPECT_EQ(VolumeOf(effectChannels[1]), VolumeToHundredthsDb(60)) << label;
-          if (!ambientAtOnce) EXPECT_LE(VolumeOf(effectChannels[1]), VolumeToHundredthsDb(5)) << label;
+          if (bgmAtOnce) {
+            EXPECT_EQ(VolumeOf(musicChannel), VolumeToHundredthsDb(80)) << label;
+          }
+          if (!bgmAtOnce) {
+            EXPECT_LE(VolumeOf(musicChannel), VolumeToHundredthsDb(5)) << label;
+          }
+          if (ambientAtOnce) {
+            EXPECT_EQ(VolumeOf(effectChannels[1]), VolumeToHundredthsDb(60)) << label;
+          }
+          if (!ambientAtOnce) {
+            EXPECT_LE(VolumeOf(effectChannels[1]), VolumeToHundredthsDb(5)) << label;
+          }
         }
       }
     }

@@ -114,6 +114,36 @@ TEST_F(StageCommandsTest, ShowCharacterFadedDrawsAtTheLastShowCharacterPlace) {
   EXPECT_EQ(PixelOf(PictureTable[PictureSlot::BackgroundWithCharacters], 50, 10), kBackground);
 }
 
+// The "#p" tag redraws only the character layer: the stage being built keeps what the page drew, so the next
+// transition still shows the old body, and the snow keeps its area.
+TEST_F(StageCommandsTest, StageTagLeavesTheBaseFrameAndSnowAreaAlone) {
+  Run(R"(
+    LoadBackground picture=1 name="bg.bmp"
+    LoadCharacter slot=2 name="kad100a.bmp"
+    ShowCharacter slot=2 face=0 x=400 y=0
+  )");
+  Picture* baseFrame = PictureTable[PictureSlot::BaseFrame];
+  ASSERT_EQ(PixelOf(baseFrame, 500, 300), kBody);
+  theScriptEngine->snowArea = {10, 20, 330, 260};
+  theScriptEngine->tintColour = 5;
+  theScriptEngine->RunTextTag("#p(2)[0]100#", 0);  // the body now from -50 to 249
+  ASSERT_EQ(PictureTable[PictureSlot::BaseFrame], baseFrame) << "the base frame kept, not rebuilt";
+  EXPECT_EQ(PixelOf(baseFrame, 500, 300), kBody);
+  EXPECT_EQ(theScriptEngine->snowArea.left, 10);
+  EXPECT_EQ(theScriptEngine->snowArea.right, 330);
+  EXPECT_EQ(theScriptEngine->snowArea.bottom, 260);
+  EXPECT_EQ(theScriptEngine->tintColour, 0);
+  EXPECT_EQ(theApp->slotX[2], 100);
+  EXPECT_EQ(PixelOf(PictureTable[PictureSlot::Stage], 200, 300), kBody);
+  EXPECT_EQ(PixelOf(PictureTable[PictureSlot::Stage], 500, 300), kBackground);
+
+  Run("Transition code=39 time=0");
+  EXPECT_EQ(PixelOf(PictureTable[PictureSlot::Stage], 500, 300), kBody);
+  EXPECT_EQ(PixelOf(PictureTable[PictureSlot::Screen], 500, 300), kBody);
+  EXPECT_EQ(PictureTable[PictureSlot::BaseFrame], nullptr);
+  EXPECT_TRUE(h_.Boxes().empty());
+}
+
 TEST_F(StageCommandsTest, MissingPicturesShowTheirBoxesAndDrawNothing) {
   Run(R"(
     ShowCharacter slot=5 face=0 x=400 y=0

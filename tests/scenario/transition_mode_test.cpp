@@ -134,6 +134,38 @@ TEST_F(TransitionMode, SkipsAndEmptyDurationsShowTheEndStateInTheNextFrame) {
   }
 }
 
+// Codes 2 and 34 keep their last drawn frame as the stage; cut short before drawing any, they end on the new stage
+// like every other code, so skipping shows the same story as playing.
+TEST_F(TransitionMode, FrameKeepingCodesSkippedBeforeDrawingEndOnTheNewStage) {
+  struct Case {
+    const char* name;
+    int32_t duration;
+    bool ctrl, skipWaits;
+  };
+  const Case cases[] = {
+      {"ctrl", 1000, true, false}, {"skip waits", 1000, false, true}, {"duration 0", 0, false, false}};
+  for (int code : {2, 34}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", " << c.name);
+      FillNamed(Stage(), kStageId);
+      FillNamed(Screen(), kScreenId);
+      Replace(PictureTable[PictureSlot::BaseFrame], NamedPicture(kFrameId));
+      engine->skipWaits = c.skipWaits;
+      if (c.ctrl) h.KeyDown(vk::Control);
+      engine->type = uint8_t(code);
+      engine->duration = c.duration;
+      Enter(AppMode::Transition);
+      FramesToScript(20, 100);
+      EXPECT_TRUE(IsNamed(Stage(), kFrameId));
+      EXPECT_TRUE(IsNamed(Screen(), kFrameId));
+      EXPECT_EQ(Frame(), nullptr);
+      if (c.ctrl) h.KeyUp(vk::Control);
+      h.Frame();
+      engine->skipWaits = 0;
+    }
+  }
+}
+
 // A stalled frame (a modal box) hours later ends the fade instead of wrapping its level.
 TEST_F(TransitionMode, AStallOfHoursEndsTheFade) {
   engine->type = 39;

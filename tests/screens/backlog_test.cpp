@@ -124,7 +124,9 @@ TEST_F(Backlog, PageThumbKeysArrowsAndWheelOverHistorySizes) {
     EXPECT_EQ(s->firstEntry, c.steps[3]);
     ClickAt(775, 50);
     EXPECT_EQ(s->firstEntry, c.steps[4]);
-    if (c.rows > 4) EXPECT_EQ(s->thumbOffset, c.steps[4] * 478 / (c.rows - 4));
+    if (c.rows > 4) {
+      EXPECT_EQ(s->thumbOffset, c.steps[4] * 478 / (c.rows - 4));
+    }
     theApp->mode = kStory;
     h.Frame(1);
   }

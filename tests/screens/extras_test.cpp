@@ -39,6 +39,7 @@ uint32_t PageNormal(int j) { return 0x2000F0u | uint32_t(j * 16) << 8; }
 uint32_t PageHover(int j) { return 0xF02000u | uint32_t(j * 16); }
 uint32_t PlayerHover(int k) { return 0x10F010u | uint32_t(k * 32); }
 constexpr uint32_t kNextPressed = 0x80E080;
+constexpr uint32_t kBelowPageCell = 0x0C0C0C;  // the row under the page buttons' normal cells
 uint32_t TitleColour(int t) { return 0x0000F0u | uint32_t(t * 8) << 16; }
 uint32_t NameColour(int i) { return 0x600000u | uint32_t(i * 12) << 8 | 0x40; }
 // A large picture's pixel names its place.
@@ -67,6 +68,7 @@ std::vector<uint8_t> ExtrasParts() {
       const int n = x < 74 ? 1 : x < 158 ? 2 : 3;
       return Opaque(y < 154 ? TabLit(n) : TabNormal(n));
     }
+    if (y == 202 && x < 230) return Opaque(kBelowPageCell);
     if (y >= 180 && y < 226 && x < 230) return Opaque(y < 203 ? PageNormal(x / 23) : PageHover(x / 23));
     if (x >= 324 && x < 380 && y < 22) return Opaque(kTitleGlow);
     if (x >= 324 && x < 356 && y >= 22 && y < 148) return Opaque(PlayerHover((y + 20) / 42));
@@ -236,8 +238,9 @@ TEST_F(Extras, GalleryBadgesShowSeenOverTotalWithTheirDigitPlaces) {
     }
     // No other slot of the page has a badge.
     for (int s = 0; s < 20; ++s) {
-      if (s != c.slot)
+      if (s != c.slot) {
         EXPECT_FALSE(Near(PixelOf(&target, 158 * (s % 5) + 123 + 2, 118 * (s / 5) + 126), DigitColour(10)));
+      }
     }
     for (int e : {2, 9}) {
       delete PictureTable[e];
@@ -441,6 +444,12 @@ TEST_F(Extras, GalleryDropsAClickMadeDuringTheFadeAndCtrlSkipsEveryFade) {
 TEST_F(Extras, MusicRoomPlayerButtonsWrapAndTurnThePage) {
   OpenMode(AppMode::MusicRoom);
   MusicRoomScreen* room = Room();
+  // At opening both page buttons are their 22-row normal cells.
+  for (int j = 0; j < 2; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_TRUE(Near(Px(657 + 23 * j + 10, 43), PageNormal(j)));
+    EXPECT_EQ(Px(657 + 23 * j + 10, 44), kMusicBase);
+  }
   EXPECT_EQ(room->track, 3);
   EXPECT_TRUE(Near(Px(25 + 200, 130 + 52 * 3 + 10), kMarkedBar));
   // Row 1: ama01; previous wraps to ama22, the last row of page 2.

@@ -59,7 +59,9 @@ TEST_F(LogoScreenTest, RunsItsTimelineFromTheLogosToTheTitle) {
     const uint32_t got =
         c.entry >= 0 ? *PictureTable[c.entry]->image->PixelAddress(c.x, c.y) & 0xFFFFFF : Pixel(c.x, c.y);
     EXPECT_TRUE(Near(got, c.colour)) << std::hex << got << " vs " << c.colour;
-    if (c.at == 10000) EXPECT_EQ(Logo()->stateStart, t0 + 10000);
+    if (c.at == 10000) {
+      EXPECT_EQ(Logo()->stateStart, t0 + 10000);
+    }
   }
   EXPECT_EQ(theScriptEngine->screenLevel, 255);
   FrameAt(t0 + 21002);

@@ -142,7 +142,9 @@ TEST(MovieScreen, EveryFrameOfTheMovieModesSleeps) {
     const uint64_t slept = run.h.host().clock.TotalSleptMs();
     theApp->RunFrame();
     // The frame that hands back ends in the script's mode, which does not sleep.
-    if (theApp->mode == AppMode::StaffRollMovie) EXPECT_GE(run.h.host().clock.TotalSleptMs(), slept + 1) << n;
+    if (theApp->mode == AppMode::StaffRollMovie) {
+      EXPECT_GE(run.h.host().clock.TotalSleptMs(), slept + 1) << n;
+    }
   }
   EXPECT_EQ(theApp->mode, AppMode::Script);
 }

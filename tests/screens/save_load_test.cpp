@@ -4,7 +4,10 @@
 #include "scenario/save_load.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -242,12 +245,67 @@ TEST_F(SaveLoad, ASaveIntoAnEmptySlotShowsThumbnailDateDayAndCommentInTheClosing
   EXPECT_EQ(h_->ScreenPixel(r.left + 138 + 40, r.top + 67 + 6), kField) << "three characters only";
 }
 
+// The glide lands on the save or Yes button wherever it starts, so Return right after it presses that button.
+TEST_F(SaveLoad, TheCursorGlideEndsOnTheFirstButtonAndReturnThenPressesIt) {
+  struct Case {
+    const char* what;
+    bool quick;
+    int fromX, fromY;  // where the cursor is when the panel has slid in
+  };
+  const Case cases[] = {
+      {"from slot 1", false, SlotX(1), SlotY(1)},
+      {"from the far corner", false, 799, 599},
+      {"quick save from the top left", true, 0, 0},
+      {"quick save from the bottom right", true, 799, 599},
+  };
+  Start();
+  StoryAt(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(game_.Root() / "save/savefile00.sav");
+    std::filesystem::remove(game_.Root() / "save/savefile01.sav");
+    theSettings.cursorGlide = 1;
+    if (c.quick) {
+      h_->MouseMove(c.fromX, c.fromY);
+      Open(AppMode::QuickSave);
+      ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+    } else {
+      Open(AppMode::Save);
+      ASSERT_TRUE(SaveTo(3));
+      ClickAt(SlotX(1), SlotY(1));
+      h_->MouseMove(c.fromX, c.fromY);
+      ASSERT_TRUE(SaveTo(8));
+    }
+    h_->Frame(16);  // the warp's move arrives
+    const plat::Rect& button = slots::kPanelRects[0];
+    EXPECT_GE(theMouseState->x, button.left);
+    EXPECT_LT(theMouseState->x, button.right);
+    EXPECT_GE(theMouseState->y, button.top);
+    EXPECT_LT(theMouseState->y, button.bottom);
+    EXPECT_TRUE(h_->host().prompt.Runs().empty()) << "no comment dialog";
+    h_->KeyDown(vk::Return);
+    h_->Frame(16);
+    h_->KeyUp(vk::Return);
+    if (c.quick) {
+      ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+      EXPECT_EQ(File(0).size(), kSaveRecordSize);
+    } else {
+      ASSERT_TRUE(SaveTo(3));
+      EXPECT_EQ(File(1).size(), kSaveRecordSize);
+      h_->Click(400, 300, 2);
+      ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    }
+    EXPECT_TRUE(h_->host().prompt.Runs().empty()) << "no comment dialog";
+  }
+  theSettings.cursorGlide = 0;
+}
+
 TEST_F(SaveLoad, TheCommentDialogsCases) {
   using plat::PromptResult;
   struct Step {
     enum Kind { Dialog, Save, CancelPanel, Reopen } kind;
     PromptResult result = PromptResult::Ok;
-    std::string text;
+    std::string text = {};
   };
   struct Case {
     const char* what;
@@ -486,6 +544,111 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldFileAndTheScreenGoesOn) {
   EXPECT_EQ(File(0), before);
   h_->Click(400, 300, 2);
   EXPECT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+}
+
+// The date is stamped at the slot click (the quick panel's set-up) and shown on the panel; the file gets that date
+// even when the comment dialog stays open past the minute.
+TEST_F(SaveLoad, TheSavedDateIsTheOneShownThoughTheDialogStayedOpenPastTheMinute) {
+  Start();
+  StoryAt(11);
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick save" : "save screen");
+    h_->host().clock.SetLocalTime({2024, 3, 7, 9, 5});
+    h_->host().prompt.QueueAnswer(plat::PromptResult::Ok, "late");
+    h_->host().prompt.onRun = [this] { h_->host().clock.SetLocalTime({2024, 3, 7, 9, 6}); };
+    if (quick) {
+      Open(AppMode::QuickSave);
+      ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+    } else {
+      Open(AppMode::Save);
+      ASSERT_TRUE(SaveTo(3));
+      OpenSlotPanel(1);
+    }
+    const std::vector<int16_t> shown(std::begin(theScriptEngine->saveDate), std::end(theScriptEngine->saveDate));
+    EXPECT_EQ(shown, (std::vector<int16_t>{2024, 3, 7, 9, 5})) << "the panel's date";
+    ClickAt(400, 334);  // the comment field: the dialog, open over the minute change
+    ClickAt(340, 370);  // save
+    if (quick) {
+      ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    } else {
+      ASSERT_TRUE(SaveTo(3));
+      h_->Click(400, 300, 2);
+      ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    }
+    h_->host().prompt.onRun = nullptr;
+    const std::vector<uint8_t> file = File(quick ? 0 : 1);
+    ASSERT_EQ(file.size(), kSaveRecordSize);
+    EXPECT_EQ(CommentOf(file), "late");
+    std::vector<int16_t> saved(5);
+    std::memcpy(saved.data(), file.data() + offsetof(SaveRecord, saveDate), 5 * sizeof(int16_t));
+    EXPECT_EQ(saved, shown);
+  }
+}
+
+// A save or quick save that cannot be written says so in a box naming the slot file and the reason, at every
+// attempt, and the old file stays byte for byte.
+TEST_F(SaveLoad, EveryFailedSaveShowsABoxAndKeepsTheOldFile) {
+  const std::filesystem::path saveDir = game_.Root() / "save";
+  struct Case {
+    const char* what;
+    std::function<void()> fail, mend;
+    std::string reason;
+  };
+  struct rlimit limit {};
+  const Case cases[] = {
+      {"read-only folder",
+       [&] {
+         std::filesystem::permissions(saveDir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+       },
+       [&] { std::filesystem::permissions(saveDir, std::filesystem::perms::owner_all); }, "read-only folder"},
+      {"no room for the record",  // the write stops part-way, as on a full disk
+       [&] {
+         std::signal(SIGXFSZ, SIG_IGN);
+         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+         struct rlimit small = limit;
+         small.rlim_cur = 1 << 20;
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &limit);
+         std::signal(SIGXFSZ, SIG_DFL);
+       },
+       std::strerror(EFBIG)},
+      {"the temporary file's name is taken by a folder",
+       [&] { std::filesystem::create_directory(saveDir / "savefile00.sav.tmp"); },
+       [&] { std::filesystem::remove(saveDir / "savefile00.sav.tmp"); }, std::strerror(EISDIR)},
+  };
+  Start();
+  StoryAt(11);
+  ASSERT_TRUE(SaveToSlot(0, "kept"));
+  const std::vector<uint8_t> before = File(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h_->host().dialogs.Clear();
+    c.fail();
+    Open(AppMode::Save);
+    ASSERT_TRUE(SaveTo(3));
+    OpenSlotPanel(0);
+    ClickAt(340, 370);
+    ASSERT_TRUE(SaveTo(3)) << "the screen goes on";
+    h_->Click(400, 300, 2);
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Open(AppMode::QuickSave);
+      ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+      ClickAt(340, 370);
+      ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    }
+    c.mend();
+    EXPECT_EQ(File(0), before);
+    // The fixture has no interface sounds: their boxes have a caption of their own.
+    std::vector<std::string> said;
+    for (const auto& box : h_->Boxes()) {
+      if (box.captionUtf8 == "Error") said.push_back(box.textUtf8);
+    }
+    const std::string expected = "save\\savefile00.sav: cannot be written: " + c.reason;
+    EXPECT_EQ(said, std::vector<std::string>(3, expected)) << "one box per attempt";
+  }
 }
 
 TEST_F(SaveLoad, ASaveLoadedInAFreshProgramShowsTheSavedScreen) {

@@ -118,7 +118,9 @@ TEST_F(ScreenObjects, TheSnowFallsFromTheCrossFadeAndOnTheNormalTitleOnly) {
   placeFlake();
   FrameAt(t0 + 12500);
   const uint32_t crossFade = Pixel(640, 108);
-  if (realSnow) EXPECT_TRUE(brighter(Pixel(608, 108), crossFade)) << std::hex << Pixel(608, 108);
+  if (realSnow) {
+    EXPECT_TRUE(brighter(Pixel(608, 108), crossFade)) << std::hex << Pixel(608, 108);
+  }
 
   Restart();
   Build();

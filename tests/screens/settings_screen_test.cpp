@@ -296,6 +296,27 @@ TEST_F(Settings, VolumeDigitsInBothSheets) {
   }
 }
 
+// Hovering a volume slider restores its band and draws its knob, nothing more: the band's last columns cut into the
+// hundreds digit, and the digits are not drawn again over themselves.
+TEST_F(Settings, HoveringAVolumeSliderLeavesItsDigitsAlone) {
+  OpenAndRun();
+  for (int control : {1, 2}) {
+    SCOPED_TRACE(control);
+    const int y = kSliderTop[control] + 6;  // a row of the slider and of its digits
+    Drag(y, {289});
+    ASSERT_EQ(control == 1 ? theSettings.seVolume : theSettings.bgmVolume, 100);
+    h.MouseMove(400, 590);
+    h.Frame(20);
+    EXPECT_EQ(Px(296, y), kPanel) << "leaving restores the band over the digit's first columns";
+    h.MouseMove(150, y);
+    h.Frame(20);
+    EXPECT_EQ(Px(296, y), kPanel) << "hovering draws no digit";
+    EXPECT_EQ(Px(298, y), Digit1(1));
+    EXPECT_EQ(Px(305, y), Digit1(0));
+    EXPECT_EQ(Px(312, y), Digit1(0));
+  }
+}
+
 TEST_F(Settings, DamagedVolumesDrawNoStrayDigitsAndTheChannelKeepsItsVolume) {
   StartChannels();
   theSettings.seVolume = 250;

@@ -108,7 +108,9 @@ TEST_F(SystemMenu, StripCornerLabelsAndSeparatorsArriveOnTheirTimeline) {
     EXPECT_FALSE(Near(label, Entry(SystemMenuScreen::kMenuPicture, 680, y), 4));
     EXPECT_EQ(Px(658, y), Entry(SystemMenuScreen::kMenuPicture, 658, y)) << "the label has not reached its place";
   }
-  EXPECT_FALSE(Near(Px(445, 229), backdrop, 4)) << "separator 1 has slid 199 pixels";
+  EXPECT_FALSE(Near(Px(445, 229), backdrop, 4)) << "separator 1 is far in";
+  EXPECT_FALSE(Near(Px(440, 229), backdrop, 4)) << "separator 1 has slid its whole 200 pixels, to x 440";
+  EXPECT_EQ(Px(439, 229), backdrop) << "and no further";
   EXPECT_FALSE(Near(Px(645, 268), backdrop, 4)) << "separator 2 starts at 640";
   h.Frame(150);
   h.Frame(0);  // 300 ms: the items are in place

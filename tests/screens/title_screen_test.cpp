@@ -294,7 +294,9 @@ TEST_F(TitleScreenTest, LoadSettingsAndExtrasLeaveForTheirModesWhichOnlySleepFor
     EXPECT_EQ(theApp->mode, c.mode);
     EXPECT_EQ(theScriptEngine->replayMode, c.replayMode);
     EXPECT_EQ(theScriptEngine->screenEffect, c.screenEffect);
-    if (c.item != 4) EXPECT_EQ(theScriptEngine->openedInGame, 0);
+    if (c.item != 4) {
+      EXPECT_EQ(theScriptEngine->openedInGame, 0);
+    }
     EXPECT_EQ(musicChannel != nullptr, c.music) << "the title music keeps playing";
     EXPECT_EQ(Title(), nullptr);
     const uint64_t slept = h().host().clock.TotalSleptMs();
