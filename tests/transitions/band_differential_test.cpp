@@ -29,8 +29,7 @@ struct Case {
 
 constexpr Case kCases[] = {
     {"screen", 800, 600, 800, 600, 800, 600, 0, 0, 0, 0, 800, 600, false},
-    {"offset rectangle", 800, 600, 800, 600, 800, 600, 13, 7, 5, 11, 771, 583, false},
-    {"smaller sources", 800, 600, 640, 480, 797, 599, 0, 0, 0, 0, 800, 600, false},
+    {"offset rectangle, smaller sources", 800, 600, 640, 480, 797, 599, 13, 7, 5, 11, 771, 583, false},
     {"new is the destination", 800, 600, 800, 600, 800, 600, 3, 2, 9, 4, 790, 590, true},
 };
 
