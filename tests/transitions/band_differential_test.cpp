@@ -40,7 +40,7 @@ struct Result {
 Result Step(int code, const Case& c, int level, int direction, bool oneThread) {
   OneThread mode(oneThread);
   auto dst = MakeNoise(21, c.dstW, c.dstH), nw = MakeNoise(22, c.newW, c.newH), old = MakeNoise(23, c.oldW, c.oldH);
-  auto mask = MakeNoise(24, 800, 600);
+  static const std::unique_ptr<Picture> mask = MakeNoise(24, 800, 600);  // only read
   TransitionMask = mask.get();
   plat::CrtRandom::Seed(7);  // the row jitter draws from the program's sequence
   Picture* source = c.newIsDestination ? dst.get() : nw.get();
@@ -56,24 +56,27 @@ void ExpectSame(const std::vector<uint32_t>& banded, const std::vector<uint32_t>
     ASSERT_EQ(banded[i], alone[i]) << what << " pixel " << i % width << "," << i / width;
 }
 
-TEST(BandDifferential, EveryCodeGivesTheOneThreadBytes) {
+void ExpectEveryCodeSame(const Case& c) {
   EnsureTransitionTables();
-  for (const Case& c : kCases) {
-    for (int code = 0; code < kTransitionCodeCount; ++code) {
-      for (int level : {0, 128, 255}) {
-        for (int direction : {0, 1}) {
-          if (direction == 1 && !(code == 16 || code == 17 || code == 18)) continue;  // only the swirls read it
-          const std::string what = std::string(c.name) + " code " + std::to_string(code) + " level " +
-                                   std::to_string(level) + " direction " + std::to_string(direction);
-          const Result banded = Step(code, c, level, direction, false);
-          const Result alone = Step(code, c, level, direction, true);
-          ExpectSame(banded.dst, alone.dst, c.dstW, what + " destination");
-          ExpectSame(banded.nw, alone.nw, c.newW, what + " new");
-          ExpectSame(banded.old, alone.old, c.oldW, what + " old");
-        }
+  for (int code = 0; code < kTransitionCodeCount; ++code) {
+    for (int level : {0, 128, 255}) {
+      for (int direction : {0, 1}) {
+        if (direction == 1 && !(code == 16 || code == 17 || code == 18)) continue;  // only the swirls read it
+        const std::string what = std::string(c.name) + " code " + std::to_string(code) + " level " +
+                                 std::to_string(level) + " direction " + std::to_string(direction);
+        const Result banded = Step(code, c, level, direction, false);
+        const Result alone = Step(code, c, level, direction, true);
+        ExpectSame(banded.dst, alone.dst, c.dstW, what + " destination");
+        ExpectSame(banded.nw, alone.nw, c.newW, what + " new");
+        ExpectSame(banded.old, alone.old, c.oldW, what + " old");
       }
     }
   }
 }
+
+// One test a case, so that they run side by side.
+TEST(BandDifferential, EveryCodeOverTheScreen) { ExpectEveryCodeSame(kCases[0]); }
+TEST(BandDifferential, EveryCodeOverAnOffsetRectangleWithSmallerSources) { ExpectEveryCodeSame(kCases[1]); }
+TEST(BandDifferential, EveryCodeWithNewTheDestination) { ExpectEveryCodeSame(kCases[2]); }
 
 }  // namespace
