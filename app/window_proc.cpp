@@ -61,7 +61,8 @@ void OnCreate(plat::Window* window) {
   InitSound(window);  // without a device the program runs on silently after its box
   for (SeChannel*& slot : effectChannels) slot = nullptr;
   theApp = new App(window, nullptr);
-  theScriptEngine = new ScriptEngine(window);
+  // The system pictures decode on the pool while the window comes up; StartProgram waits for them after showing it.
+  theScriptEngine = new ScriptEngine(window, SystemPictureLoad::OnPool);
   theApp->mode = AppMode::Logo;
   if (startOptions.scriptCheck) theApp->scriptCheck = new DebugScriptScreen();
   // The story's copies of the skip and auto options follow a settings file that was read.
@@ -333,6 +334,7 @@ StartResult StartProgram(const StartOptions& options) {
   }
   WindowProc(window, WindowMessage::Create);
   window->Show();
+  if (theScriptEngine != nullptr) theScriptEngine->AwaitSystemPictures();
   if (h.files != nullptr) {
     // The game directory's own "save", made level by level wherever that directory is (a root included).
     std::string dir = h.files->CurrentDirectory();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/bench_util.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition.h"
 
 namespace {
@@ -17,9 +19,15 @@ constexpr double kGoal = 8.0;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Optional arguments: the codes to time (all when none are given).
+  // Optional arguments: --one-thread (every step on the caller), then the codes to time (all when none are given).
   std::vector<int> codes;
-  for (int i = 1; i < argc; ++i) codes.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--one-thread") == 0) {
+      gfx::SetSingleThread(true);
+    } else {
+      codes.push_back(std::atoi(argv[i]));
+    }
+  }
   if (codes.empty())
     for (int code = 0; code < kTransitionCodeCount; ++code) codes.push_back(code);
   const size_t bytes = size_t(kW) * kH * 4;

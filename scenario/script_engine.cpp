@@ -2,11 +2,17 @@
 #include "scenario/script_engine.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
+#include "engine/resource/worker_pool.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
 #include "platform/host.h"
@@ -30,6 +36,12 @@ Picture* LoadSystemPicture(const char* path) {
   return picture;
 }
 
+// The skin's size, green key, the skin drawn keyed into it.
+void MakeWindowComposite() {
+  EnginePictures.windowComposite->CreateKeyed(EnginePictures.windowSkin->Width(), EnginePictures.windowSkin->Height());
+  EnginePictures.windowComposite->BlitKeyed(EnginePictures.windowSkin, 0, 0, nullptr, nullptr, nullptr);
+}
+
 void DeletePicture(Picture*& picture) {
   delete picture;
   picture = nullptr;
@@ -40,21 +52,44 @@ void DeletePicture(Picture*& picture) {
 // ---------------------------------------------------------------------------------------------------------------
 // Construction and destruction
 
-ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
-  EnginePictures.windowSkin = LoadSystemPicture("system\\window.bmp");
-  EnginePictures.clickWait = LoadSystemPicture("system\\c_wait.bmp");
-  EnginePictures.selectBase = LoadSystemPicture("system\\select_base.bmp");
+// The decodes still running on the pool; the pictures are the engine's, each written by its own task only.
+struct ScriptEngine::PendingPictures {
+  std::mutex mutex;
+  std::condition_variable done;
+  int left = 0;
+};
+
+ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(window) {
+  const std::pair<Picture**, const char*> kSystemPictures[] = {
+      {&EnginePictures.windowSkin, "system\\window.bmp"},
+      {&EnginePictures.clickWait, "system\\c_wait.bmp"},
+      {&EnginePictures.selectBase, "system\\select_base.bmp"},
+      {&EnginePictures.emoteIcons, "system\\T_ICON.bmp"},
+      {&EnginePictures.snow, "system\\snow.bmp"},
+      {&EnginePictures.band, "system\\obi.bmp"},
+      {&EnginePictures.dayLabels, "system\\day.bmp"},
+      {&EnginePictures.dayStrips, "system\\day2.bmp"},
+      {&EnginePictures.systemIcons, "system\\system_icons.bmp"},
+      {&EnginePictures.choiceBars, "system\\select_p.bmp"},
+      {&EnginePictures.black, "system\\black.bmp"},
+  };
+  if (load == SystemPictureLoad::Now) {
+    for (const auto& [slot, path] : kSystemPictures) *slot = LoadSystemPicture(path);
+  } else {
+    // The pictures exist at once (empty until decoded); nothing reads them before AwaitSystemPictures.
+    pendingPictures = std::make_shared<PendingPictures>();
+    pendingPictures->left = static_cast<int>(std::size(kSystemPictures));
+    for (const auto& [slot, path] : kSystemPictures) {
+      Picture* picture = *slot = new Picture();
+      res::WorkerPool::Shared().Post([picture, path = std::string(path), pending = pendingPictures] {
+        picture->Load(path, 0);  // a missing file leaves an empty picture, which draws nothing
+        std::lock_guard lock(pending->mutex);
+        if (--pending->left == 0) pending->done.notify_all();
+      });
+    }
+  }
   EnginePictures.windowComposite = new Picture();
-  EnginePictures.windowComposite->CreateKeyed(EnginePictures.windowSkin->Width(), EnginePictures.windowSkin->Height());
-  EnginePictures.windowComposite->BlitKeyed(EnginePictures.windowSkin, 0, 0, nullptr, nullptr, nullptr);
-  EnginePictures.emoteIcons = LoadSystemPicture("system\\T_ICON.bmp");
-  EnginePictures.snow = LoadSystemPicture("system\\snow.bmp");
-  EnginePictures.band = LoadSystemPicture("system\\obi.bmp");
-  EnginePictures.dayLabels = LoadSystemPicture("system\\day.bmp");
-  EnginePictures.dayStrips = LoadSystemPicture("system\\day2.bmp");
-  EnginePictures.systemIcons = LoadSystemPicture("system\\system_icons.bmp");
-  EnginePictures.choiceBars = LoadSystemPicture("system\\select_p.bmp");
-  EnginePictures.black = LoadSystemPicture("system\\black.bmp");
+  if (!pendingPictures) MakeWindowComposite();
 
   for (auto& face : FaceFrame) face = nullptr;
   BuildTrigTables();
@@ -160,8 +195,18 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
   pixelBlender = new PixelBlender();
 }
 
+void ScriptEngine::AwaitSystemPictures() {
+  if (!pendingPictures) return;
+  std::unique_lock lock(pendingPictures->mutex);
+  pendingPictures->done.wait(lock, [this] { return pendingPictures->left == 0; });
+  lock.unlock();
+  pendingPictures.reset();
+  MakeWindowComposite();
+}
+
 ScriptEngine::~ScriptEngine() {
-  workerRunning = 0;  // nothing ever starts the worker thread
+  AwaitSystemPictures();  // no decode may still be writing a picture deleted below
+  workerRunning = 0;      // nothing ever starts the worker thread
   // The pictures read ahead of this story go with it; no decode outlives the files it reads from.
   PictureCache::Shared().Clear();
   DeletePicture(ScreenSnapshot);

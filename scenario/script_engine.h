@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,12 +89,20 @@ class ScriptEngine;
 // The one engine, from window creation to window destruction; null outside that time.
 extern ScriptEngine* theScriptEngine;
 
+// When the engine's constructor decodes the system pictures: before it returns, or on the worker pool while the
+// window comes up (AwaitSystemPictures then finishes them before anything draws).
+enum class SystemPictureLoad { Now, OnPool };
+
 class ScriptEngine {
  public:
-  explicit ScriptEngine(plat::Window* window);
+  explicit ScriptEngine(plat::Window* window, SystemPictureLoad load = SystemPictureLoad::Now);
   ~ScriptEngine();
   ScriptEngine(const ScriptEngine&) = delete;
   ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Waits for the system pictures decoded on the pool, then builds the window composite from the skin; returns at
+  // once when they are done.
+  void AwaitSystemPictures();
 
   // Loads and decodes a script file; returns its start, which becomes the program counter. A script that cannot be
   // opened shows a box and returns null, leaving App::mode at the title (or the scene list in a replay).
@@ -281,6 +290,9 @@ class ScriptEngine {
   plat::Window* hwnd = nullptr;
 
  private:
+  struct PendingPictures;
+  std::shared_ptr<PendingPictures> pendingPictures;
+
   friend struct Command;  // the command handlers (scenario/commands/) stop the script and jump through these
 
   // The script cannot run on: one box naming the script and the offset, then the title (the scene list in a replay).

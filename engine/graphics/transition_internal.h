@@ -36,6 +36,12 @@ struct Surface {
 
 Surface SurfaceOf(Picture* picture);
 
+// Whether no pixel of one lies in the other: only then may bands that write a read another's pixels in any order.
+inline bool Apart(const Surface& a, const Surface& b) {
+  return a.Empty() || b.Empty() || a.pixels + a.height * a.pitch <= b.pixels ||
+         b.pixels + b.height * b.pitch <= a.pixels;
+}
+
 // The per-pixel effects work on the three colour bytes and carry the fourth byte of the picture drawn on.
 constexpr uint32_t kColourMask = 0x00FFFFFFu;
 inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -117,79 +119,101 @@ int32_t Ripple(const Step& s) {
   // The vector loop reads eight displaced pixels of new before it writes eight: only when new is not the destination.
   const bool vector =
       cpu::UseAvx2() && (nw.pixels >= d.pixels + d.height * d.pitch || d.pixels >= nw.pixels + nw.height * nw.pitch);
+  // A row reads new around its own pixels: bands may run apart only when new is not the destination, and then each
+  // row is listed next to its mirror, so that bands share the paired rows' work out evenly. Otherwise top to bottom.
+  const bool apart = Apart(nw, d);
+  std::vector<int32_t> order;
+  order.reserve(static_cast<size_t>(region.rowEnd - region.rowBegin));
   for (int32_t i = region.rowBegin; i < region.rowEnd; ++i) {
-    const int32_t dy = i - 300, dySign = dy >> 31;
-    const uint64_t* geometryRow = geometry + (dy < 0 ? -dy : dy) * 401;
-    uint32_t* dp = d.Row(i);
-    const uint32_t* op = old.Row(i);
-    // Where the displaced pixel of new lands, and the light of the pixel (2 x oy).
-    auto displaced = [&](int32_t j, uint32_t& nv, int32_t& light) {
-      const int32_t dx = j - 400, dxSign = dx >> 31;
-      const uint64_t cell = geometryRow[dx < 0 ? -dx : dx];
-      const int32_t amp = amplitude[cell & 1023];
-      const int32_t ampSign = amp >> 31, a = (amp ^ ampSign) - ampSign;
-      // Quotients truncate toward zero: the magnitude from the table, the sign of the product.
-      const int32_t ySign = ampSign ^ dySign, xSign = ampSign ^ dxSign;
-      const int32_t oy = (static_cast<int32_t>((cell >> (10 + 3 * a)) & 7) ^ ySign) - ySign;
-      const int32_t ox = (static_cast<int32_t>((cell >> (34 + 3 * a)) & 7) ^ xSign) - xSign;
-      const int32_t column = std::clamp(j + ox, 0, 792), row = std::clamp(i + oy, 0, 592);
-      light = 2 * oy;
-      if (!newCoversReach && (column >= nw.width || row >= nw.height)) return false;
-      nv = nw.At(column, row);
-      return true;
-    };
-    int32_t j = region.columnBegin;
+    const int32_t mirror = 600 - i;
+    const bool mirrorInside = apart && mirror >= region.rowBegin && mirror < region.rowEnd;
+    if (i > 300 && mirrorInside) continue;  // listed with its mirror
+    order.push_back(i);
+    if (i < 300 && mirrorInside) order.push_back(mirror);
+  }
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t n = first; n < last; ++n) {
+      const int32_t i = order[static_cast<size_t>(n)];
+      const int32_t dy = i - 300, dySign = dy >> 31;
+      const uint64_t* geometryRow = geometry + (dy < 0 ? -dy : dy) * 401;
+      uint32_t* dp = d.Row(i);
+      const uint32_t* op = old.Row(i);
+      // Where the displaced pixel of new lands, and the light of the pixel (2 x oy).
+      auto displaced = [&](int32_t j, uint32_t& nv, int32_t& light) {
+        const int32_t dx = j - 400, dxSign = dx >> 31;
+        const uint64_t cell = geometryRow[dx < 0 ? -dx : dx];
+        const int32_t amp = amplitude[cell & 1023];
+        const int32_t ampSign = amp >> 31, a = (amp ^ ampSign) - ampSign;
+        // Quotients truncate toward zero: the magnitude from the table, the sign of the product.
+        const int32_t ySign = ampSign ^ dySign, xSign = ampSign ^ dxSign;
+        const int32_t oy = (static_cast<int32_t>((cell >> (10 + 3 * a)) & 7) ^ ySign) - ySign;
+        const int32_t ox = (static_cast<int32_t>((cell >> (34 + 3 * a)) & 7) ^ xSign) - xSign;
+        const int32_t column = std::clamp(j + ox, 0, 792), row = std::clamp(i + oy, 0, 592);
+        light = 2 * oy;
+        if (!newCoversReach && (column >= nw.width || row >= nw.height)) return false;
+        nv = nw.At(column, row);
+        return true;
+      };
+      int32_t j = region.columnBegin;
 #if defined(__x86_64__)
-    if (newCoversReach && vector) {
-      // A row below the centre whose mirror above was drawn with it; the mirror above takes it along.
-      const int32_t mirror = 600 - i;
-      const bool paired = mirror != i && mirror >= region.rowBegin && mirror < region.rowEnd;
-      if (paired && i > 300) {
-        j += (region.columnEnd - j) / 8 * 8;
-      } else {
-        j = RippleRowAvx2(dp, op, paired ? d.Row(mirror) : nullptr, paired ? old.Row(mirror) : nullptr, nw.pixels,
-                          static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, amplitude, level);
+      if (newCoversReach && vector) {
+        // A row below the centre whose mirror above was drawn with it; the mirror above takes it along.
+        const int32_t mirror = 600 - i;
+        const bool paired = mirror != i && mirror >= region.rowBegin && mirror < region.rowEnd;
+        if (paired && i > 300) {
+          j += (region.columnEnd - j) / 8 * 8;
+        } else {
+          j = RippleRowAvx2(dp, op, paired ? d.Row(mirror) : nullptr, paired ? old.Row(mirror) : nullptr, nw.pixels,
+                            static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, amplitude, level);
+        }
       }
-    }
 #endif
 #if defined(__SSE2__)
-    if (newCoversReach) {
-      // Four pixels at a time: D_c = clamp(2 oy + (O_c (256 - L) >> 8) + (N_c L >> 8)), by the saturating pack.
-      using namespace sse2;
-      const __m128i oldWeight = Lanes16(static_cast<int32_t>(256 - level)),
-                    newWeight = Lanes16(static_cast<int32_t>(level));
-      auto half = [&](__m128i o16, __m128i n16, __m128i lit) {
-        return _mm_add_epi16(_mm_add_epi16(Weigh(o16, oldWeight), Weigh(n16, newWeight)), lit);
-      };
-      for (; j + 4 <= region.columnEnd; j += 4) {
-        uint32_t n[4];
-        int32_t light[4];
-        for (int k = 0; k < 4; ++k) displaced(j + k, n[k], light[k]);
-        const __m128i nv = Load(n), ov = Load(op + j);
-        __m128i litLo, litHi;
-        Spread(_mm_setr_epi16(static_cast<int16_t>(light[0]), static_cast<int16_t>(light[1]),
-                              static_cast<int16_t>(light[2]), static_cast<int16_t>(light[3]), 0, 0, 0, 0),
-               litLo, litHi);
-        const __m128i out = Narrow(half(WidenLow(ov), WidenLow(nv), litLo), half(WidenHigh(ov), WidenHigh(nv), litHi));
-        Store(dp + j, KeepAlpha(out, Load(dp + j)));
+      if (newCoversReach) {
+        // Four pixels at a time: D_c = clamp(2 oy + (O_c (256 - L) >> 8) + (N_c L >> 8)), by the saturating pack.
+        using namespace sse2;
+        const __m128i oldWeight = Lanes16(static_cast<int32_t>(256 - level)),
+                      newWeight = Lanes16(static_cast<int32_t>(level));
+        auto half = [&](__m128i o16, __m128i n16, __m128i lit) {
+          return _mm_add_epi16(_mm_add_epi16(Weigh(o16, oldWeight), Weigh(n16, newWeight)), lit);
+        };
+        for (; j + 4 <= region.columnEnd; j += 4) {
+          uint32_t n[4];
+          int32_t light[4];
+          for (int k = 0; k < 4; ++k) displaced(j + k, n[k], light[k]);
+          const __m128i nv = Load(n), ov = Load(op + j);
+          __m128i litLo, litHi;
+          Spread(_mm_setr_epi16(static_cast<int16_t>(light[0]), static_cast<int16_t>(light[1]),
+                                static_cast<int16_t>(light[2]), static_cast<int16_t>(light[3]), 0, 0, 0, 0),
+                 litLo, litHi);
+          const __m128i out =
+              Narrow(half(WidenLow(ov), WidenLow(nv), litLo), half(WidenHigh(ov), WidenHigh(nv), litHi));
+          Store(dp + j, KeepAlpha(out, Load(dp + j)));
+        }
       }
-    }
 #endif
-    for (; j < region.columnEnd; ++j) {
-      uint32_t nv;
-      int32_t light;
-      if (!displaced(j, nv, light)) continue;
-      const uint32_t ov = op[j];
-      // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
-      const uint32_t faded = ((((ov & 0xFF00FF) * (256 - level)) >> 8) & 0xFF00FF) +
-                             ((((ov >> 8) & 0xFF) * (256 - level)) & 0xFF00) +
-                             ((((nv & 0xFF00FF) * level) >> 8) & 0xFF00FF) + ((((nv >> 8) & 0xFF) * level) & 0xFF00);
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        out |= static_cast<uint32_t>(std::clamp(light + static_cast<int32_t>(Channel(faded, shift)), 0, 255)) << shift;
+      for (; j < region.columnEnd; ++j) {
+        uint32_t nv;
+        int32_t light;
+        if (!displaced(j, nv, light)) continue;
+        const uint32_t ov = op[j];
+        // (O * (256 - L) >> 8) + (N * L >> 8) per channel, two channels per multiply; the sum never passes 255.
+        const uint32_t faded = ((((ov & 0xFF00FF) * (256 - level)) >> 8) & 0xFF00FF) +
+                               ((((ov >> 8) & 0xFF) * (256 - level)) & 0xFF00) +
+                               ((((nv & 0xFF00FF) * level) >> 8) & 0xFF00FF) + ((((nv >> 8) & 0xFF) * level) & 0xFF00);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          out |= static_cast<uint32_t>(std::clamp(light + static_cast<int32_t>(Channel(faded, shift)), 0, 255))
+                 << shift;
+        }
+        dp[j] = WithAlphaOf(out, dp[j]);
       }
-      dp[j] = WithAlphaOf(out, dp[j]);
     }
+  };
+  if (apart) {
+    gfx::SplitRows(0, static_cast<int64_t>(order.size()), region.columnEnd - region.columnBegin, band);
+  } else {
+    band(0, static_cast<int64_t>(order.size()));
   }
   return 0;
 }

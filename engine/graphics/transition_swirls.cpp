@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -61,15 +62,14 @@ MV_AVX2 inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m
   Store(dp, _mm256_blendv_epi8(dv, out, inside));
 }
 
-// Eight pixels at a time of the scalar loop's arithmetic, for the row and its mirror, which share every distance
-// and so every angle; returns how many columns it did.
-MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t columns) {
+// Eight pixels at a time of the scalar loop's arithmetic over columns [j, end), for the row and its mirror, which share
+// every distance and so every angle; returns the first column not done.
+MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t j, int32_t end) {
   const __m256i corner = _mm256_set1_epi32(r.corner), k = _mm256_set1_epi32(r.k);
   const __m256i v = _mm256_set1_epi32(r.v), mirrorV = _mm256_set1_epi32(-r.v);
   const __m256i turn = _mm256_set1_epi32(511), quarter = _mm256_set1_epi32(128);
   const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  int32_t j = 0;
-  for (; j + 8 <= columns; j += 8) {
+  for (; j + 8 <= end; j += 8) {
     // Distances by |j - cx|: read straight on the right of the centre, backwards on its left.
     __m256i g;
     if (j >= r.cx) {
@@ -156,13 +156,13 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
     const int64_t e = i - cy, v = vOf(e);
     return vector && e < 0 && 2 * cy - i < rows && distanceRowOf(e) && v > -kLaneLimit && v < kLaneLimit;
   };
-  // The scalar loop, from column j of row i on.
-  auto rowTail = [&](int32_t i, int32_t j) {
+  // The scalar loop over columns [j, end) of row i.
+  auto rowTail = [&](int32_t i, int32_t j, int32_t end) {
     const int64_t e = i - cy;
     const int64_t v = vOf(e);
     uint32_t* dp = d.Row(i);
     const int32_t* distanceRow = distanceRowOf(e);
-    for (; j < columns; ++j) {
+    for (; j < end; ++j) {
       const int64_t g = distanceRow ? distanceRow[columnOffset[j]] : Dist(*tables, e, j - cx);
       const int64_t t = ((corner - g) >> 16) * k;
       // t is never negative (no pixel lies further out than the corner, k >= 0), so the remainder is a mask.
@@ -184,37 +184,60 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
       dp[j] = redBlue | green | (dv & ~kColourMask);
     }
   };
+  // The rows in order, less those drawn with their mirror above the centre.
+  std::vector<int32_t> units;
+  units.reserve(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) {
     const int64_t e = i - cy;
     if (e > 0 && 2 * cy - i >= 0 && pairs(static_cast<int32_t>(2 * cy - i))) continue;  // done with its mirror
-    int32_t j = 0;
+    units.push_back(i);
+  }
+  // Every pixel reads the source and writes only itself, so tiles and bands give the pixels of the plain row order;
+  // tiles keep the rotated reads of neighbouring rows within the cache. A source that is the destination keeps the
+  // plain order, one band of whole rows.
+  constexpr int32_t kTileColumns = 64;
+  const int32_t tileColumns = sharesPixels ? columns : kTileColumns;
+  auto band = [&](int64_t first, int64_t last) {
+    for (int32_t tile = 0; tile < columns; tile += tileColumns) {
+      const int32_t end = std::min(columns, tile + tileColumns);
+      for (int64_t u = first; u < last; ++u) {
+        const int32_t i = units[static_cast<size_t>(u)];
+        int32_t j = tile;
 #if defined(__x86_64__)
-    const int64_t v = vOf(e);
-    const int32_t* distanceRow = distanceRowOf(e);
-    if (vector && distanceRow && v > -kLaneLimit && v < kLaneLimit) {
-      const bool paired = pairs(i);
-      const SwirlRow row{distanceRow,
-                         columnOffset.data(),
-                         scaledColumn32.data(),
-                         tables->cosine,
-                         src.pixels,
-                         src.width,
-                         src.height,
-                         static_cast<int32_t>(src.pitch),
-                         static_cast<int32_t>(corner),
-                         static_cast<int32_t>(k),
-                         static_cast<int32_t>(cx),
-                         static_cast<int32_t>(cy),
-                         static_cast<int32_t>(v),
-                         d.Row(i),
-                         paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
-                         code == E::Swirl,
-                         dw};
-      j = SwirlRowAvx2(row, columns);
-      if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j);
-    }
+        const int64_t e = i - cy;
+        const int64_t v = vOf(e);
+        const int32_t* distanceRow = distanceRowOf(e);
+        if (vector && distanceRow && v > -kLaneLimit && v < kLaneLimit) {
+          const bool paired = pairs(i);
+          const SwirlRow row{distanceRow,
+                             columnOffset.data(),
+                             scaledColumn32.data(),
+                             tables->cosine,
+                             src.pixels,
+                             src.width,
+                             src.height,
+                             static_cast<int32_t>(src.pitch),
+                             static_cast<int32_t>(corner),
+                             static_cast<int32_t>(k),
+                             static_cast<int32_t>(cx),
+                             static_cast<int32_t>(cy),
+                             static_cast<int32_t>(v),
+                             d.Row(i),
+                             paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
+                             code == E::Swirl,
+                             dw};
+          j = SwirlRowAvx2(row, tile, end);
+          if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j, end);
+        }
 #endif
-    rowTail(i, j);
+        rowTail(i, j, end);
+      }
+    }
+  };
+  if (sharesPixels) {
+    band(0, static_cast<int64_t>(units.size()));
+  } else {
+    gfx::SplitRows(0, static_cast<int64_t>(units.size()), 2 * int64_t{columns}, band);
   }
   return 0;
 }

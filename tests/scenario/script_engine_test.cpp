@@ -121,32 +121,47 @@ TEST_F(ScriptEngineTest, StartsWithTheDocumentedState) {
   }
 }
 
+// Both ways of loading: at construction, and on the worker pool finished by AwaitSystemPictures (the program's start).
 TEST(ScriptEngineSystemPictures, LoadedFromTheSystemFolderWithAKeyedComposite) {
   testsupport::TempTree tree;
   tree.Write("system/window.bmp", OneRowBmp({0xFF0000, 0x00FF00, 0x0000FF}));
   tree.Write("system/T_ICON.bmp", OneRowBmp({0x123456}));
+  tree.Write("system/select_p.bmp", bmptest::MakeBmp24(37, 23, [](int x, int y) { return uint32_t(x * 0x10101 + y); }));
   auto host = testsupport::InstallQuietHost(tree.Root());
   ResourceDirectories::ClearAll();
-  {
-    ScriptEngine engine(&host->window);
-    EXPECT_EQ(EnginePictures.windowSkin->Width(), 3);
-    EXPECT_EQ(EnginePictures.emoteIcons->Width(), 1);
-    // Missing files leave empty pictures, which draw nothing.
-    ASSERT_NE(EnginePictures.black, nullptr);
-    EXPECT_EQ(EnginePictures.black->Width(), 0);
-    // The composite has the skin's size and the skin drawn keyed: the pure green pixel is not copied.
-    Picture* composite = EnginePictures.windowComposite;
-    ASSERT_EQ(composite->Width(), 3);
-    ASSERT_EQ(composite->Height(), 1);
-    EXPECT_EQ(*composite->image->PixelAddress(0, 0) & 0xFFFFFFu, 0xFF0000u);
-    EXPECT_EQ(*composite->image->PixelAddress(1, 0) & 0xFFFFFFu, 0u);
-    EXPECT_EQ(*composite->image->PixelAddress(2, 0) & 0xFFFFFFu, 0x0000FFu);
-    EXPECT_NE(pixelBlender, nullptr);
+  for (SystemPictureLoad load : {SystemPictureLoad::Now, SystemPictureLoad::OnPool}) {
+    SCOPED_TRACE(load == SystemPictureLoad::Now ? "now" : "on the pool");
+    {
+      ScriptEngine engine(&host->window, load);
+      engine.AwaitSystemPictures();
+      engine.AwaitSystemPictures();  // a second wait changes nothing
+      EXPECT_EQ(EnginePictures.windowSkin->Width(), 3);
+      EXPECT_EQ(EnginePictures.emoteIcons->Width(), 1);
+      ASSERT_EQ(EnginePictures.choiceBars->Width(), 37);
+      ASSERT_EQ(EnginePictures.choiceBars->Height(), 23);
+      EXPECT_EQ(*EnginePictures.choiceBars->image->PixelAddress(36, 22) & 0xFFFFFFu, uint32_t(36 * 0x10101 + 22));
+      // Missing files leave empty pictures, which draw nothing.
+      ASSERT_NE(EnginePictures.black, nullptr);
+      EXPECT_EQ(EnginePictures.black->Width(), 0);
+      // The composite has the skin's size and the skin drawn keyed: the pure green pixel is not copied.
+      Picture* composite = EnginePictures.windowComposite;
+      ASSERT_EQ(composite->Width(), 3);
+      ASSERT_EQ(composite->Height(), 1);
+      EXPECT_EQ(*composite->image->PixelAddress(0, 0) & 0xFFFFFFu, 0xFF0000u);
+      EXPECT_EQ(*composite->image->PixelAddress(1, 0) & 0xFFFFFFu, 0u);
+      EXPECT_EQ(*composite->image->PixelAddress(2, 0) & 0xFFFFFFu, 0x0000FFu);
+      EXPECT_NE(pixelBlender, nullptr);
+    }
+    // The destructor leaves no dangling pointers behind.
+    EXPECT_EQ(EnginePictures.windowSkin, nullptr);
+    EXPECT_EQ(EnginePictures.windowComposite, nullptr);
+    EXPECT_EQ(pixelBlender, nullptr);
   }
-  // The destructor leaves no dangling pointers behind.
-  EXPECT_EQ(EnginePictures.windowSkin, nullptr);
-  EXPECT_EQ(EnginePictures.windowComposite, nullptr);
-  EXPECT_EQ(pixelBlender, nullptr);
+  {
+    // An engine ended before anyone waited: its destructor waits for the decodes still writing its pictures.
+    ScriptEngine engine(&host->window, SystemPictureLoad::OnPool);
+  }
+  EXPECT_EQ(EnginePictures.choiceBars, nullptr);
   EXPECT_TRUE(host->dialogs.Boxes().empty());
   ResourceDirectories::ClearAll();
 }

@@ -1,0 +1,17 @@
+// Full-screen pixel work split into bands of rows over the engine's worker pool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace gfx {
+
+// Calls body(begin, end) over consecutive bands that cover [begin, end), on the engine's worker pool when the work
+// (rows x pixelsPerRow) is large enough to gain, else once on the caller. Bands must write pixels of their own and
+// read none that another band writes; the result is then the same as one call over the whole range.
+void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::function<void(int64_t, int64_t)>& body);
+
+// Tests and benchmarks: true makes every split one call on the caller, the path the bands are compared against.
+void SetSingleThread(bool on);
+
+}  // namespace gfx
