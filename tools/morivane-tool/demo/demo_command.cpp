@@ -87,6 +87,7 @@ int RunDemo(const std::vector<std::string>& args) {
     return failures.empty();
   };
   if (!report(CheckOutput(game.Files()))) return 1;
+  if (!report(CheckDrawnTexts(game.Files(), DrawnTexts()))) return 1;
   const auto& files = game.Files();
   // Everything is built and measured first, so a demo over the size limit writes nothing.
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
