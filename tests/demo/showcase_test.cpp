@@ -28,11 +28,27 @@ using testsupport::ReadPam;
 class Showcase : public testsupport::DemoPlay {
  protected:
   Pam Shot(const std::string& name) const { return ReadPam(ReadFile(out_ / name)); }
-  // Along row y of a shot, the pixels x in [from, to) that show the picture's row py moved right by dx.
-  static int Shifted(const Pam& shot, const Picture& p, int y, int py, int dx, int from, int to) {
-    int n = 0;
-    for (int x = from; x < to && shot.width == 800; ++x) n += shot.At(x, y) == Rgb(p, x - dx, py);
-    return n;
+  // Along row y of a shot, over x in [from, to), where the picture's row py moved right by dx differs from the picture
+  // in place at row y: how many such pixels there are, how many show the moved picture and how many the unmoved one.
+  struct Moved {
+    int telling = 0, moved = 0, still = 0;
+  };
+  static Moved Compare(const Pam& shot, const Picture& p, int y, int py, int dx, int from, int to) {
+    Moved m;
+    for (int x = from; x < to && shot.width == 800; ++x) {
+      const uint32_t shifted = Rgb(p, x - dx, py), in = Rgb(p, x, y);
+      if (shifted == in) continue;
+      ++m.telling;
+      m.moved += shot.At(x, y) == shifted;
+      m.still += shot.At(x, y) == in;
+    }
+    return m;
+  }
+  // The row shows the picture moved: most telling pixels moved, few in place (snow may cover a few).
+  static void ExpectMoved(const Moved& m, const std::string& what) {
+    EXPECT_GE(m.telling, 20) << what << ": the row cannot tell the move";
+    EXPECT_GE(m.moved * 10, m.telling * 9) << what << ": " << m.moved << " of " << m.telling << " moved";
+    EXPECT_LE(m.still * 10, m.telling) << what << ": " << m.still << " of " << m.telling << " in place";
   }
   fs::path out_;
 };
@@ -111,32 +127,28 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   ASSERT_EQ(quake.width, 800);
   ASSERT_EQ(flash.width, 800);
   const Picture& bg01 = Decoded("bmp", "bg01.bmp");
-  EXPECT_GE(Shifted(quake, bg01, 300, 316, -16, 0, 780), 770);
-  EXPECT_LT(Shifted(quake, bg01, 300, 300, 0, 0, 780), 700);
+  ExpectMoved(Compare(quake, bg01, 300, 316, -16, 0, 780), "quake 0");
   for (auto [x, y] : {std::pair{10, 10}, {400, 300}, {790, 590}}) EXPECT_EQ(flash.At(x, y), 0xAE0000u);
 
   // The linear pan 40 frames in: f003a has moved 533 px.
   const Pam pan = Shot("pan-0.pam");
   ASSERT_EQ(pan.width, 800);
   const Picture& f003a = Decoded("bmp", "f003a.bmp");
-  EXPECT_EQ(Shifted(pan, f003a, 50, 50, -533, 0, 800), 800);
-  EXPECT_LT(Shifted(pan, f003a, 50, 50, -532, 0, 800), 800);
+  for (int y : {220, 260, 420}) ExpectMoved(Compare(pan, f003a, y, y, -533, 0, 800), "pan row " + std::to_string(y));
 
   // Shake 6 moves each row of bg02 by its own offset: 7 px left at row 450, 5 px right at row 590.
   const Pam shake = Shot("shake-6.pam");
   ASSERT_EQ(shake.width, 800);
   const Picture& bg02 = Decoded("bmp", "bg02.bmp");
-  EXPECT_GE(Shifted(shake, bg02, 450, 450, -7, 20, 780), 750);
-  EXPECT_GE(Shifted(shake, bg02, 590, 590, 5, 20, 780), 750);
-  EXPECT_LT(Shifted(shake, bg02, 450, 450, 0, 20, 780), 700);
+  ExpectMoved(Compare(shake, bg02, 450, 450, -7, 20, 780), "shake row 450");
+  ExpectMoved(Compare(shake, bg02, 590, 590, 5, 20, 780), "shake row 590");
 
   // The ripple bends bg03: its row 430 stands 24 px right, its row 580 10 px left.
   const Pam ripple = Shot("ripple.pam");
   ASSERT_EQ(ripple.width, 800);
   const Picture& bg03 = Decoded("bmp", "bg03.bmp");
-  EXPECT_GE(Shifted(ripple, bg03, 430, 430, 24, 40, 760), 700);
-  EXPECT_GE(Shifted(ripple, bg03, 580, 580, -10, 40, 760), 700);
-  EXPECT_LT(Shifted(ripple, bg03, 430, 430, 0, 40, 760), 650);
+  ExpectMoved(Compare(ripple, bg03, 430, 430, 24, 40, 760), "ripple row 430");
+  ExpectMoved(Compare(ripple, bg03, 580, 580, -10, 40, 760), "ripple row 580");
 
   // Day 29 over bg01 in the snow: the band's label plate (0x283C64) and day 29's strip (0xEC5080) under it.
   const Pam day = Shot("day-29.pam");

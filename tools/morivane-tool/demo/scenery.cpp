@@ -38,7 +38,7 @@ void Flakes(Canvas& c, Rng& rng, int count, double scale) {
 
 // A soft pool of light: a few rings of falling alpha.
 void Glow(Canvas& c, double cx, double cy, double r, uint32_t rgb, uint32_t alpha) {
-  for (int k = 4; k >= 1; --k) Ellipse(c, cx, cy, r * k / 4, r * k / 4, WithAlpha(rgb, alpha / 4));
+  for (int k = 8; k >= 1; --k) Ellipse(c, cx, cy, r * k / 8, r * k / 8, WithAlpha(rgb, alpha / 8));
 }
 
 // A house front: wall, roof with snow, lit windows.
@@ -59,7 +59,7 @@ void House(Canvas& c, Rng& rng, double x, double ground, double w, double h, uin
       const double wx = x + 14 + i * (w - 28) / cols, wy = ground - h + 18 + j * (h - 30) / rows;
       const bool on = lit && rng.Int(4) != 0;
       c.FillRect(int(wx), int(wy), 22, 26, Opaque(on ? 0xFFD27A : 0x303848));
-      if (on) Ellipse(c, wx + 11, wy + 13, 24, 24, WithAlpha(0xFFC060, 28));
+      if (on) Ellipse(c, wx + 11, wy + 13, 20, 20, WithAlpha(0xFFC060, 18));
       c.FillRect(int(wx) + 10, int(wy), 2, 26, Opaque(0x40302A));
     }
   }

@@ -61,8 +61,8 @@ Canvas TitleArt(uint32_t top, uint32_t bottom, bool dawn) {
       const double r = next() % 7 == 0 ? 1.8 : 1.0;
       Ellipse(c, x, y, r, r, uint32_t(120 + next() % 120) << 24 | 0xFFF8E0u);
     }
-    Ellipse(c, 680, 150, 60, 60, 0x20C8D8FFu);
-    Ellipse(c, 680, 150, 34, 34, 0xFFF2EED8u);
+    Ellipse(c, 690, 230, 60, 60, 0x20C8D8FFu);
+    Ellipse(c, 690, 230, 34, 34, 0xFFF2EED8u);
   } else {
     for (int k = 6; k >= 1; --k) Ellipse(c, 640, 430, 40.0 * k, 30.0 * k, 0x18FFF0C0u);
     Ellipse(c, 640, 430, 36, 36, 0xFFFFE8A8u);
@@ -80,7 +80,8 @@ Canvas TitleArt(uint32_t top, uint32_t bottom, bool dawn) {
     Ellipse(c, x, y - 38, 9, 10, dawn ? 0xFF4A3040u : 0xFF101828u);
     RoundRect(c, int(x - 11), int(y - 28), 22, 30, 8, dawn ? 0xFF4A3040u : 0xFF101828u);
   }
-  Logo(c, 400, 70, dawn ? 0xFF602000u : 0xFFF4F8FFu, dawn ? 0x18FFFFFFu : 0x183050A0u,
+  // Below row 100, which keeps the plain sky.
+  Logo(c, 390, 140, dawn ? 0xFF602000u : 0xFFF4F8FFu, dawn ? 0x18FFFFFFu : 0x183050A0u,
        dawn ? 0xFF804020u : 0xFFC8D8F0u);
   return c;
 }
