@@ -82,10 +82,6 @@ void DrawFigure(Canvas& c, const Look& look, int faceX, int faceY, int cellW, in
 // Opaque art reduced to at most 256 colours (the fullest colour buckets), so it is stored palettised.
 void ReduceTo256(Canvas& c);
 
-// A sheet of w x h cut into cellW x cellH cells, each a solid colour from `colours` (in turn) with a 1-pixel darker
-// border and the label "<prefix><n>" (n from 0, row by row) in its top-left corner.
-Canvas LabelledCells(int w, int h, int cellW, int cellH, const std::vector<uint32_t>& colours, std::string_view prefix);
-
 // An Ogg Vorbis file of a sine tone: `hz` (a whole number of periods fits `seconds`, so a loop has no seam), the
 // rate and channel count of the file, a soft attack and release unless `loop`.
 std::vector<uint8_t> Tone(double hz, double seconds, int rate, int channels, bool loop);

@@ -19,8 +19,8 @@ std::vector<uint8_t> DemoMovie(const std::string& name, const std::string& capti
   recipe.frames = 75;
   recipe.toneHz = toneHz;
   // A night with snow falling (every flake moves each frame, so motion shows at a glance) and the caption fading in.
-  Canvas sky(recipe.width, recipe.height, 0xFF000000u);
-  Gradient(sky, 0, 0, recipe.width, recipe.height, 0xFF000000u | background, 0xFF080810u, 24);
+  Canvas sky(recipe.width, recipe.height, 0xFF000000u | background);  // the movie's own colour over its upper half
+  Gradient(sky, 0, recipe.height / 2, recipe.width, recipe.height / 2, 0xFF000000u | background, 0xFF080810u, 24);
   recipe.paint = [&](int index, uint32_t* xrgb) {
     Canvas c = sky;
     for (int i = 0; i < 90; ++i) {

@@ -1,4 +1,4 @@
-// Picture helpers of the demo generator: BMP encoding, labels drawn with the FreeType glyph source, cell sheets.
+// Picture helpers of the demo generator: BMP encoding, labels drawn with the FreeType glyph source, painting.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -40,11 +40,6 @@ std::vector<uint8_t> Header(int w, int h, int bits, uint32_t pixelBytes) {
 plat::GlyphSource& Glyphs() {
   static std::unique_ptr<plat::GlyphSource> source = plat::MakeFreeTypeGlyphSource();
   return *source;
-}
-
-uint32_t Darker(uint32_t argb) {
-  const uint32_t r = (argb >> 16 & 0xFF) / 2, g = (argb >> 8 & 0xFF) / 2, b = (argb & 0xFF) / 2;
-  return (argb & 0xFF000000u) | r << 16 | g << 8 | b;
 }
 
 }  // namespace
@@ -329,21 +324,6 @@ void DrawDigit(Canvas& c, int x, int y, int d, uint32_t argb, int sx, int sy, bo
       }
     }
   }
-}
-
-Canvas LabelledCells(int w, int h, int cellW, int cellH, const std::vector<uint32_t>& colours,
-                     std::string_view prefix) {
-  Canvas c(w, h, kTransparent);
-  int n = 0;
-  for (int y = 0; y + cellH <= h; y += cellH) {
-    for (int x = 0; x + cellW <= w; x += cellW, ++n) {
-      const uint32_t colour = colours[size_t(n) % colours.size()];
-      c.FillRect(x, y, cellW, cellH, Darker(colour));
-      c.FillRect(x + 1, y + 1, cellW - 2, cellH - 2, colour);
-      DrawLabel(c, x + 3, y + 2, std::string(prefix) + std::to_string(n), std::clamp(cellH / 3, 8, 16), 0xFFFFFF);
-    }
-  }
-  return c;
 }
 
 }  // namespace demo
