@@ -15,6 +15,7 @@
 #include "scenario/commands/command.h"
 #include "scenario/fixed_field.h"
 #include "scenario/opcode_runs.h"
+#include "scenario/picture_prediction.h"
 #include "scenario/script_engine.h"
 
 namespace {
@@ -186,6 +187,7 @@ bool ScriptEngine::Step() {
     StopScript("a command reaches past the end of the script or has a header length of 0", offset);
     return true;
   }
+  PredictPicturesAhead(*this);
   Dispatch(programCounter, *extent);
   return true;
 }

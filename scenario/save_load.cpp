@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/thumbnail.h"
+#include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -47,6 +50,81 @@ SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   const std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SlotFilePath(slot), kSaveRecordSize);
   if (!bytes) return SlotRead::Missing;
   return ReadSaveRecord(*bytes, into) ? SlotRead::Read : SlotRead::Short;
+}
+
+namespace {
+
+bool ReadAt(plat::File& file, uint64_t offset, void* into, uint32_t count) {
+  uint32_t got = 0;
+  return file.Seek(static_cast<int64_t>(offset), 0).has_value() && file.Read(into, count, got) && got == count;
+}
+
+std::unique_ptr<plat::File> OpenWholeRecord(int slot, SlotRead& result) {
+  plat::Files* files = plat::host().files;
+  result = SlotRead::Missing;
+  if (files == nullptr || !ValidSlot(slot)) return nullptr;
+  auto file = files->OpenRead(SlotFilePath(slot));
+  if (!file) return nullptr;
+  result = file->Size() < kSaveRecordSize ? SlotRead::Short : SlotRead::Read;
+  return result == SlotRead::Read ? std::move(file) : nullptr;
+}
+
+}  // namespace
+
+SlotRead ReadSlotShown(int slot, SaveRecord& into) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return result;
+  constexpr int kStep = kThumbnailSourceHeight / kThumbnailHeight;
+  constexpr uint32_t kRowBytes = kThumbnailSourceWidth * 4;
+  std::vector<uint8_t> rows(size_t(kThumbnailHeight) * kRowBytes);
+  for (int r = 0; r < kThumbnailHeight; ++r) {
+    if (!ReadAt(*file, uint64_t(r) * kStep * kRowBytes, rows.data() + size_t(r) * kRowBytes, kRowBytes)) {
+      return SlotRead::Short;
+    }
+  }
+  char comment[sizeof into.comment];
+  uint8_t day = 0;
+  uint8_t date[sizeof into.saveDate];
+  if (!ReadAt(*file, offsetof(SaveRecord, comment), comment, sizeof comment) ||
+      !ReadAt(*file, offsetof(SaveRecord, day), &day, 1) ||
+      !ReadAt(*file, offsetof(SaveRecord, saveDate), date, sizeof date)) {
+    return SlotRead::Short;
+  }
+  for (int r = 0; r < kThumbnailHeight; ++r) {
+    std::memcpy(into.screenshot + size_t(r) * kStep * kRowBytes, rows.data() + size_t(r) * kRowBytes, kRowBytes);
+  }
+  std::memcpy(into.comment, comment, sizeof comment);
+  into.day = day;
+  for (int i = 0; i < 5; ++i) into.saveDate[i] = static_cast<int16_t>(plat::ReadLe16(date + 2 * i));
+  return SlotRead::Read;
+}
+
+std::vector<std::string> PicturesOfSlot(int slot) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return {};
+  char names[10][128];
+  uint8_t windowStyle = 0;
+  if (!ReadAt(*file, offsetof(SaveRecord, slotNames), names, sizeof names) ||
+      !ReadAt(*file, offsetof(SaveRecord, windowStyle), &windowStyle, 1)) {
+    return {};
+  }
+  auto text = [&](int i) { return std::string(names[i], strnlen(names[i], sizeof names[i])); };
+  std::vector<std::string> files;
+  if (const std::string background = text(1); !background.empty() && background != "\x01") {
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Bmp) + background);
+  }
+  for (int i = 2; i < 10; ++i) {
+    const std::string name = text(i);
+    if (name.empty()) continue;
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Chara) + name);
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Chara) + commands::ReplaceExtension(name, "f.bmp"));
+  }
+  files.push_back(windowStyle == 1   ? "system\\window3.bmp"
+                  : windowStyle == 2 ? "system\\window2.bmp"
+                                     : "system\\window.bmp");
+  return files;
 }
 
 std::string CheckSaveRecord(const SaveRecord& record) {

@@ -84,6 +84,23 @@ std::unique_ptr<plat::File> OpenResourceHandle(std::string_view name, PackEntry&
   }
 }
 
+namespace {
+
+std::optional<ResourceStamp> StampOf(const plat::File& file, const PackEntry& entry) {
+  const std::optional<plat::FileStamp> stamp = file.Stamp();
+  if (!stamp) return std::nullopt;
+  return ResourceStamp{*stamp, entry.offset, entry.flags & 0xFFFFFF, entry.unpackedSize, entry.storedSize};
+}
+
+}  // namespace
+
+std::optional<ResourceStamp> StampResource(std::string_view name) {
+  PackEntry entry{};
+  const auto file = OpenResourceHandle(name, entry);
+  if (!file) return std::nullopt;
+  return StampOf(*file, entry);
+}
+
 int ResourceFile::Open(std::string_view name) {
   if (name.empty()) return kEmptyName;
   Close();
@@ -94,6 +111,8 @@ int ResourceFile::Open(std::string_view name) {
     Close();
     return kNotFound;
   }
+  // Taken before the read: a file changed while it is read then never matches a later stamp.
+  std::optional<ResourceStamp> stamp = StampOf(*file, entry);
   if (entry.unpackedSize == 0xFFFFFFFFu) {
     Close();
     return kBadSize;
@@ -140,6 +159,7 @@ int ResourceFile::Open(std::string_view name) {
     data_ = std::move(buffer);
   }
   position_ = 0;
+  stamp_ = stamp;
   return kLoaded;
 }
 
@@ -148,6 +168,7 @@ std::string ResourceFile::GetFileName() const { return FileNameOf(path_); }
 std::string ResourceFile::GetExtension() const { return ExtensionOf(path_); }
 
 void ResourceFile::Close() {
+  stamp_.reset();
   data_.Reset();
   size_ = 0;
   position_ = 0;
