@@ -40,11 +40,12 @@ TEST_F(DevTour, MarksAScriptAndStartsSceneNineThatEndsInTheSceneList) {
   EXPECT_EQ(grid.At(795, 300), 0x182030u);
   EXPECT_EQ(grid.At(795, 17), 0x283448u);
   EXPECT_EQ(grid.At(795, 34), 0x283448u);
-  // Scene 9 on e009's field; then the scene list with its tab lit and the frames of its slots.
+  // Scene 9 on e009; then the scene list with its tab lit and the frames of its slots.
   const Pam scene = ReadPam(ReadFile(out / "scene-9.pam"));
   ASSERT_EQ(scene.width, 800);
-  EXPECT_EQ(scene.At(150, 150), 0x50B27Du);
-  EXPECT_EQ(scene.At(650, 350), 0x50B27Du);
+  const Picture& e009 = Decoded("bmp", "e009.bmp");
+  EXPECT_EQ(scene.At(150, 150), Rgb(e009, 150, 150));
+  EXPECT_EQ(scene.At(650, 350), Rgb(e009, 650, 350));
   const Pam list = ReadPam(ReadFile(out / "scene-list.pam"));
   ASSERT_EQ(list.width, 800);
   EXPECT_EQ(list.At(100, 92), 0xE0C060u);

@@ -236,6 +236,13 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
                                           })}}}};
        },
        "bmp\\pro0003a.bmp: pixel (100, 200) has alpha 255 inside (6, 6, 230 x 530)"},
+      {"a page base the system menu would show through",
+       [](bool b) {
+         return GameFiles{{Folder::System, {{"load_base.bmp", Bmp32(800, 600, [b](int x, int y) {
+                                               return b && x == 700 && y == 300 ? 0xA0102030u : 0xFF102030u;
+                                             })}}}};
+       },
+       "system\\load_base.bmp: pixel (700, 300) has alpha 160 inside (0, 0, 800 x 600)"},
       {"day number and month on the same rows of the date card",
        [](bool b) {
          auto plate = [](int h) { return Bmp32(160, h, [](int, int) { return 0xFF000000u; }); };
@@ -336,6 +343,41 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
   // The whole inventory with the old tour's stand-ins beside it counts clean.
   const std::vector<std::string> counts = demo::CheckInventory(FullInventory(231));
   EXPECT_TRUE(counts.empty()) << counts.front();
+}
+
+// Texts drawn into pictures: a file's name (without case, anywhere in the text) or a debug label is reported, the
+// story's own words are not.
+TEST(DemoChecks, DrawnTextsNameNoFileAndNoDebugLabel) {
+  using demo::Folder;
+  const demo::GameFiles files = {{Folder::Bmp, {{"bg01.bmp", Dummy()}, {"e001k2.bmp", Dummy()}}},
+                                 {Folder::System, {{"title_bg.bmp", Dummy()}, {"obi.bmp", Dummy()}}},
+                                 {Folder::Chara, {{"kad100a.bmp", Dummy()}}}};
+  struct Case {
+    const char* text;
+    const char* expected;  // nullptr: no failure
+  } const cases[] = {
+      {"bg01", "bg01: a picture shows the file name bg01"},
+      {"title_bg.bmp  (normal)", "title_bg.bmp  (normal): a picture shows the file name title_bg"},
+      {"KAD100A", "KAD100A: a picture shows the file name kad100a"},
+      {"e001k2  page 1  slot 1", "e001k2  page 1  slot 1: a picture shows a debug label"},
+      {"Char 01", "Char 01: a picture shows a debug label"},
+      {"frame 12", "frame 12: a picture shows a debug label"},
+      {"obi", nullptr},  // names under four characters are words
+      {"雪の朝", nullptr},
+      {"MORIVANE", nullptr},
+      {"page one", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<std::string> failures = demo::CheckDrawnTexts(files, {c.text});
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(failures.empty()) << failures.front();
+    } else {
+      EXPECT_TRUE(Has(failures, c.expected)) << (failures.empty() ? "nothing reported" : failures.front());
+    }
+  }
+  // A text drawn many times is reported once.
+  EXPECT_EQ(demo::CheckDrawnTexts(files, {"bg01", "bg01", "bg01"}).size(), 1u);
 }
 
 TEST(DemoChecks, ArchivesReadBackThroughTheEngineStages) {

@@ -1,7 +1,7 @@
 // demo/showcase.txt played on a fresh copy of the generated demo: from the logo through the first day to the
 // showcase branch, every timed effect of 0207-01-00.s, then the ann sequence, scene 1 and the ending to the title.
-// The shots are checked against what the generator drew: event picture fields, the bars of the backgrounds, the day
-// band's labels, the set pieces' bases.
+// The shots are checked against what the generator drew: the event pictures and backgrounds as the engine decodes
+// them (moved as each effect moves them), the day band's labels, the set pieces' bases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/picture.h"
+#include "scenario/character_tables.h"
 #include "support/pam_shot.h"
 #include "support/tour_play.h"
 
@@ -26,6 +28,28 @@ using testsupport::ReadPam;
 class Showcase : public testsupport::DemoPlay {
  protected:
   Pam Shot(const std::string& name) const { return ReadPam(ReadFile(out_ / name)); }
+  // Along row y of a shot, over x in [from, to), where the picture's row py moved right by dx differs from the picture
+  // in place at row y: how many such pixels there are, how many show the moved picture and how many the unmoved one.
+  struct Moved {
+    int telling = 0, moved = 0, still = 0;
+  };
+  static Moved Compare(const Pam& shot, const Picture& p, int y, int py, int dx, int from, int to) {
+    Moved m;
+    for (int x = from; x < to && shot.width == 800; ++x) {
+      const uint32_t shifted = Rgb(p, x - dx, py), in = Rgb(p, x, y);
+      if (shifted == in) continue;
+      ++m.telling;
+      m.moved += shot.At(x, y) == shifted;
+      m.still += shot.At(x, y) == in;
+    }
+    return m;
+  }
+  // The row shows the picture moved: most telling pixels moved, few in place (snow may cover a few).
+  static void ExpectMoved(const Moved& m, const std::string& what) {
+    EXPECT_GE(m.telling, 8) << what << ": the row cannot tell the move";
+    EXPECT_GE(m.moved * 10, m.telling * 9) << what << ": " << m.moved << " of " << m.telling << " moved";
+    EXPECT_LE(m.still * 10, m.telling) << what << ": " << m.still << " of " << m.telling << " in place";
+  }
   fs::path out_;
 };
 
@@ -73,59 +97,58 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   EXPECT_EQ(choice.At(158, 240), 0xFFD070u);
   EXPECT_EQ(choice.At(158, 340), 0x6080C0u);
 
-  // Transitions. Iris half-way: e029k12's field in the middle of the circle, e001's in the corners; finished, only
-  // e029k12. Cross-fade (39) and tile wipe (79) end on eh003k1 and eh087k1. The mask wipe of code 40 half-way: eh004
-  // still on the left, eh005 nearly in on the right.
+  // Transitions. Iris half-way: e029k12 in the middle of the circle, e001 in the corners; finished, only e029k12.
+  // Cross-fade (39) and tile wipe (79) end on eh003k1 and eh087k1. The mask wipe of code 40 half-way: eh004 still on
+  // the left, eh005 nearly in on the right. Each probe is a pixel where the pictures involved differ.
   const Pam iris = Shot("transition-00-half.pam"), irisEnd = Shot("transition-00.pam");
   ASSERT_EQ(iris.width, 800);
   ASSERT_EQ(irisEnd.width, 800);
-  EXPECT_EQ(iris.At(430, 470), 0x50B281u);
-  EXPECT_EQ(iris.At(30, 570), 0xB25050u);
-  EXPECT_EQ(iris.At(750, 50), 0xB25050u);
-  EXPECT_EQ(irisEnd.At(30, 570), 0x50B281u);
+  const Picture &e029k12 = Decoded("bmp", "e029k12.bmp"), &e001 = Decoded("bmp", "e001.bmp");
+  for (auto [x, y] : {std::pair{430, 470}, {30, 570}, {750, 50}}) ASSERT_NE(Rgb(e029k12, x, y), Rgb(e001, x, y));
+  EXPECT_EQ(iris.At(430, 470), Rgb(e029k12, 430, 470));
+  EXPECT_EQ(iris.At(30, 570), Rgb(e001, 30, 570));
+  EXPECT_EQ(iris.At(750, 50), Rgb(e001, 750, 50));
+  EXPECT_EQ(irisEnd.At(30, 570), Rgb(e029k12, 30, 570));
   const Pam crossFade = Shot("transition-39.pam"), tiles = Shot("transition-79.pam");
   ASSERT_EQ(crossFade.width, 800);
   ASSERT_EQ(tiles.width, 800);
   for (auto [x, y] : {std::pair{150, 150}, {650, 450}}) {
-    EXPECT_EQ(crossFade.At(x, y), 0x73B250u) << x << ", " << y;
-    EXPECT_EQ(tiles.At(x, y), 0x78B250u) << x << ", " << y;
+    EXPECT_EQ(crossFade.At(x, y), Rgb(Decoded("bmp", "eh003k1.bmp"), x, y)) << x << ", " << y;
+    EXPECT_EQ(tiles.At(x, y), Rgb(Decoded("bmp", "eh087k1.bmp"), x, y)) << x << ", " << y;
   }
   const Pam mask = Shot("transition-40-half.pam");
   ASSERT_EQ(mask.width, 800);
-  EXPECT_EQ(mask.At(150, 450), 0xB27B50u);
-  EXPECT_TRUE(Near(mask.At(770, 450), 0x50B2ACu, 2)) << std::hex << mask.At(770, 450);
+  const Picture &eh004 = Decoded("bmp", "eh004.bmp"), &eh005 = Decoded("bmp", "eh005.bmp");
+  EXPECT_EQ(mask.At(150, 450), Rgb(eh004, 150, 450));
+  EXPECT_TRUE(Near(mask.At(770, 450), Rgb(eh005, 770, 450), 2)) << std::hex << mask.At(770, 450);
 
-  // Quake 0's first phase draws bg01 16 pixels up and left: its first bar (x 60-139 from y 420, 0x202020) stands
-  // at x 44-123. Quake 4 fills the screen with its red.
+  // Quake 0's first phase draws bg01 16 pixels up and left. Quake 4 fills the screen with its red.
   const Pam quake = Shot("quake-0.pam"), flash = Shot("quake-4.pam");
   ASSERT_EQ(quake.width, 800);
   ASSERT_EQ(flash.width, 800);
-  EXPECT_EQ(quake.At(50, 500), 0x202020u);
-  EXPECT_NE(quake.At(130, 500), 0x202020u);
+  const Picture& bg01 = Decoded("bmp", "bg01.bmp");
+  ExpectMoved(Compare(quake, bg01, 300, 316, -16, 0, 780), "quake 0");
   for (auto [x, y] : {std::pair{10, 10}, {400, 300}, {790, 590}}) EXPECT_EQ(flash.At(x, y), 0xAE0000u);
 
-  // The linear pan 40 frames in: f003a (field 0xB2A050, grid 0x726733 every 100 px) has moved 533 px, so its grid
-  // lines stand at x 67 and 68 of the screen and not at 0.
+  // The linear pan 40 frames in: f003a has moved 433 px.
   const Pam pan = Shot("pan-0.pam");
   ASSERT_EQ(pan.width, 800);
-  EXPECT_EQ(pan.At(67, 50), 0x726733u);
-  EXPECT_EQ(pan.At(1, 50), 0xB2A050u);
-  EXPECT_EQ(pan.At(69, 50), 0xB2A050u);
+  const Picture& f003a = Decoded("bmp", "f003a.bmp");
+  for (int y : {220, 260, 420}) ExpectMoved(Compare(pan, f003a, y, y, -433, 0, 800), "pan row " + std::to_string(y));
 
-  // Shake 6 moves each row of bg02 by its own offset: the first bar (x 60-139 when still) covers x 53-132 at row
-  // 450 and 65-144 at row 590.
+  // Shake 6 moves each row of bg02 by its own offset: 7 px left at row 450, 5 px right at row 590.
   const Pam shake = Shot("shake-6.pam");
   ASSERT_EQ(shake.width, 800);
-  EXPECT_EQ(shake.At(55, 450), 0x202020u);
-  EXPECT_NE(shake.At(62, 590), 0x202020u);
-  EXPECT_EQ(shake.At(142, 590), 0x202020u);
+  const Picture& bg02 = Decoded("bmp", "bg02.bmp");
+  ExpectMoved(Compare(shake, bg02, 450, 450, -7, 20, 780), "shake row 450");
+  ExpectMoved(Compare(shake, bg02, 590, 590, 5, 20, 780), "shake row 590");
 
-  // The ripple bends bg03's bars: the first one (x 60-139 when still) covers x 84-163 at row 430 and 50-129 at 580.
+  // The ripple bends bg03: its row 430 stands 24 px right, its row 580 10 px left.
   const Pam ripple = Shot("ripple.pam");
   ASSERT_EQ(ripple.width, 800);
-  EXPECT_EQ(ripple.At(150, 430), 0x202020u);
-  EXPECT_NE(ripple.At(70, 430), 0x202020u);
-  EXPECT_EQ(ripple.At(55, 580), 0x202020u);
+  const Picture& bg03 = Decoded("bmp", "bg03.bmp");
+  ExpectMoved(Compare(ripple, bg03, 430, 430, 24, 40, 760), "ripple row 430");
+  ExpectMoved(Compare(ripple, bg03, 580, 580, -10, 40, 760), "ripple row 580");
 
   // Day 29 over bg01 in the snow: the band's label plate (0x283C64) and day 29's strip (0xEC5080) under it.
   const Pam day = Shot("day-29.pam");
@@ -143,12 +166,23 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   EXPECT_EQ(curtain.At(450, 50), 0x251625u);
   EXPECT_EQ(curtain.At(450, 550), 0x040204u);
 
-  // Scene 1 after the ann sequence: e003's field, yur100a's body and its face 3.
+  // Scene 1 after the ann sequence: e003, yur100a's body at x 400 and its face 3 in the engine's face cell.
   const Pam scene = Shot("scene-1.pam");
   ASSERT_EQ(scene.width, 800);
-  EXPECT_EQ(scene.At(750, 150), 0xB250B2u);
-  EXPECT_EQ(scene.At(400, 300), 0x7367B8u);
-  EXPECT_EQ(scene.At(500, 210), 0xC0A030u);
+  EXPECT_EQ(scene.At(750, 150), Rgb(Decoded("bmp", "e003.bmp"), 750, 150));
+  {
+    const Picture &body = Decoded("chara", "yur100a.bmp"), &faces = Decoded("chara", "yur100af.bmp");
+    const FaceCell* cell = FaceCellOf(SpriteIdOf("yur100a.bmp"));
+    ASSERT_NE(cell, nullptr);
+    const int left = 400 - body.Width() / 2, cx = cell->faceX + cell->cellWidth / 2;
+    EXPECT_EQ(scene.At(left + cx, cell->faceY + cell->cellHeight + 60),
+              Rgb(body, cx, cell->faceY + cell->cellHeight + 60));
+    const int fy = cell->faceY + cell->cellHeight * 3 / 4;
+    EXPECT_EQ(scene.At(left + cx, fy), Rgb(faces, 3 * cell->cellWidth + cell->cellWidth / 2, cell->cellHeight * 3 / 4));
+    EXPECT_NE(Rgb(faces, 3 * cell->cellWidth + cell->cellWidth / 2, cell->cellHeight * 3 / 4),
+              Rgb(faces, cell->cellWidth / 2, cell->cellHeight * 3 / 4))
+        << "face 3 differs from face 0 where it is probed";
+  }
 
   // Back on the title in its ending art: the dawn's top row.
   const Pam title = Shot("title-ending.pam");

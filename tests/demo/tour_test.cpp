@@ -22,6 +22,7 @@
 #include "engine/graphics/picture.h"
 #include "harness/app_mode_names.h"
 #include "scenario/cg_name_table.h"
+#include "scenario/character_tables.h"
 #include "scenario/opcode_table.h"
 #include "scenario/script_command.h"
 #include "support/demo_game.h"
@@ -56,33 +57,7 @@ double Rms(const std::string& wav, size_t fromMs, size_t toMs) {
   return n == 0 ? 0.0 : std::sqrt(sum / double(n));
 }
 
-class Tour : public testsupport::DemoPlay {
- protected:
-  // A picture of the generated game, decoded as the engine decodes it (once per name).
-  const Picture& Decoded(const std::string& kind, const std::string& name) {
-    std::unique_ptr<Picture>& slot = pictures_[kind + "/" + name];
-    if (slot) return *slot;
-    const fs::path file = work_.Root() / ("cat-" + name);
-    const std::string cmd =
-        std::string(MV_TOOL_PATH) + " cat '" + Demo().string() + "' " + kind + " " + name + " >'" + file.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
-    const std::string bytes = ReadFile(file);
-    slot = std::make_unique<Picture>();
-    BitmapHandle block = slot->image->ReadBitmapBytes(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    EXPECT_TRUE(block) << name;
-    if (block) {
-      EXPECT_EQ(slot->image->DecodeBitmap(std::move(block), 0), 1) << name;
-    }
-    return *slot;
-  }
-  static uint32_t Rgb(const Picture& p, int x, int y) {
-    if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return 0xFF000000u;  // matches no shot pixel
-    return *p.image->PixelAddress(x, y) & 0xFFFFFFu;
-  }
-
-  std::map<std::string, std::unique_ptr<Picture>> pictures_;
-};
+using Tour = testsupport::DemoPlay;
 
 // A shot's pixel and the pixel of a generated picture it shows there.
 struct Probe {
@@ -202,16 +177,15 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
     const Picture& faces = Decoded("chara", std::string(c.body) + "f.bmp");
     if (s.width != 800 || body.Width() <= 0 || faces.Width() <= 0) continue;
     const int left = c.x - body.Width() / 2;
-    EXPECT_EQ(s.At(left + 170, 300), Rgb(body, 170, 300));
-    // The face box: the body's first white pixel is its frame's corner, two pixels out.
-    int boxX = -1, boxY = -1;
-    for (int y = 0; y < body.Height() && boxX < 0; ++y) {
-      for (int x = 0; x < body.Width() && boxX < 0; ++x) {
-        if (Rgb(body, x, y) == 0xFFFFFFu) boxX = x + 2, boxY = y + 2;
-      }
-    }
-    ASSERT_GE(boxX, 0);
+    // The face box: the engine's face cell of the sprite.
+    const FaceCell* cell = FaceCellOf(SpriteIdOf(std::string(c.body) + ".bmp"));
+    ASSERT_NE(cell, nullptr);
+    const int boxX = cell->faceX, boxY = cell->faceY;
     const int cellW = faces.Width() / 5, cellH = faces.Height() / 2;  // faces 0-9, five a row
+    ASSERT_EQ(cellW, cell->cellWidth);
+    ASSERT_EQ(cellH, cell->cellHeight);
+    // A pixel of the body below the face: the chest.
+    EXPECT_EQ(s.At(left + boxX + cellW / 2, boxY + cellH + 60), Rgb(body, boxX + cellW / 2, boxY + cellH + 60));
     EXPECT_EQ(s.At(left + boxX + cellW / 2, boxY + cellH * 3 / 4),
               Rgb(faces, c.face % 5 * cellW + cellW / 2, c.face / 5 * cellH + cellH * 3 / 4));
   }

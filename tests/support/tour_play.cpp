@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "support/demo_game.h"
@@ -36,6 +37,29 @@ fs::path DemoPlay::CopyDemo(const std::string& name) {
   fs::copy(Demo(), to, fs::copy_options::recursive);
   fs::remove_all(to / "save");
   return to;
+}
+
+const Picture& DemoPlay::Decoded(const std::string& kind, const std::string& name) {
+  std::unique_ptr<Picture>& slot = pictures_[kind + "/" + name];
+  if (slot) return *slot;
+  const fs::path file = work_.Root() / ("cat-" + kind + "-" + name);
+  const std::string cmd =
+      std::string(MV_TOOL_PATH) + " cat '" + Demo().string() + "' " + kind + " " + name + " >'" + file.string() + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+  const std::string bytes = ReadFile(file);
+  slot = std::make_unique<Picture>();
+  BitmapHandle block = slot->image->ReadBitmapBytes(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_TRUE(block) << name;
+  if (block) {
+    EXPECT_EQ(slot->image->DecodeBitmap(std::move(block), 0), 1) << name;
+  }
+  return *slot;
+}
+
+uint32_t DemoPlay::Rgb(const Picture& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return 0xFF000000u;
+  return *p.image->PixelAddress(x, y) & 0xFFFFFFu;
 }
 
 DemoPlay::Run DemoPlay::PlayTool(const fs::path& game, const std::string& events, const std::string& args) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/picture.h"
 #include "support/temp_tree.h"
 
 namespace testsupport {
@@ -31,8 +35,16 @@ class DemoPlay : public ::testing::Test {
   // `morivane-tool play GAME EVENTS ARGS`, with its own runtime folder for the instance lock.
   Run PlayTool(const std::filesystem::path& game, const std::string& events, const std::string& args = "");
 
+  // A picture of the generated demo as the engine decodes it (read with `morivane-tool cat`, once per name), and its
+  // pixel 0xRRGGBB (a value no shot pixel has when outside the picture).
+  const Picture& Decoded(const std::string& kind, const std::string& name);
+  static uint32_t Rgb(const Picture& p, int x, int y);
+
   TempTree work_;
   int runs_ = 0;
+
+ private:
+  std::map<std::string, std::unique_ptr<Picture>> pictures_;
 };
 
 // A tour states its own milestones: "# expect FIELD=VALUE ..." before a `state` names fields its line must show,

@@ -49,7 +49,6 @@ Canvas BalloonSkin(int n) {
     c.FillRect(0, 46, 8, 8, 0xFFFFC040u);
     c.FillRect(52, 46, 8, 8, 0xFFFFC040u);
   }
-  DrawLabel(c, 440, 76, std::to_string(n), 24, 0xFFFFFF);
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace demo {
@@ -41,9 +42,46 @@ std::vector<uint8_t> EncodeOpaque(const Canvas& c);
 // opaque colour 0xRRGGBB; the glyphs' grey levels blend over what is there. Returns the pen's advance in pixels.
 int DrawLabel(Canvas& c, int x, int y, std::string_view utf8, int height, uint32_t rgb);
 
-// A sheet of w x h cut into cellW x cellH cells, each a solid colour from `colours` (in turn) with a 1-pixel darker
-// border and the label "<prefix><n>" (n from 0, row by row) in its top-left corner.
-Canvas LabelledCells(int w, int h, int cellW, int cellH, const std::vector<uint32_t>& colours, std::string_view prefix);
+// Small digits for counters and dates: whether pixel (col, row) of digit d (0-9) is ink in a 5 x 7 grid.
+bool DigitInk(int d, int col, int row);
+// Digit d drawn from the 5 x 7 grid at (x, y), each grid pixel sx x sy; `turned` draws it a quarter turn to the
+// left (7 wide, 5 tall), for numbers read from the bottom up.
+void DrawDigit(Canvas& c, int x, int y, int d, uint32_t argb, int sx = 1, int sy = 1, bool turned = false);
+
+// Painting helpers for the demo's art. Colours are 0xAARRGGBB; painting lays the colour over what is there by its
+// alpha (over a transparent pixel it is taken as it is), so shapes built of layers stay soft at their edges.
+uint32_t MixColour(uint32_t a, uint32_t b, double t);  // a at t = 0, b at t = 1, every channel including alpha
+void Paint(Canvas& c, int x, int y, uint32_t argb);
+// Top-to-bottom gradient over (x, y, w, h) in `steps` flat bands (bands keep a picture within a 256-colour palette).
+void Gradient(Canvas& c, int x, int y, int w, int h, uint32_t top, uint32_t bottom, int steps = 24);
+void Ellipse(Canvas& c, double cx, double cy, double rx, double ry, uint32_t argb);  // soft one-pixel rim
+void RoundRect(Canvas& c, int x, int y, int w, int h, int radius, uint32_t argb);
+void Polygon(Canvas& c, const std::vector<std::pair<double, double>>& points, uint32_t argb);  // even-odd fill
+void Line(Canvas& c, double x0, double y0, double x1, double y1, double width, uint32_t argb);
+// Text painted with its glyphs' grey levels as alpha (real type, for titles, names and captions); returns the advance.
+int StampText(Canvas& c, int x, int y, std::string_view utf8, int height, uint32_t argb);
+// The advance of a text at a height, without drawing it.
+int TextWidth(std::string_view utf8, int height);
+// Every text drawn into a picture so far (DrawLabel and StampText), in order, for the check that no picture shows a
+// file name or another debug label.
+const std::vector<std::string>& DrawnTexts();
+
+// The places of the story, drawn opaque at any size (scenery.cpp); `seed` varies the scatter of windows and flakes.
+enum class Place { SnowyStreet, Park, Room, Station, NightSky };
+Canvas Scenery(Place place, int w, int h, uint32_t seed);
+// A person's palette (0xRRGGBB): hair, skin, coat, eyes, scarf, and whether the hair is long.
+struct Look {
+  uint32_t hair, skin, coat, eyes, accent;
+  bool longHair;
+};
+Look LookOf(const std::string& code);  // by the three-letter character code
+// A figure whose face fills the face cell (x, y, w, h) of its body picture, drawn with its body's top-left at
+// (ox, oy): pose 0-3 (coat shade, arm), expression 0-9 (calm, smile, sad, surprised, angry, eyes closed, then the
+// first four blushing). `headOnly` draws the head alone, for the face sheets.
+void DrawFigure(Canvas& c, const Look& look, int faceX, int faceY, int cellW, int cellH, int pose, int expression,
+                int ox, int oy, bool headOnly);
+// Opaque art reduced to at most 256 colours (the fullest colour buckets), so it is stored palettised.
+void ReduceTo256(Canvas& c);
 
 // An Ogg Vorbis file of a sine tone: `hz` (a whole number of periods fits `seconds`, so a loop has no seam), the
 // rate and channel count of the file, a soft attack and release unless `loop`.
@@ -94,8 +132,9 @@ void AddMovies(DemoGame& game);           // the two movies in the game folder (
 // it runs last, as it writes stubs only for the listed scripts that no other area wrote.
 void AddEndingAndScriptCheck(DemoGame& game);
 
-// An 800x600, 3 s MPEG movie whose frames show `name` and their number over `background` (0xRRGGBB), with a tone.
-std::vector<uint8_t> DemoMovie(const std::string& name, uint32_t background, double toneHz);
+// An 800x600, 3 s MPEG movie of snow falling over `background` (0xRRGGBB) with `caption` fading in, with a tone;
+// `name` names it in errors.
+std::vector<uint8_t> DemoMovie(const std::string& name, const std::string& caption, uint32_t background, double toneHz);
 void AddMenuAndBacklog(DemoGame& game);  // system menu, exit panels, backlog, their sounds (menu_backlog.cpp)
 // The extras' pictures, thumbnails and scene scripts (extras.cpp); after the areas whose pictures the
 // thumbnails reduce.

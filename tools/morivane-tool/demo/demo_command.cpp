@@ -197,8 +197,9 @@ int RunDemo(const std::vector<std::string>& args) {
     return failures.empty();
   };
   const bool checked = report(CheckOutput(game.Files()));
+  const bool clean = report(CheckDrawnTexts(game.Files(), DrawnTexts()));
   early.Finish();
-  if (!checked) return 1;
+  if (!checked || !clean) return 1;
   const auto& files = game.Files();
   // Everything is built and measured first, so a demo over the size limit writes nothing.
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;

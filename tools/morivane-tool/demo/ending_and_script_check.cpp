@@ -23,24 +23,30 @@ Canvas StaffRollBackground() {
   }
   c.FillRect(316, 0, 2, 600, 0xFF8080A0u);  // frames of the column the credits pass through
   c.FillRect(482, 0, 2, 600, 0xFF8080A0u);
-  DrawLabel(c, 16, 16, "staff_roll_bg", 24, 0xFFFFFF);
+  for (int i = 0; i < 60; ++i) {  // snow over the night on both sides of the credits
+    const int x = (i * 211 + 17) % 800;
+    if (x < 300 || x > 500) Ellipse(c, x, (i * 83 + 29) % 600, 1 + i % 3, 1 + i % 3, 0x70FFFFFFu);
+  }
   return c;
 }
 
 // 160 x 1622 on a half-transparent band: a credit every 90 rows, and the first and last rows marked.
 Canvas CreditsStrip() {
   Canvas c(160, 1622, 0xA0101020u);
-  const char* kCredits[] = {"原作", "脚本",       "原画",     "背景", "音楽", "効果音",
-                            "演出", "プログラム", "声の出演", "協力", "制作"};
+  const char* kCredits[][2] = {{"原作", "雪見 ゆき"},   {"脚本", "雪見 ゆき"},       {"原画", "冬野 まどか"},
+                               {"背景", "白石 はるか"}, {"音楽", "鈴木 そら"},       {"効果音", "鈴木 そら"},
+                               {"演出", "森 かなめ"},   {"プログラム", "森 かなめ"}, {"カド", "青井 かずと"},
+                               {"ナン", "赤坂 ななみ"}, {"ゆり", "黒田 ゆりこ"},     {"協力", "雪の日の友人たち"},
+                               {"制作", "MORIVANE"},    {"", "ありがとう"}};
   int y = 60;
-  for (int i = 0; y + 60 < 1560; ++i, y += 90) {
-    DrawLabel(c, 8, y, kCredits[i % std::size(kCredits)], 18, 0xE0E0E0);
-    DrawLabel(c, 24, y + 28, "morivane " + std::to_string(i + 1), 16, 0xFFFFFF);
+  for (int i = 0; y + 60 < 1560; ++i, y += 105) {
+    const auto& credit = kCredits[i % std::size(kCredits)];
+    StampText(c, 8, y, credit[0], 16, 0xFFC0C8E0u);
+    StampText(c, 20, y + 28, credit[1], 18, 0xFFFFFFFFu);
   }
+  // The strip's first and last rows in their own colours: every row of the strip passes through.
   c.FillRect(0, 0, 160, 1, 0xFFFF4040u);
-  DrawLabel(c, 4, 4, "row 0", 14, 0xFF8080);
   c.FillRect(0, 1621, 160, 1, 0xFF40A0FFu);
-  DrawLabel(c, 4, 1600, "row 1621", 14, 0x80C0FF);
   return c;
 }
 
@@ -48,7 +54,6 @@ Canvas GridBackground() {
   Canvas c(800, 600, 0xFF182030u);
   for (int y = 0; y < 600; y += 17) c.FillRect(0, y, 800, 1, 0xFF283448u);
   for (int x = 0; x < 800; x += 100) c.FillRect(x, 0, 1, 578, 0xFF283448u);
-  DrawLabel(c, 560, 580, "scene_Dug", 14, 0x8090A0);
   return c;
 }
 

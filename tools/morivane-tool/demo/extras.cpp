@@ -51,42 +51,46 @@ void Ring(Canvas& c, int x, int y, int w, int h, int width, uint32_t colour) {
 // less than the cells cover).
 Canvas Parts() {
   Canvas c(440, 226, kTransparent);
-  Ring(c, 0, 0, 162, 128, 8, 0xC8FFFFC0u);  // hovered frame: a glow
-  Ring(c, 162, 0, 162, 128, 6, kOpaque | 0x6080A0);
+  // The frames' rings start 5 rows down their cells, just above the thumbnails, so the first row's frames leave the
+  // title tab's normal look (to y 108) alone.
+  Ring(c, 0, 5, 162, 123, 8, 0xC8FFFFC0u);  // hovered frame: a glow
+  Ring(c, 162, 5, 162, 123, 6, kOpaque | 0x6080A0);
   c.FillRect(264, 14, 40, 18, kOpaque | 0x203048);  // badge plate
-  const char* tabs[3] = {"CG", "SCENE", "MUSIC"};
+  const char* tabs[3] = {"絵", "回想", "音楽"};
   const int tabX[4] = {0, 74, 158, 270};
   for (int t = 0; t < 3; ++t) {
     const int w = tabX[t + 1] - tabX[t];
     c.FillRect(tabX[t], 128, w, 23, kOpaque | 0xE0C060);
-    DrawLabel(c, tabX[t] + 8, 132, tabs[t], 14, 0x202020);
+    StampText(c, tabX[t] + (tabX[t + 1] - tabX[t] - TextWidth(tabs[t], 14)) / 2, 132, tabs[t], 14, 0xFF202020u);
     c.FillRect(tabX[t], 154, w, 23, kOpaque | 0x605030);
-    DrawLabel(c, tabX[t] + 8, 158, tabs[t], 14, 0xC0C0C0);
+    StampText(c, tabX[t] + (tabX[t + 1] - tabX[t] - TextWidth(tabs[t], 14)) / 2, 158, tabs[t], 14, 0xFFC0C0C0u);
   }
   c.FillRect(324, 0, 56, 15, 0xA0FFFFFFu);  // title tab glow
   for (int j = 0; j < 10; ++j) {
     const std::string n = std::to_string(j + 1);
     c.FillRect(23 * j, 180, 22, 22, kOpaque | 0x304060);
-    DrawLabel(c, 23 * j + 4, 184, n, 12, 0xE0E0E0);
+    StampText(c, 23 * j + (22 - TextWidth(n, 12)) / 2, 184, n, 12, 0xFFE0E0E0u);
     c.FillRect(23 * j, 203, 22, 23, kOpaque | 0x80A0E0);
-    DrawLabel(c, 23 * j + 4, 207, n, 12, 0x101010);
+    StampText(c, 23 * j + (22 - TextWidth(n, 12)) / 2, 207, n, 12, 0xFF101010u);
   }
-  const char* player[3] = {"<", "[]", ">"};
+  const char* player[3] = {"←", "■", "→"};
   for (int k = 1; k <= 3; ++k) {
     c.FillRect(324, 42 * k - 20, 23, 42, kOpaque | 0x80C0FF);
-    DrawLabel(c, 328, 42 * k - 8, player[k - 1], 14, 0x101010);
+    StampText(c, 328, 42 * k - 8, player[k - 1], 14, 0xFF101010u);
   }
   c.FillRect(408, 22, 23, 42, kOpaque | 0xFFE080);
-  DrawLabel(c, 412, 34, ">", 14, 0x101010);
+  StampText(c, 412, 34, "→", 14, 0xFF101010u);
   return c;
 }
 
 // A base picture: a dark field, its heading, the title tab's normal look and the slashes named.
 Canvas Base(const char* heading, uint32_t field, std::initializer_list<std::pair<int, int>> slashes) {
   Canvas c(800, 600, kOpaque | field);
-  DrawLabel(c, 20, 24, heading, 28, 0xE0E0E0);
-  c.FillRect(730, 90, 50, 18, kOpaque | 0x504030);
-  DrawLabel(c, 736, 92, "TITLE", 12, 0xE0E0E0);
+  Gradient(c, 0, 0, 800, 600, kOpaque | field, kOpaque | MixColour(kOpaque | field, kOpaque, 0.6), 16);
+  for (int i = 0; i < 50; ++i) Ellipse(c, (i * 157 + 40) % 800, (i * 97 + 13) % 600, 1 + i % 3, 1 + i % 3, 0x40FFFFFFu);
+  StampText(c, 20, 24, heading, 28, 0xFFE0E0E0u);
+  RoundRect(c, 730, 90, 50, 18, 5, kOpaque | 0x504030);
+  StampText(c, 730 + (50 - TextWidth("戻る", 12)) / 2, 92, "戻る", 12, 0xFFE0E0E0u);
   Canvas digits = Digits();
   for (auto [x, y] : slashes) {
     for (int dy = 0; dy < 11; ++dy)
@@ -119,7 +123,6 @@ void Reduce(const DemoGame& game, const std::string& file, Canvas& into, int x, 
   const int pw = picture.Width(), ph = picture.Height();
   if (pw <= 0 || ph <= 0) {
     into.FillRect(x, y, w, h, kOpaque | 0x303030);
-    DrawLabel(into, x + 6, y + 6, file, 14, 0xE0E0E0);
     return;
   }
   for (int ty = 0; ty < h; ++ty)
@@ -138,17 +141,17 @@ constexpr const char* kSceneBackgrounds[16] = {"",         "e003.bmp", "e005.bmp
 
 void AddExtras(DemoGame& game) {
   game.Add(Folder::System, "extra_p.bmp", EncodeBmp32(Parts()));
-  game.Add(Folder::System, "cg_base.bmp", EncodeBmp24(Base("EVENT GALLERY", 0x1C2430, {{757, 29}, {743, 62}})));
+  game.Add(Folder::System, "cg_base.bmp", EncodeBmp24(Base("思い出の絵", 0x1C2430, {{757, 29}, {743, 62}})));
   game.Add(Folder::System, "music_base.bmp", EncodeBmp24([] {
-             Canvas c = Base("MUSIC ROOM", 0x1C3024, {{764, 31}});
-             const char* labels[3] = {"<", "[]", ">"};
+             Canvas c = Base("音楽", 0x1C3024, {{764, 31}});
+             const char* labels[3] = {"←", "■", "→"};
              for (int k = 1; k <= 3; ++k) {
                c.FillRect(656 + 32 * k, 46, 23, 42, kOpaque | 0x405060);
-               DrawLabel(c, 660 + 32 * k, 58, labels[k - 1], 14, 0xE0E0E0);
+               StampText(c, 660 + 32 * k + 4, 60, labels[k - 1], 14, 0xFFE0E0E0u);
              }
              return c;
            }()));
-  game.Add(Folder::System, "scene_base.bmp", EncodeBmp24(Base("SCENES", 0x301C24, {{764, 30}, {756, 62}})));
+  game.Add(Folder::System, "scene_base.bmp", EncodeBmp24(Base("回想", 0x301C24, {{764, 30}, {756, 62}})));
 
   for (int page = 0; page < kCgPages; ++page) {
     Canvas sheet(710, 424, kTransparent);
@@ -164,7 +167,8 @@ void AddExtras(DemoGame& game) {
   for (int n = 1; n <= 15; ++n) {
     const int x = 142 * ((n - 1) % 5), y = 106 * ((n - 1) / 5);
     Reduce(game, kSceneBackgrounds[n], scenes, x, y, 142, 106);
-    DrawLabel(scenes, x + 6, y + 84, "Scene " + std::to_string(n), 14, 0xFFFFFF);
+    RoundRect(scenes, x + 3, y + 82, 52, 20, 6, 0xB0101828u);
+    StampText(scenes, x + 8, y + 84, "第" + std::to_string(n) + "話", 14, 0xFFFFFFFFu);
   }
   game.Add(Folder::System, "sam_scene01.bmp", EncodeBmp32(scenes));
 
@@ -179,11 +183,14 @@ void AddExtras(DemoGame& game) {
   }
   game.Add(Folder::System, "music_bar.bmp", EncodeBmp32(bars));
   Canvas names(1101, 370, kTransparent);
-  static constexpr const char* kTracks[23] = {"ama01", "ama02", "ama03", "ama04", "ama05", "ama06", "ama07", "ama08",
-                                              "ama09", "ama10", "ama11", "ama12", "ama13", "ama14", "ama15", "ama16",
-                                              "ama17", "ama18", "ama19", "ama20", "ama21", "ama23", "ama22"};
+  // The tracks' titles, in the order of the music list.
+  static constexpr const char* kTracks[23] = {
+      "雪の朝", "ふたりの道", "白い約束",   "窓の灯り", "坂の上で",     "冬の星",       "遠いベル", "公園のベンチ",
+      "足あと", "夕暮れ通り", "ひとやすみ", "夜空の歌", "駅のホーム",   "こたつの午後", "風の音",   "雪解け",
+      "手紙",   "ないしょ話", "帰り道",     "春を待つ", "ふたたびの朝", "ありがとう",   "また明日"};
   for (int t = 0; t < 23; ++t)
-    DrawLabel(names, 367 * (t / 10) + 16, 37 * (t % 10) + 8, std::to_string(t + 1) + ".  " + kTracks[t], 20, 0xFFFFFF);
+    StampText(names, 367 * (t / 10) + 16, 37 * (t % 10) + 8, std::to_string(t + 1) + ".  " + kTracks[t], 20,
+              0xFFFFFFFFu);
   game.Add(Folder::System, "music_name_02.bmp", EncodeBmp32(names));
 }
 

@@ -688,6 +688,33 @@ std::vector<std::string> CheckInventory(const GameFiles& files) {
   return failures;
 }
 
+std::vector<std::string> CheckDrawnTexts(const GameFiles& files, const std::vector<std::string>& texts) {
+  std::set<std::string> stems;
+  for (const auto& [folder, named] : files) {
+    for (const auto& [name, bytes] : named) {
+      const std::string stem = Lower(name.substr(0, name.rfind('.')));
+      if (stem.size() >= 4) stems.insert(stem);
+    }
+  }
+  static constexpr std::string_view kDebugWords[] = {"page ", "slot ", "frame ", "row ", "variant ", "char "};
+  std::vector<std::string> failures;
+  std::set<std::string> reported;
+  for (const std::string& text : texts) {
+    const std::string lower = Lower(text);
+    if (!reported.insert(lower).second) continue;
+    for (const std::string& stem : stems) {
+      if (lower.find(stem) != std::string::npos) failures.push_back(text + ": a picture shows the file name " + stem);
+    }
+    for (std::string_view word : kDebugWords) {
+      const size_t at = lower.find(word);
+      if (at != std::string::npos && at + word.size() < lower.size() &&
+          std::isdigit(static_cast<unsigned char>(lower[at + word.size()])))
+        failures.push_back(text + ": a picture shows a debug label");
+    }
+  }
+  return failures;
+}
+
 std::vector<std::string> CheckOutput(const GameFiles& files) {
   std::vector<std::string> failures = CheckNames(files);
   for (auto part : {CheckPictures(files), CheckScripts(files), CheckProgramScripts(files), CheckInventory(files)}) {

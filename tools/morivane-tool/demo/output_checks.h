@@ -36,6 +36,11 @@ inline std::vector<std::string> CheckScripts(const DemoGame& game) { return Chec
 // The scripts the program starts by name: a new game's, the scene list's, and the script check's when it is shipped.
 std::vector<std::string> CheckProgramScripts(const GameFiles& files);
 
+// Texts drawn into pictures, against the names of the game's files: no text may name a file (its name without the
+// extension, four characters or more, anywhere in the text without case) or read as a debug label ("page 1",
+// "slot 2", "frame 3", "row 4", "variant 5", "Char 01").
+std::vector<std::string> CheckDrawnTexts(const GameFiles& files, const std::vector<std::string>& texts);
+
 // The number of files in each folder, stand-ins left out.
 std::vector<std::string> CheckInventory(const GameFiles& files);
 

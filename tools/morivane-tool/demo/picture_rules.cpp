@@ -172,8 +172,10 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Plain(S, "staff_roll_font.bmp", K::Alpha, 160, 1622));
 
   // system\: save, load and quick panels.
-  r.push_back(Plain(S, "save_base.bmp", K::Alpha, 800, 600));
-  r.push_back(Plain(S, "load_base.bmp", K::Alpha, 800, 600));
+  // The page bases are blended over a copy of the screen, which holds the system menu when the page is opened from it:
+  // wholly opaque, so none of the menu shows through.
+  r.push_back(Sheet(S, "save_base.bmp", K::Alpha, 800, 600, {}, {}, {Solid({0, 0, 800, 600})}));
+  r.push_back(Sheet(S, "load_base.bmp", K::Alpha, 800, 600, {}, {}, {Solid({0, 0, 800, 600})}));
   r.push_back(Sheet(S, "save_p.bmp", K::Alpha, 536, 416, {Ltrb(25, 7, 133, 89), Ltrb(25, 100, 133, 182)},
                     Join({{Ltrb(0, 0, 376, 93), Ltrb(0, 93, 376, 186), Ltrb(428, 0, 536, 82), Ltrb(428, 82, 536, 164),
                            Ltrb(428, 164, 536, 246), Ltrb(168, 332, 224, 358), Ltrb(0, 388, 358, 416)},
@@ -190,7 +192,7 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Sheet(S, "sl_day.bmp", K::Alpha, 234, 120, {}, Grid(30, 10, 78, 12, true)));
 
   // system\: settings and voice page.
-  r.push_back(Plain(S, "config_base.bmp", K::Alpha, 800, 600));
+  r.push_back(Sheet(S, "config_base.bmp", K::Alpha, 800, 600, {}, {}, {Solid({0, 0, 800, 600})}));
   r.push_back(Sheet(S, "config_p.bmp", K::Alpha, 1968, 163, {}, Grid(6, 6, 328, 163)));
   r.push_back(
       Sheet(S, "config_p2.bmp", K::Alpha, 296, 386,

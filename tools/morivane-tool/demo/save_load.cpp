@@ -20,13 +20,15 @@ void Glyph(Canvas& c, int x, int y, int glyph, int sx, int sy, uint32_t argb) {
     }
   }
 }
-void Glyph(Canvas& c, int x, int y, int glyph, int scale, uint32_t argb) { Glyph(c, x, y, glyph, scale, scale, argb); }
 
 // A bordered face with a label; `margin` transparent pixels around it.
 void Face(Canvas& c, int x, int y, int w, int h, uint32_t face, const char* label, int labelHeight) {
   c.FillRect(x, y, w, h, 0xFFE8E0D0u);
   c.FillRect(x + 2, y + 2, w - 4, h - 4, face);
-  if (label != nullptr) DrawLabel(c, x + 6, y + (h - labelHeight) / 2, label, labelHeight, 0xFFFFFF);
+  if (label != nullptr) {
+    const int w0 = TextWidth(label, labelHeight);
+    StampText(c, x + (w - w0) / 2, y + (h - labelHeight) / 2, label, labelHeight, 0xFFFFFFFFu);
+  }
 }
 
 void GlowCell(Canvas& c, int x, int y, int w, int h) {
@@ -38,16 +40,24 @@ void GlowCell(Canvas& c, int x, int y, int w, int h) {
   }
 }
 
-Canvas PageBase(const char* title, uint32_t tint) {
-  Canvas base(800, 600, tint);
-  base.FillRect(0, 0, 800, 28, 0xE0101020u);
-  DrawLabel(base, 20, 4, title, 20, 0xF0D060);
+// The page base: opaque, since the page is blended over a copy of the screen that may hold the system menu.
+Canvas PageBase(const char* title, uint32_t top, uint32_t bottom) {
+  Canvas base(800, 600, 0xFF000000u);
+  Gradient(base, 0, 0, 800, 600, 0xFF000000u | top, 0xFF000000u | bottom, 32);
+  for (int i = 0; i < 40; ++i) {  // a few soft snowflakes drifting over the page
+    const int x = (i * 197 + 31) % 800, y = (i * 131 + 57) % 600, r = 1 + i % 3;
+    Ellipse(base, x, y, r, r, 0x50FFFFFFu);
+  }
+  base.FillRect(0, 0, 800, 28, 0xFF101020u);
+  base.FillRect(0, 28, 800, 1, 0xFFF0D060u);
+  StampText(base, 20, 4, title, 20, 0xFFF0D060u);
   for (int k = 0; k < 6; ++k) {
     Face(base, 576 + 24 * k, 34, 20, 20, 0xFF304060u, nullptr, 0);
-    Glyph(base, 576 + 24 * k + 7, 34 + 5, k + 1, 2, 0xFFFFFFFFu);
+    DrawDigit(base, 576 + 24 * k + 8, 34 + 6, k + 1, 0xFFFFFFFFu);
   }
-  Face(base, 730, 60, 50, 22, 0xFF503040u, "BACK", 14);
-  Glyph(base, 763, 39, 10, 2, 0xFFFFFFFFu);  // the "/" between the page digits
+  Face(base, 730, 60, 50, 22, 0xFF503040u, nullptr, 0);
+  StampText(base, 736, 63, "戻る", 14, 0xFFFFFFFFu);
+  Glyph(base, 763, 39, 10, 1, 2, 0xFFFFFFFFu);  // the "/" between the page digits
   return base;
 }
 
@@ -61,16 +71,16 @@ void AddParts(DemoGame& game) {
     parts.FillRect(25, y + 7, 108, 82, 0xFF101010u);
     parts.FillRect(138, y + 64, 230, 22, 0xFFF0F0E8u);  // where the comment is written in black
   }
-  DrawLabel(parts, 300, 48, "QUICK", 12, 0xF0D060);
+  StampText(parts, 300, 48, "クイック", 12, 0xFFF0D060u);
   // Thumbnail frame: a border around the 96x72 thumbnail at (6, 5) of the cell; the inside transparent.
   parts.FillRect(428, 0, 108, 82, 0xFFC0C0C8u);
   parts.FillRect(428 + 6, 5, 96, 72, kTransparent);
   parts.FillRect(428 + 2, 2, 104, 2, 0xFF404048u);
   parts.FillRect(428, 82, 108, 82, 0xFF202428u);   // empty thumbnail area
   parts.FillRect(428, 164, 108, 82, 0xFF6080C0u);  // hovered thumbnail area
-  DrawLabel(parts, 428 + 30, 82 + 34, "EMPTY", 12, 0x8090A0);
+  StampText(parts, 428 + 36, 82 + 34, "空き", 12, 0xFF8090A0u);
   // Pressed-button glows and button highlights: Yes, No, save, cancel.
-  const char* labels[4] = {"YES", "NO", "SAVE", "CANCEL"};
+  const char* labels[4] = {"はい", "いいえ", "保存", "やめる"};
   for (int b = 0; b < 4; ++b) {
     GlowCell(parts, 107 * b, 190, 107, 46);
     Face(parts, 107 * b + 8, 236 + 10, 79, 28, 0xFF5080D0u, labels[b], 14);
@@ -78,10 +88,11 @@ void AddParts(DemoGame& game) {
   // Page highlights (the last row of page 6's stays transparent), the back highlight, the comment-field highlight.
   for (int k = 1; k <= 6; ++k) {
     Face(parts, 28 * k - 28 + 4, 332 + 4, 20, 20, 0xFF80A0E0u, nullptr, 0);
-    Glyph(parts, 28 * k - 28 + 11, 332 + 9, k, 2, 0xFF000000u);
+    DrawDigit(parts, 28 * k - 28 + 12, 332 + 10, k, 0xFF000000u);
   }
   for (int x = 140; x < 168; ++x) parts.At(x, 359) = kTransparent;
-  Face(parts, 168 + 4, 332 + 4, 50, 22, 0xFFA06080u, "BACK", 14);
+  Face(parts, 168 + 4, 332 + 4, 50, 22, 0xFFA06080u, nullptr, 0);
+  StampText(parts, 168 + 10, 332 + 7, "戻る", 14, 0xFFFFFFFFu);
   parts.FillRect(0, 388, 358, 28, 0x60FFE080u);
   parts.FillRect(3, 392, 352, 20, kTransparent);
   game.Add(Folder::System, "save_p.bmp", EncodeBmp32(parts));
@@ -93,42 +104,46 @@ void AddPanels(DemoGame& game, const char* name, bool save) {
     const int x = 399 * p;
     sheet.FillRect(x, 0, 399, 184, 0xFFD8D0C0u);
     sheet.FillRect(x + 3, 3, 393, 178, 0xFF283050u);
-    DrawLabel(sheet, x + 16, 10, p == 0 ? (save ? "QUICK SAVE" : "QUICK LOAD") : (save ? "SAVE" : "LOAD"), 18,
-              0xF0D060);
+    StampText(sheet, x + 16, 10, p == 0 ? (save ? "クイックセーブ" : "クイックロード") : (save ? "セーブ" : "ロード"),
+              18, 0xFFF0D060u);
     sheet.FillRect(x + 27, 44, 54, 42, 0xFFC0C0C8u);  // around the 50x38 thumbnail at (29, 46)
     sheet.FillRect(x + 29, 46, 50, 38, 0xFF000000u);
-    Face(sheet, x + 102, 140, 79, 28, 0xFF405070u, save ? "SAVE" : "YES", 14);
-    Face(sheet, x + 217, 140, 79, 28, 0xFF405070u, save ? "CANCEL" : "NO", 14);
+    Face(sheet, x + 102, 140, 79, 28, 0xFF405070u, save ? "保存" : "はい", 14);
+    Face(sheet, x + 217, 140, 79, 28, 0xFF405070u, save ? "やめる" : "いいえ", 14);
     if (save) sheet.FillRect(x + 24, 108, 352, 21, 0xFFF0F0E8u);  // the comment field, wholly opaque
   }
   game.Add(Folder::System, name, EncodeBmp32(sheet));
 }
 
 void AddDigits(DemoGame& game) {
+  // Slot numbers stand in a column read from the bottom up (mark, tens, units), so each digit is turned a quarter to
+  // the left, its ink in rows 1-5 of the 7-row cell (the tens and units cells share a row on screen).
   Canvas numbers(88, 17, kTransparent);
-  for (int d = 0; d < 10; ++d) Glyph(numbers, 8 * d + 2, 11, d, 1, 0xFFFFFFFFu);
-  numbers.FillRect(81, 2, 6, 14, 0xFFF0D060u);  // the mark below the number
+  for (int d = 0; d < 10; ++d) DrawDigit(numbers, 8 * d, 11, d, 0xFFFFFFFFu, 1, 1, true);
+  numbers.FillRect(82, 3, 3, 11, 0xFFF0D060u);  // the mark below the number: a gold bar
+  numbers.FillRect(81, 14, 5, 1, 0xFFF0D060u);
   game.Add(Folder::System, "no0-9.bmp", EncodeBmp32(numbers));
 
+  // The extras set these digits 5 px apart: one 5-pixel-wide stroke, no overdraw; the slash in cell 10.
   Canvas page(88, 11, kTransparent);
-  // The extras screens set these digits 5 px apart: ink 4 px wide (each glyph drawn twice, one column apart).
-  for (int d = 0; d <= 10; ++d) {
-    Glyph(page, 8 * d, 0, d, 1, 2, 0xFFFFFFFFu);
-    Glyph(page, 8 * d + 1, 0, d, 1, 2, 0xFFFFFFFFu);
-  }
+  for (int d = 0; d < 10; ++d) DrawDigit(page, 8 * d, 2, d, 0xFFFFFFFFu);
+  for (int i = 0; i < 9; ++i) page.FillRect(80 + 4 - i / 2, 1 + i, 1, 1, 0xFFFFFFFFu);
   game.Add(Folder::System, "page0-9.bmp", EncodeBmp32(page));
 
+  // The date: digits, the date separator (a dot in the cell's last column, so the 7-column copy drawn between the
+  // day and the hour leaves a plain space) and the time's colon in the first columns of its narrow cell.
   Canvas date(93, 11, kTransparent);
-  for (int d = 0; d < 10; ++d) Glyph(date, 8 * d + 1, 0, d, 2, 0xFFFFFFFFu);
-  Glyph(date, 80 + 1, 0, 10, 2, 0xFFFFFFFFu);
-  Glyph(date, 88, 0, 11, 2, 0xFFFFFFFFu);
+  for (int d = 0; d < 10; ++d) DrawDigit(date, 8 * d + 1, 2, d, 0xFFFFFFFFu);
+  date.FillRect(87, 7, 1, 2, 0xFFFFFFFFu);
+  date.FillRect(88, 4, 2, 2, 0xFFFFFFFFu);
+  date.FillRect(88, 7, 2, 2, 0xFFFFFFFFu);
   game.Add(Folder::System, "data0-9.bmp", EncodeBmp32(date));
 
   Canvas days(234, 120, 0xFF203040u);
   for (int n = 1; n <= 30; ++n) {
     const int x = 78 * ((n - 1) / 10), y = 12 * ((n - 1) % 10);
     days.FillRect(x, y, 78, 12, 0xFF203040u);
-    DrawLabel(days, x + 4, y, ("DAY " + std::to_string(n)).c_str(), 11, 0xF0E0A0);
+    StampText(days, x + 4, y, "2月" + std::to_string(n) + "日", 11, 0xFFF0E0A0u);
   }
   game.Add(Folder::System, "sl_day.bmp", EncodeBmp32(days));
 }
@@ -136,8 +151,8 @@ void AddDigits(DemoGame& game) {
 }  // namespace
 
 void AddSaveLoadPictures(DemoGame& game) {
-  game.Add(Folder::System, "save_base.bmp", EncodeBmp32(PageBase("SAVE", 0xA0102030u)));
-  game.Add(Folder::System, "load_base.bmp", EncodeBmp32(PageBase("LOAD", 0xA0201020u)));
+  game.Add(Folder::System, "save_base.bmp", EncodeBmp32(PageBase("セーブ", 0x1C2C48, 0x08101C)));
+  game.Add(Folder::System, "load_base.bmp", EncodeBmp32(PageBase("ロード", 0x381C30, 0x140810)));
   AddParts(game);
   AddPanels(game, "save_p02.bmp", true);
   AddPanels(game, "load_p02.bmp", false);

@@ -11,7 +11,7 @@ namespace demo {
 namespace {
 
 // A vertical gradient between two colours 0xRRGGBB with a grid of lighter lines, a title written on it.
-Canvas Gradient(int w, int h, uint32_t top, uint32_t bottom, const std::string& title) {
+Canvas Backdrop(int w, int h, uint32_t top, uint32_t bottom, const std::string& title, bool snow = false) {
   Canvas c(w, h);
   for (int y = 0; y < h; ++y) {
     auto mix = [&](int shift) {
@@ -20,17 +20,26 @@ Canvas Gradient(int w, int h, uint32_t top, uint32_t bottom, const std::string& 
     };
     c.FillRect(0, y, w, 1, 0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0));
   }
-  for (int x = 0; x < w; x += 100) c.FillRect(x, 0, 1, h, 0xFF606060u);
-  for (int y = 0; y < h; y += 100) c.FillRect(0, y, w, 1, 0xFF606060u);
-  for (int y = 40; y < h; y += 200)
-    for (int x = 20; x < w; x += 400) DrawLabel(c, x, y, title, 28, 0xFFFFFF);
+  if (!snow) return c;
+  // Flakes falling across the card, a few larger ones near; `title` seeds their places.
+  uint32_t seed = 2166136261u;
+  for (char ch : title) seed = (seed ^ uint8_t(ch)) * 16777619u;
+  for (int i = 0; i < w * h / 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int x = int(seed >> 8) % w;
+    seed = seed * 1103515245u + 12345u;
+    const int y = int(seed >> 8) % h, r = 1 + i % 4;
+    Ellipse(c, x, y, r, r, 0x60FFFFFFu);
+  }
   return c;
 }
 
 // An opaque panel of one colour with a label: the texts drawn by alpha are solid panels here.
 Canvas Plate(int w, int h, uint32_t rgb, const std::string& text, uint32_t ink = 0xFFFFFF) {
   Canvas c(w, h, 0xFF000000u | rgb);
-  DrawLabel(c, 6, std::max(0, (h - std::min(h - 4, 24)) / 2), text, std::min(h - 4, 24), ink);
+  const int size = std::min(h - 4, 24);
+  StampText(c, std::max(2, (w - TextWidth(text, size)) / 2), std::max(0, (h - size) / 2), text, size,
+            0xFF000000u | ink);
   return c;
 }
 
@@ -51,15 +60,17 @@ std::string TwoDigits(int n) {
 }
 
 void AddDateCard(DemoGame& game) {
-  game.Add(Folder::System, "day_base_b.bmp", EncodeBmp24(Gradient(800, 600, 0xF0F0FF, 0xA0B0E0, "day_base_b")));
-  game.Add(Folder::System, "day_base.bmp", EncodeBmp24(Gradient(800, 600, 0x203060, 0x101828, "day_base")));
+  game.Add(Folder::System, "day_base_b.bmp", EncodeBmp24(Backdrop(800, 600, 0xF0F0FF, 0xA0B0E0, "day_base_b", true)));
+  game.Add(Folder::System, "day_base.bmp", EncodeBmp24(Backdrop(800, 600, 0x203060, 0x101828, "day_base", true)));
   // Number, month and logo must not overlap vertically: centred at y 240, 282 and 320.
-  game.Add(Folder::System, "day_logo.bmp", EncodeBmp32(Plate(240, 36, 0x304070, "morivane")));
-  game.Add(Folder::System, "day_logo_b.bmp", EncodeBmp32(Plate(240, 36, 0xC0D0FF, "morivane", 0x203060)));
+  game.Add(Folder::System, "day_logo.bmp", EncodeBmp32(Plate(240, 36, 0x304070, "ふたりの雪の日")));
+  game.Add(Folder::System, "day_logo_b.bmp", EncodeBmp32(Plate(240, 36, 0xC0D0FF, "ふたりの雪の日", 0x203060)));
   for (int day = 1; day <= 29; ++day) {
     const std::string dd = TwoDigits(day);
-    game.Add(Folder::System, "02" + dd + ".bmp", EncodeBmp32(Plate(160, 36, 0x405080, "2 / " + dd)));
-    game.Add(Folder::System, "02" + dd + "b.bmp", EncodeBmp32(Plate(160, 36, 0xE0E8FF, "2 / " + dd, 0x203060)));
+    game.Add(Folder::System, "02" + dd + ".bmp",
+             EncodeBmp32(Plate(160, 36, 0x405080, "2月" + std::to_string(day) + "日")));
+    game.Add(Folder::System, "02" + dd + "b.bmp",
+             EncodeBmp32(Plate(160, 36, 0xE0E8FF, "2月" + std::to_string(day) + "日", 0x203060)));
     game.Add(Folder::System, "february" + dd + ".bmp", EncodeBmp32(Plate(200, 32, 0x304878, "February " + dd)));
     game.Add(Folder::System, "february" + dd + "b.bmp",
              EncodeBmp32(Plate(200, 32, 0xD0DCFF, "February " + dd, 0x203060)));
@@ -70,19 +81,22 @@ void AddEyecatch(DemoGame& game) {
   for (const char* variant : {"", "_02"}) {
     const bool second = variant[0] != '\0';
     game.Add(Folder::System, std::string("eye_base") + variant + ".bmp",
-             EncodeBmp24(Gradient(800, 600, second ? 0x402030 : 0x203040, 0x080810, "eyecatch")));
+             EncodeBmp24(Backdrop(800, 600, second ? 0x402030 : 0x203040, 0x080810, "eyecatch")));
     // Five glyph cells of 98 x 134 with their ink in columns 8-69, then the caption line below them.
     Canvas sheet(490, 168, kTransparent);
-    const char* glyphs[5] = {"M", "O", "R", "I", "V"};
+    const char* glyphs[5] = {"ゆ", "き", "の", "日", "に"};
     for (int i = 0; i < 5; ++i) {
       sheet.FillRect(98 * i + 8, 20, 62, 100, second ? 0xFFC06080u : 0xFF6080C0u);
-      DrawLabel(sheet, 98 * i + 22, 40, glyphs[i], 56, 0xFFFFFF);
+      StampText(sheet, 98 * i + 11, 40, glyphs[i], 56, 0xFFFFFFFFu);
     }
     sheet.FillRect(0, 134, 350, 34, 0xFF202020u);
-    DrawLabel(sheet, 8, 138, second ? "eyecatch, second variant" : "eyecatch", 24, 0xFFFFFF);
+    StampText(sheet, 8, 138, second ? "つづきは、このあとで" : "ちょっと、ひとやすみ", 24, 0xFFFFFFFFu);
     game.Add(Folder::System, std::string("eye_word") + variant + ".bmp", EncodeBmp32(sheet));
   }
 }
+
+constexpr const char* kChapters[6] = {"第一章", "第二章", "第三章", "第四章", "第五章", "終章"};
+constexpr const char* kChapterTitles[6] = {"雪の朝", "ふたりの道", "白い約束", "灯り", "坂の上", "また明日"};
 
 void AddCurtains(DemoGame& game) {
   struct Piece {
@@ -95,28 +109,31 @@ void AddCurtains(DemoGame& game) {
   for (int c = 1; c <= 6; ++c) {
     const std::string cc = TwoDigits(c);
     game.Add(Folder::System, "maku" + cc + "_base.bmp",
-             EncodeBmp24(Gradient(800, 600, tints[c - 1], 0x000000, "chapter " + std::to_string(c))));
+             EncodeBmp24(Backdrop(800, 600, tints[c - 1], 0x000000, "chapter " + std::to_string(c))));
     Canvas line(594, 3, 0xFFF0E0C0u);
     game.Add(Folder::System, "maku" + cc + "_line.bmp", EncodeBmp32(line));
     game.Add(Folder::System, "maku" + cc + "_moji01.bmp",
-             EncodeBmp32(Plate(pieces[c - 1][0].w, pieces[c - 1][0].h, 0x604830, "Chapter " + std::to_string(c))));
+             EncodeBmp32(Plate(pieces[c - 1][0].w, pieces[c - 1][0].h, 0x604830, kChapters[c - 1])));
     game.Add(Folder::System, "maku" + cc + "_moji02.bmp",
-             EncodeBmp32(Plate(pieces[c - 1][1].w, pieces[c - 1][1].h, 0x483828, "title " + cc)));
+             EncodeBmp32(Plate(pieces[c - 1][1].w, pieces[c - 1][1].h, 0x483828, kChapterTitles[c - 1])));
   }
 }
 
 void AddAnnAndGameOver(DemoGame& game) {
-  game.Add(Folder::System, "ann_base.bmp", EncodeBmp24(Gradient(800, 600, 0xE0C0A0, 0x806040, "ann_base")));
-  game.Add(Folder::System, "ann_base02.bmp", EncodeBmp24(Gradient(800, 600, 0xA0C0E0, 0x405880, "ann_base02")));
+  game.Add(Folder::System, "ann_base.bmp", EncodeBmp24(Backdrop(800, 600, 0xE0C0A0, 0x806040, "ann_base", true)));
+  game.Add(Folder::System, "ann_base02.bmp", EncodeBmp24(Backdrop(800, 600, 0xA0C0E0, 0x405880, "ann_base02", true)));
   Canvas overlay(800, 600, kTransparent);
-  overlay.FillRect(0, 200, 800, 200, 0x80FFE0C0u);
-  DrawLabel(overlay, 300, 280, "ann_base03", 32, 0xFFFFFF);
+  for (int k = 0; k < 8; ++k) overlay.FillRect(0, 120 + 12 * k, 800, 360 - 24 * k, 0x14FFFFFFu);  // a soft white band
   game.Add(Folder::System, "ann_base03.bmp", EncodeBmp32(overlay));
   Canvas text(510, 484, kTransparent);
-  text.FillRect(40, 200, 430, 84, 0xFF303030u);
-  DrawLabel(text, 60, 226, "ann: the text fades in over white", 28, 0xFFFFFF);
+  // A short poem in the middle of the page, each line centred inside the picture.
+  const char* lines[] = {"白い朝に", "ふたつの足あと", "ならんで つづく", "雪がやんでも", "きっと わすれない"};
+  for (int i = 0; i < 5; ++i) {
+    const int size = 28, width = TextWidth(lines[i], size);
+    StampText(text, (510 - width) / 2, 120 + 56 * i, lines[i], size, 0xFF283850u);
+  }
   game.Add(Folder::System, "ann_moji.bmp", EncodeBmp32(text));
-  game.Add(Folder::System, "g_o_base.bmp", EncodeBmp24(Gradient(800, 600, 0x400808, 0x100000, "game over")));
+  game.Add(Folder::System, "g_o_base.bmp", EncodeBmp24(Backdrop(800, 600, 0x400808, 0x100000, "game over")));
   game.Add(Folder::System, "g_o_font.bmp", EncodeBmp32(Plate(72, 26, 0x802020, "END")));
 }
 
@@ -129,8 +146,11 @@ void AddPrologue(DemoGame& game) {
     int w, h;
   } captions[] = {{"pro0001", 190, 24}, {"pro0002", 232, 40}, {"pro0004", 128, 70}, {"pro0006", 126, 58},
                   {"pro0008", 130, 96}, {"pro0010", 170, 64}, {"pro0012", 192, 78}, {"pro0013", 206, 66}};
-  for (const auto& c : captions)
-    game.Add(Folder::Bmp, std::string(c.name) + ".bmp", EncodeBmp24(Plate(c.w, c.h, 0x000000, c.name, 0xE0E0E0)));
+  const char* words[8] = {"あの冬", "雪の降る町で", "ふたり", "出会った", "坂の上", "灯り", "約束", "はじまり"};
+  for (size_t i = 0; i < std::size(captions); ++i) {
+    const auto& c = captions[i];
+    game.Add(Folder::Bmp, std::string(c.name) + ".bmp", EncodeBmp24(Plate(c.w, c.h, 0x000000, words[i], 0xE0E0E0)));
+  }
   // Played once under the prologue: about 85 s.
 }
 

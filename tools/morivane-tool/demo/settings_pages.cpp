@@ -40,7 +40,8 @@ Canvas DigitSheet(int cellW, int cellH, int left, int top, int scale, uint32_t c
 void Face(Canvas& c, int x, int y, int w, int h, uint32_t border, uint32_t face, const char* label, int size) {
   c.FillRect(x, y, w, h, border);
   c.FillRect(x + 2, y + 2, w - 4, h - 4, face);
-  if (label != nullptr) DrawLabel(c, x + 6, y + (h - size) / 2 - 1, label, size, 0xFFFFFF);
+  if (label != nullptr)
+    StampText(c, x + (w - TextWidth(label, size)) / 2, y + (h - size) / 2 - 1, label, size, 0xFFFFFFFFu);
 }
 
 // Glow: white with its intensity in alpha, rising towards the middle, transparent outside (x, y, w, h).
@@ -57,12 +58,12 @@ void Glow(Canvas& c, int x, int y, int w, int h) {
 // 82 + 172 (k mod 3)) on screen).
 Canvas Panels() {
   Canvas c(1968, 163, kTransparent);
-  const char* titles[6] = {"Volume", "Text", "Cursor", "Skip", "Display", "Voice"};
+  const char* titles[6] = {"音量", "文字", "カーソル", "演出の省略", "画面", "声"};
   for (int k = 0; k < 6; ++k) {
     c.FillRect(328 * k, 0, 328, 163, 0xC0203048u);
     c.FillRect(328 * k + 2, 2, 324, 159, 0xD0283C5Cu);
     c.FillRect(328 * k + 8, 8, 312, 22, 0xE0385478u);
-    DrawLabel(c, 328 * k + 14, 10, titles[k], 16, 0xF0E0A0);
+    StampText(c, 328 * k + 14, 10, titles[k], 16, 0xFFF0E0A0u);
   }
   auto at = [](int k, int sx, int sy) {
     return std::pair{328 * k + sx - (10 + 336 * (k / 3)), sy - (82 + 172 * (k % 3))};
@@ -71,44 +72,44 @@ Canvas Panels() {
     auto [x, y] = at(k, left, sy);
     c.FillRect(x, y + 6, right - left, 3, 0xFFA0B0C8u);
     auto [lx, ly] = at(k, 20, sy);
-    DrawLabel(c, lx, ly, label, 12, 0xFFFFFF);
+    StampText(c, lx, ly, label, 12, 0xFFFFFFFFu);
   };
-  track(0, 87, 290, 149, "SE");
-  track(0, 87, 290, 188, "BGM");
-  track(1, 78, 283, 312, "Text");
-  track(1, 78, 283, 345, "Auto");
+  track(0, 87, 290, 149, "効果音");
+  track(0, 87, 290, 188, "音楽");
+  track(1, 78, 283, 312, "速さ");
+  track(1, 78, 283, 345, "自動");
   // Option boxes behind the marks (controls 4-19 at their rectangles) with the choices' words.
   struct Box {
     int panel, x, y;
     const char* word;
   };
-  const Box boxes[] = {{1, 129, 383, "read"}, {1, 270, 383, "all"},   {2, 115, 510, "off"},  {2, 257, 510, "on"},
-                       {3, 535, 138, "play"}, {3, 622, 138, "skip"},  {3, 535, 172, "play"}, {3, 622, 172, "skip"},
-                       {3, 535, 206, "wait"}, {3, 622, 206, "skip"},  {4, 464, 338, "win"},  {4, 606, 338, "full"},
-                       {5, 404, 506, "A on"}, {5, 481, 506, "A off"}, {5, 566, 507, "B on"}, {5, 640, 507, "B off"}};
+  const Box boxes[] = {{1, 129, 383, "既読"}, {1, 270, 383, "すべて"}, {2, 115, 510, "切"},   {2, 257, 510, "入"},
+                       {3, 535, 138, "見る"}, {3, 622, 138, "省く"},   {3, 535, 172, "見る"}, {3, 622, 172, "省く"},
+                       {3, 535, 206, "待つ"}, {3, 622, 206, "省く"},   {4, 464, 338, "窓"},   {4, 606, 338, "全画面"},
+                       {5, 404, 506, "入"},   {5, 481, 506, "切"},     {5, 566, 507, "入"},   {5, 640, 507, "切"}};
   for (const Box& b : boxes) {
     auto [x, y] = at(b.panel, b.x, b.y);
     c.FillRect(x + 3, y + 3, 14, 14, 0xFFD0D8E8u);
     c.FillRect(x + 5, y + 5, 10, 10, 0xFF304058u);
-    if (b.y < 500) DrawLabel(c, x + 22, y + 4, b.word, 12, 0xFFFFFF);
+    StampText(c, x + 22, y + 4, b.word, 12, 0xFFFFFFFFu);
   }
   for (auto [k, sx, sy, label] :
-       {std::tuple{1, 20, 370, "Skip"}, std::tuple{2, 20, 490, "Glide"}, std::tuple{3, 360, 140, "Layers"},
-        std::tuple{3, 360, 174, "Effects"}, std::tuple{3, 360, 208, "Waits"}, std::tuple{4, 360, 340, "Screen"},
-        std::tuple{5, 360, 480, "Groups A / B"}}) {
+       {std::tuple{1, 20, 370, "スキップ"}, std::tuple{2, 20, 490, "自動で移動"}, std::tuple{3, 360, 140, "動く絵"},
+        std::tuple{3, 360, 174, "画面効果"}, std::tuple{3, 360, 208, "待ち時間"}, std::tuple{4, 360, 340, "表示"},
+        std::tuple{5, 360, 480, "声の組"}, std::tuple{5, 440, 490, "A"}, std::tuple{5, 602, 490, "B"}}) {
     auto [x, y] = at(k, sx, sy);
-    DrawLabel(c, x, y, label, 12, 0xFFFFFF);
+    StampText(c, x, y, label, 12, 0xFFFFFFFFu);
   }
   // The voice page control's normal look (its hover and glow cells are in the parts sheet).
   auto [vx, vy] = at(5, 455, 545);
-  Face(c, vx, vy, 115, 20, 0xFF8090B0u, 0xFF405070u, "Voices...", 12);
+  Face(c, vx, vy, 115, 20, 0xFF8090B0u, 0xFF405070u, "声の設定", 12);
   return c;
 }
 
 Canvas Parts() {
   Canvas c(296, 386, kTransparent);
-  Face(c, 4, 4, 122, 72, 0xFFFFFFFFu, 0xFF506080u, "Defaults", 16);    // normal (0, 0, 130, 80)
-  Face(c, 138, 4, 118, 72, 0xFFFFFFFFu, 0xFF90A8E0u, "Defaults", 16);  // hover and glow (134, 0, 260, 80)
+  Face(c, 4, 4, 122, 72, 0xFFFFFFFFu, 0xFF506080u, "標準に戻す", 16);    // normal (0, 0, 130, 80)
+  Face(c, 138, 4, 118, 72, 0xFFFFFFFFu, 0xFF90A8E0u, "標準に戻す", 16);  // hover and glow (134, 0, 260, 80)
   // OK and cancel: ink in rows 14-40 of their cells, columns 14-89, inside their hit rectangles.
   for (int look = 0; look < 3; ++look) {
     const int top = 80 + 52 * look;
@@ -117,11 +118,11 @@ Canvas Parts() {
       Glow(c, 104 + 14, top + 14, 76, 27);
       continue;
     }
-    Face(c, 14, top + 14, 76, 27, 0xFFFFFFFFu, look == 0 ? 0xFF306040u : 0xFF50C070u, "OK", 14);
-    Face(c, 104 + 14, top + 14, 76, 27, 0xFFFFFFFFu, look == 0 ? 0xFF603040u : 0xFFC05070u, "Cancel", 14);
+    Face(c, 14, top + 14, 76, 27, 0xFFFFFFFFu, look == 0 ? 0xFF306040u : 0xFF50C070u, "決定", 14);
+    Face(c, 104 + 14, top + 14, 76, 27, 0xFFFFFFFFu, look == 0 ? 0xFF603040u : 0xFFC05070u, "取消", 14);
   }
   // The voice page control: hover (0, 236) and glow (130, 236), over the control's rectangle (9, 14)-(124, 34).
-  Face(c, 9, 236 + 14, 115, 20, 0xFFFFFFFFu, 0xFF7090D0u, "Voices...", 12);
+  Face(c, 9, 236 + 14, 115, 20, 0xFFFFFFFFu, 0xFF7090D0u, "声の設定", 12);
   Glow(c, 130 + 9, 236 + 14, 115, 20);
   // Knobs 15x15: volume, speed and hovered.
   Face(c, 208, 100, 15, 15, 0xFFFFFFFFu, 0xFF4080E0u, nullptr, 0);
@@ -143,11 +144,11 @@ Canvas Parts() {
   // Voice knobs 11x10, sample buttons 80x30.
   Face(c, 232, 130, 11, 10, 0xFFFFFFFFu, 0xFF4080E0u, nullptr, 0);
   Face(c, 243, 130, 11, 10, 0xFFFFFFFFu, 0xFFFFE040u, nullptr, 0);
-  Face(c, 208, 140, 80, 30, 0xFFFFFFFFu, 0xFF406050u, "Sample", 12);
-  Face(c, 208, 170, 80, 30, 0xFFFFFFFFu, 0xFF60C090u, "Sample", 12);
+  Face(c, 208, 140, 80, 30, 0xFFFFFFFFu, 0xFF406050u, "試聴", 12);
+  Face(c, 208, 170, 80, 30, 0xFFFFFFFFu, 0xFF60C090u, "試聴", 12);
   // Page buttons 19-21: normal (ink in the 30 rows the "together" cell shows), hover and glow.
   const int left[3] = {0, 123, 209}, width[3] = {123, 86, 86};
-  const char* labels[3] = {"Defaults", "OK", "Cancel"};
+  const char* labels[3] = {"標準に戻す", "決定", "取消"};
   for (int b = 0; b < 3; ++b) {
     Face(c, left[b] + 3, 284 + 3, width[b] - 6, 26, 0xFFFFFFFFu, 0xFF405070u, labels[b], 12);
     Face(c, left[b] + 3, 318 + 3, width[b] - 6, 26, 0xFFFFFFFFu, 0xFF80A0E0u, labels[b], 12);
@@ -156,16 +157,19 @@ Canvas Parts() {
   return c;
 }
 
+// The voice page's rows, in the order of the voice volumes: the story's people, and everyone else last.
+constexpr const char* kVoiceNames[18] = {"カド",   "ハト", "ナン",   "トキ", "ウジャ", "トウ",
+                                         "タク",   "リン", "オト",   "シズ", "コヨ",   "セリ",
+                                         "シュウ", "アリ", "アカネ", "ヤギ", "ケイ",   "ほかの人"};
+
 Canvas VoiceBase() {
-  Canvas c(780, 500, 0xC0182030u);
+  Canvas c(780, 500, 0xF0182030u);
   c.FillRect(4, 4, 772, 30, 0xE0304060u);
-  DrawLabel(c, 14, 8, "Voice volumes", 18, 0xF0E0A0);
+  StampText(c, 14, 8, "声の音量", 18, 0xFFF0E0A0u);
   const int columns[3] = {71, 274, 477}, rows[6] = {176, 246, 313, 380, 448, 517};
   for (int k = 1; k <= 18; ++k) {
     const int cx = columns[(k - 1) / 6] - 10, ry = rows[(k - 1) % 6] - 82;
-    char name[16];
-    std::snprintf(name, sizeof name, "Char %02d", k);
-    DrawLabel(c, cx, ry - 30, name, 12, 0xFFFFFF);
+    StampText(c, cx, ry - 30, kVoiceNames[k - 1], 12, 0xFFFFFFFFu);
     c.FillRect(cx + 4, ry + 3, 130, 4, 0xFFA0B0C8u);
   }
   return c;
@@ -174,8 +178,14 @@ Canvas VoiceBase() {
 }  // namespace
 
 void AddSettingsPages(DemoGame& game) {
-  Canvas base(800, 600, 0xA0101828u);
-  DrawLabel(base, 24, 30, "Settings", 28, 0xF0E0A0);
+  // Opaque: the settings are blended over a copy of the screen that may hold the system menu.
+  Canvas base(800, 600, 0xFF000000u);
+  Gradient(base, 0, 0, 800, 600, 0xFF1A2A44u, 0xFF080C18u, 32);
+  for (int i = 0; i < 40; ++i) {
+    const int x = (i * 173 + 11) % 800, y = (i * 113 + 29) % 600, r = 1 + i % 3;
+    Ellipse(base, x, y, r, r, 0x50FFFFFFu);
+  }
+  StampText(base, 24, 30, "設定", 28, 0xFFF0E0A0u);
   game.Add(Folder::System, "config_base.bmp", EncodeBmp32(base));
   game.Add(Folder::System, "config_p.bmp", EncodeBmp32(Panels()));
   game.Add(Folder::System, "config_p2.bmp", EncodeBmp32(Parts()));

@@ -1,5 +1,5 @@
-// bmp\ of the story: the 22 transition masks, the 323 event pictures of the gallery table (each shows its name, page,
-// slot and variant over a colour field of its own), and the demo's backgrounds and overlay layers.
+// bmp\ of the story: the 22 transition masks, the 323 event pictures of the gallery table (scenes of the story's places
+// and people), and the demo's backgrounds and overlay layers.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -63,20 +63,6 @@ std::vector<uint8_t> Mask(MaskFn fn) {
   return EncodeBmp8(kW, kH, indexes, grey);
 }
 
-// A colour 0xRRGGBB of hue `turn` (0-1), saturation and value as given.
-uint32_t Hsv(double turn, double s, double v) {
-  const double h = std::fmod(turn, 1.0) * 6;
-  const int i = int(h);
-  const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-  double r = v, g = t, b = p;
-  if (i == 1) r = q, g = v, b = p;
-  if (i == 2) r = p, g = v, b = t;
-  if (i == 3) r = p, g = q, b = v;
-  if (i == 4) r = t, g = p, b = v;
-  if (i == 5) r = v, g = p, b = q;
-  return uint32_t(r * 255) << 16 | uint32_t(g * 255) << 8 | uint32_t(b * 255);
-}
-
 struct OddSize {
   const char* name;
   int w, h;
@@ -84,42 +70,27 @@ struct OddSize {
 constexpr OddSize kOddSizes[] = {{"e001k1.bmp", 640, 480}, {"e001k2.bmp", 1024, 768}, {"e001k3.bmp", 1024, 600},
                                  {"f003a.bmp", 1600, 600}, {"f003b.bmp", 800, 1024},  {"f003e.bmp", 800, 800}};
 
-// Entry (page, slot, variant) of the gallery: its field colour, a darker grid every 100 px with the coordinates
-// written at each crossing (so a pan or a drag shows where it is), and the name in large type.
-Canvas EventPicture(const char* file, int entry, int w, int h) {
+// An event picture: a place with the two friends (or one of them, or the sky alone) in a moment of the story. The
+// variants of one slot share the place and the people and change the faces; the rest follows from the slot.
+Canvas EventPicture(int entry, int w, int h) {
   const int row = entry / kCgVariants, variant = entry % kCgVariants;
-  const int page = row / kCgSlotsPerPage + 1, slot = row % kCgSlotsPerPage + 1;
-  const uint32_t field = 0xFF000000u | Hsv(entry * 0.618034, 0.55, 0.7);
-  const uint32_t grid = 0xFF000000u | Hsv(entry * 0.618034, 0.55, 0.45);
-  Canvas c(w, h, field);
-  for (int x = 0; x < w; x += 100) c.FillRect(x, 0, 2, h, grid);
-  for (int y = 0; y < h; y += 100) c.FillRect(0, y, w, 2, grid);
-  for (int y = 0; y < h; y += 200) {
-    for (int x = 0; x < w; x += 200)
-      DrawLabel(c, x + 6, y + 6, std::to_string(x) + "," + std::to_string(y), 12, 0xFFFFFF);
+  uint32_t hash = uint32_t(row) * 2654435761u;
+  hash ^= hash >> 15;
+  static constexpr Place kPlaces[5] = {Place::SnowyStreet, Place::Park, Place::Room, Place::Station, Place::NightSky};
+  const Place place = kPlaces[hash % 5];
+  Canvas c = Scenery(place, w, h, uint32_t(row) + 7);
+  const int people = int(hash >> 8) % 4;  // 0 none, 1 Kad, 2 Nan, 3 both
+  if (place != Place::NightSky || people == 3) {
+    const int expression = int((hash >> 12) + uint32_t(variant) * 3) % 10;
+    const int base = h - 600 + (place == Place::Room ? 40 : 90);  // seen from the waist up
+    if (people != 2)
+      DrawFigure(c, LookOf("kad"), 190, 160, 118, 98, int(hash >> 4) % 4, expression, w / 2 - (people == 3 ? 300 : 170),
+                 base, false);
+    if (people == 2 || people == 3)
+      DrawFigure(c, LookOf("nan"), 210, 180, 100, 80, int(hash >> 6) % 4, (expression + 1) % 10,
+                 w / 2 - (people == 3 ? 40 : 170), base + 20, false);
   }
-  std::string name(file);
-  name.resize(name.size() - 4);
-  const std::string where =
-      "page " + std::to_string(page) + "  slot " + std::to_string(slot) + "  variant " + std::to_string(variant + 1);
-  DrawLabel(c, 60, 200, name, 96, 0xFFFFFF);
-  DrawLabel(c, 64, 320, where, 32, 0xFFFFFF);
-  DrawLabel(c, 64, 370, std::to_string(w) + " x " + std::to_string(h), 24, 0xFFFFFF);
-  return c;
-}
-
-// A background of the demo: a vertical gradient with its name, and a few shapes so transitions show movement.
-Canvas Background(const char* name, uint32_t top, uint32_t bottom) {
-  Canvas c(kW, kH);
-  for (int y = 0; y < kH; ++y) {
-    auto mix = [&](int shift) {
-      const int a = int(top >> shift & 0xFF), b = int(bottom >> shift & 0xFF);
-      return uint32_t(std::min(254, a + (b - a) * y / (kH - 1)));
-    };
-    c.FillRect(0, y, kW, 1, 0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0));
-  }
-  for (int i = 0; i < 6; ++i) c.FillRect(60 + i * 120, 420 - i * 30, 80, 180 + i * 30, 0xFF202020u + i * 0x101010u);
-  DrawLabel(c, 24, 24, name, 48, 0xFFFFFF);
+  ReduceTo256(c);
   return c;
 }
 
@@ -140,13 +111,20 @@ void AddStoryPictures(DemoGame& game) {
       for (const OddSize& odd : kOddSizes) {
         if (std::string(odd.name) == file) w = odd.w, h = odd.h;
       }
-      game.Add(Folder::Bmp, file, EncodeOpaque(EventPicture(file, row * kCgVariants + v, w, h)));
+      game.Add(Folder::Bmp, file, EncodeOpaque(EventPicture(row * kCgVariants + v, w, h)));
     }
   }
 
-  game.Add(Folder::Bmp, "bg01.bmp", EncodeOpaque(Background("bg01", 0x1E3250, 0xB4C8DC)));
-  game.Add(Folder::Bmp, "bg02.bmp", EncodeOpaque(Background("bg02", 0x503214, 0xDCB478)));
-  game.Add(Folder::Bmp, "bg03.bmp", EncodeOpaque(Background("bg03", 0x143C28, 0x8CD2A0)));
+  // The story's own backgrounds: the street at dusk, the park, the room.
+  const struct {
+    const char* name;
+    Place place;
+  } backgrounds[] = {{"bg01.bmp", Place::SnowyStreet}, {"bg02.bmp", Place::Park}, {"bg03.bmp", Place::Room}};
+  for (const auto& b : backgrounds) {
+    Canvas c = Scenery(b.place, kW, kH, 1);
+    ReduceTo256(c);
+    game.Add(Folder::Bmp, b.name, EncodeOpaque(c));
+  }
 
   // Fog: a 24-bit layer (the blend path), light bands; light: a 32-bit layer (the alpha path), a soft bright disc.
   Canvas fog(kW, kH);
@@ -154,7 +132,6 @@ void AddStoryPictures(DemoGame& game) {
     const uint32_t g = uint32_t(150 + 60 * std::sin(y / 40.0));
     fog.FillRect(0, y, kW, 1, 0xFF000000u | g << 16 | g << 8 | g);
   }
-  DrawLabel(fog, 600, 24, "ov_fog", 32, 0x404040);
   game.Add(Folder::Bmp, "ov_fog.bmp", EncodeBmp24(fog));
   Canvas light(400, 300, kTransparent);
   for (int y = 0; y < 300; ++y) {
@@ -163,7 +140,6 @@ void AddStoryPictures(DemoGame& game) {
       if (d < 1) light.At(x, y) = uint32_t(255 * (1 - d) + 0.5 > 255 ? 255 : 255 * (1 - d) + 0.5) << 24 | 0xFFF0C0u;
     }
   }
-  DrawLabel(light, 150, 135, "ov_light", 24, 0x806020);
   game.Add(Folder::Bmp, "ov_light.bmp", EncodeBmp32(light));
 }
 

@@ -42,7 +42,8 @@ Canvas EmoteIcons() {
         if (a != 0) c.At(x0 + x, y0 + y) = std::min<uint32_t>(255, a * 2) << 24 | (rgb & 0xFFFFFFu);
       }
     }
-    DrawLabel(c, x0 + 20, y0 + 14, std::to_string(t), 28, 0xFFFFFF);
+    static const char* const kMarks[8] = {"！", "？", "♪", "…", "★", "！", "？", "☆"};
+    StampText(c, x0 + 15, y0 + 14, kMarks[t], 28, 0xFFFFFFFFu);
   }
   return c;
 }
@@ -51,7 +52,6 @@ Canvas EmoteIcons() {
 
 void AddSystemPictures(DemoGame& game) {
   Canvas window = Panel(783, 171, 0x141E3C, 200);
-  DrawLabel(window, 12, 8, "window", 14, 0xC0C0C0);
   game.Add(Folder::System, "window.bmp", EncodeBmp32(window));
 
   game.Add(Folder::System, "select_base.bmp", EncodeBmp32(Canvas(800, 600, 0x80000000u)));
@@ -60,10 +60,8 @@ void AddSystemPictures(DemoGame& game) {
 
   // The vertical skin and the second style's skin, the day band with its labels and strips, the black-out.
   Canvas vertical = Panel(756, 562, 0x1E1432, 190);
-  DrawLabel(vertical, 12, 8, "window3", 14, 0xC0C0C0);
   game.Add(Folder::System, "window3.bmp", EncodeBmp32(vertical));
   Canvas second = Panel(756, 562, 0x32141E, 190);
-  DrawLabel(second, 12, 8, "window2", 14, 0xC0C0C0);
   game.Add(Folder::System, "window2.bmp", EncodeBmp32(second));
   Canvas band(800, 64, kTransparent);
   band.FillRect(0, 0, 800, 60, 0xC0102030u);
@@ -75,7 +73,9 @@ void AddSystemPictures(DemoGame& game) {
     labels.FillRect(x + 1, y + 1, 148, 28, 0xFF283C64u);
     DrawLabel(labels, x + 8, y + 4, "2月" + std::to_string(d + 1) + "日", 20, 0xFFFFFF);
     strips.FillRect(0, 12 * d, 65, 12, 0xFF000000u | uint32_t(40 + 7 * d) << 16 | 0x5080);
-    DrawLabel(strips, 4, 12 * d, "day " + std::to_string(d + 1), 10, 0xFFFFFF);
+    // The weekday of the day in February 2026 (the 1st a Sunday), clear of the strip's left part.
+    static const char* const kWeekdays[7] = {"日曜", "月曜", "火曜", "水曜", "木曜", "金曜", "土曜"};
+    StampText(strips, 34, 12 * d + 1, kWeekdays[d % 7], 10, 0xFFFFFFFFu);
   }
   game.Add(Folder::System, "day.bmp", EncodeBmp32(labels));
   game.Add(Folder::System, "day2.bmp", EncodeBmp32(strips));

@@ -1,39 +1,45 @@
 // The logos, the warning and the title: their pictures (normal and ending art), music and click sound, and the two
 // scripts the title's new game starts with.
+#include <algorithm>
+#include <cmath>
+
 #include "demo/demo.h"
 
 namespace demo {
 namespace {
 
-// Text laid over an alpha picture: each glyph pixel takes the ink with its grey level as alpha, over what is there.
-int Stamp(Canvas& c, int x, int y, std::string_view utf8, int height, uint32_t ink) {
-  Canvas mask(c.width, c.height);
-  const int advance = DrawLabel(mask, x, y, utf8, height, 0xFFFFFF);
-  for (size_t i = 0; i < mask.argb.size(); ++i) {
-    const uint32_t v = mask.argb[i] & 0xFF;
-    if (v == 0) continue;
-    const uint32_t under = c.argb[i], ua = under >> 24;
-    const uint32_t alpha = v + ua * (255 - v) / 255;
-    uint32_t rgb = 0;
-    for (int shift : {16, 8, 0}) {
-      const uint32_t top = ink >> shift & 0xFF, bottom = ua == 0 ? top : under >> shift & 0xFF;
-      rgb |= (top * v + bottom * (255 - v)) / 255 << shift;
+// A six-armed snowflake of radius r.
+void Snowflake(Canvas& c, double cx, double cy, double r, uint32_t argb) {
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * M_PI / 3, ux = std::cos(a), uy = std::sin(a);
+    Line(c, cx, cy, cx + ux * r, cy + uy * r, std::max(1.5, r / 10), argb);
+    for (double t : {0.45, 0.7}) {
+      const double bx = cx + ux * r * t, by = cy + uy * r * t, b = r * (0.9 - t) * 0.6;
+      for (double turn : {-0.6, 0.6}) {
+        const double ba = a + turn;
+        Line(c, bx, by, bx + std::cos(ba) * b, by + std::sin(ba) * b, std::max(1.2, r / 14), argb);
+      }
     }
-    c.argb[i] = alpha << 24 | rgb;
   }
-  return advance;
 }
 
-// A w x h alpha picture: a rounded-off panel of `rgb` at `alpha` on a transparent margin of `margin` pixels.
-Canvas Card(int w, int h, int margin, uint32_t rgb, uint32_t alpha) {
-  Canvas c(w, h, kTransparent);
-  c.FillRect(margin, margin, w - 2 * margin, h - 2 * margin, 0xFF000000u | 0xFFFFFF);
-  c.FillRect(margin + 3, margin + 3, w - 2 * margin - 6, h - 2 * margin - 6, alpha << 24 | rgb);
-  return c;
+// The game's logo, centred on cx with its top at y: the name in large type over a soft light, a snowflake and the
+// subtitle.
+void Logo(Canvas& c, int cx, int y, uint32_t ink, uint32_t light, uint32_t sub) {
+  const int width = TextWidth("MORIVANE", 64);
+  for (int k = 5; k >= 1; --k) Ellipse(c, cx, y + 44, width * 0.1 * k + 20, 14.0 * k, light);
+  Snowflake(c, cx - width / 2 - 36, y + 36, 26, ink);
+  Snowflake(c, cx + width / 2 + 36, y + 36, 18, ink);
+  StampText(c, cx - width / 2 + 2, y + 6, "MORIVANE", 64, 0x60000000u);
+  StampText(c, cx - width / 2, y + 4, "MORIVANE", 64, ink);
+  const int subWidth = TextWidth("ふたりの雪の日", 24);
+  StampText(c, cx - subWidth / 2, y + 84, "ふたりの雪の日", 24, sub);
 }
 
-// An opaque 800x600 picture: a vertical gradient from `top` to `bottom` with a name in its corner.
-Canvas Backdrop(uint32_t top, uint32_t bottom, std::string_view name, uint32_t ink) {
+// The title's art: a sky that keeps one colour along each row (a plain top-to-bottom gradient), stars or sun-glow,
+// the moon, snowy hills with a small town's lights, and the logo. Nothing near white is drawn where the items stand,
+// so their white ink reads.
+Canvas TitleArt(uint32_t top, uint32_t bottom, bool dawn) {
   Canvas c(800, 600);
   for (int y = 0; y < 600; ++y) {
     uint32_t rgb = 0;
@@ -43,28 +49,59 @@ Canvas Backdrop(uint32_t top, uint32_t bottom, std::string_view name, uint32_t i
     }
     c.FillRect(0, y, 800, 1, 0xFF000000u | rgb);
   }
-  DrawLabel(c, 16, 12, name, 18, ink);
+  uint32_t seed = dawn ? 77u : 5u;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  if (!dawn) {
+    for (int i = 0; i < 120; ++i) {
+      const int x = int(next() % 800), y = int(next() % 300);
+      if (y > 94 && y < 106) continue;  // the row the night sky is known by stays clear
+      const double r = next() % 7 == 0 ? 1.8 : 1.0;
+      Ellipse(c, x, y, r, r, uint32_t(120 + next() % 120) << 24 | 0xFFF8E0u);
+    }
+    Ellipse(c, 690, 230, 60, 60, 0x20C8D8FFu);
+    Ellipse(c, 690, 230, 34, 34, 0xFFF2EED8u);
+  } else {
+    for (int k = 6; k >= 1; --k) Ellipse(c, 640, 430, 40.0 * k, 30.0 * k, 0x18FFF0C0u);
+    Ellipse(c, 640, 430, 36, 36, 0xFFFFE8A8u);
+  }
+  const uint32_t far = dawn ? 0xFFB88A9Au : 0xFF1A2440u, near = dawn ? 0xFFE8D8DCu : 0xFFB0BCD6u;
+  Polygon(c, {{0, 600}, {0, 420}, {180, 380}, {360, 430}, {560, 390}, {800, 410}, {800, 600}}, far);
+  for (int i = 0; i < 30; ++i) {
+    const int x = int(next() % 800), y = 420 + int(next() % 30);
+    c.FillRect(x, y, 3, 3, dawn ? 0xFFFFF0D0u : 0xFFFFD27Au);
+  }
+  Polygon(c, {{0, 600}, {0, 500}, {220, 470}, {430, 520}, {640, 480}, {800, 500}, {800, 600}}, near);
+  // Two small figures walking on the near hill, to the left of the items.
+  for (int f = 0; f < 2; ++f) {
+    const double x = 150 + f * 34, y = 470 + f * 2;
+    Ellipse(c, x, y - 38, 9, 10, dawn ? 0xFF4A3040u : 0xFF101828u);
+    RoundRect(c, int(x - 11), int(y - 28), 22, 30, 8, dawn ? 0xFF4A3040u : 0xFF101828u);
+  }
+  // Below row 100, which keeps the plain sky.
+  Logo(c, 390, 140, dawn ? 0xFF602000u : 0xFFF4F8FFu, dawn ? 0x18FFFFFFu : 0x183050A0u,
+       dawn ? 0xFF804020u : 0xFFC8D8F0u);
   return c;
 }
 
 // The item strip: per item a band of 71 rows, the label in rows 15-54 of columns 0-251 and the highlight of the same
-// item in columns 252-505.
+// item in columns 252-505. Items stand 40 px apart on screen, so the band's and the highlight's ink stay in the
+// label's 40 rows and never reach the next item.
 Canvas ItemStrip(uint32_t ink, uint32_t glow, bool ending) {
   static const char* const kItems[5] = {"はじめから", "つづきから", "設定", "おまけ", "終了"};
   Canvas c(506, 355, kTransparent);
   for (int n = 0; n < 5; ++n) {
     const int top = 71 * n;
-    // Thin rules above and below the label belong to the band only, so the flash shows the whole band.
-    c.FillRect(40, top + 6, 172, 2, 0xC0000000u | ink);
-    c.FillRect(40, top + 63, 172, 2, 0xC0000000u | ink);
-    Canvas measure(400, 60);
-    const int advance = DrawLabel(measure, 0, 0, kItems[n], 28, ink);
+    const int advance = TextWidth(kItems[n], 28);
     const int x = (252 - advance) / 2;
-    c.FillRect(x - 4, top + 17, advance + 8, 36, (ending ? 0x60u : 0x30u) << 24 | (ending ? 0xFFF0E0 : 0x102040));
-    Stamp(c, x, top + 20, kItems[n], 28, ink);
-    c.FillRect(253, top + 1, 252, 69, 0x90000000u | glow);
-    c.FillRect(258, top + 6, 242, 59, 0xD0000000u | glow);
-    Stamp(c, 252 + x + 6, top + 20, kItems[n], 28, ending ? 0x602000 : 0xFFFFFF);
+    RoundRect(c, x - 10, top + 17, advance + 20, 36, 12,
+              (ending ? 0x60u : 0x30u) << 24 | (ending ? 0xFFF0E0 : 0x102040));
+    StampText(c, x, top + 20, kItems[n], 28, 0xFF000000u | ink);
+    RoundRect(c, 252 + x - 16, top + 15, advance + 44, 40, 14, 0x90000000u | glow);
+    RoundRect(c, 252 + x - 12, top + 18, advance + 36, 34, 12, 0xD0000000u | glow);
+    StampText(c, 252 + x + 6, top + 20, kItems[n], 28, ending ? 0xFF602000u : 0xFFFFFFFFu);
   }
   return c;
 }
@@ -72,34 +109,47 @@ Canvas ItemStrip(uint32_t ink, uint32_t glow, bool ending) {
 }  // namespace
 
 void AddTitleScreens(DemoGame& game) {
-  Canvas logo1 = Card(330, 220, 4, 0xD2691E, 255);
-  Stamp(logo1, 40, 70, "MORIVANE", 48, 0xFFFFFF);
-  Stamp(logo1, 40, 150, "logo_01", 20, 0xFFE0C0);
+  // The maker's mark: a snowflake in a ring and the name.
+  Canvas logo1(330, 220, kTransparent);
+  RoundRect(logo1, 4, 4, 322, 212, 24, 0xFFF4F0E8u);
+  Ellipse(logo1, 165, 78, 44, 44, 0xFF2A4A80u);
+  Snowflake(logo1, 165, 78, 32, 0xFFFFFFFFu);
+  StampText(logo1, 165 - TextWidth("MORIVANE", 32) / 2, 138, "MORIVANE", 32, 0xFF2A4A80u);
+  StampText(logo1, 165 - TextWidth("雪の日の工房", 16) / 2, 180, "雪の日の工房", 16, 0xFF6A7A9Au);
   game.Add(Folder::System, "logo_01.bmp", EncodeBmp32(logo1));
 
-  Canvas logo2 = Card(590, 560, 20, 0x1E5AA0, 230);
-  Stamp(logo2, 60, 60, "logo_02", 40, 0xFFFFFF);
-  Stamp(logo2, 60, 480, "slides in from the lower right", 20, 0xC0D8FF);
+  // The second card slides in: a night window with the moon and snow.
+  Canvas logo2(590, 560, kTransparent);
+  RoundRect(logo2, 20, 20, 550, 520, 30, 0xE6F4F0E8u);
+  RoundRect(logo2, 34, 34, 522, 492, 24, 0xFF14203Cu);
+  Ellipse(logo2, 420, 150, 46, 46, 0xFFF4F0DCu);
+  for (int i = 0; i < 60; ++i)
+    Ellipse(logo2, 50 + (i * 97) % 490, 50 + (i * 61) % 460, 1 + i % 3, 1 + i % 3, 0xD0FFFFFFu);
+  Polygon(logo2, {{34, 526}, {34, 420}, {200, 380}, {380, 430}, {556, 400}, {556, 526}}, 0xFFDCE4F2u);
+  Snowflake(logo2, 160, 200, 60, 0xFFFFFFFFu);
   game.Add(Folder::System, "logo_02.bmp", EncodeBmp32(logo2));
 
-  Canvas warning = Backdrop(0x202830, 0x404850, "warning.bmp", 0xA0A8B0);
+  Canvas warning(800, 600);
+  Gradient(warning, 0, 0, 800, 600, 0xFF202830u, 0xFF404850u, 16);
+  for (int i = 0; i < 50; ++i) Ellipse(warning, (i * 157) % 800, (i * 89) % 600, 1 + i % 3, 1 + i % 3, 0x40FFFFFFu);
+  ReduceTo256(warning);
   game.Add(Folder::System, "warning.bmp", EncodeBmp24(warning));
   Canvas text(420, 204, kTransparent);
-  Stamp(text, 20, 20, "注意", 36, 0xFFFFFF);
-  Stamp(text, 20, 80, "この作品はフィクションです。", 24, 0xFFFFFF);
-  Stamp(text, 20, 120, "登場する人物・団体は架空のものです。", 20, 0xFFFFFF);
-  Stamp(text, 20, 170, "warningtext", 16, 0xC0C0C0);
+  StampText(text, 20, 20, "注意", 36, 0xFFFFFFFFu);
+  StampText(text, 20, 80, "この作品はフィクションです。", 24, 0xFFFFFFFFu);
+  StampText(text, 20, 120, "登場する人物・団体は架空のものです。", 20, 0xFFFFFFFFu);
+  StampText(text, 20, 160, "雪の日は、あたたかくしてお楽しみください。", 16, 0xFFC0C8D0u);
   game.Add(Folder::System, "warningtext.bmp", EncodeBmp32(text));
 
   // Normal art: a night sky in blues with white items; ending art: a dawn in pinks and golds with brown items.
-  game.Add(Folder::System, "title_bg.bmp",
-           EncodeBmp24(Backdrop(0x0A1030, 0x3C5A8C, "title_bg.bmp  (normal)", 0xE0E8FF)));
-  game.Add(Folder::System, "title_bg_ed.bmp",
-           EncodeBmp24(Backdrop(0xF08CA0, 0xFFD25A, "title_bg_ed.bmp  (ending)", 0x602000)));
+  game.Add(Folder::System, "title_bg.bmp", EncodeBmp24(TitleArt(0x0A1030, 0x3C5A8C, false)));
+  game.Add(Folder::System, "title_bg_ed.bmp", EncodeBmp24(TitleArt(0xF08CA0, 0xFFD25A, true)));
   game.Add(Folder::System, "title_fonts.bmp", EncodeBmp32(ItemStrip(0xFFFFFF, 0x5078DC, false)));
   game.Add(Folder::System, "title_fonts_ed.bmp", EncodeBmp32(ItemStrip(0x602000, 0xFFFFFF, true)));
-  Canvas leave = Backdrop(0x000000, 0x282828, "title.bmp", 0xFFFFFF);
-  DrawLabel(leave, 300, 280, "MORIVANE", 48, 0xFFFFFF);
+  // The picture the title leaves on: the logo alone on the night.
+  Canvas leave(800, 600);
+  Gradient(leave, 0, 0, 800, 600, 0xFF000000u, 0xFF141C30u, 16);
+  Logo(leave, 400, 240, 0xFFF4F8FFu, 0x183050A0u, 0xFFC8D8F0u);
   game.Add(Folder::System, "title.bmp", EncodeBmp24(leave));
 }
 
