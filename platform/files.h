@@ -31,6 +31,9 @@ class Files {
   virtual std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) = 0;
   virtual bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) = 0;
   virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
+  // The path as the host names it, for people to read ("/home/ann/game/bgm/ama12.ogg"), UTF-8: the real names of
+  // the parts that exist, the rest converted as they stand. The engine keeps its own form for everything else.
+  virtual std::string HostPath(std::string_view winPath) = 0;
 };
 
 }  // namespace plat

@@ -8,7 +8,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic
   libdivsufsort-dev
   libgtest-dev googletest
-  imagemagick vorbis-tools sox bzip2 xvfb
+  imagemagick vorbis-tools sox bzip2 xvfb xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -41,6 +41,7 @@ class RecordingFiles : public plat::Files {
     return inner_->WriteWholeAtomic(p, b);
   }
   std::optional<std::string> ResolveToHost(std::string_view p) override { return inner_->ResolveToHost(p); }
+  std::string HostPath(std::string_view p) override { return inner_->HostPath(p); }
 
   std::vector<std::string> opened;
 
