@@ -1,7 +1,6 @@
 // Events played on the real program: the frame clock, the mixer kept in step, input, boxes, shots and state lines.
 #include "harness/player.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -81,19 +80,11 @@ Coverage Player::GetCoverage() const { return Coverage{modeFrames_, opcodeRuns};
 
 bool Player::Step() {
   ++frame_;
-  plat::ManualClock& clock = h_.host().clock;
+  const uint64_t target = frame_ * 1000 / uint64_t(options_.fps);
   const AppMode began = theApp != nullptr ? theApp->mode : AppMode{};
-  const uint32_t before = clock.NowMs();
   const auto t0 = std::chrono::steady_clock::now();
-  const bool alive = h_.Frame();
+  const bool alive = h_.Frame(static_cast<uint32_t>(target - ms_));
   if (options_.onPass) options_.onPass(began, std::chrono::steady_clock::now() - t0);
-  // The program's own sleeps fall inside the frame: the next one starts 1000/fps ms after this one started, or when
-  // the sleeps end if they took longer, as the real loop's pacing does. Times are kept in 1/fps ms.
-  const uint64_t fps = uint64_t(options_.fps);
-  const uint64_t sleptTo = ms_ + uint32_t(clock.NowMs() - before);
-  frameStart_ = std::max(frameStart_ + 1000, sleptTo * fps);
-  const uint64_t target = frameStart_ / fps;
-  if (target > sleptTo) clock.Advance(static_cast<uint32_t>(target - sleptTo));
   ms_ = target;
   if (theApp != nullptr && static_cast<int>(theApp->mode) < kAppModeCount) {
     ++modeFrames_[static_cast<size_t>(theApp->mode)];

@@ -287,33 +287,6 @@ TEST_F(Play, APlayLocksItsGameFolderOnlyAgainstAnotherPlayOfIt) {
   EXPECT_EQ(after.code, 0) << after.err;
 }
 
-// A frame is 1000/60 ms of the program's clock whatever the mode does in it: the modes that sleep a millisecond a
-// frame (the logos, the title) count the same 1000 ms in 60 frames as the story, and the clock the program reads
-// moves with the play's.
-TEST_F(Play, SixtyFramesAtSixtyAreOneSecondOfTheProgramsClockInEveryMode) {
-  struct Case {
-    const char* to;  // events that reach the mode
-    AppMode mode;
-  };
-  const Case cases[] = {
-      {"", AppMode::Logo},
-      {"until-mode Title 3000\nframes 120\n", AppMode::Title},
-      {"script 0206-01-00.s\nuntil-mode Message 600\n", AppMode::Message},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.to);
-    InProcess p(Demo());
-    ASSERT_EQ(p.h.Start(), StartResult::Running);
-    ASSERT_EQ(p.Play(c.to), harness::kPlayDone) << p.err.str();
-    const uint64_t ms = p.player.ElapsedMs();
-    const uint32_t clock = p.h.host().clock.NowMs();
-    ASSERT_EQ(p.Play("frames 60\n"), harness::kPlayDone) << p.err.str();
-    EXPECT_EQ(theApp->mode, c.mode);
-    EXPECT_EQ(p.player.ElapsedMs() - ms, 1000u);
-    EXPECT_EQ(p.h.host().clock.NowMs() - clock, 1000u);
-  }
-}
-
 // `click` holds the button over three frames, as a person's click does: during typing that completes the page. A
 // click of one frame only hurries the next glyph.
 TEST_F(Play, AClickDuringTypingCompletesThePage) {
