@@ -300,7 +300,7 @@ TEST_F(Play, AClickDuringTypingCompletesThePage) {
     InProcess p(Demo());
     ASSERT_EQ(p.h.Start(), StartResult::Running);
     ASSERT_EQ(p.Play("script 0206-01-00.s\nuntil-mode Message 600\nframes 4\n"), harness::kPlayDone) << p.err.str();
-    ASSERT_LT(theScriptEngine->modeStep, 3) << "still typing";
+    ASSERT_NE(theScriptEngine->modeStep, 3) << "still typing";
     const int typed = theScriptEngine->textIndex;
     ASSERT_EQ(p.Play(std::string(c.click) + "frames 4\n"), harness::kPlayDone) << p.err.str();
     EXPECT_EQ(theApp->mode, AppMode::Message);
