@@ -437,9 +437,23 @@ void OnSessionSignal(int) {
   errno = saved;
 }
 
-// Every child of this process: the only ones the program makes are message boxes.
+// The name (comm) in a /proc stat line, or empty.
+std::string CommOf(const char* statLine) {
+  const char* open = std::strchr(statLine, '(');
+  const char* close = std::strrchr(statLine, ')');
+  return open != nullptr && close != nullptr && close > open ? std::string(open + 1, close) : std::string();
+}
+
+// The children of this process that are forks of it, as SDL's box processes are (helpers that a library starts,
+// such as a session bus launcher, carry their own names and are left alone).
 std::vector<pid_t> Children() {
   std::vector<pid_t> out;
+  std::string self;
+  if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+    char line[512];
+    if (std::fgets(line, sizeof line, f) != nullptr) self = CommOf(line);
+    std::fclose(f);
+  }
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return out;
   while (dirent* d = readdir(proc)) {
@@ -456,7 +470,8 @@ std::vector<pid_t> Children() {
     const char* close = std::strrchr(line, ')');
     int ppid = 0;
     char state = 0;
-    if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == programPid) {
+    if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == programPid &&
+        CommOf(line) == self) {
       out.push_back(pid_t(std::atoi(d->d_name)));
     }
   }
@@ -482,8 +497,11 @@ void WatchSessionEnd() {
   }
 }
 
-// A box process dies with the program, even when the program is killed outright.
+// A box process dies with the program, even when the program is killed outright, and the session's signals end it
+// as they end any process (the program's own catching is not for it).
 void BoxDiesWithProgram() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != programPid) _exit(1);
 }
