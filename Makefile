@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test run demo clean
+.PHONY: deps configure build test run programs demo clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,8 +17,18 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	@$(BUILD)/morivane-tool demo $(BUILD)/demo
+# Only what `run` starts: the program, the tool that makes the demo, and the FFmpeg module the program opens. The
+# build folder is configured once; ninja reconfigures it by itself when a CMakeLists.txt changes.
+programs: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target morivane morivane-tool mv_ffmpeg
+
+# The demo is made again only when the tool changed since it was last made (demo.stamp beside it); the stamp is
+# removed first, so that a generation that fails is made again next time. save/ is the player's and stays.
+demo: programs
+	@if [ ! -f $(BUILD)/demo.stamp ] || [ $(BUILD)/morivane-tool -nt $(BUILD)/demo.stamp ]; then \
+	  rm -f $(BUILD)/demo.stamp && $(BUILD)/morivane-tool demo $(BUILD)/demo && touch $(BUILD)/demo.stamp; \
+	fi
 
 run: demo
 	@cd $(BUILD)/demo && ../morivane

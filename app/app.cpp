@@ -3,6 +3,7 @@
 #include "engine/runtime/app.h"
 
 #include "app/mode_table.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include "platform/window.h"
 #include "scenario/script_engine.h"
 #include "screens/screen.h"
+#include "screens/system_menu_screen.h"
 
 App::App(plat::Window* window, void* instance) : window(window), instance(instance), modeTable(kModeTable.data()) {}
 
@@ -54,6 +56,17 @@ void App::ReleaseAllScenes() {
   for (AppMode m : kScreenReleaseOrder) Release(*this, m);
 }
 
+namespace {
+// While a page of the story waits for the reader, the system menu's pictures wait decoded for the right click that
+// opens it: named once each time such a page comes up.
+void PredictMenuPictures(bool pageUp) {
+  static bool named = false;
+  if (pageUp && !named)
+    PictureCache::Shared().Predict(PictureCache::Reader::Screens, SystemMenuScreen::PicturesToCome());
+  named = pageUp;
+}
+}  // namespace
+
 bool App::RunFrame() {
   Screen* check = scriptCheck;
   const AppMode modeBefore = mode;
@@ -66,6 +79,7 @@ bool App::RunFrame() {
   if (check != nullptr) {
     // The script check ran in place of the mode's handler.
   } else if (const ModeRow* row = RowOf(modeTable, mode)) {
+    PredictMenuPictures(mode == AppMode::Message);
     Screen* screen = screens[static_cast<uint8_t>(mode)];
     if (row->makeScreen != nullptr && screen != nullptr) {
       screen->Update(window);

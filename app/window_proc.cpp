@@ -9,6 +9,7 @@
 
 #include "app/mode_table.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/display_mode.h"
@@ -111,6 +112,7 @@ void OnDestroy(plat::Window* window) {
     delete PictureTable[i];
     PictureTable[i] = nullptr;
   }
+  PictureCache::Shared().Clear();  // nothing decoded ahead outlives the window's files
   instanceMutex.reset();
 }
 

@@ -2,6 +2,7 @@
 // other byte comes from the input (the fields after the screenshot) or from a generator seeded by it.
 #include "scenario/save_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -89,10 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.host->dialogs.Clear();
 
   // The fields after the screenshot from the input, the rest from a generator seeded by it.
-  std::vector<uint8_t> bytes(kSaveRecordSize);
+  // One buffer for every input: a fresh 2 MB vector costs more than the load itself.
+  static std::vector<uint8_t> bytes(kSaveRecordSize);
   std::seed_seq seed(data, data + size);
-  std::mt19937 random(seed);
-  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  std::mt19937_64 random(seed);
+  for (size_t at = 0; at < kSaveRecordSize; at += 8) {
+    const uint64_t bits = random();
+    std::memcpy(bytes.data() + at, &bits, std::min<size_t>(8, kSaveRecordSize - at));
+  }
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
   if (!ReadSaveRecord(bytes, *record)) __builtin_trap();

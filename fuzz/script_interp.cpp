@@ -1,23 +1,25 @@
-// Fuzz target: the script interpreter over random stored scripts, for a bounded number of frames per input.
+// Fuzz target: random stored scripts run by the real program for a bounded number of frames per input: the
+// interpreter and the story modes it reaches (message markup, the message and balloon windows, choices, transitions,
+// waits), with a click every few frames, until the story leaves for the title or a screen.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "engine/resource/resource_paths.h"
+#include "app/mode_table.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
-#include "platform/headless/headless_host.h"
-#include "platform/posix/posix_files.h"
+#include "harness/program_harness.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
 
 namespace {
 
-constexpr int kFrames = 3000;
+constexpr int kFrames = 160;
 
 // A plain BMP of the given size and depth whose pixels vary, so that blends and keys both occur.
 void WriteBmp(const std::filesystem::path& file, int width, int height, int bits) {
@@ -36,12 +38,11 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, int bits
   }
 }
 
-// One game directory with a script that op LoadScript can chain to, and the engine objects, made once.
+// One game directory with a script that op LoadScript can chain to, and the real program started on it, made once.
 struct World {
-  std::unique_ptr<plat::HeadlessHost> host;
+  std::unique_ptr<harness::ProgramHarness> h = std::make_unique<harness::ProgramHarness>();
   World() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("mv-fuzz-script-" + std::to_string(std::random_device{}()));
+    const std::filesystem::path dir = h->GameDir();
     std::filesystem::create_directories(dir / "script");
     auto chained = scriptasm::Assemble("SetVar var=5 value=1\nMessage text=\"x\"\nEndScript\n", nullptr);
     const auto stored = scriptasm::Complement(*chained);
@@ -51,7 +52,7 @@ struct World {
       std::fclose(f);
     }
     // Pictures the stage and layer commands load, so that they reach their drawing: a background, a 32-bit layer,
-    // a body in the sprite table with its face sheet, and the band of the day background.
+    // a body in the sprite table with its face sheet, the band of the day background, and the message window.
     for (const char* d : {"bmp", "chara", "system"}) std::filesystem::create_directories(dir / d);
     WriteBmp(dir / "bmp" / "bg.bmp", 800, 600, 24);
     WriteBmp(dir / "bmp" / "ov.bmp", 64, 48, 32);
@@ -59,49 +60,52 @@ struct World {
     WriteBmp(dir / "chara" / "kad100af.bmp", 590, 196, 32);
     WriteBmp(dir / "system" / "obi.bmp", 800, 64, 32);
     WriteBmp(dir / "system" / "snow.bmp", 16, 16, 32);
-    host = plat::MakeHeadlessHost();
-    host->files = plat::MakePosixFiles(dir.string());
-    host->dialogs.quiet = true;
-    host->Install();
-    theApp = new App(&host->window, nullptr);
-    theScriptEngine = new ScriptEngine(&host->window);
+    WriteBmp(dir / "system" / "window.bmp", 783, 171, 32);
+    h->host().dialogs.quiet = true;
+    if (h->Start() != StartResult::Running) __builtin_trap();
   }
 };
+
+// Where the frames click, in turn: the middle of the screen (pages, waits) and the rows of a choice menu.
+constexpr int kClicks[][2] = {{400, 300}, {411, 175}, {411, 215}, {411, 255}, {411, 295}};
+
+bool InTheStory(AppMode mode) {
+  if (mode == AppMode::Title || mode == AppMode::SceneReplay) return false;
+  const ModeRow* row = RowOf(kModeTable.data(), mode);
+  return row != nullptr && row->makeScreen == nullptr;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
+  harness::ProgramHarness& h = *world.h;
   ScriptEngine& engine = *theScriptEngine;
   std::memset(&theSettings, 0, sizeof theSettings);
-  world.host->dialogs.Clear();
+  theSettings.textSpeed = 100;  // whole pages at once: the frames go to what follows
+  world.h->host().dialogs.Clear();
   theApp->backlogCount = 0;
   engine.replayMode = size > 0 && (data[0] & 0x80) != 0;
+  engine.skipWaits = size > 0 && (data[0] & 0x40) != 0;
   engine.UseScript("fuzz.s", std::vector<uint8_t>(data, data + size));
   theApp->mode = AppMode::Script;
+  // The story modes run by the program's frame (the window's paint left out), the clock moving 60 ms a frame and a
+  // click every few frames, until the story leaves for a screen.
   for (int frame = 0; frame < kFrames; ++frame) {
-    switch (theApp->mode) {
-      case AppMode::Script: {
-        const uint8_t* before = engine.programCounter;
-        engine.Step();
-        // An invalid opcode shows its box on every frame without moving: nothing new happens after the first.
-        if (theApp->mode == AppMode::Script && engine.programCounter == before) return 0;
-        break;
-      }
-      case AppMode::Message:
-        // The message window's count of the page it takes up.
-        theApp->backlogCount += 1;
-        theApp->mode = AppMode::Script;
-        break;
-      case AppMode::Title:
-      case AppMode::SceneReplay:
-        return 0;
-      default:
-        // Every other mode hands back to the script, as a finished wait does.
-        theApp->mode = AppMode::Script;
-        break;
+    if (!InTheStory(theApp->mode)) break;
+    if (frame % 4 == 3 && theMouseState != nullptr) {
+      const auto& at = kClicks[(frame / 4) % std::size(kClicks)];
+      theMouseState->x = at[0];
+      theMouseState->y = at[1];
+      theMouseState->left = 1;
     }
-    if (theApp->backlogCount > App::kBacklogMax) __builtin_trap();
+    h.host().clock.Advance(60);
+    theApp->RunFrame();
+    if (theApp == nullptr || theApp->backlogCount > App::kBacklogMax) __builtin_trap();
   }
+  if (!h.Running()) __builtin_trap();
+  // Back to a mode without a screen, the story's pictures kept for the next input.
+  theApp->mode = AppMode::Unused7;
+  theApp->ReleaseOtherScenes();
   return 0;
 }

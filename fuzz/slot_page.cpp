@@ -2,6 +2,7 @@
 // from the input (the screenshots from a generator seeded by it), over sheets of every size from tiny to whole.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -14,27 +15,50 @@
 
 namespace {
 
-void Put(int entry, int w, int h, std::mt19937& random) {
-  delete PictureTable[entry];
+// A picture of w x h random pixels.
+Picture* Sheet(int w, int h, std::mt19937& random) {
   auto* p = new Picture();
   if (p->image->Create(w, h)) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) *p->image->PixelAddress(x, y) = random();
     }
   }
-  PictureTable[entry] = p;
+  return p;
 }
+
+// The sheets the page and the panels draw from, in the expected sizes or smaller ones, so that cells reach outside
+// them. Nothing drawn writes to them: they are made once per process, and an input picks a set.
+constexpr int kSheetEntries[] = {slots::kCleanPage,   slots::kPartsSheet, slots::kDaySheet,   slots::kPageDigits,
+                                 slots::kNumberSheet, slots::kDateDigits, slots::kPanelSheet, slots::kThumbnail};
+struct SheetSet {
+  Picture* sheets[std::size(kSheetEntries)];
+  SheetSet(bool small, std::mt19937& random) {
+    const int sizes[][2] = {{small ? 300 : 800, small ? 200 : 600},
+                            {small ? 100 : 536, small ? 90 : 416},
+                            {small ? 10 : 234, small ? 5 : 120},
+                            {small ? 9 : 88, 11},
+                            {small ? 9 : 88, 17},
+                            {small ? 9 : 93, 11},
+                            {small ? 400 : 798, small ? 20 : 184},
+                            {100, 75}};
+    for (size_t i = 0; i < std::size(kSheetEntries); ++i) sheets[i] = Sheet(sizes[i][0], sizes[i][1], random);
+  }
+  void Use() const {
+    for (size_t i = 0; i < std::size(kSheetEntries); ++i) PictureTable[kSheetEntries[i]] = sheets[i];
+  }
+};
 
 struct World {
   std::unique_ptr<plat::HeadlessHost> host = plat::MakeHeadlessHost();
   std::unique_ptr<slots::PageBuffer> page = std::make_unique<slots::PageBuffer>();
+  std::mt19937 random{1};
+  SheetSet full{false, random}, small{true, random};
   World() {
     host->Install();
     theTextFont = new TextFont();
     theTextFont->Create(14, FontKind::Gothic);
-    std::mt19937 random(1);
-    Put(PictureSlot::Screen, 800, 600, random);
-    Put(slots::kPagePicture, 800, 600, random);
+    PictureTable[PictureSlot::Screen] = Sheet(800, 600, random);
+    PictureTable[slots::kPagePicture] = Sheet(800, 600, random);
   }
 };
 
@@ -44,16 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   std::seed_seq seed(data, data + size);
   std::mt19937 random(seed);
-  // Sheets: the expected sizes or smaller ones, so that cells reach outside them.
-  const bool small = size > 0 && (data[0] & 1) != 0;
-  Put(slots::kCleanPage, small ? 300 : 800, small ? 200 : 600, random);
-  Put(slots::kPartsSheet, small ? 100 : 536, small ? 90 : 416, random);
-  Put(slots::kDaySheet, small ? 10 : 234, small ? 5 : 120, random);
-  Put(slots::kPageDigits, small ? 9 : 88, 11, random);
-  Put(slots::kNumberSheet, small ? 9 : 88, 17, random);
-  Put(slots::kDateDigits, small ? 9 : 93, 11, random);
-  Put(slots::kPanelSheet, small ? 400 : 798, small ? 20 : 184, random);
-  Put(slots::kThumbnail, 100, 75, random);
+  std::mt19937_64 random64(random());
+  (size > 0 && (data[0] & 1) != 0 ? world.small : world.full).Use();
 
   // Each record: its screenshot's first rows random, then comment (256), day and date from the input in turn.
   size_t at = 1;
@@ -64,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::ClearPage(*world.page);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) {
     SaveRecord& r = world.page->records[i];
-    for (size_t b = 0; b < 8 * 3200; ++b) r.screenshot[b] = static_cast<uint8_t>(random());
+    for (size_t b = 0; b < 8 * 3200; b += 8) {
+      const uint64_t bits = random64();
+      std::memcpy(r.screenshot + b, &bits, 8);
+    }
     take(r.comment, sizeof r.comment);
     take(&r.day, 1);
     take(r.saveDate, sizeof r.saveDate);

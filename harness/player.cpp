@@ -240,8 +240,13 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         if (!SaveToSlot(e.a, e.text)) out_ << "save " << e.a << ": the slot file could not be written" << std::endl;
         break;
       case EventKind::Load: {
+        // As the load panels' Yes: a refusal shows its box, then the line says why.
         std::string why;
-        if (!LoadFromSlot(e.a, &why)) out_ << "load " << e.a << ": refused: " << why << std::endl;
+        if (BeginChosenLoad(e.a, &why)) {
+          FinishLoad();
+        } else {
+          out_ << "load " << e.a << ": refused: " << why << std::endl;
+        }
         break;
       }
     }

@@ -13,12 +13,22 @@ namespace plat {
 
 enum class PathKind { None, File, Directory };
 
+// What tells an open file's content apart from what a file of the same name held before: which file it is on disk,
+// its size and its last change. Equal stamps are taken as the same bytes (as build tools take them).
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
   virtual bool Read(void* dst, uint32_t n, uint32_t& got) = 0;        // true with got < n only at end of file
   virtual std::optional<uint64_t> Seek(int64_t off, int origin) = 0;  // 0 begin, 1 current, 2 end
   virtual uint64_t Size() const = 0;
+  // Nothing when the file cannot say (then nothing may be cached from it).
+  virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
 };
 
 class Files {

@@ -10,6 +10,9 @@
 
 namespace plat {
 
+// The cores this process may run on (its affinity, so a run pinned to two cores counts two), at least 1.
+int UsableCores();
+
 class Thread {
  public:
   static std::unique_ptr<Thread> Start(std::function<void()> body);

@@ -15,6 +15,7 @@
 #include "scenario/commands/command.h"
 #include "scenario/fixed_field.h"
 #include "scenario/opcode_runs.h"
+#include "scenario/picture_prediction.h"
 #include "scenario/script_engine.h"
 
 namespace {
@@ -115,6 +116,8 @@ static_assert(EveryValidOpcodeHasAHandler());
 }  // namespace
 
 bool ScriptEngine::ReadScriptFile(std::string_view name, std::vector<uint8_t>& bytes) {
+  // Script names come from scripts and saved games: one that would leave the script folder is not found.
+  if (!StaysInFolder(name)) return false;
   SetBaseDirectory(ResourceDirectories::GetDirectory(ResourceKind::Script));
   ResourceFile file;
   // Jump targets and the size are 32-bit signed: a larger file cannot be a script.
@@ -175,10 +178,11 @@ bool ScriptEngine::Step() {
   }
   const uint8_t opcode = *programCounter;
   if (!IsValidOpcode(opcode)) {
-    // The same box comes up on every frame until the window is closed.
+    // Shown once, then the story stops as for every other script fault: the script cannot move past it.
     char text[64];
     std::snprintf(text, sizeof text, "Not Found ScrNo\n[%8d][0x%06zx]", opcode, offset);
     plat::host().dialogs->Show(text, kErrorCaption, plat::BoxKind::Ok, true);
+    theApp->mode = replayMode ? AppMode::SceneReplay : AppMode::Title;
     return true;
   }
   const auto extent = MeasureCommand(std::span<const uint8_t>(scriptBase, static_cast<size_t>(scriptSize)), offset);
@@ -186,6 +190,7 @@ bool ScriptEngine::Step() {
     StopScript("a command reaches past the end of the script or has a header length of 0", offset);
     return true;
   }
+  PredictPicturesAhead(*this);
   Dispatch(programCounter, *extent);
   return true;
 }

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/thumbnail.h"
+#include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "scenario/commands/command_support.h"
@@ -49,10 +53,85 @@ SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   return ReadSaveRecord(*bytes, into) ? SlotRead::Read : SlotRead::Short;
 }
 
+namespace {
+
+bool ReadAt(plat::File& file, uint64_t offset, void* into, uint32_t count) {
+  uint32_t got = 0;
+  return file.Seek(static_cast<int64_t>(offset), 0).has_value() && file.Read(into, count, got) && got == count;
+}
+
+std::unique_ptr<plat::File> OpenWholeRecord(int slot, SlotRead& result) {
+  plat::Files* files = plat::host().files;
+  result = SlotRead::Missing;
+  if (files == nullptr || !ValidSlot(slot)) return nullptr;
+  auto file = files->OpenRead(SlotFilePath(slot));
+  if (!file) return nullptr;
+  result = file->Size() < kSaveRecordSize ? SlotRead::Short : SlotRead::Read;
+  return result == SlotRead::Read ? std::move(file) : nullptr;
+}
+
+}  // namespace
+
+SlotRead ReadSlotShown(int slot, SaveRecord& into) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return result;
+  constexpr int kStep = kThumbnailSourceHeight / kThumbnailHeight;
+  constexpr uint32_t kRowBytes = kThumbnailSourceWidth * 4;
+  std::vector<uint8_t> rows(size_t(kThumbnailHeight) * kRowBytes);
+  for (int r = 0; r < kThumbnailHeight; ++r) {
+    if (!ReadAt(*file, uint64_t(r) * kStep * kRowBytes, rows.data() + size_t(r) * kRowBytes, kRowBytes)) {
+      return SlotRead::Short;
+    }
+  }
+  char comment[sizeof into.comment];
+  uint8_t day = 0;
+  uint8_t date[sizeof into.saveDate];
+  if (!ReadAt(*file, offsetof(SaveRecord, comment), comment, sizeof comment) ||
+      !ReadAt(*file, offsetof(SaveRecord, day), &day, 1) ||
+      !ReadAt(*file, offsetof(SaveRecord, saveDate), date, sizeof date)) {
+    return SlotRead::Short;
+  }
+  for (int r = 0; r < kThumbnailHeight; ++r) {
+    std::memcpy(into.screenshot + size_t(r) * kStep * kRowBytes, rows.data() + size_t(r) * kRowBytes, kRowBytes);
+  }
+  std::memcpy(into.comment, comment, sizeof comment);
+  into.day = day;
+  for (int i = 0; i < 5; ++i) into.saveDate[i] = static_cast<int16_t>(plat::ReadLe16(date + 2 * i));
+  return SlotRead::Read;
+}
+
+std::vector<std::string> PicturesOfSlot(int slot) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return {};
+  char names[10][128];
+  uint8_t windowStyle = 0;
+  if (!ReadAt(*file, offsetof(SaveRecord, slotNames), names, sizeof names) ||
+      !ReadAt(*file, offsetof(SaveRecord, windowStyle), &windowStyle, 1)) {
+    return {};
+  }
+  auto text = [&](int i) { return std::string(names[i], strnlen(names[i], sizeof names[i])); };
+  std::vector<std::string> files;
+  if (const std::string background = text(1); !background.empty() && background != "\x01") {
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Bmp) + background);
+  }
+  for (int i = 2; i < 10; ++i) {
+    const std::string name = text(i);
+    if (name.empty()) continue;
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Chara) + name);
+    files.push_back(ResourceDirectories::GetDirectory(ResourceKind::Chara) + commands::ReplaceExtension(name, "f.bmp"));
+  }
+  files.push_back(windowStyle == 1   ? "system\\window3.bmp"
+                  : windowStyle == 2 ? "system\\window2.bmp"
+                                     : "system\\window.bmp");
+  return files;
+}
+
 std::string CheckSaveRecord(const SaveRecord& record) {
   const std::string_view name(record.scriptName, strnlen(record.scriptName, sizeof record.scriptName));
   const int32_t size = ScriptEngine::ScriptFileSize(name);
-  if (size < 0) return "its script cannot be opened";
+  if (size < 0) return "its script \"" + std::string(name) + "\" cannot be opened";
   if (record.resumeOffset < 0 || record.resumeOffset >= size) {
     return "its resume offset " + std::to_string(record.resumeOffset) + " lies outside its script of " +
            std::to_string(size) + " bytes";
@@ -128,6 +207,27 @@ void FinishLoad() {
   commands::CopyStage(PictureTable[PictureSlot::Screen], PictureTable[PictureSlot::BaseFrame]);
   theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   theApp->mode = theSaveRecord.returnMode == SaveRecord::kMessageMode ? AppMode::Message : AppMode::Script;
+}
+
+void ShowRefusedLoad(int slot, std::string_view why) {
+  plat::Dialogs* dialogs = plat::host().dialogs;
+  if (dialogs == nullptr) return;
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "save\\savefile%02d.sav", slot);
+  std::string text = "Slot " + std::to_string(slot) + " (" + leaf + ") cannot be loaded: ";
+  text += why;
+  text += '.';
+  dialogs->Show(text, kRefusedLoadCaption, plat::BoxKind::Ok, true);
+}
+
+bool BeginChosenLoad(int slot, std::string* why) {
+  const AppMode before = theApp != nullptr ? theApp->mode : AppMode{};
+  std::string reason;
+  if (BeginLoad(slot, &reason)) return true;
+  // A script that passed the check and then could not be read has stopped the story with its own box.
+  if (theApp == nullptr || theApp->mode == before) ShowRefusedLoad(slot, reason);
+  Say(why, std::move(reason));
+  return false;
 }
 
 bool LoadFromSlot(int slot, std::string* why) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SaveRecord;
 
@@ -24,6 +25,15 @@ enum class SlotRead { Read, Missing, Short };
 // The first record of a slot file. Missing: the file cannot be opened; Short: it is shorter than a record, which
 // counts as an empty slot. `into` is changed only when the result is Read.
 SlotRead ReadSlotFile(int slot, SaveRecord& into);
+
+// What the slot pages and panels draw of a slot file, read without the rest of the record: the screenshot rows the
+// thumbnail samples, the date, the day and the comment. Read when the file holds a whole record; `into` is changed
+// only then, and only in those fields (its other screenshot rows and fields keep what they held).
+SlotRead ReadSlotShown(int slot, SaveRecord& into);
+
+// The picture files a load of the slot would read (background, characters with their faces, the window skin), for
+// the picture cache; empty when the slot holds no whole record.
+std::vector<std::string> PicturesOfSlot(int slot);
 
 // The check made before a load changes anything: the record's script opens and its resume offset lies inside it.
 // Empty when the record can be applied, else why not.
@@ -48,5 +58,12 @@ bool BeginLoad(const SaveRecord& record, std::string* why = nullptr);
 // The second half: the screen shows PictureSlot::BaseFrame, and the story goes on in the message window when the
 // save was made on one of its pages, else in the interpreter.
 void FinishLoad();
+// A load that was refused: one box naming the slot file and the reason (the `why` of BeginLoad).
+inline constexpr const char* kRefusedLoadCaption = "Load";
+void ShowRefusedLoad(int slot, std::string_view why);
+// The Yes of a load panel (the load screen, the quick-load panel): BeginLoad, and ShowRefusedLoad when it refuses,
+// the game staying as it was. A script that passed the check but could not be read again has stopped the story with
+// its own box; nothing more is said then. The reason goes to *why as well.
+bool BeginChosenLoad(int slot, std::string* why = nullptr);
 // BeginLoad then FinishLoad.
 bool LoadFromSlot(int slot, std::string* why = nullptr);

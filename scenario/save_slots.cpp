@@ -125,7 +125,7 @@ void ClearPage(PageBuffer& buffer) {
 
 bool ReadSlot(PageBuffer& buffer, int index, int number) {
   if (index < 0 || index >= kSlotsPerPage) return false;
-  buffer.filled[index] = ReadSlotFile(number, buffer.records[index]) == SlotRead::Read;
+  buffer.filled[index] = ReadSlotShown(number, buffer.records[index]) == SlotRead::Read;
   if (!buffer.filled[index]) std::memset(buffer.records[index].comment, 0, sizeof buffer.records[index].comment);
   return buffer.filled[index];
 }

@@ -63,15 +63,16 @@ inline constexpr size_t kSlotCommentStop = 30, kPanelCommentStop = 50;
 // Draws a comment with the text font in colour 0, character by character from (x, y).
 void DrawComment(Picture* to, int x, int y, const char* field, size_t fieldSize, size_t stopAt);
 
-// The ten records of the page shown; a slot without a complete file is empty, its comment zero.
+// The ten records of the page shown; a slot without a complete file is empty, its comment zero. Of each record only
+// what the page draws is read (ReadSlotShown): the thumbnail's screenshot rows, the date, the day and the comment.
 struct PageBuffer {
   SaveRecord records[kSlotsPerPage];
   bool filled[kSlotsPerPage];
 };
 // Every slot empty.
 void ClearPage(PageBuffer& buffer);
-// Reads slot file `number` into record `index`: true when it holds a whole record. A missing or short file makes the
-// slot empty.
+// Reads what the page draws of slot file `number` into record `index`: true when it holds a whole record. A missing or
+// short file makes the slot empty.
 bool ReadSlot(PageBuffer& buffer, int index, int number);
 
 // Which page's slots are drawn and from where.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
@@ -161,6 +162,8 @@ ScriptEngine::ScriptEngine(plat::Window* window) : hwnd(window) {
 
 ScriptEngine::~ScriptEngine() {
   workerRunning = 0;  // nothing ever starts the worker thread
+  // The pictures read ahead of this story go with it; no decode outlives the files it reads from.
+  PictureCache::Shared().Clear();
   DeletePicture(ScreenSnapshot);
   DeletePicture(EnginePictures.windowSkin);
   DeletePicture(EnginePictures.windowComposite);

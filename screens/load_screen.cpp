@@ -1,6 +1,7 @@
 #include "screens/load_screen.h"
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/cursor_glide.h"
 #include "engine/runtime/input.h"
@@ -84,6 +85,8 @@ void LoadScreen::ClickSlot() {
   if (theMouseState != nullptr) theMouseState->left = 0;
   // An empty slot (no file, or a short one) cannot be chosen.
   if (!slots::ReadSlot(pageBuffer(), index, slots::SlotNumber(page, index))) return;
+  // The pictures a Yes would load are decoded while the panel is up.
+  PictureCache::Shared().Predict(PictureCache::Reader::SaveLoad, PicturesOfSlot(slots::SlotNumber(page, index)));
   PlayInterfaceSound(kSlotSound);
   slots::SetUpPanel(page == 0 && index == 0, false);
   const SaveRecord& record = pageBuffer().records[index];
@@ -108,8 +111,9 @@ void LoadScreen::RunDialog() {
 
 void LoadScreen::LoadSelected() {
   const int index = hoveredSlot - 1;
-  // Yes reads the file again: only a whole record that passes the check stops anything or is applied.
-  if (dialogButton == 1 && BeginLoad(slots::SlotNumber(page, index))) {
+  // Yes reads the file again: only a whole record that passes the check stops anything or is applied; a refusal is
+  // told in a box and the page stays.
+  if (dialogButton == 1 && BeginChosenLoad(slots::SlotNumber(page, index))) {
     if (Picture* screen = PictureTable[PictureSlot::Screen]; screen != nullptr && PictureTable[slots::kDarkenedClean]) {
       screen->BlitKeyed(PictureTable[slots::kDarkenedClean], 0, 0, nullptr, nullptr, nullptr);
     }

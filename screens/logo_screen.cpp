@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
@@ -11,6 +12,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -87,6 +89,8 @@ void LogoScreen::LoadPictures() {
   screens::LoadEntry(kWarningText, "system\\warningtext.bmp");
   screens::CopyWhole(screens::RemakeEntry(kWarningDone), Entry(kWarning));
   if (theScriptEngine != nullptr) theScriptEngine->snowArea = {0, 0, 800, 600};
+  // The title comes after the logos: its pictures are decoded while they play.
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesToCome());
   SetScreenLevel(0);
   stateStart = NowMs();
   state = 1;

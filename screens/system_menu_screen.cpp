@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
@@ -17,7 +18,9 @@
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/load_screen.h"
 #include "screens/menu_drawing.h"
+#include "screens/save_screen.h"
 #include "screens/screen_art.h"
 
 namespace {
@@ -165,6 +168,16 @@ void SystemMenuScreen::Open() {
   screens::LoadEntry(kCorner, "system\\sys_m_p01.bmp");
   screens::LoadEntry(kItemParts, "system\\sys_m_p02.bmp");
   menuPicture->BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
+  // The menu's ways on (save, load, settings, backlog): their pictures are decoded while the menu is up.
+  std::vector<std::string> pages;
+  for (const SlotPageStyle* style : {&SaveScreen::kStyle, &LoadScreen::kStyle}) {
+    pages.insert(pages.end(), {style->baseFile, style->panelFile});
+  }
+  pages.insert(pages.end(), {"system\\save_p.bmp", "system\\sl_day.bmp", "system\\page0-9.bmp", "system\\no0-9.bmp",
+                             "system\\data0-9.bmp", "system\\config_base.bmp", "system\\config_p.bmp",
+                             "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\backlog_base.bmp",
+                             "system\\backlog_p.bmp", "system\\backlog_w.bmp"});
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, pages);
   glowPhase = 0;
   glowStart = 0;
   stateStart = NowMs();
@@ -612,4 +625,8 @@ void SystemMenuScreen::FinishExit(plat::Window* window) {
   // Quit: the window goes after this frame; the confirmation was the only question.
   if (window != nullptr) window->RequestDestroy();
   state = 8;
+}
+
+std::vector<std::string> SystemMenuScreen::PicturesToCome() {
+  return {"system\\sys_m_base.bmp", "system\\sys_m_moji.bmp", "system\\sys_m_p01.bmp", "system\\sys_m_p02.bmp"};
 }

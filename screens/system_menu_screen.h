@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "screens/screen.h"
@@ -11,6 +13,9 @@ class SystemMenuScreen final : public Screen {
  public:
   SystemMenuScreen();
   ~SystemMenuScreen() override = default;
+
+  // The pictures the menu opens on, for the picture cache while the story runs.
+  static std::vector<std::string> PicturesToCome();
 
   void Update(plat::Window* window) override;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
@@ -121,8 +122,16 @@ void TitleScreen::Open() {
   }
 
   const bool ending = EndingVariant();
+  // The same files as PicturesToCome names.
   screens::LoadEntry(kBackground, ending ? "system\\title_bg_ed.bmp" : "system\\title_bg.bmp");
   screens::LoadEntry(kStrip, ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp");
+  // The title's ways on (load, settings, extras): their pictures are decoded while the title is up.
+  static const std::vector<std::string> kWaysOn = {
+      "system\\load_base.bmp", "system\\load_p02.bmp",  "system\\save_p.bmp",       "system\\sl_day.bmp",
+      "system\\page0-9.bmp",   "system\\no0-9.bmp",     "system\\data0-9.bmp",      "system\\config_base.bmp",
+      "system\\config_p.bmp",  "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\cg_base.bmp",
+      "system\\extra_p.bmp"};
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, kWaysOn);
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
   DeleteMusicSlot();
@@ -387,4 +396,10 @@ void TitleScreen::Act(plat::Window* window) {
     default:
       break;
   }
+}
+
+std::vector<std::string> TitleScreen::PicturesToCome() {
+  const bool ending = EndingVariant();
+  return {ending ? "system\\title_bg_ed.bmp" : "system\\title_bg.bmp",
+          ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp"};
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -14,6 +16,9 @@ class TitleScreen final : public Screen {
  public:
   TitleScreen();
   void Update(plat::Window* window) override;
+
+  // The pictures the title opens on, for the picture cache while the logos play.
+  static std::vector<std::string> PicturesToCome();
 
   // The items as the menu numbers them.
   static constexpr uint8_t kStart = 1, kLoad = 2, kSettings = 3, kExtras = 4, kQuit = 5;

@@ -10,11 +10,13 @@ packages=(
   libgtest-dev googletest
   imagemagick vorbis-tools sox bzip2 xvfb xdotool
 )
+# One dpkg-query for all of them: `make run` asks on every start.
+# (it fails when one of them is unknown to dpkg: that one is then missing like the others not installed).
+installed=" $({ dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '$2 == "ii" { printf "%s ", $1 }') "
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"

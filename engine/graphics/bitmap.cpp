@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -43,6 +44,8 @@ uint64_t RowBytes(uint32_t bitCount, int32_t width) { return (uint64_t(bitCount)
 }  // namespace
 
 int Image::Load(std::string_view path, int extra) {
+  // A decode made ahead of this load, of the file as it is now, gives the same pixels without the wait.
+  if (PictureCache::Shared().Take(path, *this)) return 0;
   BitmapHandle block = ReadBitmapFile(path);
   if (!block) return 1;
   return DecodeBitmap(std::move(block), extra) == 0 ? 1 : 0;

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 
-BitmapHandle Image::ReadBitmapFile(std::string_view path) {
+std::string BitmapFilePath(std::string_view path) {
   // A drive path is taken as it is; anything else is below the current directory. There is no length limit.
   std::string full;
   if (path.size() >= 2 && path[1] == ':') {
@@ -16,7 +16,11 @@ BitmapHandle Image::ReadBitmapFile(std::string_view path) {
     full += '\\';
     full += path;
   }
+  return full;
+}
+
+BitmapHandle Image::ReadBitmapFile(std::string_view path) {
   ResourceFile file;
-  if (file.Open(full) != ResourceFile::kLoaded) return nullptr;
+  if (file.Open(BitmapFilePath(path)) != ResourceFile::kLoaded) return nullptr;
   return ReadBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/geometry.h"
@@ -33,6 +34,10 @@ struct BitmapBlock {
   size_t size = 0;
 };
 using BitmapHandle = std::unique_ptr<BitmapBlock>;
+
+// The file that Image::ReadBitmapFile opens for a path: a drive path as it is, anything else below the current
+// directory.
+std::string BitmapFilePath(std::string_view path);
 
 // Level 1 or 2: the plain loops; 3 or 4: the SIMD loops. Computed once.
 int32_t GetCpuLevel();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/byte_order.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -21,18 +22,29 @@ constexpr uint32_t kRecency = static_cast<uint32_t>(PackStage::RecencyCode);
 struct Trial {
   uint32_t flags;
   size_t size;
+  uint64_t decodeCost;
 };
+
+// What an effort does: entries above `sampleAbove` choose on three slices of `slice` bytes; the LZSS parse for the
+// range coder makes `passes` rounds on a whole entry (one on a sample, where only the ranking counts).
+struct EffortRule {
+  size_t sampleAbove, slice;
+  int passes;
+};
+EffortRule RuleOf(PackEffort effort) {
+  return effort == PackEffort::Quick ? EffortRule{64 * 1024, 16 * 1024, 1} : EffortRule{512 * 1024, 64 * 1024, 2};
+}
 
 // Runs every compression set that can shrink bytes on `in` and hands each result to `seen`. Work is shared along the
 // format's order: one BWT, one LZSS per branch, and the range and recency codes on top. A lone BWT only adds its index,
-// so it is never tried. On a sample, where only the ranking counts, the LZSS parse for the range coder makes one pass.
-void TrySets(std::span<const uint8_t> in, bool withBwt, bool sample,
+// so it is never tried.
+void TrySets(std::span<const uint8_t> in, bool withBwt, int passes,
              const std::function<void(uint32_t, std::vector<uint8_t>&&)>& seen) {
   auto branch = [&](uint32_t base, std::span<const uint8_t> pre) {
     seen(base | kRange, EncodeRangeCode(pre));
     seen(base | kRecency, EncodeRecencyCode(pre));
     std::vector<uint8_t> lz = EncodeLzss(pre);
-    seen(base | kLzss | kRange, EncodeLzssRange(pre, lz, sample ? 1 : 2));
+    seen(base | kLzss | kRange, EncodeLzssRange(pre, lz, passes));
     seen(base | kLzss | kRecency, EncodeRecencyCode(lz));
     seen(base | kLzss, std::move(lz));
   };
@@ -50,49 +62,68 @@ bool Better(uint32_t flags, size_t size, uint32_t bestFlags, size_t bestSize) {
   return a != b ? a < b : flags < bestFlags;
 }
 
-// Entries above this size choose their sets on a sample first.
-constexpr size_t kSampleAbove = 512 * 1024;
-constexpr size_t kSlice = 64 * 1024;
+// A size this close to the smallest counts as small: the set among them that decodes fastest is stored.
+bool WithinMargin(size_t size, size_t smallest) { return size <= smallest + smallest / 100; }
+
+// The choice among results: the fastest to decode among those within the margin of the smallest (plain included,
+// which costs nothing to undo), fewer stages on a tie. Deterministic: it depends on sizes alone.
+size_t Pick(const std::vector<Trial>& trials) {
+  size_t smallest = 0;
+  for (size_t i = 1; i < trials.size(); ++i) {
+    if (Better(trials[i].flags, trials[i].size, trials[smallest].flags, trials[smallest].size)) smallest = i;
+  }
+  size_t pick = smallest;
+  for (size_t i = 0; i < trials.size(); ++i) {
+    if (!WithinMargin(trials[i].size, trials[smallest].size)) continue;
+    const Trial& t = trials[i];
+    const Trial& p = trials[pick];
+    if (t.decodeCost != p.decodeCost ? t.decodeCost < p.decodeCost : Better(t.flags, t.size, p.flags, p.size)) pick = i;
+  }
+  return pick;
+}
 
 // Three slices from the start, the middle and the end.
-std::vector<uint8_t> SampleOf(std::span<const uint8_t> in) {
+std::vector<uint8_t> SampleOf(std::span<const uint8_t> in, size_t slice) {
   std::vector<uint8_t> s;
-  s.reserve(3 * kSlice);
-  for (size_t at : {size_t{0}, (in.size() - kSlice) / 2, in.size() - kSlice}) {
-    s.insert(s.end(), in.begin() + static_cast<ptrdiff_t>(at), in.begin() + static_cast<ptrdiff_t>(at + kSlice));
+  s.reserve(3 * slice);
+  for (size_t at : {size_t{0}, (in.size() - slice) / 2, in.size() - slice}) {
+    s.insert(s.end(), in.begin() + static_cast<ptrdiff_t>(at), in.begin() + static_cast<ptrdiff_t>(at + slice));
   }
   return s;
 }
 
-PackedBytes Choose(std::span<const uint8_t> in) {
+PackedBytes Choose(std::span<const uint8_t> in, PackEffort effort) {
+  const EffortRule rule = RuleOf(effort);
   const bool bwtFits = in.size() <= kMaxBwtPayload;
-  PackedBytes best{0, {}};
-  size_t bestSize = in.size();
-  auto consider = [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
-    if (Better(flags, bytes.size(), best.flags, bestSize)) {
-      best.flags = flags;
-      bestSize = bytes.size();
-      best.stored = std::move(bytes);
-    }
+  std::vector<Trial> trials{{0, in.size(), 0}};
+  std::vector<std::vector<uint8_t>> results(1);
+  auto keep = [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+    trials.push_back({flags, bytes.size(), PackDecodeCost(flags, bytes, in.size())});
+    results.push_back(std::move(bytes));
   };
-  if (in.size() <= kSampleAbove) {
-    TrySets(in, bwtFits, false, consider);
+  if (in.size() <= rule.sampleAbove) {
+    TrySets(in, bwtFits, rule.passes, keep);
   } else {
-    // The ranking on a sample is a good guide to the ranking on the whole: the two best sets (the second only when
-    // it came within 1%) run on the whole entry.
-    const std::vector<uint8_t> sample = SampleOf(in);
-    std::vector<Trial> trials;
-    TrySets(sample, bwtFits, true, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
-      trials.push_back({flags, bytes.size()});
+    // The ranking on a sample is a good guide to the ranking on the whole: the set that is smallest there and the
+    // one the choice would store there run on the whole entry, and the choice is made again on what they give.
+    const std::vector<uint8_t> sample = SampleOf(in, rule.slice);
+    std::vector<Trial> onSample{{0, sample.size(), 0}};
+    TrySets(sample, bwtFits, 1, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+      onSample.push_back({flags, bytes.size(), PackDecodeCost(flags, bytes, sample.size())});
     });
-    std::sort(trials.begin(), trials.end(),
-              [](const Trial& a, const Trial& b) { return Better(a.flags, a.size, b.flags, b.size); });
-    const size_t runs = trials.size() > 1 && trials[1].size <= trials[0].size + trials[0].size / 100 ? 2 : 1;
-    for (size_t i = 0; i < runs && trials[i].size < sample.size(); ++i)
-      consider(trials[i].flags, ApplyPackStages(trials[i].flags, in));
+    size_t smallest = 0;
+    for (size_t i = 1; i < onSample.size(); ++i) {
+      if (Better(onSample[i].flags, onSample[i].size, onSample[smallest].flags, onSample[smallest].size)) smallest = i;
+    }
+    const size_t picked = Pick(onSample);
+    if (onSample[smallest].flags != 0)
+      keep(onSample[smallest].flags, ApplyPackStages(onSample[smallest].flags, in, rule.passes));
+    if (picked != smallest && onSample[picked].flags != 0)
+      keep(onSample[picked].flags, ApplyPackStages(onSample[picked].flags, in, rule.passes));
   }
-  if (best.flags == 0) best.stored.assign(in.begin(), in.end());
-  return best;
+  const size_t pick = Pick(trials);
+  if (trials[pick].flags == 0) return PackedBytes{0, std::vector<uint8_t>(in.begin(), in.end())};
+  return PackedBytes{trials[pick].flags, std::move(results[pick])};
 }
 
 uint64_t Hash(std::span<const uint8_t> bytes, uint32_t flags) {
@@ -120,12 +151,12 @@ class MemorySink final : public PackSink {
 
 }  // namespace
 
-std::optional<PackedBytes> PackEntryBytes(std::span<const uint8_t> bytes, uint32_t flags) {
+std::optional<PackedBytes> PackEntryBytes(std::span<const uint8_t> bytes, uint32_t flags, PackEffort effort) {
   if ((flags & kChooseStages) == 0) {
     if (HasStage(flags, PackStage::InverseBwt) && bytes.size() > kMaxBwtPayload) return std::nullopt;
     return PackedBytes{flags & 0xFFFFFF, ApplyPackStages(flags & 0xFFFFFF, bytes)};
   }
-  PackedBytes chosen = Choose(bytes);
+  PackedBytes chosen = Choose(bytes, effort);
   if (HasStage(flags, PackStage::Scrambled)) {
     Scramble(chosen.stored);
     chosen.flags |= static_cast<uint32_t>(PackStage::Scrambled);
@@ -148,7 +179,28 @@ std::string StageSetName(uint32_t flags) {
   return name.empty() ? "plain" : name;
 }
 
-size_t DefaultPackWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
+uint64_t PackDecodeCost(uint32_t flags, std::span<const uint8_t> coded, uint64_t unpacked) {
+  // Tenths of a nanosecond per output byte, as the decoders run on pictures and text (bench_resource_decode and
+  // entries of the demo, one core): the range code is bound by its chain of divisions, the inverse block sort by one
+  // cache miss a byte, LZSS by its copies.
+  constexpr uint64_t kRecencyRate = 45, kRangeRate = 240, kLzssRate = 8, kBwtRate = 80;
+  const uint64_t header = coded.size() >= 4 ? plat::ReadBe32(coded.data()) : 0;
+  // What LZSS, or a lone range or recency code, yields: the block-sorted bytes carry their 4-byte index.
+  const uint64_t sorted = HasStage(flags, PackStage::InverseBwt) ? unpacked + 4 : unpacked;
+  uint64_t cost = 0;
+  bool first = true;
+  for (const auto& [stage, rate] :
+       {std::pair{PackStage::RecencyCode, kRecencyRate}, std::pair{PackStage::RangeCode, kRangeRate},
+        std::pair{PackStage::Lzss, kLzssRate}}) {
+    if (!HasStage(flags, stage)) continue;
+    cost += rate * (first ? header : sorted);
+    first = false;
+  }
+  if (HasStage(flags, PackStage::InverseBwt)) cost += kBwtRate * unpacked;
+  return cost;
+}
+
+size_t DefaultPackWorkers() { return std::clamp<size_t>(static_cast<size_t>(plat::UsableCores()), 1, 8); }
 
 bool PackInOrder(size_t count, size_t workers, const std::function<std::optional<PackedBytes>(size_t)>& pack,
                  const std::function<bool(size_t, PackedBytes&)>& put) {
@@ -250,8 +302,17 @@ bool PackArchiveWriter::Finish() {
 
 std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs,
                                                      const std::function<void(const PackProgress&)>& progress) {
-  for (const PackInput& in : inputs) {
-    if (in.name.empty() || in.name.size() > 31 || in.name.find('\0') != std::string::npos) return std::nullopt;
+  std::vector<PackSource> sources;
+  sources.reserve(inputs.size());
+  for (const PackInput& in : inputs) sources.push_back({in.name, in.bytes, in.flags});
+  return BuildPackArchive(sources, progress, PackEffort::Thorough);
+}
+
+std::optional<std::vector<uint8_t>> BuildPackArchive(std::span<const PackSource> inputs,
+                                                     const std::function<void(const PackProgress&)>& progress,
+                                                     PackEffort effort) {
+  for (const PackSource& in : inputs) {
+    if (in.name.empty() || in.name.size() > 31 || in.name.find('\0') != std::string_view::npos) return std::nullopt;
   }
   // Identical inputs are packed once; the writer then finds the stored copy and points the index at it.
   std::vector<size_t> first(inputs.size());
@@ -261,8 +322,8 @@ std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput
     first[i] = i;
     auto [from, to] = seen.equal_range(key);
     for (auto it = from; it != to && first[i] == i; ++it) {
-      const PackInput& other = inputs[it->second];
-      if (other.flags == inputs[i].flags && other.bytes == inputs[i].bytes) first[i] = it->second;
+      const PackSource& other = inputs[it->second];
+      if (other.flags == inputs[i].flags && std::ranges::equal(other.bytes, inputs[i].bytes)) first[i] = it->second;
     }
     if (first[i] == i) seen.emplace(key, i);
   }
@@ -273,7 +334,8 @@ std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput
       inputs.size(), DefaultPackWorkers(),
       [&](size_t i) -> std::optional<PackedBytes> {
         if (first[i] != i) return PackedBytes{};
-        return PackEntryBytes(inputs[i].bytes, inputs[i].flags);
+        if (inputs[i].packed != nullptr) return *inputs[i].packed;
+        return PackEntryBytes(inputs[i].bytes, inputs[i].flags, effort);
       },
       [&](size_t i, PackedBytes& packed) {
         const bool added = first[i] == i ? writer.Add(inputs[i].name, inputs[i].bytes.size(), packed)

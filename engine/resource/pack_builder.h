@@ -28,12 +28,24 @@ struct PackedBytes {
   std::vector<uint8_t> stored;  // what the archive holds
 };
 
-// An entry's stored bytes. With kChooseStages: the smallest result among the sets of BWT, LZSS, range and recency
-// code that the format's order allows (a range-coded stream is never recency-coded: it has no repeats left), and the
-// plain bytes when no set makes them smaller, so no entry is ever stored larger than it is. Large entries choose on a
-// sample of their bytes first and then run only the best sets on the whole. Nullopt when a forced BWT is asked for a
-// payload above kMaxBwtPayload (a chosen set skips the BWT there).
-std::optional<PackedBytes> PackEntryBytes(std::span<const uint8_t> bytes, uint32_t flags);
+// How hard the packer works for small archives. Thorough for archives that ship; Quick for data made often (the
+// demo): smaller samples, one round of the LZSS parse for the range coder, a few percent larger.
+enum class PackEffort { Thorough, Quick };
+
+// An entry's stored bytes. With kChooseStages: among the results of the sets of BWT, LZSS, range and recency code
+// that the format's order allows (a range-coded stream is never recency-coded: it has no repeats left) and the plain
+// bytes, those within 1% of the smallest are as good, and the one of them that decodes fastest (PackDecodeCost) is
+// stored; no entry is ever stored larger than it is. Large entries choose on a sample of their bytes first and then
+// run only the sets the sample picks on the whole. Nullopt when a forced BWT is asked for a payload above
+// kMaxBwtPayload (a chosen set skips the BWT there).
+std::optional<PackedBytes> PackEntryBytes(std::span<const uint8_t> bytes, uint32_t flags,
+                                          PackEffort effort = PackEffort::Thorough);
+
+// The time the load takes to undo the stages of `flags` (the scramble aside) from `coded` back to `unpacked` bytes,
+// in tenths of a nanosecond: each stage's output bytes at that stage's rate. The first stage's output length is in
+// its header and every later one's follows from the entry's size, so it depends on sizes alone and the choice stays
+// the same from run to run, on any machine.
+uint64_t PackDecodeCost(uint32_t flags, std::span<const uint8_t> coded, uint64_t unpacked);
 
 // "bwt+lzss+range", "scramble+recency", or "plain" for no stage.
 std::string StageSetName(uint32_t flags);
@@ -83,6 +95,14 @@ class PackArchiveWriter {
   std::unordered_multimap<uint64_t, Copy> copies_;
 };
 
+// One file to pack, its bytes held by the caller.
+struct PackSource {
+  std::string_view name;
+  std::span<const uint8_t> bytes;
+  uint32_t flags = 0;
+  const PackedBytes* packed = nullptr;  // the bytes already packed by the caller with these flags, else packed here
+};
+
 struct PackProgress {
   size_t done = 0, count = 0;
   uint64_t bytesIn = 0, bytesOut = 0;
@@ -94,3 +114,7 @@ struct PackProgress {
 // too large. `progress`, when given, is called after each entry.
 std::optional<std::vector<uint8_t>> BuildPackArchive(const std::vector<PackInput>& inputs,
                                                      const std::function<void(const PackProgress&)>& progress = {});
+// The same from bytes the caller holds, at the effort given.
+std::optional<std::vector<uint8_t>> BuildPackArchive(std::span<const PackSource> inputs,
+                                                     const std::function<void(const PackProgress&)>& progress,
+                                                     PackEffort effort);

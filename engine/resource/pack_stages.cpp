@@ -851,11 +851,11 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
   return out;
 }
 
-std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in) {
+std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses) {
   std::vector<uint8_t> data(in.begin(), in.end());
   if (HasStage(flags, PackStage::InverseBwt)) data = EncodeBwt(data);
   if (HasStage(flags, PackStage::Lzss) && HasStage(flags, PackStage::RangeCode)) {
-    data = EncodeLzssRange(data);
+    data = EncodeLzssRange(data, {}, lzssRangePasses);
   } else {
     if (HasStage(flags, PackStage::Lzss)) data = EncodeLzss(data);
     if (HasStage(flags, PackStage::RangeCode)) data = EncodeRangeCode(data);

@@ -86,5 +86,6 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in);
 // EncodeLzss(in), saving its second making.
 std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss = {},
                                      int passes = 2);  // in.size() must be at most kMaxBwtPayload
-// Applies the stages of `flags` in the builder's order (the reverse of UndoPackStages).
-std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in);
+// Applies the stages of `flags` in the builder's order (the reverse of UndoPackStages); `lzssRangePasses` as for
+// EncodeLzssRange.
+std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses = 2);

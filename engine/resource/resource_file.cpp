@@ -65,6 +65,8 @@ std::unique_ptr<plat::File> OpenResourceHandle(std::string_view name, PackEntry&
   plat::Files* files = plat::host().files;
   if (name.empty() || files == nullptr) return nullptr;
   const std::string full = MakeFullPath(name);
+  // Nothing outside the game folder is opened: a name that resolves there is not found.
+  if (!InsideGameFolder(full)) return nullptr;
   if (auto file = files->OpenRead(full)) {
     entry.offset = 0;
     uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(file->Size(), 0xFFFFFFFFu));
@@ -79,9 +81,28 @@ std::unique_ptr<plat::File> OpenResourceHandle(std::string_view name, PackEntry&
     if (ParentDirectory(above) != 0) return nullptr;  // a root or other top: its own archive is never tried
     std::string_view rest = std::string_view(full).substr(std::min(dir.size(), full.size()));
     std::string archive = dir.substr(0, dir.size() - 1) + ".dat";
+    // The game folder's own archive lies beside it, outside: the walk ends below it.
+    if (!InsideGameFolder(archive)) return nullptr;
     auto file = files->OpenRead(archive);
     if (file && FindInArchive(*file, rest, entry)) return file;
   }
+}
+
+namespace {
+
+std::optional<ResourceStamp> StampOf(const plat::File& file, const PackEntry& entry) {
+  const std::optional<plat::FileStamp> stamp = file.Stamp();
+  if (!stamp) return std::nullopt;
+  return ResourceStamp{*stamp, entry.offset, entry.flags & 0xFFFFFF, entry.unpackedSize, entry.storedSize};
+}
+
+}  // namespace
+
+std::optional<ResourceStamp> StampResource(std::string_view name) {
+  PackEntry entry{};
+  const auto file = OpenResourceHandle(name, entry);
+  if (!file) return std::nullopt;
+  return StampOf(*file, entry);
 }
 
 int ResourceFile::Open(std::string_view name) {
@@ -94,6 +115,8 @@ int ResourceFile::Open(std::string_view name) {
     Close();
     return kNotFound;
   }
+  // Taken before the read: a file changed while it is read then never matches a later stamp.
+  std::optional<ResourceStamp> stamp = StampOf(*file, entry);
   if (entry.unpackedSize == 0xFFFFFFFFu) {
     Close();
     return kBadSize;
@@ -140,6 +163,7 @@ int ResourceFile::Open(std::string_view name) {
     data_ = std::move(buffer);
   }
   position_ = 0;
+  stamp_ = stamp;
   return kLoaded;
 }
 
@@ -148,6 +172,7 @@ std::string ResourceFile::GetFileName() const { return FileNameOf(path_); }
 std::string ResourceFile::GetExtension() const { return ExtensionOf(path_); }
 
 void ResourceFile::Close() {
+  stamp_.reset();
   data_.Reset();
   size_ = 0;
   position_ = 0;

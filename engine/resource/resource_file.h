@@ -1,15 +1,17 @@
 // Resource files: a whole data file read into memory by bare name, from a loose file or a "PACKDAT." archive.
 //
 // Lookup order (OpenResourceHandle): the loose file MakeFullPath(name); then, walking outward, the archive of each
-// folder on the path: for "c:\game\bmp\foo.bmp" the entry "foo.bmp" of c:\game\bmp.dat, then "bmp\foo.bmp" of
-// c:\game.dat; the root's own archive is never tried. A file named like an archive that does not start with
-// "PACKDAT." is skipped. Entry names are compared lower-cased (ASCII only, double-byte aware). Archive indexes are
-// read afresh on every lookup.
+// folder on the path that lies inside the game folder (the current directory, say c:\game): for
+// "c:\game\bmp\sub\foo.bmp" the entry "foo.bmp" of c:\game\bmp\sub.dat, then "sub\foo.bmp" of c:\game\bmp.dat;
+// c:\game.dat stands beside the game folder and is never tried. A name that resolves outside the game folder is not
+// found. A file named like an archive that does not start with "PACKDAT." is skipped. Entry names are compared
+// lower-cased (ASCII only, double-byte aware). Archive indexes are read afresh on every lookup.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,18 @@ static_assert(offsetof(PackEntry, unpackedSize) == 40 && offsetof(PackEntry, sto
 inline constexpr char kPackMagic[8] = {'P', 'A', 'C', 'K', 'D', 'A', 'T', '.'};
 inline constexpr uint32_t kPackHeaderSize = 16;
 inline constexpr uint32_t kPackEntrySize = 48;
+
+// Which stored bytes a name resolves to: the file holding them (loose or archive) and, in an archive, the entry's place
+// and stages. Two equal stamps read the same bytes.
+struct ResourceStamp {
+  plat::FileStamp file;
+  uint32_t offset = 0, flags = 0, unpackedSize = 0, storedSize = 0;
+  bool operator==(const ResourceStamp&) const = default;
+};
+
+// The stamp of what ResourceFile::Open(name) would read now; nothing when the name is not found or its file cannot
+// say. Costs the lookup only (an archive's index is read, no entry).
+std::optional<ResourceStamp> StampResource(std::string_view name);
 
 // Finds the bytes of a name and returns a read handle positioned at them, or null. Fills offset, flags, unpacked
 // and stored size of `entry` (a loose file: offset 0, both sizes the file size, flags left as the caller set them).
@@ -82,8 +96,11 @@ class ResourceFile : public ResourceFileBase {
   int Read(void* buffer, uint32_t count, uint32_t* read) override;
   // Origin 0 start, 1 position, 2 end; the result is clamped to 0..size and returned.
   uint32_t Seek(int32_t offset, int origin) override;
+  // The stamp of the bytes loaded, when their file could give one.
+  const std::optional<ResourceStamp>& GetStamp() const { return stamp_; }
 
  private:
+  std::optional<ResourceStamp> stamp_;
   ByteBlock data_;
   uint32_t size_ = 0;
   uint32_t position_ = 0;

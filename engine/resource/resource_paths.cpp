@@ -6,6 +6,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/shift_jis.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ int PositionOf(ResourceKind kind) {
 }
 
 bool EndsInSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
+
+// The last steps of MakeFullPath: "/" -> "\", A-Z lower-cased; both bytes of a double-byte character stay.
+void FoldPath(std::string& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    auto b = static_cast<uint8_t>(path[i]);
+    if (IsPathLead(b)) {
+      ++i;
+    } else if (b == '/') {
+      path[i] = '\\';
+    } else if (b >= 'A' && b <= 'Z') {
+      path[i] = static_cast<char>(b - 'A' + 'a');
+    }
+  }
+}
 
 }  // namespace
 
@@ -131,17 +146,61 @@ std::string MakeFullPath(std::string_view name) {
     full = base;
     full += name;
   }
-  for (size_t i = 0; i < full.size(); ++i) {
-    auto b = static_cast<uint8_t>(full[i]);
-    if (IsPathLead(b)) {
-      ++i;  // both bytes of a pair stay as they are
-    } else if (b == '/') {
-      full[i] = '\\';
-    } else if (b >= 'A' && b <= 'Z') {
-      full[i] = static_cast<char>(b - 'A' + 'a');
-    }
-  }
+  FoldPath(full);
   return full;
+}
+
+namespace {
+
+// Calls `part` with each component of a path, split at the separators that `isLead` leaves single; stops early
+// when it returns false.
+template <typename Lead, typename F>
+bool EachPart(std::string_view path, Lead isLead, F part) {
+  size_t start = 0;
+  size_t i = 0;
+  while (i < path.size()) {
+    if (isLead(static_cast<uint8_t>(path[i]))) {
+      i += 2;
+      continue;
+    }
+    if (IsSeparator(path[i])) {
+      if (!part(path.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+    ++i;
+  }
+  return part(path.substr(std::min(start, path.size())));
+}
+
+// A test that holds under both lead-byte rules: the path code's, and the host's that decides what opens (they
+// differ on 0x80, 0xA0 and 0xFD-0xFF, so a separator one of them skips is a separator to the other).
+template <typename F>
+bool EachPartBothWays(std::string_view path, F make) {
+  return EachPart(path, IsPathLead, make()) && EachPart(path, plat::IsShiftJisLead, make());
+}
+
+}  // namespace
+
+bool StaysInFolder(std::string_view name) {
+  name = Text(name);
+  if (name.empty() || IsSeparator(name[0]) || name.find(':') != std::string_view::npos) return false;
+  return EachPartBothWays(name, [] { return [](std::string_view part) { return part != ".."; }; });
+}
+
+bool InsideGameFolder(std::string_view fullPath) {
+  fullPath = Text(fullPath);
+  std::string game(Text(CurrentDirectory()));
+  FoldPath(game);
+  if (!game.empty() && !EndsInSeparator(game)) game += '\\';
+  if (fullPath.size() < game.size() || fullPath.substr(0, game.size()) != game) return false;
+  // Lexically, as the host resolves a path: a ".." leaving the folder is outside even if the path comes back in.
+  return EachPartBothWays(fullPath.substr(game.size()), [] {
+    return [depth = 0](std::string_view part) mutable {
+      if (part == "..") return --depth >= 0;
+      if (!part.empty() && part != ".") ++depth;
+      return true;
+    };
+  });
 }
 
 int ParentDirectory(std::string& path) {

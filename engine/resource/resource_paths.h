@@ -65,6 +65,16 @@ void SetBaseDirectory(std::string_view path);
 // lower-cased (both bytes of a double-byte character stay).
 std::string MakeFullPath(std::string_view name);
 
+// Whether a name taken from a script or a saved game names a file of its folder: not empty, no drive (no ":"
+// anywhere), no leading "\" or "/", no ".." part. Any other name is treated as a missing file, so that a game's data
+// never reaches a file outside the game folder.
+bool StaysInFolder(std::string_view name);
+
+// Whether a full path (as MakeFullPath gives it) lies inside the game folder, the current directory: it starts with
+// that folder (compared as MakeFullPath folds them) and its ".." parts, applied as the file layer applies them, never
+// climb above it. The file layer opens nothing else.
+bool InsideGameFolder(std::string_view fullPath);
+
 // Drops the last component, keeping the separator before it ("a\b\c.txt" -> "a\b\", "a\b\c\" -> "a\b\",
 // "abc" -> "abc\"). Returns 0 when the path changed, 1 when there was nothing to drop ("x\", "c:\", "").
 int ParentDirectory(std::string& path);

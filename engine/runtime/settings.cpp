@@ -2,7 +2,9 @@
 #include "engine/runtime/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,28 @@ SettingsData theSettings;
 
 namespace {
 
-std::string SettingsPath() {
+std::string SettingsPath(const char* leaf = kSettingsFile) {
   plat::Files* files = plat::host().files;
-  return (files != nullptr ? files->CurrentDirectory() : std::string()) + "\\" + kSettingsFile;
+  return (files != nullptr ? files->CurrentDirectory() : std::string()) + "\\" + leaf;
+}
+
+// Set when the file read at start was not one whole block: it is kept beside before the first rewrite.
+bool keepDamagedFile = false;
+// What is kept of a damaged file at most: a settings file is one block, and a huge one is not read whole.
+constexpr size_t kKeptBytesMax = size_t{64} << 20;
+
+// Copies the damaged file to Config.dat.bad, once. False when that copy could not be written: the damaged file then
+// stays as it is until it can be kept.
+bool KeepDamagedFile(plat::Files& files) {
+  if (!keepDamagedFile) return true;
+  const std::optional<std::vector<uint8_t>> original = files.ReadWhole(SettingsPath(), kKeptBytesMax);
+  if (original) {
+    if (!files.WriteWholeAtomic(SettingsPath(kDamagedSettingsFile), *original)) return false;
+    std::fprintf(stderr, "%s: %zu bytes instead of %zu; kept as %s before it is rewritten\n", kSettingsFile,
+                 original->size(), sizeof(SettingsData), kDamagedSettingsFile);
+  }
+  keepDamagedFile = false;
+  return true;
 }
 
 }  // namespace
@@ -37,7 +58,9 @@ bool LoadSettings() {
   ResetSettings();
   plat::Files* files = plat::host().files;
   if (files == nullptr) return false;
-  std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SettingsPath(), sizeof(SettingsData));
+  // One byte more than the block tells a long file from a whole one.
+  std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SettingsPath(), sizeof(SettingsData) + 1);
+  keepDamagedFile = bytes && bytes->size() != sizeof(SettingsData);
   if (!bytes) return false;
   if (!bytes->empty()) std::memcpy(&theSettings, bytes->data(), std::min(bytes->size(), sizeof(SettingsData)));
   SetBgmVolumeSetting(theSettings.bgmVolume);
@@ -49,6 +72,7 @@ void SaveSettings() {
   if (files == nullptr) return;
   std::vector<uint8_t> copy(sizeof(SettingsData));
   std::memcpy(copy.data(), &theSettings, copy.size());
+  if (!KeepDamagedFile(*files)) return;
   files->WriteWholeAtomic(SettingsPath(), copy);
 }
 

@@ -52,6 +52,8 @@ extern SettingsData theSettings;
 
 // Path of the block on disk, below the game directory.
 inline constexpr const char* kSettingsFile = "save\\Config.dat";
+// Where a damaged settings file (not one whole block) is kept before it is first rewritten.
+inline constexpr const char* kDamagedSettingsFile = "save\\Config.dat.bad";
 
 // Every default: 50 for the text speed, music, effect and voice volumes and the auto speed, 0 elsewhere; then the
 // three channel kinds' static volumes to 50.
@@ -60,7 +62,9 @@ void ResetSettings();
 // the music volume is pushed and true comes back, and the caller copies the skip and auto settings into the
 // ScriptEngine (which lives a layer above).
 bool LoadSettings();
-// Writes the whole block atomically; a file that cannot be written is not written (the old one stays).
+// Writes the whole block atomically; a file that cannot be written is not written (the old one stays). A file that
+// LoadSettings found damaged is first copied to kDamagedSettingsFile, with one line on standard error; while that
+// copy cannot be written the damaged file is not replaced.
 void SaveSettings();
 
 // Whether message n has been read; numbers outside the flags count as not read.

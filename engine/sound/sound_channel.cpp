@@ -58,9 +58,18 @@ void ShowOpenError(const char* formatCp932, std::string_view path) {
   }
 }
 
+constexpr const char* kCannotOpen = "\"%s\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2";  // "%s" cannot be opened
+
 // The kind's folder followed by the file name: any folder part of the name is dropped.
 std::string SoundPathOf(ResourceKind kind, std::string_view name) {
   return ResourceDirectories::GetDirectory(kind) + FileNameOf(name);
+}
+
+// A name with a drive, a leading separator or a ".." part is a missing file: its box, and nothing is opened.
+bool RefusedAsMissing(ResourceKind kind, std::string_view name) {
+  if (StaysInFolder(name)) return false;
+  ShowOpenError(kCannotOpen, ResourceDirectories::GetDirectory(kind) + std::string(name.substr(0, name.find('\0'))));
+  return true;
 }
 
 uint32_t NowMs() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
@@ -95,7 +104,7 @@ bool SoundChannel::Prepare() { return true; }
 
 bool SoundChannel::OggOpen(std::string_view path) {
   if (!decoder->Open(path)) {
-    ShowOpenError("\"%s\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2", path);  // "%s" cannot be opened
+    ShowOpenError(kCannotOpen, path);
     return false;
   }
   if (soundDevice.device == nullptr) return false;  // the box at start was enough
@@ -144,6 +153,7 @@ FadingChannel<Kind>::~FadingChannel() {
 
 template <ResourceKind Kind>
 bool FadingChannel<Kind>::PlayFile(std::string_view name) {
+  if (RefusedAsMissing(Kind, name)) return false;
   return OggOpen(SoundPathOf(Kind, name));
 }
 
@@ -244,7 +254,10 @@ void SeFadeTimerProc(uint32_t id, void* channel) { SeChannel::FadeTimerProc(id, 
 
 // ---- voices
 
-bool VoiceChannel::PlayFile(std::string_view name) { return OggOpen(SoundPathOf(ResourceKind::Voice, name)); }
+bool VoiceChannel::PlayFile(std::string_view name) {
+  if (RefusedAsMissing(ResourceKind::Voice, name)) return false;
+  return OggOpen(SoundPathOf(ResourceKind::Voice, name));
+}
 
 bool VoiceChannel::Start(bool loop) { return StartKind(*this, loop); }
 bool VoiceChannel::SetVolume(int32_t v) { return SetKindVolume(*this, v); }

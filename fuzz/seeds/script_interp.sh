@@ -104,3 +104,9 @@ cat >"$work/story.txt" <<'TXT'
   EndScript
 TXT
 "$tool" asm "$work/story.txt" "$corpus/seed-story.s"
+
+# The demo's own story scripts.
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+for text in "$repo"/tools/morivane-tool/demo/scripts/*.txt; do
+  "$tool" asm "$text" "$corpus/demo-$(basename "$text" .txt).s"
+done

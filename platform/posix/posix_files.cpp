@@ -86,6 +86,13 @@ class PosixFile final : public File {
 
   uint64_t Size() const override { return size_; }
 
+  std::optional<FileStamp> Stamp() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+  }
+
  private:
   int fd_;
   uint64_t size_;

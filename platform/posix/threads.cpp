@@ -1,6 +1,10 @@
 // Threads and the counting notifier that wakes the sound feeders.
 #include "platform/threads.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 namespace plat {
 
 std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
@@ -76,6 +80,12 @@ Notifier::Wake Notifier::Wait(uint64_t& epoch) {
 void Notifier::WaitIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return quit_ || (count_ == 0 && waiting_ > 0); });
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace plat

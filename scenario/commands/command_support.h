@@ -56,10 +56,11 @@ inline void InstallPicture(int index, Picture* picture) {
   PictureTable[index] = picture;
 }
 
-// A new picture read from a resource folder; empty when the file cannot be read.
+// A new picture read from a resource folder; empty when the file cannot be read, or when the name (from a script or
+// a saved game) would leave the folder.
 inline Picture* LoadPicture(ResourceKind kind, std::string_view name) {
   auto* picture = new Picture();
-  picture->Load(ResourceDirectories::GetDirectory(kind) + std::string(name), 0);
+  if (StaysInFolder(name)) picture->Load(ResourceDirectories::GetDirectory(kind) + std::string(name), 0);
   return picture;
 }
 

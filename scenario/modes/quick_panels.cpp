@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/thumbnail.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/cursor_glide.h"
@@ -112,7 +113,7 @@ bool ScriptEngine::RunQuickSave() {
       StampSaveDate(saveDate);
       if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
       std::memset(QuickCommentBuffer, 0, sizeof QuickCommentBuffer);
-      if (ReadSlotFile(slots::kQuickSaveSlot, QuickSaveBuffer) == SlotRead::Read) {
+      if (ReadSlotShown(slots::kQuickSaveSlot, QuickSaveBuffer) == SlotRead::Read) {
         slots::CopyComment(QuickCommentBuffer, QuickSaveBuffer.comment, sizeof QuickSaveBuffer.comment);
         slots::DrawPanelComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
       }
@@ -153,6 +154,8 @@ bool ScriptEngine::RunQuickSave() {
 bool ScriptEngine::RunQuickLoad() {
   switch (quickState) {
     case 0:
+      // The pictures a Yes would load are decoded while the panel is up.
+      PictureCache::Shared().Predict(PictureCache::Reader::SaveLoad, PicturesOfSlot(slots::kQuickSaveSlot));
       FullScreenDirty();
       LoadPanelSheets("system\\load_p02.bmp");
       slots::SetUpPanel(true, false);
@@ -181,8 +184,9 @@ bool ScriptEngine::RunQuickLoad() {
                             slots::DateOfRecord(QuickLoadRecord()))) {
         break;
       }
-      // Yes reads slot 00 again; only a whole record that passes the check is applied, else it acts as No.
-      if (quickButton == 1 && BeginLoad(slots::kQuickSaveSlot)) {
+      // Yes reads slot 00 again; only a whole record that passes the check is applied, else a box says why and it
+      // acts as No.
+      if (quickButton == 1 && BeginChosenLoad(slots::kQuickSaveSlot)) {
         modes::CopyStage(modes::Slot(PictureSlot::Screen), modes::Slot(slots::kDarkenedClean));
         quickState = 6;
       } else if (theApp != nullptr && theApp->mode != AppMode::QuickLoad) {

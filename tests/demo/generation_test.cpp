@@ -1,5 +1,6 @@
 // The generator is deterministic: saves hold byte offsets into scripts and the read flags message ids, so a
-// regenerated demo must be the same files, byte for byte.
+// regenerated demo must be the same files, byte for byte. The second generation is made with --all-seen, which must
+// add its settings file and nothing else (the extras tour writes that file into a copy of the shared demo instead).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "demo/demo.h"
 #include "support/demo_game.h"
 #include "support/temp_tree.h"
 
@@ -16,26 +19,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every regular file below `root` by its relative path, with its bytes; save\ is the program's, not the generator's.
+// Every regular file below `root` by its relative path, with its bytes.
 std::map<std::string, std::string> ReadTree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || fs::relative(entry.path(), root).begin()->string() == "save") continue;
+    if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), root).string()] =
+    files[fs::relative(entry.path(), root).generic_string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return files;
 }
 
-TEST(DemoGeneration, TwoGenerationsAreByteIdentical) {
+// save\ is the program's, not the generator's: taken out of `files` and returned.
+std::map<std::string, std::string> TakeSaves(std::map<std::string, std::string>& files) {
+  std::map<std::string, std::string> saves;
+  for (auto it = files.begin(); it != files.end();) {
+    if (it->first.rfind("save/", 0) == 0) {
+      saves.insert(*it);
+      it = files.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return saves;
+}
+
+TEST(DemoGeneration, TwoGenerationsAreByteIdenticalAndAllSeenAddsOnlyItsSettings) {
+#ifdef MV_DEMO_FROM_OTHER_BUILD
+  GTEST_SKIP() << "the demo is made by another build's tool, whose own tests compare two generations";
+#endif
   const fs::path shared = testsupport::GeneratedDemo();
   ASSERT_FALSE(shared.empty());
   testsupport::TempTree tree;
-  const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + tree.Path("again").string() + "' 2>'" +
-                          tree.Path("err").string() + "'";
+  const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + tree.Path("again").string() +
+                          "' --all-seen 2>'" + tree.Path("err").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << tree.Read("err");
-  const auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));
+  auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));
+  TakeSaves(first);
+  const auto saves = TakeSaves(again);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.size(), again.size());
   for (const auto& [name, bytes] : first) {
@@ -44,6 +66,10 @@ TEST(DemoGeneration, TwoGenerationsAreByteIdentical) {
     EXPECT_EQ(bytes.size(), other->second.size()) << name;
     EXPECT_TRUE(bytes == other->second) << name << " differs between two generations";
   }
+  const std::vector<uint8_t> allSeen = demo::AllSeenSettings();
+  ASSERT_EQ(saves.size(), 1u);
+  ASSERT_EQ(saves.begin()->first, "save/Config.dat");
+  EXPECT_TRUE(saves.begin()->second == std::string(allSeen.begin(), allSeen.end()));
 }
 
 }  // namespace

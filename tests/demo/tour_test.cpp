@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/mode_table.h"
+#include "demo/demo.h"
 #include "engine/graphics/picture.h"
 #include "harness/app_mode_names.h"
 #include "scenario/cg_name_table.h"
@@ -424,12 +425,16 @@ TEST_F(Tour, ASeenEndingsStaffRollEndsOnBlackAtARightClick) {
   for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {400, 300}, {0, 599}, {799, 599}}) EXPECT_EQ(pam.At(x, y), 0u);
 }
 
-// The extras' own tour on a demo made with --all-seen: the gallery with every thumbnail and 323/323, slot 1's
-// pictures, a drag, the music the tabs keep or replace (heard in the mix), a replayed scene and the list after it.
+// The extras' own tour on an all-seen demo (the shared one with the settings --all-seen writes): the gallery with
+// every thumbnail and 323/323, slot 1's pictures, a drag, the music the tabs keep or replace (heard in the mix), a
+// replayed scene and the list after it.
 TEST_F(Tour, TheExtrasTourOnAnAllSeenDemo) {
-  const fs::path game = work_.Root() / "all-seen";
-  const std::string make = std::string(MV_TOOL_PATH) + " demo '" + game.string() + "' --all-seen";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  const fs::path game = CopyDemo("all-seen");
+  const std::vector<uint8_t> allSeen = demo::AllSeenSettings();
+  ASSERT_EQ(allSeen.size(), 63046u);
+  fs::create_directories(game / "save");
+  std::ofstream(game / "save" / "Config.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(allSeen.data()), std::streamsize(allSeen.size()));
   ASSERT_EQ(ReadFile(game / "save" / "Config.dat").size(), 63046u);
   const fs::path tourFile = fs::path(MV_TOUR_DIR) / "extras-tour.txt";
   const std::string tour = ReadFile(tourFile);

@@ -64,7 +64,9 @@ TEST_F(Play, ExitCodesTellWhatStoppedThePlay) {
        game, 0, "-> OK", ""},
       {"frames 1\nkey RETURN\nclick 900 10\n", game, 1, "", "line 3: x '900' is outside"},
       {"state\n", work_.Root() / "no-such-game", 2, "", "is not a folder"},
-      {"frames 1\nload 7\nstate\n", game, 0, "load 7: refused: the slot file cannot be opened\nframe=1 ms=16 mode=Logo",
+      {"frames 1\nload 7\nstate\n", game, 0,
+       "box Load: Slot 7 (save\\savefile07.sav) cannot be loaded: the slot file cannot be opened. -> OK\n"
+       "load 7: refused: the slot file cannot be opened\nframe=1 ms=16 mode=Logo",
        ""},
   };
   for (const Case& c : cases) {

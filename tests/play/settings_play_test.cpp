@@ -2,7 +2,6 @@
 // ends, and what a voice sample adds to the mix while its group is on or off.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -10,8 +9,8 @@
 
 #include "harness/events.h"
 #include "harness/player.h"
+#include "support/demo_game.h"
 #include "support/shell_harness.h"
-#include "support/temp_tree.h"
 
 namespace {
 
@@ -28,21 +27,17 @@ std::string LeaveAndQuit(bool ok) {
 
 class SettingsPlay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new testsupport::TempTree();
-    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + (tree_->Root() / "demo").string() + "'";
-    generated_ = std::system(cmd.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    delete tree_;
-    tree_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(generated_) << "morivane-tool demo failed"; }
+  void SetUp() override { ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed"; }
 
   // The demo in this process, the mixer's output kept.
   struct InProcess {
+    // The shared demo's files without save\, so each run starts as a first start of the game.
     InProcess() {
-      fs::copy(tree_->Root() / "demo", h.GameDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      for (const fs::directory_entry& e : fs::directory_iterator(testsupport::GeneratedDemo())) {
+        if (e.path().filename() == "save") continue;
+        fs::copy(e.path(), h.GameDir() / e.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      }
     }
     int Play(const std::string& text) {
       std::string error;
@@ -53,12 +48,8 @@ class SettingsPlay : public ::testing::Test {
     std::vector<uint8_t> Config() { return h.ReadGameFile("save/Config.dat").value_or(std::vector<uint8_t>{}); }
     mvtest::ShellHarness h;
     std::ostringstream out, err;
-    harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true}, out, err};
+    harness::Player player{h, harness::PlayOptions{60, h.GameDir() / "shots", true, {}}, out, err};
   };
-
- private:
-  static inline testsupport::TempTree* tree_ = nullptr;
-  static inline bool generated_ = false;
 };
 
 TEST_F(SettingsPlay, TheEffectVolumeDraggedTo100IsKeptByOkAndDroppedByCancel) {
@@ -70,7 +61,9 @@ TEST_F(SettingsPlay, TheEffectVolumeDraggedTo100IsKeptByOkAndDroppedByCancel) {
                                                 "frames 3\nup 289 155\nframes 2\n"),
               harness::kPlayDone)
         << p.err.str();
-    if (ok) EXPECT_TRUE(p.h.WritePng("settings_demo_slider_dragged.png"));
+    if (ok) {
+      EXPECT_TRUE(p.h.WritePng("settings_demo_slider_dragged.png"));
+    }
     ASSERT_EQ(p.Play(LeaveAndQuit(ok)), harness::kPlayDone) << p.err.str();
     EXPECT_FALSE(p.h.Running());
     const std::vector<uint8_t> config = p.Config();

@@ -71,20 +71,29 @@ TEST(PackChoice, EveryEntryRoundTripsThroughEverySetAndTheChosenOne) {
   for (const Sample& s : SampleFolder()) {
     SCOPED_TRACE(s.name);
     size_t smallest = s.bytes.size();
+    std::vector<PackedBytes> every;
     for (uint32_t flags : AllStageSets()) {
       auto packed = PackEntryBytes(s.bytes, flags);
       ASSERT_TRUE(packed.has_value());
       EXPECT_EQ(packed->flags, flags);
       EXPECT_EQ(Undo(flags, packed->stored), s.bytes) << std::hex << flags;
       smallest = std::min(smallest, packed->stored.size());
+      if ((flags & 0x10000) == 0) every.push_back(std::move(*packed));
     }
     auto chosen = PackEntryBytes(s.bytes, kChooseStages);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(Undo(chosen->flags, chosen->stored), s.bytes) << StageSetName(chosen->flags);
     EXPECT_LE(chosen->stored.size(), s.bytes.size());
     if (s.bytes.size() <= 512 * 1024) {
-      // Below the sampling size the choice is exhaustive: nothing a set makes is smaller.
-      EXPECT_EQ(chosen->stored.size(), smallest) << StageSetName(chosen->flags);
+      // Below the sampling size the choice is exhaustive: within 1% of the smallest any set makes, and no set that
+      // comes as close decodes faster.
+      EXPECT_LE(chosen->stored.size(), smallest + smallest / 100) << StageSetName(chosen->flags);
+      const uint64_t cost = PackDecodeCost(chosen->flags, chosen->stored, s.bytes.size());
+      for (const PackedBytes& other : every) {
+        if (other.stored.size() > smallest + smallest / 100) continue;
+        EXPECT_LE(cost, PackDecodeCost(other.flags, other.stored, s.bytes.size()))
+            << StageSetName(chosen->flags) << " chosen over " << StageSetName(other.flags);
+      }
     } else {
       // A large entry chooses on a sample: it may miss the best set, but not by much.
       EXPECT_LE(chosen->stored.size(), smallest + smallest / 20) << StageSetName(chosen->flags);
@@ -104,6 +113,54 @@ TEST(PackChoice, ChoosesPlainForCompressedBytesAndShrinksTheRest) {
   EXPECT_LT(PackEntryBytes(flat, kChooseStages)->stored.size(), flat.size() / 8);
   const auto photo = testsupport::PhotoLikeBmp(128, 128, 3);
   EXPECT_LT(PackEntryBytes(photo, kChooseStages)->stored.size(), photo.size());
+}
+
+TEST(PackChoice, StoresPlainWhatNoSetShrinksByOnePercent) {
+  // Noise with a few more zeros than the other values: the range code saves well under 1%, not worth a decode.
+  Bytes bytes(60000);
+  std::mt19937 random(11);
+  for (auto& b : bytes) b = random() % 100 < 3 ? 0 : static_cast<uint8_t>(random());
+  const size_t ranged = EncodeRangeCode(bytes).size();
+  ASSERT_LT(ranged, bytes.size()) << "the fixture must shrink a little";
+  ASSERT_GT(ranged, bytes.size() - bytes.size() / 100) << "but by less than 1%";
+  for (PackEffort effort : {PackEffort::Thorough, PackEffort::Quick}) {
+    auto chosen = PackEntryBytes(bytes, kChooseStages, effort);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->flags, 0u) << StageSetName(chosen->flags);
+    EXPECT_EQ(chosen->stored, bytes);
+  }
+}
+
+TEST(PackChoice, DecodeCostFollowsTheStagesAndTheirLengths) {
+  // A stored stream whose first stage's header claims `first` output bytes.
+  auto coded = [](uint32_t first) {
+    Bytes b(16, 0);
+    plat::WriteBe32(b.data(), first);
+    return b;
+  };
+  const uint64_t n = 100000;
+  EXPECT_EQ(PackDecodeCost(0, coded(0), n), 0u);
+  struct Case {
+    uint32_t cheaper, dearer;
+    uint32_t cheaperFirst, dearerFirst;  // each one's first header
+    const char* why;
+  };
+  const Case cases[] = {
+      {0x202, 0x302, 20000, 20000, "the inverse block sort adds a pass over every byte"},
+      {0x200, 0x202, n, 20000, "range decoding 20,000 symbols costs more than a copy of the LZSS stream"},
+      {0x201, 0x202, 20000, 20000, "the recency code undoes a byte faster than the range code"},
+      {0x202, 0x202, 10000, 20000, "fewer LZSS bytes to range decode"},
+      {0x200, 0x2, n, n, "LZSS copies where the range code decodes every byte"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_LT(PackDecodeCost(c.cheaper, coded(c.cheaperFirst), n), PackDecodeCost(c.dearer, coded(c.dearerFirst), n))
+        << c.why;
+  }
+  // The costs rank real streams as the decoders take them: a flat picture through LZSS and the range code needs
+  // fewer range-decoded symbols than the picture range coded alone.
+  const Bytes flat = testsupport::FlatBmp(200, 100, 2);
+  EXPECT_LT(PackDecodeCost(0x202, ApplyPackStages(0x202, flat), flat.size()),
+            PackDecodeCost(0x2, ApplyPackStages(0x2, flat), flat.size()));
 }
 
 // Reads an archive's index and undoes every entry.
@@ -147,6 +204,39 @@ TEST(PackChoice, ChosenArchiveIsNeverLargerThanTheStoredOne) {
   EXPECT_EQ(seen.back().bytesOut + 16 + 48 * folder.size(), chosenArchive->size());
   // The same inputs make the same bytes, however the workers were scheduled.
   EXPECT_EQ(BuildPackArchive(chosen), chosenArchive);
+}
+
+TEST(PackChoice, QuickEffortRoundTripsStaysCloseAndTakesPackedBytesAsGiven) {
+  const std::vector<Sample> folder = SampleFolder();
+  std::vector<PackSource> sources;
+  std::vector<PackedBytes> packed;
+  packed.reserve(folder.size());
+  for (const Sample& s : folder) {
+    auto quick = PackEntryBytes(s.bytes, kChooseStages, PackEffort::Quick);
+    auto thorough = PackEntryBytes(s.bytes, kChooseStages, PackEffort::Thorough);
+    ASSERT_TRUE(quick && thorough);
+    EXPECT_EQ(Undo(quick->flags, quick->stored), s.bytes) << s.name;
+    EXPECT_LE(quick->stored.size(), s.bytes.size()) << s.name;
+    EXPECT_LE(quick->stored.size(), thorough->stored.size() + thorough->stored.size() / 5 + 16) << s.name;
+    packed.push_back(std::move(*quick));
+  }
+  for (size_t i = 0; i < folder.size(); ++i) {
+    sources.push_back({folder[i].name, folder[i].bytes, kChooseStages, nullptr});
+  }
+  auto quickArchive = BuildPackArchive(sources, {}, PackEffort::Quick);
+  ASSERT_TRUE(quickArchive);
+  CheckArchive(*quickArchive, folder);
+  // Bytes packed beforehand are stored as they are: the same archive as packing them in the builder.
+  for (size_t i = 0; i < folder.size(); ++i) sources[i].packed = &packed[i];
+  EXPECT_EQ(BuildPackArchive(sources, {}, PackEffort::Quick), quickArchive);
+  // And they are taken as given, not packed again: a forced set's bytes under a choosing flag stay forced.
+  ASSERT_EQ(folder[2].name, "bmp\\flat1.bmp");
+  PackedBytes forced{0x200, EncodeLzss(folder[2].bytes)};
+  sources[2].packed = &forced;
+  auto withForced = BuildPackArchive(sources, {}, PackEffort::Quick);
+  ASSERT_TRUE(withForced);
+  EXPECT_EQ(plat::ReadLe32(withForced->data() + 16 + 2 * 48 + 36), 0x200u);
+  CheckArchive(*withForced, folder);
 }
 
 TEST(PackChoice, PackInOrderHandsResultsInIndexOrderAndStopsOnFailure) {

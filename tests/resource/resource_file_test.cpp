@@ -35,7 +35,8 @@ uint32_t GetLe32(const Bytes& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-// The game folder is tree/outer/game: archives may stand in game (bmp.dat), outer (game.dat) and tree (outer.dat).
+// The game folder is tree/outer/game: archives may stand in bmp (sub.dat) and game (bmp.dat); those in outer (game.dat)
+// and tree (outer.dat) stand outside it and are never read.
 class ResourceFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,18 +62,52 @@ class ResourceFileTest : public ::testing::Test {
 };
 
 TEST_F(ResourceFileTest, LooseFileThenFolderArchiveThenArchivesOutward) {
-  tree.Write("outer/game/bmp/a.bmp", "loose a");
-  tree.Write("outer/game/bmp.dat", Archive({{"a.bmp", Str("packed a"), 0}, {"b.bmp", Str("folder b"), 0x300}}));
-  tree.Write("outer/game.dat", Archive({{"bmp\\b.bmp", Str("parent b"), 0},
-                                        {"bmp\\c.bmp", Str("parent c"), 0x10203},
-                                        {"script\\s.s", Str("wrong folder"), 0}}));
-  tree.Write("outer.dat", Archive({{"game\\bmp\\d.bmp", Str("grandparent d"), 0x1}}));
-  EXPECT_EQ(Load("a.bmp"), "loose a");  // a loose file wins
-  EXPECT_EQ(Load("b.bmp"), "folder b");
-  EXPECT_EQ(Load("c.bmp"), "parent c");
-  EXPECT_EQ(Load("d.bmp"), "grandparent d");
+  tree.Write("outer/game/bmp/sub/a.bmp", "loose a");
+  tree.Write("outer/game/bmp/sub.dat", Archive({{"a.bmp", Str("packed a"), 0}, {"b.bmp", Str("folder b"), 0x300}}));
+  tree.Write("outer/game/bmp.dat", Archive({{"sub\\b.bmp", Str("parent b"), 0},
+                                            {"sub\\c.bmp", Str("parent c"), 0x10203},
+                                            {"x.bmp", Str("bmp x"), 0x1}}));
+  tree.Write("outer/game/script.dat", Archive({{"s.s", Str("other folder"), 0}}));
+  tree.Write("outer/game.dat", Archive({{"bmp\\sub\\d.bmp", Str("beside the game"), 0},
+                                        {"bmp\\y.bmp", Str("beside the game"), 0},
+                                        {"script\\s.s", Str("beside the game"), 0}}));
+  tree.Write("outer.dat", Archive({{"game\\bmp\\sub\\d.bmp", Str("above the game"), 0x1}}));
+  EXPECT_EQ(Load("sub\\a.bmp"), "loose a");  // a loose file wins
+  EXPECT_EQ(Load("sub\\b.bmp"), "folder b");
+  EXPECT_EQ(Load("sub\\c.bmp"), "parent c");
+  EXPECT_EQ(Load("x.bmp"), "bmp x");
   EXPECT_EQ(Load("s.s", ResourceFile::kNotFound), "");
-  EXPECT_EQ(Load("..\\script\\s.s"), "wrong folder");  // names relative to the base reach other folders
+  EXPECT_EQ(Load("..\\script\\s.s"), "other folder");  // names relative to the base reach other folders
+  // The game folder's own archive and those above it are never read.
+  EXPECT_EQ(Load("sub\\d.bmp", ResourceFile::kNotFound), "");
+  EXPECT_EQ(Load("y.bmp", ResourceFile::kNotFound), "");
+}
+
+// Nothing outside the game folder is read, whatever the name: climbing, a drive, or the way back in from above.
+TEST_F(ResourceFileTest, NamesResolvingOutsideTheGameFolderAreNotFound) {
+  tree.Write("outer/above.bmp", "above");
+  tree.Write("outer/other/x.bmp", "other");
+  tree.Write("outer/game/bmp/in.bmp", "in");
+  const std::string game = files.files().CurrentDirectory();
+  const std::string outer = game.substr(0, game.rfind('\\'));
+  const std::string names[] = {
+      "..\\..\\above.bmp",
+      "..\\..\\other\\x.bmp",
+      "../../above.bmp",
+      outer + "\\above.bmp",
+      outer + "\\game\\..\\above.bmp",
+      outer + "\\game\\bmp\\..\\..\\game\\bmp\\in.bmp",  // out and back in
+      "c:\\etc\\passwd",
+  };
+  for (const std::string& name : names) {
+    EXPECT_EQ(Load(name, ResourceFile::kNotFound), "");
+    PackEntry entry{};
+    EXPECT_EQ(OpenResourceHandle(name, entry), nullptr) << name;
+  }
+  // The same files by names that stay inside.
+  EXPECT_EQ(Load(game + "\\bmp\\in.bmp"), "in");
+  EXPECT_EQ(Load("sub\\..\\in.bmp"), "in");
+  EXPECT_EQ(Load("..\\..\\game\\bmp\\in.bmp"), "in");  // leading ".." apply to the base: it stays inside
 }
 
 // Identical entries (same bytes, same stages) are stored once and both read back; other stages are stored apart.
@@ -95,20 +130,21 @@ TEST_F(ResourceFileTest, IdenticalEntriesShareOneStoredCopy) {
 }
 
 TEST_F(ResourceFileTest, EntryNamesMatchInAnyCase) {
-  tree.Write("outer/game/bmp.dat", Archive({{"T_Icon.BMP", Str("icon"), 0}}));
-  tree.Write("outer/game.dat", Archive({{"BMP\\Sub\\X.bmp", Str("x"), 0}, {"bmp\\\x83\x5C.bmp", Str("so"), 0}}));
+  tree.Write(
+      "outer/game/bmp.dat",
+      Archive({{"T_Icon.BMP", Str("icon"), 0}, {"Sub\\X.bmp", Str("x"), 0}, {"SUB\\\x83\x5C.bmp", Str("so"), 0}}));
   EXPECT_EQ(Load("t_icon.bmp"), "icon");
   EXPECT_EQ(Load("T_ICON.bmp"), "icon");
   EXPECT_EQ(Load("sub/x.BMP"), "x");
-  EXPECT_EQ(Load("\x83\x5C.bmp"), "so");  // ソ: its trail byte 0x5C is neither separator nor letter
+  EXPECT_EQ(Load("sub\\\x83\x5C.bmp"), "so");  // ソ: its trail byte 0x5C is neither separator nor letter
 }
 
 TEST_F(ResourceFileTest, NonArchiveNamedLikeOneIsSkipped) {
-  tree.Write("outer/game/bmp.dat", "PACKDAX. not an archive at all, but long enough to have a header");
-  tree.Write("outer/game.dat", Archive({{"bmp\\e.bmp", Str("found past it"), 0}}));
-  tree.MakeDir("outer.dat");  // a directory named like an archive
-  EXPECT_EQ(Load("e.bmp"), "found past it");
-  EXPECT_EQ(Load("f.bmp", ResourceFile::kNotFound), "");
+  tree.Write("outer/game/bmp/sub.dat", "PACKDAX. not an archive at all, but long enough to have a header");
+  tree.Write("outer/game/bmp.dat", Archive({{"sub\\deep\\e.bmp", Str("found past it"), 0}}));
+  tree.MakeDir("outer/game/bmp/sub/deep.dat");  // a directory named like an archive
+  EXPECT_EQ(Load("sub\\deep\\e.bmp"), "found past it");
+  EXPECT_EQ(Load("sub\\deep\\f.bmp", ResourceFile::kNotFound), "");
 }
 
 TEST_F(ResourceFileTest, LooseFileKeepsTerminatorAndNames) {

@@ -118,3 +118,63 @@ TEST_F(ResourcePathsTest, DirectoryTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from scripts and saved games: those that would leave their folder are refused, under either lead-byte rule.
+TEST_F(ResourcePathsTest, NamesThatStayInTheirFolder) {
+  struct Case {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {"bg01.bmp", true},
+      {"sub\\x.bmp", true},
+      {"a..b.s", true},
+      {"...\\x", true},
+      {"\x83\x5C..\\x.s", true},  // ソ.. is one part: its trail byte 0x5C is no separator
+      {"", false},
+      {"c:\\etc\\passwd", false},
+      {"C:etc", false},
+      {"x:", false},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"\\\\server\\share\\x", false},
+      {"..\\x.s", false},
+      {"../x.s", false},
+      {"a\\..\\..\\x.s", false},
+      {"a\\..", false},
+      {"..", false},
+      {"a\x80\\..\\b", false},  // 0x80 pairs with "\" in the path code, not on the host: ".." there
+      {"a\xFD\\..\\b", false},
+      {std::string("x.s\0..\\..\\y", 11), true},  // the name ends at its zero byte
+      {std::string("\0c:\\x", 5), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StaysInFolder(c.name), c.stays) << c.name;
+}
+
+// Full paths: inside the game folder (the current directory) when they start with it and never climb above it.
+TEST_F(ResourcePathsTest, FullPathsInsideTheGameFolder) {
+  std::string game = cwd;
+  for (char& ch : game) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {game + "\\bmp\\x.bmp", true},
+      {game + "\\bmp\\sub\\..\\x.bmp", true},
+      {game + "\\bmp\\..\\script\\a.s", true},
+      {game + "\\bmp\\.\\x.bmp", true},
+      {game + "\\bmp.dat", true},
+      {game + "\\bmp\\..\\..\\x", false},
+      {game + "\\..\\x", false},
+      {game + "\\..\\" + game.substr(game.rfind('\\') + 1) + "\\bmp\\x.bmp", false},  // out and back in
+      {game + "\\a\x80\\..\\..\\x", false},                                           // the host's ".." after 0x80
+      {game + ".dat", false},
+      {game + "x\\bmp\\x.bmp", false},  // a sibling whose name starts like the game folder's
+      {"c:\\etc\\passwd", false},
+      {game.substr(0, game.rfind('\\')) + "\\other\\x.bmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InsideGameFolder(c.path), c.inside) << c.path;
+}
+
+}  // namespace

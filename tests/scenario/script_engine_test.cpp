@@ -396,36 +396,39 @@ TEST_F(ScriptEngineTest, AMissingScriptStopsTheStoryAndKeepsTheOldOne) {
             static_cast<int32_t>(AssembleScript("SetVar var=0 value=1\nLoadScript name=\"gone.s\"").size()));
 }
 
-TEST_F(ScriptEngineTest, InvalidOpcodeShowsItsBoxOnEveryFrame) {
+// An invalid opcode: its box once, then the story stops as for every other script fault (the title, or the scene
+// list in a replay); the counter stays on the command.
+TEST_F(ScriptEngineTest, InvalidOpcodeShowsItsBoxOnceAndLeaves) {
   struct Case {
     const char* script;
     const char* box;
     int offset;
-    size_t boxes;  // one a frame from the invalid command on
+    bool replay;
+    AppMode after;
   };
   // The offset keeps its 0x prefix at 0 too.
   const Case cases[] = {
-      {"SetVar var=0 value=1\nraw 4b 04 00 00", "Not Found ScrNo\n[      75][0x000008]", 8, 4},
-      {"raw 1f 04 00 00", "Not Found ScrNo\n[      31][0x000000]", 0, 5},
+      {"SetVar var=0 value=1\nraw 4b 04 00 00", "Not Found ScrNo\n[      75][0x000008]", 8, false, AppMode::Title},
+      {"raw 1f 04 00 00", "Not Found ScrNo\n[      31][0x000000]", 0, false, AppMode::Title},
+      {"SetVar var=0 value=1\nraw ff 04 00 00", "Not Found ScrNo\n[     255][0x000008]", 8, true, AppMode::SceneReplay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     host->dialogs.Clear();
     WriteRawScript("i.s", AssembleScript(c.script));
     Start("i.s");
-    Run(5);
-    ASSERT_EQ(Boxes().size(), c.boxes);
-    for (const auto& box : Boxes()) {
-      EXPECT_EQ(box.textUtf8, c.box);
-      EXPECT_EQ(box.captionUtf8, "Erorr");
-    }
-    EXPECT_EQ(theApp->mode, AppMode::Script);
+    Engine().replayMode = c.replay ? 1 : 0;
+    Run(50);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].textUtf8, c.box);
+    EXPECT_EQ(Boxes()[0].captionUtf8, "Erorr");
+    EXPECT_EQ(theApp->mode, c.after);
     EXPECT_EQ(Offset(), c.offset);
   }
 }
 
-// Damaged scripts: every case ends in the interpreter's box for invalid opcodes (the script stays where it is) or in
-// the stop box and the title; none reads or writes outside the script or the engine's tables.
+// Damaged scripts: every case ends in one box, the interpreter's for invalid opcodes or the stop box, and the title;
+// none reads or writes outside the script or the engine's tables.
 TEST_F(ScriptEngineTest, DamagedScriptsStopSafely) {
   enum class Outcome { Stop, InvalidOpcode, Runs };
   struct Case {
@@ -480,8 +483,9 @@ TEST_F(ScriptEngineTest, DamagedScriptsStopSafely) {
         EXPECT_EQ(theApp->mode, AppMode::Title);
         break;
       case Outcome::InvalidOpcode:
-        EXPECT_GE(Boxes().size(), 40u);
-        EXPECT_EQ(theApp->mode, AppMode::Script);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].textUtf8.rfind("Not Found ScrNo", 0), 0u);
+        EXPECT_EQ(theApp->mode, AppMode::Title);
         EXPECT_EQ(Offset(), 0);
         break;
       case Outcome::Runs:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class RecordingFiles : public plat::Files {
   std::string HostPath(std::string_view p) override { return inner_->HostPath(p); }
 
   std::vector<std::string> opened;
+  std::mutex mutex;  // the picture cache's decodes open files from the worker pool
 
  private:
   void Note(std::string_view p) {
@@ -54,6 +56,7 @@ class RecordingFiles : public plat::Files {
         }))
       s = s.substr(root.size());
     std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+    std::lock_guard lock(mutex);
     opened.push_back(s);
   }
   plat::Files* inner_;
@@ -105,6 +108,7 @@ class SetPieces : public StoryEffects {
   // The .bmp and .ogg files asked for since the last call, in order, each once.
   std::vector<std::string> Opened() {
     std::vector<std::string> names;
+    std::lock_guard lock(recorder->mutex);
     for (const std::string& s : recorder->opened) {
       if (s.size() < 4 || (s.substr(s.size() - 4) != ".bmp" && s.substr(s.size() - 4) != ".ogg")) continue;
       if (std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);

@@ -167,6 +167,14 @@ class SaveLoad : public ::testing::Test {
     h_->Frame(16);
     h_->Frame(16);
   }
+  // The boxes shown, but for those of the interface sounds this game folder does not have.
+  std::vector<plat::RecordingDialogs::Box> BoxesBesideSounds() const {
+    std::vector<plat::RecordingDialogs::Box> out;
+    for (const auto& box : h_->host().dialogs.Boxes()) {
+      if (box.captionUtf8 != "Error:OggOpen") out.push_back(box);
+    }
+    return out;
+  }
   static int SlotX(int index) { return slots::SlotRect(index).left + 200; }
   static int SlotY(int index) { return slots::SlotRect(index).top + 20; }
 
@@ -317,33 +325,114 @@ TEST_F(SaveLoad, LoadingReturnsToTheSavedPageWithTheAmbientLoopStopped) {
   EXPECT_EQ(h_->ScreenPixel(400, 100), kBackground);
 }
 
-TEST_F(SaveLoad, AFileRemovedOrCutBetweenClickAndYesIsNotApplied) {
-  const std::vector<std::pair<const char*, std::function<void(const testsupport::TempTree&)>>> cases = {
-      {"removed", [](const testsupport::TempTree& g) { std::filesystem::remove(g.Root() / "save/savefile05.sav"); }},
-      {"cut",
-       [](const testsupport::TempTree& g) { std::filesystem::resize_file(g.Root() / "save/savefile05.sav", 1000); }},
+// The ways a slot file can go bad between the click and Yes (or before a quick load): each is a refused load.
+struct Spoiler {
+  const char* what;
+  std::function<void(const testsupport::TempTree&, const char*)> change;
+  const char* why;      // a part of the box's reason
+  bool emptiesTheSlot;  // the page then reads the slot as empty
+};
+
+void ChangeRecord(const testsupport::TempTree& g, const char* file, const std::function<void(SaveRecord&)>& change) {
+  const std::string bytes = g.Read(file);
+  auto record = std::make_unique<SaveRecord>();
+  ASSERT_EQ(bytes.size(), sizeof *record);
+  std::memcpy(record.get(), bytes.data(), sizeof *record);
+  change(*record);
+  g.Write(file, SaveRecordBytes(*record));
+}
+
+const std::vector<Spoiler>& Spoilers() {
+  static const std::vector<Spoiler> spoilers = {
+      {"removed", [](const testsupport::TempTree& g, const char* f) { std::filesystem::remove(g.Root() / f); },
+       "the slot file cannot be opened", true},
+      {"cut", [](const testsupport::TempTree& g, const char* f) { std::filesystem::resize_file(g.Root() / f, 1000); },
+       "shorter than a record", true},
+      {"script missing",
+       [](const testsupport::TempTree& g, const char* f) {
+         ChangeRecord(g, f, [](SaveRecord& r) { std::strcpy(r.scriptName, "gone.s"); });
+       },
+       "its script \"gone.s\" cannot be opened", false},
+      {"script outside the game",
+       [](const testsupport::TempTree& g, const char* f) {
+         ChangeRecord(g, f, [](SaveRecord& r) { std::strcpy(r.scriptName, "c:\\etc\\passwd"); });
+       },
+       "cannot be opened", false},
+      {"offset outside the script",
+       [](const testsupport::TempTree& g, const char* f) {
+         ChangeRecord(g, f, [](SaveRecord& r) { r.resumeOffset = 1 << 20; });
+       },
+       "resume offset 1048576 lies outside", false},
   };
+  return spoilers;
+}
+
+TEST_F(SaveLoad, ARefusedLoadSaysWhyInOneBoxAndThePageStays) {
   Start();
   StoryAt(11);
-  for (const auto& [what, change] : cases) {
-    SCOPED_TRACE(what);
+  for (const Spoiler& spoiler : Spoilers()) {
+    SCOPED_TRACE(spoiler.what);
     ASSERT_TRUE(SaveToSlot(5, "p"));
     StoryAt(12);
     Open(AppMode::Load);
     ASSERT_TRUE(LoadTo(3));
+    const int page = ScreenOf<LoadScreen>(AppMode::Load)->page;
     ClickAt(SlotX(5), SlotY(5));
     ASSERT_TRUE(LoadTo(8));
-    change(game_);
+    spoiler.change(game_, "save/savefile05.sav");
+    h_->host().dialogs.Clear();
     ClickAt(340, 370);
     ASSERT_TRUE(LoadTo(3)) << "back on the page as after No";
+    const auto boxes = BoxesBesideSounds();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].captionUtf8, kRefusedLoadCaption);
+    EXPECT_NE(boxes[0].textUtf8.find("save\\savefile05.sav"), std::string::npos) << boxes[0].textUtf8;
+    EXPECT_NE(boxes[0].textUtf8.find(spoiler.why), std::string::npos) << boxes[0].textUtf8;
+    EXPECT_EQ(ScreenOf<LoadScreen>(AppMode::Load)->page, page);
     EXPECT_EQ(theScriptEngine->messageId, 12);
-    // The emptied slot is now deaf to clicks.
+    EXPECT_STREQ(theApp->scriptName, "t.s");
+    // An emptied slot is now deaf to clicks; one that still holds a record opens its panel again.
     ClickAt(SlotX(5), SlotY(5));
     h_->Frame(16);
-    EXPECT_EQ(LoadState(), 3);
+    EXPECT_EQ(LoadState() == 3, spoiler.emptiesTheSlot) << LoadState();
+    if (!spoiler.emptiesTheSlot) {
+      ASSERT_TRUE(LoadTo(8));
+      ClickAt(450, 370);  // No
+      ASSERT_TRUE(LoadTo(3));
+    }
+    EXPECT_EQ(BoxesBesideSounds().size(), 1u);
     h_->Click(400, 300, 2);
     ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
     EXPECT_EQ(theScriptEngine->messageId, 12);
+    theScriptEngine->LoadScript("t.s");
+    theApp->mode = AppMode::Script;
+    StoryAt(11);
+  }
+}
+
+TEST_F(SaveLoad, ARefusedQuickLoadSaysWhyInOneBoxAndActsAsNo) {
+  Start();
+  StoryAt(11);
+  for (const Spoiler& spoiler : Spoilers()) {
+    SCOPED_TRACE(spoiler.what);
+    ASSERT_TRUE(SaveToSlot(0, "q"));
+    StoryAt(12);
+    const std::vector<uint8_t> slot0 = File(0);
+    std::memcpy(QuickLoadBuffer, slot0.data(), slot0.size());  // what the icon's hit test reads
+    Open(AppMode::QuickLoad);
+    ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+    spoiler.change(game_, "save/savefile00.sav");
+    h_->host().dialogs.Clear();
+    ClickAt(340, 370);
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    const auto boxes = BoxesBesideSounds();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].captionUtf8, kRefusedLoadCaption);
+    EXPECT_NE(boxes[0].textUtf8.find("save\\savefile00.sav"), std::string::npos) << boxes[0].textUtf8;
+    EXPECT_NE(boxes[0].textUtf8.find(spoiler.why), std::string::npos) << boxes[0].textUtf8;
+    EXPECT_EQ(theScriptEngine->messageId, 12);
+    EXPECT_EQ(theScriptEngine->quickState, 0);
+    EXPECT_STREQ(theApp->scriptName, "t.s");
     theScriptEngine->LoadScript("t.s");
     theApp->mode = AppMode::Script;
     StoryAt(11);

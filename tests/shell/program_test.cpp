@@ -147,7 +147,9 @@ TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
     fs::create_directories(runtime);
     MakeGameFolder(game);
     fs::create_directories(game / "save");
-    const std::string old(100, '\x07');
+    // A whole block (a damaged file would first be kept beside, a write of its own): zeros, the read flags 7s.
+    std::string old(63046, '\0');
+    std::fill(old.begin() + 0xACE, old.begin() + 0xF52E, '\x07');
     std::ofstream(config, std::ios::binary) << old;
     fs::permissions(config, c.fileMode);
     fs::permissions(game / "save", c.folderMode);

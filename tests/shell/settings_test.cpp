@@ -169,7 +169,9 @@ namespace fs = std::filesystem;
 // Every way the settings write can fail: the program runs on, the old file stays as it was (bytes and mode), and one
 // line on standard error names the file and the reason, however often the block is written.
 TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
-  const std::vector<uint8_t> old = {0, 11, 22, 33};
+  // A whole block (a damaged file would first be kept beside, a write of its own): zeros, the read flags 0, 11, 22...
+  std::vector<uint8_t> old(63046);
+  for (size_t i = 0xACE; i < 0xF52E; ++i) old[i] = static_cast<uint8_t>(11 * i);
   struct Case {
     const char* what;
     std::function<void(mvtest::ShellHarness&)> arrange;

@@ -17,7 +17,7 @@ std::filesystem::path GeneratedDemo() {
   auto fresh = [&done] {
     std::error_code ec;
     const auto made = std::filesystem::last_write_time(done, ec);
-    return !ec && made >= std::filesystem::last_write_time(MV_TOOL_PATH, ec) && !ec;
+    return !ec && made >= std::filesystem::last_write_time(MV_DEMO_GENERATOR, ec) && !ec;
   };
   if (fresh()) return dir;
   const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
@@ -27,7 +27,7 @@ std::filesystem::path GeneratedDemo() {
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    const std::string cmd = std::string(MV_TOOL_PATH) + " demo '" + dir.string() + "' >/dev/null";
+    const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + dir.string() + "' >/dev/null";
     ok = std::system(cmd.c_str()) == 0;
     if (ok) ::close(::open(done.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
   }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,9 +69,13 @@ class DemoGame {
   // Names are ASCII file names; a second file of the same name without case throws.
   void Add(Folder folder, const std::string& name, std::vector<uint8_t> bytes);
   const std::map<Folder, std::map<std::string, std::vector<uint8_t>>>& Files() const { return files_; }
+  // Called with each file once it is held (its bytes stay where they are, unchanged): the generator starts packing
+  // while the areas go on drawing.
+  void OnAdd(std::function<void(Folder, const std::vector<uint8_t>&)> hook) { onAdd_ = std::move(hook); }
 
  private:
   std::map<Folder, std::map<std::string, std::vector<uint8_t>>> files_;
+  std::function<void(Folder, const std::vector<uint8_t>&)> onAdd_;
 };
 
 // The areas, one source file each.

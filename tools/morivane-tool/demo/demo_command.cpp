@@ -1,8 +1,15 @@
 // morivane-tool demo: generates the demo game folder (archives, movies) that `make run` starts on.
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +63,105 @@ const ArchiveKind kArchives[] = {
     {Folder::Voice, "voice.dat", 0},
 };
 
+uint32_t FlagsOf(Folder folder) {
+  for (const ArchiveKind& kind : kArchives) {
+    if (kind.folder == folder) return kind.flags;
+  }
+  return 0;
+}
+
+// Packs the archives' files on worker threads while the areas are still drawing, so that both run at once. Each file
+// is packed by itself (identical files once), and the archives are put together from the results in their own
+// order afterwards: the bytes do not depend on which work finished first.
+class EarlyPacker {
+ public:
+  explicit EarlyPacker(size_t workers) {
+    for (size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
+  }
+  ~EarlyPacker() { Finish(); }
+
+  // `bytes` must stay where it is, unchanged, until Finish.
+  void Add(const std::vector<uint8_t>& bytes, uint32_t flags) {
+    const uint64_t key = KeyOf(bytes, flags);
+    std::lock_guard lock(mutex_);
+    auto [from, to] = byContent_.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      const Job& earlier = jobs_[it->second];
+      if (earlier.flags == flags && *earlier.bytes == bytes) {
+        slots_.emplace(&bytes, it->second);
+        return;
+      }
+    }
+    byContent_.emplace(key, jobs_.size());
+    slots_.emplace(&bytes, jobs_.size());
+    jobs_.push_back({&bytes, flags, {}});
+    wake_.notify_one();
+  }
+
+  // Waits until every file added is packed.
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  // After Finish: the packed bytes of a file added, or null.
+  const PackedBytes* Result(const std::vector<uint8_t>& bytes) const {
+    auto found = slots_.find(&bytes);
+    return found == slots_.end() || !jobs_[found->second].packed ? nullptr : &*jobs_[found->second].packed;
+  }
+
+ private:
+  struct Job {
+    const std::vector<uint8_t>* bytes;
+    uint32_t flags;
+    std::optional<PackedBytes> packed;
+  };
+
+  static uint64_t KeyOf(const std::vector<uint8_t>& bytes, uint32_t flags) {
+    uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull ^ flags;
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= bytes.size(); i += 8) {
+      std::memcpy(&w, bytes.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+    return h;
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return closed_ || next_ < jobs_.size(); });
+      if (next_ >= jobs_.size()) return;
+      Job& job = jobs_[next_++];
+      lock.unlock();
+      std::optional<PackedBytes> packed;
+      try {
+        packed = PackEntryBytes(*job.bytes, job.flags, PackEffort::Quick);
+      } catch (const std::bad_alloc&) {
+        // Left to the archive's own packing, which reports what fails there.
+      }
+      lock.lock();
+      job.packed = std::move(packed);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;  // a deque: a job stays where it is while workers fill it in
+  size_t next_ = 0;
+  bool closed_ = false;
+  std::unordered_multimap<uint64_t, size_t> byContent_;
+  std::unordered_map<const std::vector<uint8_t>*, size_t> slots_;
+  std::vector<std::thread> threads_;
+};
+
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::string failure;
   const bool ok = WriteWholeFile(
@@ -76,6 +182,10 @@ int RunDemo(const std::vector<std::string>& args) {
   }
   const std::filesystem::path out = args[0];
   DemoGame game;
+  EarlyPacker early(DefaultPackWorkers());
+  game.OnAdd([&early](Folder folder, const std::vector<uint8_t>& bytes) {
+    if (const uint32_t flags = FlagsOf(folder); (flags & kChooseStages) != 0) early.Add(bytes, flags);
+  });
   try {
     for (AreaFn area : kAreas) area(game);
   } catch (const std::exception& e) {
@@ -86,7 +196,9 @@ int RunDemo(const std::vector<std::string>& args) {
     for (const std::string& f : failures) std::fprintf(stderr, "demo: %s\n", f.c_str());
     return failures.empty();
   };
-  if (!report(CheckOutput(game.Files()))) return 1;
+  const bool checked = report(CheckOutput(game.Files()));
+  early.Finish();
+  if (!checked) return 1;
   const auto& files = game.Files();
   // Everything is built and measured first, so a demo over the size limit writes nothing.
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
@@ -102,12 +214,19 @@ int RunDemo(const std::vector<std::string>& args) {
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
-    std::vector<PackInput> inputs;
-    for (const auto& [name, bytes] : found->second) inputs.push_back(PackInput{name, bytes, kind.flags});
-    auto archive = BuildPackArchive(inputs, [&](const PackProgress& p) {
-      progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut, StageSetName(p.lastFlags));
-      if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
-    });
+    // The files are packed where the game holds them, and at the quick effort: the demo is made on every build.
+    // Most are packed already.
+    std::vector<PackSource> inputs;
+    for (const auto& [name, bytes] : found->second)
+      inputs.push_back(PackSource{name, bytes, kind.flags, early.Result(bytes)});
+    auto archive = BuildPackArchive(
+        inputs,
+        [&](const PackProgress& p) {
+          progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut,
+                        StageSetName(p.lastFlags));
+          if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
+        },
+        PackEffort::Quick);
     if (!archive) {
       std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
       return 1;

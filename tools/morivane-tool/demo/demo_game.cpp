@@ -27,7 +27,8 @@ void DemoGame::Add(Folder folder, const std::string& name, std::vector<uint8_t> 
     // The engine compares names without case: two such names would shadow each other.
     if (Lower(existing) == Lower(name)) throw std::runtime_error("demo file '" + name + "' is made twice");
   }
-  folderFiles.emplace(name, std::move(bytes));
+  const auto added = folderFiles.emplace(name, std::move(bytes)).first;
+  if (onAdd_) onAdd_(folder, added->second);
 }
 
 std::vector<uint8_t> Script(std::string_view assemblerText) {

@@ -1,16 +1,12 @@
 // The extras: the gallery, music room and scene list pictures, the small digits, the thumbnails reduced from each
-// slot's first picture, the fifteen scene scripts, and the settings
-// file of a demo made with --all-seen.
-#include <algorithm>
+// slot's first picture, and the fifteen scene scripts.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
 
 #include "demo/demo.h"
 #include "engine/graphics/picture.h"
-#include "engine/runtime/settings.h"
 #include "scenario/cg_name_table.h"
 #include "screens/scene_replay_screen.h"
 
@@ -189,21 +185,6 @@ void AddExtras(DemoGame& game) {
   for (int t = 0; t < 23; ++t)
     DrawLabel(names, 367 * (t / 10) + 16, 37 * (t % 10) + 8, std::to_string(t + 1) + ".  " + kTracks[t], 20, 0xFFFFFF);
   game.Add(Folder::System, "music_name_02.bmp", EncodeBmp32(names));
-}
-
-std::vector<uint8_t> AllSeenSettings() {
-  SettingsData s{};
-  s.textSpeed = s.bgmVolume = s.seVolume = s.autoSpeed = 50;
-  std::fill(std::begin(s.voiceVolumes), std::end(s.voiceVolumes), uint8_t{50});
-  std::memset(s.choiceTaken, 1, sizeof s.choiceTaken);
-  std::fill(s.sceneSeen, s.sceneSeen + 15, uint8_t{1});
-  std::fill(std::begin(s.endingSeen), std::end(s.endingSeen), uint8_t{1});
-  for (int entry = 0; entry < kCgRows * kCgVariants; ++entry) {
-    if (CgNameTable()[entry / kCgVariants][entry % kCgVariants] != nullptr) (&s.cgSeen[0][0][0])[entry] = 1;
-  }
-  std::memset(s.messageRead, 1, sizeof s.messageRead);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
-  return std::vector<uint8_t>(bytes, bytes + sizeof s);
 }
 
 }  // namespace demo

@@ -1,0 +1,132 @@
+// Read-ahead over the compiled script: a breadth-first walk over the commands after the program counter, collecting
+// the files that the stage commands and the transitions with masks would load.
+#include "scenario/picture_prediction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <unordered_set>
+
+#include "engine/graphics/picture_cache.h"
+#include "engine/resource/resource_paths.h"
+#include "scenario/commands/command_support.h"
+#include "scenario/script_command.h"
+#include "scenario/script_engine.h"
+
+namespace {
+
+// A read-ahead is made again once the counter leaves the first part of the last one's way.
+constexpr size_t kStillAhead = kCommandsAhead / 2;
+
+std::string MaskFile(uint8_t code) {
+  int number = code >= 40 && code <= 59 ? code - 39 : code == 69 ? 30 : code == 70 ? 31 : 0;
+  if (number == 0) return {};
+  char name[32];
+  std::snprintf(name, sizeof name, "bmp\\mask%02d.bmp", number);
+  return name;
+}
+
+struct LastReadAhead {
+  const uint8_t* script = nullptr;
+  int32_t size = -1;
+  std::vector<size_t> near;  // the offsets read first
+};
+LastReadAhead lastReadAhead;
+
+}  // namespace
+
+std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
+                                       std::vector<size_t>* visited) {
+  std::vector<std::string> files;
+  std::unordered_set<std::string> named;
+  auto name = [&](std::string file) {
+    if (!file.empty() && named.insert(file).second) files.push_back(std::move(file));
+  };
+  std::unordered_set<size_t> seen;
+  std::deque<size_t> ways{from};
+  int read = 0;
+  auto follow = [&](int64_t target) {
+    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.push_back(static_cast<size_t>(target));
+  };
+  while (!ways.empty() && read < maxCommands) {
+    const size_t at = ways.front();
+    ways.pop_front();
+    if (!seen.insert(at).second) continue;
+    const auto extent = MeasureCommand(script, at);
+    if (!extent) continue;
+    ++read;
+    if (visited != nullptr) visited->push_back(at);
+    const uint8_t* c = script.data() + at;
+    const std::string_view text = commands::StringOperand(c, *extent);
+    switch (static_cast<Opcode>(c[0])) {
+      case Opcode::EndScript:
+      case Opcode::LoadScript:
+        continue;
+      case Opcode::LoadBackground:
+      case Opcode::LoadDayBackground:
+      case Opcode::LoadOverlay:
+        name(ResourceDirectories::GetDirectory(ResourceKind::Bmp) + std::string(text));
+        break;
+      case Opcode::LoadCharacter:
+        name(ResourceDirectories::GetDirectory(ResourceKind::Chara) + std::string(text));
+        name(ResourceDirectories::GetDirectory(ResourceKind::Chara) + commands::ReplaceExtension(text, "f.bmp"));
+        break;
+      case Opcode::Transition:
+        name(MaskFile(c[2]));
+        break;
+      case Opcode::SetWindowStyle:
+        name(c[2] == 1 ? "system\\window3.bmp" : c[2] == 2 ? "system\\window2.bmp" : "system\\window.bmp");
+        break;
+      case Opcode::Eyecatch:
+        name(c[3] == 1 ? "system\\eye_base_02.bmp" : "system\\eye_base.bmp");
+        name(c[3] == 1 ? "system\\eye_word_02.bmp" : "system\\eye_word.bmp");
+        break;
+      case Opcode::ChapterCurtain:
+        // The curtain's number: the command's chapter byte less one, as a byte, plus one.
+        for (const char* part : {"base", "line", "moji01", "moji02"}) {
+          char file[48];
+          std::snprintf(file, sizeof file, "system\\maku%02d_%s.bmp", uint8_t(c[2] - 1) + 1, part);
+          name(file);
+        }
+        break;
+      case Opcode::Jump:
+        follow(ScriptCommand::Word(c, 1));
+        continue;
+      case Opcode::JumpIfEqual:
+      case Opcode::JumpIfNotEqual:
+      case Opcode::JumpIfGreater:
+      case Opcode::JumpIfLess:
+      case Opcode::JumpIfGreaterEqual:
+      case Opcode::JumpIfLessEqual:
+        follow(ScriptCommand::Word(c, 3));
+        break;
+      case Opcode::JumpIfGlobalFlag:
+      case Opcode::AddChoice:
+        follow(ScriptCommand::Word(c, 1));
+        break;
+      default:
+        break;
+    }
+    ways.push_back(extent->next);
+  }
+  return files;
+}
+
+void PredictPicturesAhead(const ScriptEngine& engine) {
+  if (engine.scriptBase == nullptr || engine.programCounter == nullptr || engine.scriptSize <= 0) return;
+  const size_t offset = static_cast<size_t>(engine.programCounter - engine.scriptBase);
+  LastReadAhead& last = lastReadAhead;
+  if (last.script == engine.scriptBase && last.size == engine.scriptSize &&
+      std::find(last.near.begin(), last.near.end(), offset) != last.near.end()) {
+    return;
+  }
+  std::vector<size_t> visited;
+  const std::vector<std::string> files =
+      PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
+                    kCommandsAhead, &visited);
+  last.script = engine.scriptBase;
+  last.size = engine.scriptSize;
+  visited.resize(std::min(visited.size(), kStillAhead));
+  last.near = std::move(visited);
+  PictureCache::Shared().Predict(PictureCache::Reader::Script, files);
+}
