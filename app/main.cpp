@@ -1,15 +1,42 @@
 // Program entry: fills the platform host with the real services and runs the shell.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
+#include "platform/files.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_prompt.h"
 #include "platform/sdl/sdl_sound_output.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morivane [--script-check]\n"
+    "Plays the game in the current folder (its script and system archives or folders); saves and settings go to its\n"
+    "save folder. --script-check opens the developer's script check instead of the logo.\n"
+    "`make run` in the source tree starts the demo game from build/demo.\n";
+
+// The game's two indispensable parts, each an archive or a folder in the current folder. What is missing, in words;
+// empty when both are there.
+std::string MissingGameParts(plat::Files& files) {
+  std::string missing;
+  const std::string dir = files.CurrentDirectory();
+  for (const char* part : {"script", "system"}) {
+    const std::string base = dir + (dir.empty() || dir.back() != '\\' ? "\\" : "") + part;
+    if (files.Probe(base + ".dat") == plat::PathKind::File) continue;
+    if (files.Probe(base) == plat::PathKind::Directory) continue;
+    if (!missing.empty()) missing += " and ";
+    missing += std::string(part) + ".dat or " + part + "/";
+  }
+  return missing;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   StartOptions options;
@@ -17,13 +44,24 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--script-check") {
       options.scriptCheck = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
     } else {
-      std::fprintf(stderr, "usage: morivane [--script-check]\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
+  // Started where there is no game: say so once, make nothing (no save folder), and end.
+  if (const std::string missing = MissingGameParts(*host->files); !missing.empty()) {
+    const std::string folder = host->files->HostPath(host->files->CurrentDirectory());
+    const std::string text = "no game in " + folder + ": " + missing + " missing. `make run` in the source tree " +
+                             "starts the demo from build/demo.";
+    if (host->ShowStartError("morivane", text)) std::fprintf(stderr, "morivane: %s\n", text.c_str());
+    return 2;
+  }
   host->timers = plat::MakeSystemTimers();
   host->openSound = plat::OpenSdlSoundOutput;
   // MOVIE SEAM: movies play through FFmpeg, their sound through the program's one mixer (silent without a device).

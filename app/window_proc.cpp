@@ -3,6 +3,7 @@
 #include "app/window_proc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ std::unique_ptr<plat::InstanceLock> instanceMutex;
 
 // The options of the start in progress, read by the creation duties.
 StartOptions startOptions;
+
+// A second instance's request to raise the first window reached it.
+bool raiseSent = false;
 
 Picture* MakeScreenPicture(bool dibSection) {
   auto* picture = new Picture();
@@ -323,7 +327,7 @@ StartResult StartProgram(const StartOptions& options) {
   plat::Host& h = plat::host();
   instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
   if (instanceMutex == nullptr) {
-    plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
+    raiseSent = plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
     return StartResult::SecondInstance;
   }
   plat::Window* window = h.window;
@@ -361,7 +365,13 @@ bool RunMessagePass() {
 }
 
 int WinMain(const StartOptions& options) {
-  if (StartProgram(options) != StartResult::Running) return 0;
+  const StartResult start = StartProgram(options);
+  if (start == StartResult::SecondInstance) {
+    // Whoever started this one learns why no window came.
+    std::fprintf(stderr, raiseSent ? "morivane: already running; the open window was raised\n"
+                                   : "morivane: already running; the open window could not be reached\n");
+  }
+  if (start != StartResult::Running) return 0;
   while (RunMessagePass()) plat::host().window->PaceFrame();
   return 0;
 }

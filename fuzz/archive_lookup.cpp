@@ -51,6 +51,7 @@ class MemoryFiles final : public plat::Files {
   std::optional<std::vector<uint8_t>> ReadWhole(std::string_view, size_t) override { return std::nullopt; }
   bool WriteWholeAtomic(std::string_view, std::span<const uint8_t>) override { return false; }
   std::optional<std::string> ResolveToHost(std::string_view) override { return std::nullopt; }
+  std::string HostPath(std::string_view p) override { return std::string(p); }
 };
 
 }  // namespace

@@ -45,7 +45,9 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
   std::vector<std::string_view> w = Words(line);
   if (w.empty()) return std::nullopt;
   const std::string_view verb = w[0];
-  PlayEvent e{EventKind::State, number, 0, 0, {}};
+  PlayEvent e;
+  e.kind = EventKind::State;
+  e.line = number;
   auto arity = [&](size_t min, size_t max) -> std::optional<std::string> {
     if (w.size() - 1 < min) return "'" + std::string(verb) + "' needs " + std::to_string(min) + " argument(s)";
     if (w.size() - 1 > max) return "extra argument '" + std::string(w[max + 1]) + "' after '" + std::string(verb) + "'";
@@ -60,8 +62,8 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
     into = *v;
     return std::nullopt;
   };
-  auto point = [&]() -> std::optional<std::string> {
-    if (auto bad = arity(2, 2)) return bad;
+  auto point = [&](size_t maxArgs = 2) -> std::optional<std::string> {
+    if (auto bad = arity(2, maxArgs)) return bad;
     if (auto bad = count(w[1], 0, kScreenWidth - 1, e.a)) return "x " + *bad;
     if (auto bad = count(w[2], 0, kScreenHeight - 1, e.b)) return "y " + *bad;
     return std::nullopt;
@@ -97,7 +99,14 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
              : verb == "mclick" ? EventKind::MiddleClick
              : verb == "down"   ? EventKind::Down
                                 : EventKind::Up;
-    bad = point();
+    if (e.kind == EventKind::Click) {
+      // A person's click holds the button over a few frames; FRAMES says how many.
+      e.c = kDefaultClickFrames;
+      bad = point(3);
+      if (!bad && w.size() == 4) bad = count(w[3], 1, kMaxCount, e.c);
+    } else {
+      bad = point();
+    }
   } else if (verb == "wheel") {
     e.kind = EventKind::Wheel;
     bad = arity(1, 1);

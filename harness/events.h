@@ -1,7 +1,9 @@
 // The events file of `morivane-tool play`: one event a line, `#` starts a comment, blank lines are skipped.
 //
 //   frames N | ms N | until-mode NAME [MAX]                 time (MAX frames, 3600 by default)
-//   move X Y | click X Y | rclick X Y | mclick X Y          mouse, 800x600 screen coordinates (left, right, middle)
+//   move X Y | click X Y [FRAMES] | rclick X Y | mclick X Y mouse, 800x600 screen coordinates (left, right, middle);
+//                                                           click holds the left button over FRAMES frames (3), the
+//                                                           others over one
 //   down X Y | up X Y                                       the left button alone
 //   wheel N                                                 N notches, negative up
 //   key NAME | hold NAME | release NAME                     RETURN ESCAPE SPACE UP DOWN LEFT RIGHT PRIOR NEXT CONTROL
@@ -51,13 +53,15 @@ enum class EventKind {
 };
 
 struct PlayEvent {
-  EventKind kind;
+  EventKind kind = EventKind::State;
   int line = 0;  // 1-based line in the file
   int a = 0, b = 0;
+  int c = 0;  // the frames a click holds the button
   std::string text;
 };
 
 inline constexpr int kDefaultUntilFrames = 3600;
+inline constexpr int kDefaultClickFrames = 3;
 
 // The events of the file, or nothing with "line N: why" in *error (the first bad line).
 std::optional<std::vector<PlayEvent>> ParseEvents(std::string_view text, std::string* error);

@@ -170,7 +170,7 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         h_.MouseMove(e.a, e.b);
         break;
       case EventKind::Click:
-        h_.Click(e.a, e.b, vk::LButton);
+        h_.Click(e.a, e.b, vk::LButton, e.c);
         break;
       case EventKind::RightClick:
         h_.Click(e.a, e.b, vk::RButton);

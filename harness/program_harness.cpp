@@ -86,10 +86,10 @@ void ProgramHarness::AltKey(int key) { host_->window.QueueSysKey(key); }
 void ProgramHarness::MouseMove(int x, int y) { host_->window.QueueMouseMove(x, y); }
 void ProgramHarness::ButtonDown(int x, int y, int button) { host_->window.QueueButton(button, true, x, y); }
 void ProgramHarness::ButtonUp(int x, int y, int button) { host_->window.QueueButton(button, false, x, y); }
-void ProgramHarness::Click(int x, int y, int button) {
+void ProgramHarness::Click(int x, int y, int button, int frames) {
   MouseMove(x, y);
   ButtonDown(x, y, button);
-  host_->window.QueuePassBreak();  // a press and release handled in one drain would never reach a frame
+  for (int i = 0; i < frames; ++i) host_->window.QueuePassBreak();  // the frames that see the button held
   ButtonUp(x, y, button);
 }
 void ProgramHarness::Wheel(int step) { host_->window.QueueWheel(step); }

@@ -55,10 +55,11 @@ class ProgramHarness {
   void MouseMove(int x, int y);
   void ButtonDown(int x, int y, int button = 1);  // 1 left, 2 right, 4 middle
   void ButtonUp(int x, int y, int button = 1);
-  void Click(int x, int y, int button = 1);  // move and down for the next frame; the up in the pass after it
-  void Wheel(int step);                      // +1 up, -1 down (towards the user)
-  void Close();                              // the window's close box
-  void Quit();                               // the session ends (SIGTERM)
+  // Move and down for the next `frames` frames; the up in the pass after them.
+  void Click(int x, int y, int button = 1, int frames = 1);
+  void Wheel(int step);  // +1 up, -1 down (towards the user)
+  void Close();          // the window's close box
+  void Quit();           // the session ends (SIGTERM)
 
   Picture* Screen() const;                   // PictureSlot::Screen, null when not running
   uint32_t ScreenPixel(int x, int y) const;  // 0x00RRGGBB

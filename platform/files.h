@@ -44,6 +44,9 @@ class Files {
   // device"); empty until one has failed.
   virtual std::string LastWriteFailure() const { return {}; }
   virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
+  // The path as the host names it, for people to read ("/home/ann/game/bgm/ama12.ogg"), UTF-8: the real names of
+  // the parts that exist, the rest converted as they stand. The engine keeps its own form for everything else.
+  virtual std::string HostPath(std::string_view winPath) = 0;
 };
 
 }  // namespace plat

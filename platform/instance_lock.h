@@ -12,7 +12,9 @@ class InstanceLock {
   virtual ~InstanceLock() = default;
   static std::unique_ptr<InstanceLock> Acquire(std::string_view dir, std::string_view name);  // null: held elsewhere
   static bool AskToRaise(std::string_view dir, std::string_view name);  // true when the request was sent
-  static std::string DefaultDirectory();  // $XDG_RUNTIME_DIR, else /tmp (the user id is part of every name)
+  // $XDG_RUNTIME_DIR, else $TMPDIR/morivane-UID (or /tmp/...), made 0700 if missing; empty when that folder is not
+  // this user's alone. The user id is part of every name.
+  static std::string DefaultDirectory();
   virtual bool RaiseRequested() = 0;
 };
 

@@ -8,7 +8,7 @@ packages=(
   fonts-ipafont-mincho fonts-ipafont-gothic
   libdivsufsort-dev
   libgtest-dev googletest
-  imagemagick vorbis-tools sox bzip2 xvfb
+  imagemagick vorbis-tools sox bzip2 xvfb xdotool
 )
 # One dpkg-query for all of them: `make run` asks on every start.
 # (it fails when one of them is unknown to dpkg: that one is then missing like the others not installed).

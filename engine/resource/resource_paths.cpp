@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/shift_jis.h"
@@ -58,6 +59,13 @@ std::string_view FolderNameOf(ResourceKind kind) {
 std::string CurrentDirectory() {
   plat::Files* files = plat::host().files;
   return files != nullptr ? files->CurrentDirectory() : std::string();
+}
+
+std::string PathForPeople(std::string_view enginePath) {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr) return std::string(enginePath);
+  std::optional<std::string> cp932 = plat::Utf8ToCp932(files->HostPath(enginePath));
+  return cp932 ? *cp932 : std::string(enginePath);
 }
 
 ResourceDirectories* theResourceDirectories = nullptr;

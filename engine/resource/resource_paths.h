@@ -49,6 +49,11 @@ std::string_view FolderNameOf(ResourceKind kind);
 // The current directory as the engine sees it ("C:\home\ann\game"), from plat::host().files.
 std::string CurrentDirectory();
 
+// A path as boxes and messages show it to a person: the host's own form ("/home/ann/game/bgm/ama12.ogg"), CP932.
+// The engine's form when there are no files or the host path has no CP932 form. Every box that names a file uses
+// this one function.
+std::string PathForPeople(std::string_view enginePath);
+
 // A copy of the base directory; set from the current directory if still empty.
 std::string GetBaseDirectory();
 // base := path; a quoted program path ("\"c:\x\prog.exe") loses its quote and file name; otherwise a "\" is

@@ -47,7 +47,7 @@ void ShowOpenError(const char* formatCp932, std::string_view path) {
   std::string text;
   for (const char* c = formatCp932; *c != '\0'; ++c) {
     if (c[0] == '%' && c[1] == 's') {
-      text.append(path);
+      text.append(PathForPeople(path));
       ++c;
     } else {
       text.push_back(*c);

@@ -20,15 +20,21 @@ bool HeadlessWindow::Create(std::string_view titleCp932) {
 
 bool HeadlessWindow::PollEvent(Event& e) {
   while (!queue_.empty()) {
+    // A release whose press came in this drain stays queued, key table included, until a frame has run.
+    if (queue_.front().event && shortPress_.HoldsBack(*queue_.front().event)) return false;
     Scripted s = std::move(queue_.front());
     queue_.pop_front();
-    if (s.passBreak) return false;
+    if (s.passBreak) {
+      shortPress_.DrainEnded();
+      return false;
+    }
     for (auto [vk, down] : s.keyChanges) keys_[size_t(vk) & 0xFF] = down;
     if (s.event) {
       e = *s.event;
       return true;
     }
   }
+  shortPress_.DrainEnded();
   return false;
 }
 

@@ -4,6 +4,7 @@
 // Queue helpers keep the key table as Windows would: a key-down sets the key's entry before the event is handled, a
 // key-up clears it; button events set and clear vk 1 (left), 2 (right), 4 (middle). SetKeyDown changes the table at
 // once, without an event. Every WarpCursor queues one MouseMove at the point, as SetCursorPos does.
+// A release queued in the same drain as its press is held to the next drain, as the real window does.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/short_press.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -92,6 +94,7 @@ class HeadlessWindow : public Window {
   std::vector<uint32_t> image_;
   std::deque<Scripted> queue_;
   std::array<bool, 256> keys_{};
+  ShortPressGate shortPress_;
   Rect invalidated_{};
   std::string title_;
   std::vector<std::pair<int, int>> warps_;

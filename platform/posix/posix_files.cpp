@@ -202,6 +202,8 @@ class PosixFiles final : public Files {
     return lastWriteFailure_;
   }
 
+  std::string HostPath(std::string_view winPath) override { return Resolve(winPath).host; }
+
   std::optional<std::string> ResolveToHost(std::string_view winPath) override {
     Resolved r = Resolve(winPath);
     struct stat st {};

@@ -3,15 +3,25 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -20,6 +30,7 @@
 #include "platform/instance_lock.h"
 #include "platform/movie.h"
 #include "platform/posix/real_clock.h"
+#include "platform/short_press.h"
 
 namespace plat {
 
@@ -163,6 +174,13 @@ class SdlWindow : public Window {
   }
 
   bool PollEvent(Event& e) override {
+    if (held_) {
+      // The release held back from the previous drain: a frame has seen its press.
+      e = *held_;
+      held_.reset();
+      ApplyKey(e);
+      return true;
+    }
     if (!synthetic_.empty()) {
       e = synthetic_.front();
       synthetic_.pop_front();
@@ -170,8 +188,15 @@ class SdlWindow : public Window {
     }
     SDL_Event s;
     while (SDL_PollEvent(&s)) {
-      if (Translate(s, e)) return true;
+      if (!Translate(s, e)) continue;
+      if (shortPress_.HoldsBack(e)) {
+        held_ = e;
+        return false;
+      }
+      ApplyKey(e);
+      return true;
     }
+    shortPress_.DrainEnded();
     return false;
   }
 
@@ -274,7 +299,10 @@ class SdlWindow : public Window {
   void Raise() override {
     // MV_TRACE lets a test (or a person without a window manager) see that the request arrived.
     if (std::getenv("MV_TRACE") != nullptr) std::fprintf(stderr, "morivane: raise requested\n");
-    if (window_ != nullptr) SDL_RaiseWindow(window_);
+    if (window_ == nullptr) return;
+    // A minimised window is brought back first: raising it alone would leave it in the task bar.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
   }
 
   void SetMovie(MoviePlayer* movie) override { movie_ = movie; }
@@ -287,6 +315,23 @@ class SdlWindow : public Window {
 
   void SetKey(int vk, bool down) {
     if (vk > 0 && vk < 256) keys_[size_t(vk)] = down;
+  }
+
+  // The key table changes as the event is delivered, so a held release leaves the key down until then.
+  void ApplyKey(const Event& e) {
+    switch (e.type) {
+      case EventType::KeyDown:
+      case EventType::SysKeyDown:
+      case EventType::ButtonDown:
+        SetKey(e.vk, true);
+        break;
+      case EventType::KeyUp:
+      case EventType::ButtonUp:
+        SetKey(e.vk, false);
+        break;
+      default:
+        break;
+    }
   }
 
   bool Translate(const SDL_Event& s, Event& e) {
@@ -309,11 +354,13 @@ class SdlWindow : public Window {
         int vk = VirtualKey(s.key.keysym);
         bool down = s.type == SDL_KEYDOWN;
         if (vk == 0) return false;
-        SetKey(vk, down);
         bool alt = (s.key.keysym.mod & KMOD_ALT) != 0;
-        if (vk == 18) return false;  // Alt itself only changes the state of the next keys
+        if (vk == 18 || (alt && !down)) {
+          // Alt itself only changes the state of the next keys; WM_SYSKEYUP reaches no handler.
+          SetKey(vk, down);
+          return false;
+        }
         if (alt) {
-          if (!down) return false;  // WM_SYSKEYUP reaches no handler
           e.type = EventType::SysKeyDown;
         } else {
           e.type = down ? EventType::KeyDown : EventType::KeyUp;
@@ -335,7 +382,6 @@ class SdlWindow : public Window {
                                                         : 0;
         if (vk == 0) return false;
         bool down = s.type == SDL_MOUSEBUTTONDOWN;
-        SetKey(vk, down);
         e.type = down ? EventType::ButtonDown : EventType::ButtonUp;
         e.vk = vk;
         e.x = s.button.x;
@@ -367,18 +413,131 @@ class SdlWindow : public Window {
   MoviePlayer* movie_ = nullptr;
   std::array<bool, 256> keys_{};
   std::deque<Event> synthetic_;
+  std::optional<Event> held_;  // a release waiting for the next drain
+  ShortPressGate shortPress_;
   Rect invalidated_{};
   uint64_t refreshNs_ = 1000000000ull / 60;
   uint64_t lastPresentNs_ = 0, frameStartNs_ = 0;
   bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false;
 };
 
+// The session's end (SIGINT, SIGTERM) while a message box is up. The box waits in SDL for its own process (X11 boxes
+// are drawn by a forked child), where no signal reaches it; so the signal is caught here, a thread of ours turns it
+// into SDL's quit event and, while a box is up, ends the box's process, which returns the box at once.
+std::atomic<bool> sessionEnding{false};
+std::atomic<bool> boxUp{false};
+int signalPipe[2] = {-1, -1};
+pid_t programPid = 0;
+
+void OnSessionSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  if (write(signalPipe[1], &c, 1) < 0) {
+  }
+  errno = saved;
+}
+
+// The name (comm) in a /proc stat line, or empty.
+std::string CommOf(const char* statLine) {
+  const char* open = std::strchr(statLine, '(');
+  const char* close = std::strrchr(statLine, ')');
+  return open != nullptr && close != nullptr && close > open ? std::string(open + 1, close) : std::string();
+}
+
+// The children of this process that are forks of it, as SDL's box processes are (helpers that a library starts,
+// such as a session bus launcher, carry their own names and are left alone).
+std::vector<pid_t> Children() {
+  std::vector<pid_t> out;
+  std::string self;
+  if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+    char line[512];
+    if (std::fgets(line, sizeof line, f) != nullptr) self = CommOf(line);
+    std::fclose(f);
+  }
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return out;
+  while (dirent* d = readdir(proc)) {
+    if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
+    char path[300];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", d->d_name);
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) continue;
+    char line[512];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read) continue;
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses, so read after the last ')'.
+    const char* close = std::strrchr(line, ')');
+    int ppid = 0;
+    char state = 0;
+    if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == programPid &&
+        CommOf(line) == self) {
+      out.push_back(pid_t(std::atoi(d->d_name)));
+    }
+  }
+  closedir(proc);
+  return out;
+}
+
+void WatchSessionEnd() {
+  for (;;) {
+    char c;
+    const ssize_t n = read(signalPipe[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sessionEnding = true;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    // A box may be on its way up as the signal comes: keep ending box processes until none is up.
+    for (int round = 0; boxUp; ++round) {
+      for (pid_t child : Children()) kill(child, round < 10 ? SIGTERM : SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
+// A box process dies with the program, even when the program is killed outright, and the session's signals end it
+// as they end any process (the program's own catching is not for it).
+void BoxDiesWithProgram() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != programPid) _exit(1);
+}
+
+void CatchSessionEnd() {
+  programPid = getpid();
+  pthread_atfork(nullptr, nullptr, BoxDiesWithProgram);
+  if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnSessionSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::thread(WatchSessionEnd).detach();
+}
+
 class SdlDialogs : public Dialogs {
  public:
   explicit SdlDialogs(SdlWindow* window) : window_(window) {}
 
   BoxAnswer Show(std::string_view textCp932, std::string_view captionCp932, BoxKind kind, bool owned) override {
-    std::string text = Cp932ToUtf8(textCp932), caption = Cp932ToUtf8(captionCp932);
+    return ShowUtf8(Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), kind, owned, nullptr);
+  }
+
+  // onScreen: set to whether the box was shown (false: it went to standard error, or the session ended).
+  BoxAnswer ShowUtf8(const std::string& text, const std::string& caption, BoxKind kind, bool owned, bool* onScreen) {
+    if (onScreen != nullptr) *onScreen = false;
+    // Once the session ends no box comes up: the program ends as it would without one. Cancel keeps a question's
+    // action from happening.
+    const BoxAnswer ending = kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    boxUp = true;
+    if (sessionEnding) {
+      boxUp = false;
+      return ending;
+    }
     SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
     SDL_MessageBoxButtonData cancel{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"};
     std::vector<SDL_MessageBoxButtonData> buttons;
@@ -396,11 +555,15 @@ class SdlDialogs : public Dialogs {
     data.numbuttons = int(buttons.size());
     data.buttons = buttons.data();
     int id = -1;
-    if (SDL_ShowMessageBox(&data, &id) != 0) {
+    const int failed = SDL_ShowMessageBox(&data, &id);
+    boxUp = false;
+    if (sessionEnding) return ending;
+    if (failed != 0) {
       // No display to show it on: the text still reaches a person, and the box counts as answered OK.
       std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
       return BoxAnswer::Ok;
     }
+    if (onScreen != nullptr) *onScreen = true;
     if (id == 1) return BoxAnswer::Ok;
     if (id == 2) return BoxAnswer::Cancel;
     return kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;  // closed from its title bar
@@ -436,8 +599,16 @@ SdlHost::~SdlHost() {
   SDL_Quit();
 }
 
+bool SdlHost::ShowStartError(const std::string& captionUtf8, const std::string& textUtf8) {
+  bool onScreen = false;
+  static_cast<SdlDialogs*>(dialogs.get())->ShowUtf8(textUtf8, captionUtf8, BoxKind::Ok, false, &onScreen);
+  return onScreen;
+}
+
 std::unique_ptr<SdlHost> MakeSdlHost() {
-  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);  // a failure shows up as a window that cannot be made
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours, below, reach a box that is up
+  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);     // a failure shows up as a window that cannot be made
+  CatchSessionEnd();
   auto h = std::make_unique<SdlHost>();
   h->clock = MakeRealClock();
   auto window = std::make_unique<SdlWindow>();

@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_sound_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 namespace plat {
 namespace {
@@ -42,9 +43,26 @@ class SdlSoundOutput final : public SoundOutput {
   SDL_AudioDeviceID device_ = 0;
 };
 
+// ALSA's own error lines ("ALSA lib confmisc.c:... cannot find card '0'") go to standard error from inside the
+// library when there is no sound card; the program says so itself, with its box. The library SDL loads is the one
+// opened here (kept open), so its error handler stays quiet.
+void QuietAlsaLine(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (lib == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(&QuietAlsaLine);
+}
+
 }  // namespace
 
 std::unique_ptr<SoundOutput> OpenSdlSoundOutput(SoundSource& source) {
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   auto output = std::make_unique<SdlSoundOutput>(source);
   if (!output->Open()) return nullptr;  // the destructor quits the subsystem again

@@ -16,6 +16,7 @@ struct Good {
   EventKind kind;
   int a, b;
   std::string text;
+  int c = 0;  // a click's frames
 };
 
 TEST(EventsParser, ReadsEveryEventForm) {
@@ -25,7 +26,9 @@ TEST(EventsParser, ReadsEveryEventForm) {
       {"until-mode Title", EventKind::UntilMode, int(AppMode::Title), harness::kDefaultUntilFrames, ""},
       {"until-mode StaffRollMovie 5", EventKind::UntilMode, int(AppMode::StaffRollMovie), 5, ""},
       {"move 0 0", EventKind::Move, 0, 0, ""},
-      {"click 799 599", EventKind::Click, 799, 599, ""},
+      {"click 799 599", EventKind::Click, 799, 599, "", harness::kDefaultClickFrames},
+      {"click 0 1 1", EventKind::Click, 0, 1, "", 1},
+      {"click 5 6 12", EventKind::Click, 5, 6, "", 12},
       {"rclick 400 300", EventKind::RightClick, 400, 300, ""},
       {"mclick 450 161", EventKind::MiddleClick, 450, 161, ""},
       {"down 10 20", EventKind::Down, 10, 20, ""},
@@ -62,6 +65,7 @@ TEST(EventsParser, ReadsEveryEventForm) {
     EXPECT_EQ(e.a, c.a);
     EXPECT_EQ(e.b, c.b);
     EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(e.c, c.c);
   }
 }
 
@@ -84,7 +88,9 @@ TEST(EventsParser, RefusesBadLinesNamingTheLine) {
       {"frames ten", "not a whole number"},
       {"ms 5x", "not a whole number"},
       {"click 400", "needs 2"},
-      {"click 400 300 1", "extra argument"},
+      {"click 400 300 1 2", "extra argument '2'"},
+      {"click 400 300 0", "'0' is outside"},
+      {"rclick 400 300 3", "extra argument '3'"},
       {"click 800 10", "x '800' is outside"},
       {"move 10 600", "y '600' is outside"},
       {"mclick 5", "needs 2"},

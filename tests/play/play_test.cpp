@@ -1,19 +1,29 @@
 // Scripted play of the real program: `morivane-tool play` on the generated demo, its exit codes and coverage, and
 // the player in this process for what only the program's own state can show (music in the mix, settings on disk).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/window_proc.h"
 #include "engine/runtime/app.h"
 #include "engine/sound/sound_channel.h"
 #include "harness/events.h"
 #include "harness/player.h"
+#include "platform/instance_lock.h"
+#include "scenario/script_engine.h"
 #include "support/demo_game.h"
 #include "support/pam_shot.h"
 #include "support/shell_harness.h"
@@ -225,6 +235,87 @@ TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
   ASSERT_EQ(lines.size(), 2u) << p.out.str();
   EXPECT_EQ(lines[0], "box Error: MOVIE -> OK");
   EXPECT_NE(lines[1].find("mode=StaffRoll "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The lock files in a folder that some process holds now.
+int HeldLocks(const fs::path& dir) {
+  int held = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().extension() != ".lock") continue;
+    const int fd = open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++held;
+    close(fd);
+  }
+  return held;
+}
+
+// A play takes a lock of its own for its game folder: a second play of that folder is refused, while a play of
+// another folder, the game itself and a play beside the running game all go on.
+TEST_F(Play, APlayLocksItsGameFolderOnlyAgainstAnotherPlayOfIt) {
+  const fs::path one = CopyDemo("one"), two = CopyDemo("two"), runtime = work_.Root() / "runtime";
+  fs::create_directories(runtime);
+  work_.Write("long.txt", "frames 100000000\n");
+  const fs::path pidFile = work_.Root() / "long.pid";
+  const std::string cmd = "XDG_RUNTIME_DIR='" + runtime.string() + "' " + MV_TOOL_PATH + " play '" + one.string() +
+                          "' '" + (work_.Root() / "long.txt").string() +
+                          "' --glyphs fake >/dev/null 2>&1 & echo $! >'" + pidFile.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const pid_t longPlay = std::stoi(ReadFile(pidFile));
+  bool locked = false;
+  for (int i = 0; i < 600 && !locked; ++i) {
+    locked = HeldLocks(runtime) == 1;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(locked) << "the long play holds its folder's lock";
+
+  // The game's own lock is free beside the play, and a play runs beside the game.
+  {
+    auto game = plat::InstanceLock::Acquire(runtime.string(), kClassName);
+    ASSERT_NE(game, nullptr) << "a game started during a play gets its window";
+    const Run beside = PlayTool(two, "frames 3\nstate\n", "--glyphs fake");
+    EXPECT_EQ(beside.code, 0) << beside.err;
+    EXPECT_NE(beside.out.find("frame=3 ms=50 mode=Logo"), std::string::npos) << beside.out;
+  }
+  const Run same = PlayTool(one, "frames 3\nstate\n", "--glyphs fake");
+  EXPECT_EQ(same.code, 2);
+  EXPECT_NE(same.err.find("another play of the game folder"), std::string::npos) << same.err;
+  EXPECT_EQ(same.out, "");
+  // The same folder by another name is the same folder.
+  const Run alias = PlayTool(one / "save" / "..", "frames 3\n", "--glyphs fake");
+  EXPECT_EQ(alias.code, 2) << alias.err;
+
+  kill(longPlay, SIGKILL);
+  for (int i = 0; i < 600 && HeldLocks(runtime) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Run after = PlayTool(one, "frames 3\nstate\n", "--glyphs fake");
+  EXPECT_EQ(after.code, 0) << after.err;
+}
+
+// `click` holds the button over three frames, as a person's click does: during typing that completes the page. A
+// click of one frame only hurries the next glyph.
+TEST_F(Play, AClickDuringTypingCompletesThePage) {
+  struct Case {
+    const char* click;
+    bool completes;
+  };
+  const Case cases[] = {{"click 400 300\n", true}, {"click 400 300 3\n", true}, {"click 400 300 1\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    InProcess p(Demo());
+    ASSERT_EQ(p.h.Start(), StartResult::Running);
+    ASSERT_EQ(p.Play("script 0206-01-00.s\nuntil-mode Message 600\nframes 4\n"), harness::kPlayDone) << p.err.str();
+    ASSERT_NE(theScriptEngine->modeStep, 3) << "still typing";
+    const int typed = theScriptEngine->textIndex;
+    ASSERT_EQ(p.Play(std::string(c.click) + "frames 4\n"), harness::kPlayDone) << p.err.str();
+    EXPECT_EQ(theApp->mode, AppMode::Message);
+    EXPECT_EQ(theScriptEngine->modeStep == 3, c.completes)
+        << "typed " << typed << " then " << theScriptEngine->textIndex;
+  }
 }
 
 }  // namespace

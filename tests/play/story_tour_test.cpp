@@ -108,16 +108,16 @@ frames 600
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 shot day-first-page.pam
-# a click on a finished page advances; on a typing page the first click completes it, the next advances
-click 400 300
+# one-frame clicks, as this day's waits were timed for: a click on a finished page advances
+click 400 300 1
 frames 3
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 3
 # expect mode=Script script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
@@ -131,37 +131,37 @@ frames 5
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 # page by page to the end of the text: the bell, the face change, the chained voice, the placed characters
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
-click 400 300
+click 400 300 1
 frames 40
-click 400 300
+click 400 300 1
 frames 40
 # expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
 state
@@ -176,7 +176,7 @@ state
 shot day-emote.png
 until-mode Message 600
 frames 60
-click 400 300
+click 400 300 1
 until-mode Quake 600
 frames 10
 # expect mode=Quake script=0206-01-00.s bgm=ama01.ogg
@@ -184,7 +184,7 @@ state
 shot day-window-shake.png
 until-mode Message 600
 frames 60
-click 400 300
+click 400 300 1
 until-mode LayerWait 600
 frames 30
 # expect mode=LayerWait script=0206-01-00.s bgm=ama01.ogg
@@ -192,7 +192,7 @@ state
 shot day-layer-wait.png
 until-mode Message 600
 frames 60
-click 400 300
+click 400 300 1
 # ReleaseOverlays put the wide picture's left part on the screen; the pan then moves over it
 until-mode Pan 600
 # expect mode=Pan script=0206-01-00.s bgm=ama01.ogg
@@ -211,48 +211,48 @@ until-mode Message 900
 frames 60
 # expect mode=Message script=0206-01-00.s bgm=ama02.ogg
 state
-click 400 300
+click 400 300 1
 until-mode Balloon 600
 # expect mode=Balloon script=0206-01-00.s
 state
 shot day-balloon.png
 # a click completes a typing balloon, the next closes it: six balloons
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
-click 400 300
+click 400 300 1
 frames 60
 # the vertical pages
 until-mode Message 600
 frames 120
-click 400 300
+click 400 300 1
 frames 120
-click 400 300
+click 400 300 1
 frames 120
-click 400 300
+click 400 300 1
 frames 120
 # expect script=0206-01-00.s
 state
-click 400 300
+click 400 300 1
 # Ctrl held at a transition ends it at once
 until-mode Transition 600
 # expect mode=Transition script=0206-01-00.s
@@ -264,7 +264,7 @@ state
 release CONTROL
 until-mode Message 600
 frames 60
-click 400 300
+click 400 300 1
 until-mode Message 600
 frames 60
 # expect script=0206-01-00.s

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/sound/sound_channel.h"
@@ -384,6 +385,48 @@ TEST_F(WindowModes, WheelUpOnALaterPageOpensTheBacklogUnlessTheWindowIsHidden) {
   h.Frame(kFrameMs);
   EXPECT_EQ(theApp->mode, AppMode::Backlog);
   EXPECT_EQ(theApp->returnMode, AppMode::Message);
+}
+
+}  // namespace
+
+namespace {
+
+// A press and release that both arrive before a frame runs (a touchpad tap, a 12 ms click, a key tapped between two
+// frames) count as one click: one page advance, not none and not two. A click held over three frames is unchanged.
+TEST_F(WindowModes, ATapBetweenTwoFramesAdvancesOnePage) {
+  struct Case {
+    const char* what;
+    std::function<void(harness::ProgramHarness&)> press;
+  };
+  const Case cases[] = {
+      {"mouse tap",
+       [](harness::ProgramHarness& p) {
+         p.MouseMove(400, 300);
+         p.ButtonDown(400, 300);
+         p.ButtonUp(400, 300);
+       }},
+      {"Return tapped",
+       [](harness::ProgramHarness& p) {
+         p.KeyDown(vk::Return);
+         p.KeyUp(vk::Return);
+       }},
+      {"click held over three frames", [](harness::ProgramHarness& p) { p.Click(400, 300, vk::LButton, 3); }},
+  };
+  theSettings.textSpeed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    theSettings.messageRead[11] = theSettings.messageRead[12] = 0;
+    StartScript(Page(11, "あ") + Page(12, "い") + Page(13, "う") + "EndScript\n");
+    ASSERT_EQ(FramesToComplete(), 3);
+    h.Frames(3, kFrameMs);
+    c.press(h);
+    h.Frames(8, kFrameMs);
+    EXPECT_EQ(theApp->mode, AppMode::Message);
+    EXPECT_EQ(engine->messageId, 12) << "one page on";
+    EXPECT_EQ(theSettings.messageRead[11], 1);
+    EXPECT_EQ(theSettings.messageRead[12], 0);
+    EXPECT_EQ(theMouseState->left, 0) << "the release cleared the flag after the frame that used it";
+  }
 }
 
 }  // namespace

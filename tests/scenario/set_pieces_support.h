@@ -42,6 +42,7 @@ class RecordingFiles : public plat::Files {
     return inner_->WriteWholeAtomic(p, b);
   }
   std::optional<std::string> ResolveToHost(std::string_view p) override { return inner_->ResolveToHost(p); }
+  std::string HostPath(std::string_view p) override { return inner_->HostPath(p); }
 
   std::vector<std::string> opened;
   std::mutex mutex;  // the picture cache's decodes open files from the worker pool

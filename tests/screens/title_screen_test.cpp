@@ -364,3 +364,33 @@ TEST_F(TitleScreenTest, OpeningResetsTheGameWritesTheSettingsAndEmptiesTheBacklo
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+// A tap on a menu item, press and release both before the next frame, chooses it once, as a held click does.
+TEST_F(TitleScreenTest, ATapChoosesTheItemUnderIt) {
+  for (bool tap : {true, false}) {
+    SCOPED_TRACE(tap ? "tap" : "click held over three frames");
+    Restart();
+    Build();
+    const uint32_t menu = OpenTitleMenu();
+    if (tap) {
+      h().MouseMove(400, 570);
+      h().ButtonDown(400, 570);
+      h().ButtonUp(400, 570);
+    } else {
+      h().Click(400, 570, vk::LButton, 3);
+    }
+    FrameAt(menu + 10);
+    EXPECT_EQ(Title()->state, 6) << "the quit item flashes";
+    FrameAt(menu + 20);
+    FrameAt(menu + 30);
+    FrameAt(menu + 40);
+    EXPECT_EQ(Title()->state, 6);
+    EXPECT_EQ(theMouseState->left, 0);
+  }
+}
+
+}  // namespace
+}  // namespace screentest

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,8 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the program in dir with the headless drivers, standard error into errFile. Returns the pid or -1.
-pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::path& errFile) {
+// The game's two parts the program needs before it starts, as empty folders: enough for the logos' boxes.
+void MakeGameFolder(const fs::path& game) {
+  fs::create_directories(game / "script");
+  fs::create_directories(game / "system");
+}
+
+// Starts the program in dir with the headless drivers (or, with display, on that X display with the given audio
+// driver), standard error into errFile. Returns the pid or -1.
+pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::path& errFile,
+                   const std::string& display = "", const std::string& audio = "dummy") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -36,8 +46,12 @@ pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::pa
     }
     env.push_back(v);
   }
-  env.push_back("SDL_VIDEODRIVER=dummy");
-  env.push_back("SDL_AUDIODRIVER=dummy");
+  if (display.empty()) {
+    env.push_back("SDL_VIDEODRIVER=dummy");
+  } else {
+    env.push_back("DISPLAY=" + display);
+  }
+  env.push_back("SDL_AUDIODRIVER=" + audio);
   env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
   env.push_back("MV_TRACE=1");
   std::vector<char*> envp;
@@ -85,7 +99,7 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   testsupport::TempTree tree;
   fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
   fs::create_directories(runtime);
-  fs::create_directories(game);
+  MakeGameFolder(game);
 
   pid_t first = StartProgram(game, runtime, dir / "first.err");
   ASSERT_GT(first, 0);
@@ -103,6 +117,7 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   std::optional<int> code;
   ASSERT_TRUE(Eventually([&] { return (code = ExitCode(second, false)).has_value(); }));
   EXPECT_EQ(*code, 0) << ReadText(dir / "second.err");
+  EXPECT_EQ(ReadText(dir / "second.err"), "morivane: already running; the open window was raised\n");
   EXPECT_TRUE(Eventually([&] { return ReadText(dir / "first.err").find("raise requested") != std::string::npos; }))
       << ReadText(dir / "first.err");
   EXPECT_FALSE(ExitCode(first, false).has_value()) << "the first instance runs on";
@@ -130,6 +145,7 @@ TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
     testsupport::TempTree tree;
     fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", config = game / "save" / "Config.dat";
     fs::create_directories(runtime);
+    MakeGameFolder(game);
     fs::create_directories(game / "save");
     // A whole block (a damaged file would first be kept beside, a write of its own): zeros, the read flags 7s.
     std::string old(63046, '\0');
@@ -157,6 +173,199 @@ TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find("cannot write", first + 1), std::string::npos) << err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Started where there is no game: one line saying which folder and what is missing, nothing made, exit 2.
+TEST(Program, AFolderWithoutTheGameIsRefusedWithOneLineAndNothingMade) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> folders, files;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"empty folder", {}, {}, "script.dat or script/ and system.dat or system/ missing"},
+      {"the system archive alone", {}, {"system.dat"}, ": script.dat or script/ missing"},
+      {"the script folder alone", {"Script"}, {}, ": system.dat or system/ missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    fs::create_directories(game);
+    for (const char* f : c.folders) fs::create_directories(game / f);
+    for (const char* f : c.files) std::ofstream(game / f) << "x";
+    pid_t pid = StartProgram(game, runtime, dir / "err");
+    ASSERT_GT(pid, 0);
+    std::optional<int> code = ExitCode(pid, true);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 2);
+    const std::string err = ReadText(dir / "err");
+    EXPECT_EQ(err.rfind("morivane: no game in " + fs::canonical(game).string() + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.missing), std::string::npos) << err;
+    EXPECT_NE(err.find("make run"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(game / "save")) << "nothing is made";
+    EXPECT_TRUE(fs::is_empty(runtime)) << "not even the lock";
+  }
+}
+
+// An X server of the test's own (Xvfb), on a display number it picks itself.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The processes whose parent is pid and that are forks of it (the box), not helpers with names of their own.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  const std::string parent = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string comm = parent.substr(0, parent.rfind(')') + 1);
+  const std::string name = comm.substr(comm.find('('));
+  std::vector<pid_t> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string entry = e.path().filename().string();
+    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadText(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream in(stat.substr(close + 1));
+    char state = 0;
+    int ppid = 0;
+    const size_t open = stat.find('(');
+    if (open == std::string::npos || stat.substr(open, close + 1 - open) != name) continue;
+    if (in >> state >> ppid && ppid == pid && state != 'Z') out.push_back(pid_t(std::stoi(entry)));
+  }
+  return out;
+}
+
+bool Alive(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+// Output of a shell command.
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// On a display, without a sound device, the program's box is up: the session's end (SIGTERM, SIGINT) closes it and
+// ends the program as it ends without a box, at once; a program killed outright takes its box along.
+TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  struct Case {
+    const char* what;
+    int signal;
+    bool settingsWritten;
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    pid_t pid = StartProgram(game, runtime, dir / "err", x.Display(), "no-such-driver");
+    ASSERT_GT(pid, 0);
+    // The sound device's box is drawn by a process of its own.
+    std::vector<pid_t> box;
+    ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || ExitCode(pid, false).has_value(); }));
+    ASSERT_EQ(box.size(), 1u) << ReadText(dir / "err");
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, c.signal);
+    std::optional<int> code = ExitCode(pid, true);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    ASSERT_TRUE(code.has_value());
+    EXPECT_TRUE(Eventually([&] { return !Alive(box[0]); })) << "the box's process is left";
+    if (!c.settingsWritten) {
+      EXPECT_EQ(*code, 128 + SIGKILL);
+      continue;
+    }
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    // About 0.1 s on a quiet machine; the bound leaves room for a loaded one.
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
+    EXPECT_EQ(ReadText(dir / "err").find("ALSA"), std::string::npos) << "no library noise";
+  }
+}
+
+// A second start on a display: one line, and the first window comes back from being minimised (unmapped, as a
+// window manager minimises it).
+TEST(Program, ASecondStartRestoresTheMinimisedFirstWindow) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  if (Capture("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
+  testsupport::TempTree tree;
+  const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+  fs::create_directories(runtime);
+  MakeGameFolder(game);
+  pid_t first = StartProgram(game, runtime, dir / "first.err", x.Display());
+  ASSERT_GT(first, 0);
+  const std::string xdo = "DISPLAY=" + x.Display() + " xdotool ";
+  const std::string search = xdo + "search --onlyvisible --pid " + std::to_string(first) + " 2>/dev/null";
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Capture(search)).empty(); })) << ReadText(dir / "first.err");
+  window = window.substr(0, window.find('\n'));
+  std::system((xdo + "windowunmap --sync " + window).c_str());
+  ASSERT_TRUE(Capture(search).empty()) << "minimised";
+  // Let the first see its window go before the second start asks for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  pid_t second = StartProgram(game, runtime, dir / "second.err", x.Display());
+  ASSERT_GT(second, 0);
+  std::optional<int> code = ExitCode(second, true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ReadText(dir / "second.err"), "morivane: already running; the open window was raised\n");
+  EXPECT_TRUE(Eventually([&] { return !Capture(search).empty(); })) << "the first window is back";
+
+  kill(first, SIGTERM);
+  code = ExitCode(first, true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

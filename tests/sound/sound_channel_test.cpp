@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "engine/resource/resource_paths.h"
 #include "engine/sound/ogg_decoder.h"
@@ -137,7 +138,8 @@ TEST_F(SoundChannelTest, MissingAndDamagedFilesShowTheOpenBox) {
     ASSERT_EQ(host_->dialogs.Boxes().size(), 1u);
     const auto& box = host_->dialogs.Boxes()[0];
     EXPECT_EQ(box.captionUtf8, "Error:OggOpen");
-    const std::string path = ResourceDirectories::GetDirectory(ResourceKind::Se) + name;
+    // The box names the file as the host does, not in the engine's drive form.
+    const std::string path = (std::filesystem::canonical(dir_.Root()) / "se" / name).string();
     EXPECT_EQ(box.textUtf8, "\"" + path + "\"が開けない");
     EXPECT_EQ(box.kind, plat::BoxKind::Ok);
     // The channel stays silent and harmless.

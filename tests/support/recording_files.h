@@ -35,6 +35,7 @@ class RecordingFiles final : public plat::Files {
     return inner_->WriteWholeAtomic(winPath, bytes);
   }
   std::optional<std::string> ResolveToHost(std::string_view winPath) override { return inner_->ResolveToHost(winPath); }
+  std::string HostPath(std::string_view winPath) override { return inner_->HostPath(winPath); }
 
  private:
   void Record(std::string_view winPath) {

@@ -1,4 +1,7 @@
 // morivane-tool play: the real program on the headless host with a game folder, driven by an events file.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,6 +21,28 @@
 namespace {
 
 constexpr int kBadEvents = 1, kBadGameDir = 2;
+
+// The play lock's name: the folder's real path, hashed (FNV-1a) so that any path gives a short file name.
+std::string PlayLockName(const std::string& realDir) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : realDir) h = (h ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "play-%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+// A fresh temporary folder, removed with everything in it at the end.
+struct PrivateFolder {
+  PrivateFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mv-play-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
 
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
@@ -85,9 +110,25 @@ int RunPlay(const std::vector<std::string>& args) {
     return kBadGameDir;
   }
 
+  // A lock of the play's own for this game folder: two plays of one folder would write one save folder, while a
+  // play beside the game, or beside a play of another folder, shares nothing with it.
+  const std::filesystem::path realDir = std::filesystem::canonical(gameDir, ec);
+  const std::string lockDir = plat::InstanceLock::DefaultDirectory();
+  auto playLock = plat::InstanceLock::Acquire(lockDir, PlayLockName(ec ? gameDir : realDir.string()));
+  if (playLock == nullptr) {
+    std::cerr << "play: another play of the game folder " << gameDir << " is running\n";
+    return kBadGameDir;
+  }
+  // The program's own single-instance lock goes into a folder of this play's, so it never meets the game's.
+  PrivateFolder programLockDir;
+  if (programLockDir.path.empty()) {
+    std::cerr << "play: cannot make a temporary folder for the program's lock\n";
+    return kBadGameDir;
+  }
+
   harness::ProgramHarness h{std::filesystem::path(gameDir)};
-  // As the program itself: the one lock of the user, the IPA fonts.
-  h.host().lockDirectory = plat::InstanceLock::DefaultDirectory();
+  h.host().lockDirectory = programLockDir.path;
+  // As the program itself: the IPA fonts.
   if (realGlyphs) h.host().glyphs = plat::MakeFreeTypeGlyphSource();
   h.host().Install();
   harness::Player player(h, options, std::cout, std::cerr);
