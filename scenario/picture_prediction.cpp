@@ -58,6 +58,8 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
     if (visited != nullptr) visited->push_back(at);
     const uint8_t* c = script.data() + at;
     const std::string_view text = commands::StringOperand(c, *extent);
+    // A name that would leave the game folder is refused at its load; nothing reads it ahead either.
+    const bool readable = StaysInFolder(text);
     switch (static_cast<Opcode>(c[0])) {
       case Opcode::EndScript:
       case Opcode::LoadScript:
@@ -65,9 +67,10 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       case Opcode::LoadBackground:
       case Opcode::LoadDayBackground:
       case Opcode::LoadOverlay:
-        name(ResourceDirectories::GetDirectory(ResourceKind::Bmp) + std::string(text));
+        if (readable) name(ResourceDirectories::GetDirectory(ResourceKind::Bmp) + std::string(text));
         break;
       case Opcode::LoadCharacter:
+        if (!readable) break;
         name(ResourceDirectories::GetDirectory(ResourceKind::Chara) + std::string(text));
         name(ResourceDirectories::GetDirectory(ResourceKind::Chara) + commands::ReplaceExtension(text, "f.bmp"));
         break;

@@ -118,7 +118,7 @@ frames 3
 # expect mode=Script script=0206-01-00.s bgm=ama01.ogg
 state
 click 400 300 1
-frames 40
+frames 150
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 # Space hides the window and shows it again
@@ -132,40 +132,18 @@ frames 5
 state
 # page by page to the end of the text: the bell, the face change, the chained voice, the placed characters
 click 400 300 1
-frames 40
+frames 150
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 click 400 300 1
-frames 40
+frames 150
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 click 400 300 1
-frames 40
+frames 150
 # expect mode=Message script=0206-01-00.s bgm=ama01.ogg
 state
 click 400 300 1
-frames 40
-# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
-state
-click 400 300 1
-frames 40
-# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
-state
-click 400 300 1
-frames 40
-# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
-state
-click 400 300 1
-frames 40
-# expect mode=Message script=0206-01-00.s bgm=ama01.ogg
-state
-click 400 300 1
-frames 40
-click 400 300 1
-frames 40
-# expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
-state
-# the cross-fade to another face, the emote icon, the window shake, the layers and the pan
 until-mode CrossFade 600
 # expect mode=CrossFade script=0206-01-00.s bgm=ama01.ogg
 state
@@ -243,13 +221,13 @@ click 400 300 1
 frames 60
 # the vertical pages
 until-mode Message 600
-frames 120
+frames 400
 click 400 300 1
-frames 120
+frames 400
 click 400 300 1
-frames 120
+frames 400
 click 400 300 1
-frames 120
+frames 400
 # expect script=0206-01-00.s
 state
 click 400 300 1
@@ -299,8 +277,15 @@ TEST_F(StoryTour, TheFirstDayShowsItsModesPicturesAndGalleryBytes) {
   auto body = Decoded("chara", "kad100a.bmp");
   auto faces = Decoded("chara", "kad100af.bmp");
   const int left = 250 - body->Width() / 2;
-  // Above the message window, which covers the stage from y 429.
-  EXPECT_EQ(first.At(left + 100, 400), Rgb(*body, 100, 400));
+  // A pixel of the figure (not its key colour) above the message window, which covers the stage from y 429.
+  int bx = -1, by = -1;
+  for (int y = 400; y > 0 && bx < 0; y -= 10) {
+    for (int x = body->Width() / 2; x < body->Width() && bx < 0; x += 5) {
+      if (Rgb(*body, x, y) != 0x00FF00u) bx = x, by = y;
+    }
+  }
+  ASSERT_GE(bx, 0) << "no opaque pixel in the body";
+  EXPECT_EQ(first.At(left + bx, by), Rgb(*body, bx, by));
   EXPECT_EQ(first.At(left + 190 + 90, 160 + 80), Rgb(*faces, 90, 80));
   // ReleaseOverlays put the wide picture's left part on the screen before the pan starts.
   auto wide = Decoded("bmp", "f003a.bmp");

@@ -52,7 +52,9 @@ TEST(DamagedSettings, ADamagedFileIsKeptBesideBeforeTheFirstRewrite) {
     ASSERT_TRUE(RunToTitle(h));
     const std::string err = testing::internal::GetCapturedStderr();
     // The program runs on the bytes it read.
-    if (c.size > 1) EXPECT_EQ(theSettings.textSpeed, 77);
+    if (c.size > 1) {
+      EXPECT_EQ(theSettings.textSpeed, 77);
+    }
     const auto config = h.ReadGameFile("save/Config.dat");
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->size(), sizeof(SettingsData));
