@@ -23,6 +23,18 @@ struct MaskWipeArea {
     region.Within(d, s.x, s.y).Within(nw, s.x, s.y).Within(old, s.x, s.y).Within(mask, s.x, s.y);
     return !region.Empty();
   }
+  // Calls row(d, new, old, mask) for each row of the region, at its first column, in bands over the pool: every
+  // pixel reads only its own place in each picture, so any order gives the same pixels.
+  template <class Row>
+  void Rows(const Step& s, const Row& row) {
+    gfx::SplitRows(region.rowBegin, region.rowEnd, region.columnEnd - region.columnBegin,
+                   [&](int64_t first, int64_t last) {
+                     for (int32_t j = static_cast<int32_t>(first); j < last; ++j) {
+                       const int32_t y = s.y + j, x = s.x + region.columnBegin;
+                       row(d.Row(y) + x, nw.Row(y) + x, old.Row(y) + x, mask.Row(y) + x);
+                     }
+                   });
+  }
 };
 
 }  // namespace
@@ -34,43 +46,34 @@ int32_t MaskWipe(const Step& s) {
   const int32_t d = static_cast<int32_t>(int64_t{s.level} * 320 / 256);
   const int32_t base = std::clamp(d - 256, -1024, 1024);
   auto weight = [base](uint32_t m) { return std::clamp(4 * (static_cast<int32_t>(m) + base), 0, 255); };
-  const Region& r = area.region;
-  const int32_t count = r.columnEnd - r.columnBegin;
-  // Every pixel reads only its own place in each picture: bands of rows give the same pixels in any order.
-  gfx::SplitRows(r.rowBegin, r.rowEnd, count, [&](int64_t first, int64_t last) {
-    for (int32_t j = static_cast<int32_t>(first); j < last; ++j) {
-      const int32_t row = s.y + j, column = s.x + r.columnBegin;
-      uint32_t* dp = area.d.Row(row) + column;
-      const uint32_t* np = area.nw.Row(row) + column;
-      const uint32_t* op = area.old.Row(row) + column;
-      const uint32_t* mp = area.mask.Row(row) + column;
-      int32_t i = 0;
+  const int32_t count = area.region.columnEnd - area.region.columnBegin;
+  area.Rows(s, [&](uint32_t* dp, const uint32_t* np, const uint32_t* op, const uint32_t* mp) {
+    int32_t i = 0;
 #if defined(__SSE2__)
-      using namespace sse2;
-      const __m128i zero = _mm_setzero_si128(), blue = _mm_set1_epi32(0xFF), base32 = _mm_set1_epi32(base);
-      const __m128i top = Lanes16(255), full = Lanes16(256);
-      // O + floor((N - O) * W / 256) == (O * (256 - W) + N * W) >> 8, and that sum stays below 65536.
-      auto half = [&](__m128i o16, __m128i n16, __m128i w) { return Mix(o16, _mm_sub_epi16(full, w), n16, w); };
-      for (; i + 4 <= count; i += 4) {
-        const __m128i mv = _mm_and_si128(Load(mp + i), blue);
-        const __m128i w32 = _mm_slli_epi32(_mm_add_epi32(mv, base32), 2);
-        __m128i wLo, wHi;
-        Spread(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(w32, w32), zero), top), wLo, wHi);
-        const __m128i nv = Load(np + i), ov = Load(op + i);
-        const __m128i out = Narrow(half(WidenLow(ov), WidenLow(nv), wLo), half(WidenHigh(ov), WidenHigh(nv), wHi));
-        Store(dp + i, KeepAlpha(out, Load(dp + i)));
-      }
+    using namespace sse2;
+    const __m128i zero = _mm_setzero_si128(), blue = _mm_set1_epi32(0xFF), base32 = _mm_set1_epi32(base);
+    const __m128i top = Lanes16(255), full = Lanes16(256);
+    // O + floor((N - O) * W / 256) == (O * (256 - W) + N * W) >> 8, and that sum stays below 65536.
+    auto half = [&](__m128i o16, __m128i n16, __m128i w) { return Mix(o16, _mm_sub_epi16(full, w), n16, w); };
+    for (; i + 4 <= count; i += 4) {
+      const __m128i mv = _mm_and_si128(Load(mp + i), blue);
+      const __m128i w32 = _mm_slli_epi32(_mm_add_epi32(mv, base32), 2);
+      __m128i wLo, wHi;
+      Spread(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(w32, w32), zero), top), wLo, wHi);
+      const __m128i nv = Load(np + i), ov = Load(op + i);
+      const __m128i out = Narrow(half(WidenLow(ov), WidenLow(nv), wLo), half(WidenHigh(ov), WidenHigh(nv), wHi));
+      Store(dp + i, KeepAlpha(out, Load(dp + i)));
+    }
 #endif
-      for (; i < count; ++i) {
-        const int32_t w = weight(mp[i] & 0xFF);
-        const uint32_t ov = op[i], nv = np[i];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int32_t oc = static_cast<int32_t>(Channel(ov, shift)), nc = static_cast<int32_t>(Channel(nv, shift));
-          out |= static_cast<uint32_t>(oc + (((nc - oc) * w) >> 8)) << shift;
-        }
-        dp[i] = WithAlphaOf(out, dp[i]);
+    for (; i < count; ++i) {
+      const int32_t w = weight(mp[i] & 0xFF);
+      const uint32_t ov = op[i], nv = np[i];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t oc = static_cast<int32_t>(Channel(ov, shift)), nc = static_cast<int32_t>(Channel(nv, shift));
+        out |= static_cast<uint32_t>(oc + (((nc - oc) * w) >> 8)) << shift;
       }
+      dp[i] = WithAlphaOf(out, dp[i]);
     }
   });
   return 0;
@@ -113,61 +116,53 @@ int32_t RuleWipe(const Step& s) {
   if (!area.Prepare(s)) return 0;
   const int64_t l = s.level;
   const int64_t levelTerm = (l * l) >> 8;  // A[L]
-  const Region& r = area.region;
-  const int32_t count = r.columnEnd - r.columnBegin;
-  gfx::SplitRows(r.rowBegin, r.rowEnd, count, [&](int64_t firstRow, int64_t lastRow) {
-    for (int32_t j = static_cast<int32_t>(firstRow); j < lastRow; ++j) {
-      const int32_t row = s.y + j, first = s.x + r.columnBegin;
-      uint32_t* dp = area.d.Row(row) + first;
-      const uint32_t* np = area.nw.Row(row) + first;
-      const uint32_t* op = area.old.Row(row) + first;
-      const uint32_t* mp = area.mask.Row(row) + first;
-      int32_t i = 0;
+  const int32_t count = area.region.columnEnd - area.region.columnBegin;
+  area.Rows(s, [&](uint32_t* dp, const uint32_t* np, const uint32_t* op, const uint32_t* mp) {
+    int32_t i = 0;
 #if defined(__x86_64__)
-      if (l >= 0 && l <= 255 && cpu::UseAvx2())
-        i = RuleWipeRowAvx2(dp, np, op, mp, count, static_cast<int32_t>(l), static_cast<int32_t>(levelTerm));
+    if (l >= 0 && l <= 255 && cpu::UseAvx2())
+      i = RuleWipeRowAvx2(dp, np, op, mp, count, static_cast<int32_t>(l), static_cast<int32_t>(levelTerm));
 #endif
 #if defined(__SSE2__)
-      if (l >= 0 && l <= 255) {  // m = A[M] + A[L] then stays within 0-509, in 16-bit lanes
-        using namespace sse2;
-        const __m128i zero = _mm_setzero_si128(), blue = _mm_set1_epi32(0xFF);
-        const __m128i level16 = Lanes16(static_cast<int32_t>(l)), term16 = Lanes16(static_cast<int32_t>(levelTerm));
-        const __m128i full = Lanes16(256), top = Lanes16(255);
-        // O + floor((N - O) * m / 256) == (O * (256 - m) + N * m) >> 8 for 0 < m < 256.
-        auto half = [&](__m128i o16, __m128i n16, __m128i w) { return Mix(o16, _mm_sub_epi16(full, w), n16, w); };
-        for (; i + 4 <= count; i += 4) {
-          const __m128i mv = _mm_and_si128(Load(mp + i), blue);
-          const __m128i m16 = _mm_packs_epi32(mv, mv);  // lanes 0-3 (and again 4-7)
-          const __m128i m = _mm_add_epi16(Weigh(m16, level16), term16);
-          const __m128i untouched = _mm_unpacklo_epi16(_mm_cmpeq_epi16(m, zero), _mm_cmpeq_epi16(m, zero));
-          const __m128i whole = _mm_unpacklo_epi16(_mm_cmpgt_epi16(m, top), _mm_cmpgt_epi16(m, top));
-          __m128i wLo, wHi;
-          Spread(_mm_min_epi16(m, full), wLo, wHi);
-          const __m128i dv = Load(dp + i), nv = Load(np + i), ov = Load(op + i);
-          __m128i out =
-              KeepAlpha(Narrow(half(WidenLow(ov), WidenLow(nv), wLo), half(WidenHigh(ov), WidenHigh(nv), wHi)), dv);
-          out = Select(whole, nv, out);
-          out = Select(untouched, dv, out);
-          Store(dp + i, out);
-        }
+    if (l >= 0 && l <= 255) {  // m = A[M] + A[L] then stays within 0-509, in 16-bit lanes
+      using namespace sse2;
+      const __m128i zero = _mm_setzero_si128(), blue = _mm_set1_epi32(0xFF);
+      const __m128i level16 = Lanes16(static_cast<int32_t>(l)), term16 = Lanes16(static_cast<int32_t>(levelTerm));
+      const __m128i full = Lanes16(256), top = Lanes16(255);
+      // O + floor((N - O) * m / 256) == (O * (256 - m) + N * m) >> 8 for 0 < m < 256.
+      auto half = [&](__m128i o16, __m128i n16, __m128i w) { return Mix(o16, _mm_sub_epi16(full, w), n16, w); };
+      for (; i + 4 <= count; i += 4) {
+        const __m128i mv = _mm_and_si128(Load(mp + i), blue);
+        const __m128i m16 = _mm_packs_epi32(mv, mv);  // lanes 0-3 (and again 4-7)
+        const __m128i m = _mm_add_epi16(Weigh(m16, level16), term16);
+        const __m128i untouched = _mm_unpacklo_epi16(_mm_cmpeq_epi16(m, zero), _mm_cmpeq_epi16(m, zero));
+        const __m128i whole = _mm_unpacklo_epi16(_mm_cmpgt_epi16(m, top), _mm_cmpgt_epi16(m, top));
+        __m128i wLo, wHi;
+        Spread(_mm_min_epi16(m, full), wLo, wHi);
+        const __m128i dv = Load(dp + i), nv = Load(np + i), ov = Load(op + i);
+        __m128i out =
+            KeepAlpha(Narrow(half(WidenLow(ov), WidenLow(nv), wLo), half(WidenHigh(ov), WidenHigh(nv), wHi)), dv);
+        out = Select(whole, nv, out);
+        out = Select(untouched, dv, out);
+        Store(dp + i, out);
       }
+    }
 #endif
-      for (; i < count; ++i) {
-        const int64_t m = ((int64_t{mp[i] & 0xFF} * l) >> 8) + levelTerm;
-        if (m <= 0) continue;
-        const uint32_t nv = np[i];
-        if (m >= 256) {
-          dp[i] = nv;
-          continue;
-        }
-        const uint32_t ov = op[i];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int64_t oc = Channel(ov, shift), nc = Channel(nv, shift);
-          out |= static_cast<uint32_t>(oc + (((nc - oc) * m) >> 8)) << shift;
-        }
-        dp[i] = WithAlphaOf(out, dp[i]);
+    for (; i < count; ++i) {
+      const int64_t m = ((int64_t{mp[i] & 0xFF} * l) >> 8) + levelTerm;
+      if (m <= 0) continue;
+      const uint32_t nv = np[i];
+      if (m >= 256) {
+        dp[i] = nv;
+        continue;
       }
+      const uint32_t ov = op[i];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int64_t oc = Channel(ov, shift), nc = Channel(nv, shift);
+        out |= static_cast<uint32_t>(oc + (((nc - oc) * m) >> 8)) << shift;
+      }
+      dp[i] = WithAlphaOf(out, dp[i]);
     }
   });
   return 0;
