@@ -273,6 +273,15 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   return out;
 }
 
+// Whether the process has its own handler for the signal (the SigCgt mask of its status).
+bool Catches(pid_t pid, int signal) {
+  std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
 bool Alive(pid_t pid) {
   const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
@@ -309,6 +318,9 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     MakeGameFolder(game);
     pid_t pid = StartProgram(game, runtime, dir / "err", x.Display(), "no-such-driver");
     ASSERT_GT(pid, 0);
+    // Children that libraries fork while the display opens (a session bus launcher before its exec) carry the
+    // program's name too: look for the box once the program has its handlers, which it sets before any box.
+    ASSERT_TRUE(Eventually([&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM)) || !Alive(pid); }));
     // The sound device's box is drawn by a process of its own.
     std::vector<pid_t> box;
     ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || ExitCode(pid, false).has_value(); }));
