@@ -61,7 +61,7 @@ void AddMenuPictures(DemoGame& game) {
     const int t = tops[k], h = std::min(heights[k], k == 4 ? 44 : 228 - t);
     RoundRect(parts, 108, t + 4, 148, std::min(h, 40) - 6, 10, 0x90E06020u);  // marker: a warm band
     Polygon(parts, {{232, t + 10.0}, {248, t + 18.0}, {232, t + 26.0}}, 0xFFFFF0C0u);
-    const int px = hitLeft[k] - 4, py = t + hitTop[k] - 4, pw = 136 - px, ph = 30;
+    const int px = hitLeft[k] - 8, py = t + hitTop[k] - 4, pw = 140 - px, ph = 30;
     Button(parts, 258 + px, py, pw, ph, 0xFF203870u, labels[k], 16, 1);  // label
     GlowCell(parts, 400 + px, py, pw, ph);                               // glow, within the plate
   }
