@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/graphics/transition_lanes.h"
 
@@ -190,20 +191,33 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   const __m128i key4 = _mm_set1_epi32(static_cast<int32_t>(key));
   auto half = [&](__m128i d16, __m128i s16) { return _mm_add_epi16(Weigh(s16, q16), Weigh(d16, p16)); };
 #endif
+  // What depends on the column alone, worked out once: the offset from the centre and the fine blocks' sine term.
+  const int64_t sine = Sin(*tables, angle), cosine = Cos(*tables, angle);
+  std::vector<int64_t> sineTerms;
+  if (fine) {
+    sineTerms.reserve(static_cast<size_t>((std::max<int64_t>(w, 0) + 3) / 4));  // one a block column
+    for (int64_t o = 0; o < w; o += 4) sineTerms.push_back((sine * (o - w / 2) * 256) >> 16);
+  }
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
     const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
+    const int64_t g0 = f - h / 2;
+    const int64_t gRow = g0 < 0 ? -g0 : g0;
+    const int32_t* distanceRow = gRow < TransitionTables::kDistRows ? tables->distance[gRow] : nullptr;
+    const int64_t cosineTerm = fine ? (cosine * g0 * 256) >> 16 : 0;
     int64_t c = 0;
     for (int64_t o = 0; o < w; o += 4, ++c) {
       const int64_t bw = std::min<int64_t>(4, w - o);
-      int64_t t = o - w / 2, g = f - h / 2;
-      const int64_t dd = Dist(*tables, g, t);
+      int64_t t = o - w / 2, g = g0;
+      const int64_t tColumn = t < 0 ? -t : t;
+      const int64_t dd =
+          distanceRow && tColumn < TransitionTables::kDistColumns ? distanceRow[tColumn] : Dist(*tables, g, t);
       int64_t X, Y;
       if (fine) {
         if (dd > 0xFFFF) {
-          t = Quotient((Sin(*tables, angle) * t * 256) >> 16, dd >> 16);
-          g = Quotient((Cos(*tables, angle) * g * 256) >> 16, dd >> 16);
+          t = Quotient(sineTerms[static_cast<size_t>(c)], dd >> 16);
+          g = Quotient(cosineTerm, dd >> 16);
         }
         X = o + ((t * spread) >> 8) + s.x;
         Y = f + ((g * spread) >> 8) + s.y;
