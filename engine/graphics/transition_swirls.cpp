@@ -39,7 +39,8 @@ MV_AVX2 inline __m256i MulShift16(__m256i a, __m256i b) {
 }
 
 // Eight pixels of one row from their angles' cosines and sines.
-MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v, __m256i c, __m256i sn) {
+MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v,
+                                                                __m256i c, __m256i sn) {
   using namespace avx2;
   const __m256i minusOne = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
   const __m256i column =
