@@ -303,7 +303,7 @@ int RunDemo(const std::vector<std::string>& args) {
   const std::filesystem::path out = args[0];
   DemoGame game;
   // The pictures drawn but not yet packed are held up to this many bytes.
-  constexpr size_t kMostQueued = size_t{48} << 20;
+  constexpr size_t kMostQueued = size_t{16} << 20;
   FilePacker packer(DefaultPackWorkers(), kMostQueued);
   game.KeepWith({[&packer](Folder folder, const std::string& name, std::vector<uint8_t>& bytes) {
                    if (folder != Folder::Game) packer.Take(folder, name, bytes);
