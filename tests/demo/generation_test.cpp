@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "platform/threads.h"
 #include "support/demo_game.h"
 #include "support/temp_tree.h"
 
@@ -64,10 +66,13 @@ TEST(DemoGeneration, TwoGenerationsAreByteIdenticalAndAllSeenAddsOnlyItsSettings
   ASSERT_EQ(std::system(cmd.c_str()), 0) << tree.Read("err");
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(MV_SANITIZED_BY_CLANG)
   // The generator packs each picture as it comes and keeps only the packed game: never every drawn picture at once
-  // (about 750 MB). The largest child waited for is the tool.
+  // (about 750 MB). On two cores it stays under 400 MB; each further packing worker holds its own working buffers
+  // (the cost parse and the block sort of the largest pictures). The largest child waited for is the tool.
   rusage children{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
-  EXPECT_LE(children.ru_maxrss, 400L * 1024) << "kB resident at most during a generation";
+  const long workers = std::clamp(plat::UsableCores(), 2, 8);
+  EXPECT_LE(children.ru_maxrss, (400L + 40L * (workers - 2)) * 1024)
+      << "kB resident at most during a generation with " << workers << " packing workers";
 #endif
   auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));
   TakeSaves(first);
