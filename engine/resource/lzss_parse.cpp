@@ -72,11 +72,20 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
       cheapestHigh[top] = std::min(cheapestHigh[top], c);
     }
   }
-  std::array<uint16_t, kRing> probeOrder;
-  for (size_t off = 0; off < kRing; ++off) probeOrder[off] = static_cast<uint16_t>(off);
-  auto offsetCost = [&](uint32_t off) { return cost[off & 0xFF] + cheapestHigh[off >> 8]; };
-  std::stable_sort(probeOrder.begin(), probeOrder.end(),
-                   [&](uint16_t a, uint16_t b) { return offsetCost(a) < offsetCost(b); });
+  // The probes: the kProbes cheapest ring offsets, the lower offset first on equal costs. Only these are read, so
+  // they are picked out of the 4,096 rather than sorting them all.
+  std::vector<uint64_t> byCost(kRing);
+  for (uint32_t off = 0; off < kRing; ++off) {
+    byCost[off] = uint64_t{cost[off & 0xFF] + cheapestHigh[off >> 8]} << 12 | off;
+  }
+  std::partial_sort(byCost.begin(), byCost.begin() + kProbes, byCost.end());
+  std::array<uint16_t, kProbes> probeOrder;
+  // A probe's source key (below) depends on its offset alone.
+  std::array<uint32_t, kProbes> probeKey;
+  for (int k = 0; k < kProbes; ++k) {
+    probeOrder[k] = static_cast<uint16_t>(byCost[k] & 0xFFF);
+    probeKey[k] = cost[probeOrder[k] & 0xFF] << 12 | probeOrder[k];
+  }
 
   constexpr int kHashBits = 15;
   std::vector<int32_t> head(size_t{1} << kHashBits, -1);
@@ -106,6 +115,8 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
   constexpr uint32_t kNone = 1u << 30;
   uint32_t lowKey[kMaxLength + 1][16];
   for (auto& row : lowKey) std::fill(std::begin(row), std::end(row), kNone);
+  // touched[m]: the tops of lowKey[m] that hold a source (a bit each).
+  uint32_t touched[kMaxLength + 1] = {};
   size_t quietUntil = 0;
   // The shortest path is found a segment at a time (no pair crosses a segment's end), so that its tables stay small
   // whatever the entry's size.
@@ -140,10 +151,13 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
           return std::min(m, maxLength);
         };
         int longest = 0, full = 0;
-        // Sources shorter than a pair land in rows 0-2, which nothing reads.
-        auto add = [&](uint32_t off, int m) {
-          uint32_t& slot = lowKey[m][off >> 8];
-          slot = std::min(slot, cost[off & 0xFF] << 12 | off);
+        // A source shorter than a pair gives nothing.
+        auto add = [&](uint32_t sourceKey, int m) {
+          if (m < kMinLength) return;
+          const uint32_t top = (sourceKey >> 8) & 0xF;
+          uint32_t& slot = lowKey[m][top];
+          slot = std::min(slot, sourceKey);
+          touched[m] |= 1u << top;
           longest = std::max(longest, m);
           full += m == kMaxLength ? 1 : 0;
         };
@@ -151,7 +165,8 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
         int32_t q = head[key(p)];
         for (; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < kChain && full < kEnoughChained;
              q = previous[static_cast<size_t>(q) & (kRing - 1)], ++chain) {
-          add((write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF, lengthFrom(static_cast<size_t>(q)));
+          const uint32_t off = (write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF;
+          add(cost[off & 0xFF] << 12 | off, lengthFrom(static_cast<size_t>(q)));
         }
         // A chain walked to its end has shown every source: the probes could only find them again.
         const bool allSeen = q < 0 || p - static_cast<size_t>(q) > kRing;
@@ -159,18 +174,27 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
         for (int k = 0; k < kProbes && !allSeen && full - chainedFull < kEnoughProbed; ++k) {
           const uint32_t off = probeOrder[k];
           const uint32_t back = ((write - off - 1) & 0xFFF) + 1;  // 1-4,096 bytes back
-          add(off, lengthFrom(p - back));
+          add(probeKey[k], lengthFrom(p - back));
         }
         if (full >= kFlatSources) quietUntil = i + kFlatSkip;
         // A source that matches m bytes also gives every shorter pair: from the longest length down, each top's
         // cheapest low byte so far, with the high byte of this length.
+        // Only the tops some source has are walked: the others hold kNone and give no pair.
         uint32_t low[16];
-        std::fill(std::begin(low), std::end(low), kNone);
+        uint32_t active = 0;
         for (int len = longest; len >= kMinLength; --len) {
-          uint32_t pair = kNone;
-          for (int top = 0; top < 16; ++top) {
+          const uint32_t fresh = touched[len] & ~active;
+          for (uint32_t t = fresh; t != 0; t &= t - 1) low[__builtin_ctz(t)] = kNone;
+          for (uint32_t t = touched[len]; t != 0; t &= t - 1) {
+            const int top = __builtin_ctz(t);
             low[top] = std::min(low[top], lowKey[len][top]);
             lowKey[len][top] = kNone;
+          }
+          touched[len] = 0;
+          active |= fresh;
+          uint32_t pair = kNone;
+          for (uint32_t t = active; t != 0; t &= t - 1) {
+            const int top = __builtin_ctz(t);
             pair = std::min(pair, low[top] + highKey[len][top]);
           }
           if (pair >= kNone) continue;

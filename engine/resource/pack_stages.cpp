@@ -774,8 +774,20 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
       int64_t j = head[hash(i)];
       size_t chain = 0;
       while (j >= 0 && static_cast<int64_t>(i) - j < static_cast<int64_t>(kWindow) && chain++ < kMaxChain) {
+        const size_t most = std::min<size_t>(kMaxLength, n - i);
+        const uint8_t* from = in.data() + static_cast<size_t>(j);
         size_t len = 0;
-        while (len < kMaxLength && i + len < n && in[static_cast<size_t>(j) + len] == in[i + len]) ++len;
+        // Eight bytes at a time while both stay inside the input (the source lies before i).
+        for (; len + 8 <= most; len += 8) {
+          const uint64_t diff = plat::ReadLe64(from + len) ^ plat::ReadLe64(in.data() + i + len);
+          if (diff != 0) {
+            len += static_cast<size_t>(__builtin_ctzll(diff) >> 3);
+            break;
+          }
+        }
+        if (len + 8 > most) {
+          while (len < most && from[len] == in[i + len]) ++len;
+        }
         if (len > bestLength) {
           bestLength = len;
           bestPos = static_cast<size_t>(j);

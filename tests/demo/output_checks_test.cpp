@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +106,33 @@ TEST(DemoChecks, NamesAreUniqueWithoutCase) {
   demo::DemoGame game;
   game.Add(demo::Folder::Bmp, "Bg1.bmp", {1});
   EXPECT_THROW(game.Add(demo::Folder::Bmp, "bG1.BMP", {2}), std::exception);
+}
+
+// The generator lets a picture's bytes go once packed: the game keeps its name, and a later area (the gallery's
+// thumbnails) reads the bytes back through the keeper, by a name of any case.
+TEST(DemoChecks, FilesTakenByTheKeeperAreReadBackThroughIt) {
+  using demo::Folder;
+  demo::DemoGame game;
+  std::map<std::string, std::vector<uint8_t>> kept;
+  std::vector<std::string> asked;
+  game.KeepWith({[&](Folder folder, const std::string& name, std::vector<uint8_t>& bytes) {
+                   if (folder == Folder::Bmp) kept[name] = std::move(bytes);
+                 },
+                 [&](Folder, const std::string& name) {
+                   asked.push_back(name);
+                   return kept.at(name);
+                 }});
+  game.Add(Folder::Bmp, "e001.bmp", {1, 2, 3});
+  game.Add(Folder::Bmp, "empty.bmp", {});
+  game.Add(Folder::Script, "a.s", {4, 5});
+  EXPECT_TRUE(game.Files().at(Folder::Bmp).at("e001.bmp").empty());
+  EXPECT_EQ(game.Read(Folder::Bmp, "E001.BMP"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(game.Read(Folder::Bmp, "empty.bmp"), std::vector<uint8_t>{});
+  EXPECT_EQ(game.Read(Folder::Script, "A.S"), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(game.Read(Folder::Bmp, "e002.bmp"), std::nullopt);
+  EXPECT_EQ(game.Read(Folder::Chara, "e001.bmp"), std::nullopt);
+  // Only the file whose bytes the keeper holds is asked of it, by the name it was made with.
+  EXPECT_EQ(asked, std::vector<std::string>{"e001.bmp"});
 }
 
 TEST(DemoChecks, TheDemoStaysUnder64MB) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,14 +108,25 @@ class DemoGame {
  public:
   // Names are ASCII file names; a second file of the same name without case throws.
   void Add(Folder folder, const std::string& name, std::vector<uint8_t> bytes);
+  // Every file by folder and name; a file whose bytes the keeper took holds none here.
   const std::map<Folder, std::map<std::string, std::vector<uint8_t>>>& Files() const { return files_; }
-  // Called with each file once it is held (its bytes stay where they are, unchanged): the generator starts packing
-  // while the areas go on drawing.
-  void OnAdd(std::function<void(Folder, const std::vector<uint8_t>&)> hook) { onAdd_ = std::move(hook); }
+  // The bytes of a file made earlier (its name found without case), asked back from the keeper when it took them;
+  // nullopt when there is no such file.
+  std::optional<std::vector<uint8_t>> Read(Folder folder, const std::string& name) const;
+
+  // Where the generator puts files as they come, so that it packs them while the areas go on drawing and need not
+  // hold every picture at once. `take` sees each file once it is held and may move its bytes out (then `read` gives
+  // them back on request).
+  struct Keeper {
+    std::function<void(Folder, const std::string&, std::vector<uint8_t>&)> take;
+    std::function<std::vector<uint8_t>(Folder, const std::string&)> read;
+  };
+  void KeepWith(Keeper keeper) { keeper_ = std::move(keeper); }
 
  private:
   std::map<Folder, std::map<std::string, std::vector<uint8_t>>> files_;
-  std::function<void(Folder, const std::vector<uint8_t>&)> onAdd_;
+  std::set<std::pair<Folder, std::string>> taken_;
+  Keeper keeper_;
 };
 
 // The areas, one source file each.

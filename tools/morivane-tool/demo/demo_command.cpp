@@ -5,11 +5,13 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -70,35 +72,72 @@ uint32_t FlagsOf(Folder folder) {
   return 0;
 }
 
-// Packs the archives' files on worker threads while the areas are still drawing, so that both run at once. Each file
-// is packed by itself (identical files once), and the archives are put together from the results in their own
-// order afterwards: the bytes do not depend on which work finished first.
-class EarlyPacker {
+// Takes the archives' files as the areas make them and checks and packs them on worker threads while the areas go on
+// drawing. Of a picture it keeps only what the rest of the run needs: its packed bytes, a digest of its bytes, its
+// height and what its checks found; the queue holds a bounded amount of pictures not yet packed, so memory follows the
+// packed game, not the drawn one. Identical files are packed once. The archives are put together afterwards in their
+// own order, so their bytes do not depend on which work finished first.
+class FilePacker {
  public:
-  explicit EarlyPacker(size_t workers) {
+  FilePacker(size_t workers, size_t mostQueued) : mostQueued_(mostQueued) {
     for (size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
   }
-  ~EarlyPacker() { Finish(); }
+  ~FilePacker() { Finish(); }
 
-  // `bytes` must stay where it is, unchanged, until Finish.
-  void Add(const std::vector<uint8_t>& bytes, uint32_t flags) {
-    const uint64_t key = KeyOf(bytes, flags);
-    std::lock_guard lock(mutex_);
-    auto [from, to] = byContent_.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-      const Job& earlier = jobs_[it->second];
-      if (earlier.flags == flags && *earlier.bytes == bytes) {
-        slots_.emplace(&bytes, it->second);
-        return;
-      }
+  // A file of an archive folder. Pictures and sounds are moved out of `bytes`; scripts are copied, as the script
+  // checks read them at the end.
+  void Take(Folder folder, const std::string& name, std::vector<uint8_t>& bytes) {
+    const uint32_t flags = FlagsOf(folder);
+    const bool picture = folder == Folder::System || folder == Folder::Bmp || folder == Folder::Chara;
+    const FileDigest digest = DigestOf(bytes);
+    std::unique_lock lock(mutex_);
+    // The main thread waits here while the workers are behind, rather than holding every picture drawn.
+    drained_.wait(lock, [&] { return queuedBytes_ <= mostQueued_ || pending_.empty(); });
+    const size_t file = files_.size();
+    size_t content = contents_.size();
+    if (auto same = byContent_.find({digest.a, digest.b, digest.size, flags}); same != byContent_.end()) {
+      content = same->second;
+    } else {
+      byContent_.emplace(std::tuple{digest.a, digest.b, digest.size, flags}, content);
+      contents_.push_back({flags, {}, false});
     }
-    byContent_.emplace(key, jobs_.size());
-    slots_.emplace(&bytes, jobs_.size());
-    jobs_.push_back({&bytes, flags, {}});
+    files_.push_back({folder, name, content, digest, {}, std::nullopt});
+    byName_.emplace(std::pair{folder, name}, file);
+    const bool pack = !contents_[content].queued;
+    contents_[content].queued = true;
+    if (!picture && !pack) return;  // nothing to check, nothing to pack
+    Item item{file, pack, picture, {}};
+    if (picture || folder != Folder::Script) {
+      item.bytes = std::move(bytes);
+      bytes = {};
+    } else {
+      item.bytes = bytes;
+    }
+    queuedBytes_ += item.bytes.size();
+    pending_.push_back(std::move(item));
     wake_.notify_one();
   }
 
-  // Waits until every file added is packed.
+  // A file's bytes back, decoded from its packed bytes once they are ready; empty when they cannot be had.
+  std::vector<uint8_t> Read(Folder folder, const std::string& name) {
+    std::unique_lock lock(mutex_);
+    auto found = byName_.find({folder, name});
+    if (found == byName_.end()) return {};
+    const Content& content = contents_[files_[found->second].content];
+    drained_.wait(lock, [&] { return content.done; });
+    if (!content.packed) return {};
+    const PackedBytes& packed = *content.packed;
+    lock.unlock();
+    if (packed.flags == 0) return packed.stored;
+    ByteBlock block;
+    if (!block.Allocate(std::max<size_t>(packed.stored.size(), 1))) return {};
+    std::memcpy(block.data(), packed.stored.data(), packed.stored.size());
+    block.Shrink(packed.stored.size());
+    if (UndoPackStages(packed.flags, block) != StageResult::Ok) return {};
+    return std::vector<uint8_t>(block.data(), block.data() + block.size());
+  }
+
+  // Waits until every file taken is checked and packed.
   void Finish() {
     {
       std::lock_guard lock(mutex_);
@@ -109,57 +148,138 @@ class EarlyPacker {
     threads_.clear();
   }
 
-  // After Finish: the packed bytes of a file added, or null.
-  const PackedBytes* Result(const std::vector<uint8_t>& bytes) const {
-    auto found = slots_.find(&bytes);
-    return found == slots_.end() || !jobs_[found->second].packed ? nullptr : &*jobs_[found->second].packed;
+  // After Finish: what the pictures' checks found, by folder and name.
+  std::vector<std::string> PictureFailures() const {
+    std::vector<std::string> all;
+    for (Folder folder : {Folder::System, Folder::Bmp, Folder::Chara}) {
+      for (auto it = byName_.lower_bound({folder, ""}); it != byName_.end() && it->first.first == folder; ++it) {
+        const auto& failures = files_[it->second].failures;
+        all.insert(all.end(), failures.begin(), failures.end());
+      }
+    }
+    return all;
+  }
+  std::optional<int> SystemPictureHeight(const std::string& name) const {
+    auto found = byName_.find({Folder::System, name});
+    return found == byName_.end() ? std::nullopt : files_[found->second].height;
+  }
+  // After Finish: a file's packed bytes (null when its packing failed) and the digest of its own bytes.
+  const PackedBytes* Packed(Folder folder, const std::string& name) const {
+    auto found = byName_.find({folder, name});
+    if (found == byName_.end()) return nullptr;
+    const auto& packed = contents_[files_[found->second].content].packed;
+    return packed ? &*packed : nullptr;
+  }
+  FileDigest Digest(Folder folder, const std::string& name) const {
+    auto found = byName_.find({folder, name});
+    return found == byName_.end() ? FileDigest{} : files_[found->second].digest;
   }
 
  private:
-  struct Job {
-    const std::vector<uint8_t>* bytes;
+  struct Content {
     uint32_t flags;
     std::optional<PackedBytes> packed;
+    bool queued = false, done = false;
   };
-
-  static uint64_t KeyOf(const std::vector<uint8_t>& bytes, uint32_t flags) {
-    uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull ^ flags;
-    size_t i = 0;
-    for (uint64_t w; i + 8 <= bytes.size(); i += 8) {
-      std::memcpy(&w, bytes.data() + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
-    return h;
-  }
+  struct File {
+    Folder folder;
+    std::string name;
+    size_t content;
+    FileDigest digest;
+    std::vector<std::string> failures;
+    std::optional<int> height;
+  };
+  struct Item {
+    size_t file;
+    bool pack, picture;
+    std::vector<uint8_t> bytes;
+  };
 
   void Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return closed_ || next_ < jobs_.size(); });
-      if (next_ >= jobs_.size()) return;
-      Job& job = jobs_[next_++];
+      wake_.wait(lock, [&] { return closed_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      Item item = std::move(pending_.front());
+      pending_.pop_front();
+      const File& file = files_[item.file];  // a deque: no later file moves it
+      Content& content = contents_[file.content];
+      const Folder folder = file.folder;
+      const std::string& name = file.name;
       lock.unlock();
-      std::optional<PackedBytes> packed;
-      try {
-        packed = PackEntryBytes(*job.bytes, job.flags, PackEffort::Quick);
-      } catch (const std::bad_alloc&) {
-        // Left to the archive's own packing, which reports what fails there.
+      std::vector<std::string> failures;
+      std::optional<int> height;
+      if (item.picture) {
+        failures = CheckPicture(folder, name, item.bytes);
+        height = PictureHeight(item.bytes);
       }
+      std::optional<PackedBytes> packed;
+      if (item.pack) {
+        try {
+          packed = content.flags == 0 ? PackedBytes{0, item.bytes}
+                                      : PackEntryBytes(item.bytes, content.flags, PackEffort::Quick);
+        } catch (const std::bad_alloc&) {
+          failures.push_back(FolderName(folder) + name + ": no memory to pack it");
+        }
+      }
+      const size_t size = item.bytes.size();
+      item.bytes = {};
       lock.lock();
-      job.packed = std::move(packed);
+      File& done = files_[item.file];
+      done.failures = std::move(failures);
+      done.height = height;
+      if (item.pack) {
+        content.packed = std::move(packed);
+        content.done = true;
+      }
+      queuedBytes_ -= size;
+      drained_.notify_all();
     }
   }
 
+  static std::string FolderName(Folder folder) {
+    switch (folder) {
+      case Folder::System:
+        return "system\\";
+      case Folder::Bmp:
+        return "bmp\\";
+      case Folder::Chara:
+        return "chara\\";
+      case Folder::Script:
+        return "script\\";
+      default:
+        return "";
+    }
+  }
+
+  const size_t mostQueued_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;  // a deque: a job stays where it is while workers fill it in
-  size_t next_ = 0;
+  std::condition_variable wake_, drained_;
+  std::deque<Item> pending_;
+  size_t queuedBytes_ = 0;
   bool closed_ = false;
-  std::unordered_multimap<uint64_t, size_t> byContent_;
-  std::unordered_map<const std::vector<uint8_t>*, size_t> slots_;
+  std::deque<Content> contents_;  // deques: an element stays where it is while workers fill it in
+  std::deque<File> files_;
+  std::map<std::tuple<uint64_t, uint64_t, uint64_t, uint32_t>, size_t> byContent_;
+  std::map<std::pair<Folder, std::string>, size_t> byName_;
   std::vector<std::thread> threads_;
+};
+
+// An archive assembled in memory.
+class MemorySink final : public PackSink {
+ public:
+  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
+    if (bytes.empty()) return true;
+    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
+    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
+    return true;
+  }
+  bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
+    if (offset + bytes.size() > bytes_.size()) return false;
+    if (!bytes.empty()) std::memcpy(bytes.data(), bytes_.data() + offset, bytes.size());
+    return true;
+  }
+  std::vector<uint8_t> bytes_;
 };
 
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -182,30 +302,40 @@ int RunDemo(const std::vector<std::string>& args) {
   }
   const std::filesystem::path out = args[0];
   DemoGame game;
-  EarlyPacker early(DefaultPackWorkers());
-  game.OnAdd([&early](Folder folder, const std::vector<uint8_t>& bytes) {
-    if (const uint32_t flags = FlagsOf(folder); (flags & kChooseStages) != 0) early.Add(bytes, flags);
-  });
+  // The pictures drawn but not yet packed are held up to this many bytes.
+  constexpr size_t kMostQueued = size_t{16} << 20;
+  FilePacker packer(DefaultPackWorkers(), kMostQueued);
+  game.KeepWith({[&packer](Folder folder, const std::string& name, std::vector<uint8_t>& bytes) {
+                   if (folder != Folder::Game) packer.Take(folder, name, bytes);
+                 },
+                 [&packer](Folder folder, const std::string& name) { return packer.Read(folder, name); }});
   try {
     for (AreaFn area : kAreas) area(game);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;
   }
+  packer.Finish();
   auto report = [](const std::vector<std::string>& failures) {
     for (const std::string& f : failures) std::fprintf(stderr, "demo: %s\n", f.c_str());
     return failures.empty();
   };
-  const bool checked = report(CheckOutput(game.Files()));
-  const bool clean = report(CheckDrawnTexts(game.Files(), DrawnTexts()));
-  early.Finish();
-  if (!checked || !clean) return 1;
   const auto& files = game.Files();
+  // The pictures were checked as they came; the rest of the checks read names and scripts, which the game holds.
+  std::vector<std::string> failures = CheckNames(files);
+  for (auto part : {packer.PictureFailures(),
+                    CheckStacks([&packer](const std::string& name) { return packer.SystemPictureHeight(name); }),
+                    CheckScripts(files), CheckProgramScripts(files), CheckInventory(files)}) {
+    failures.insert(failures.end(), part.begin(), part.end());
+  }
+  const bool checked = report(failures);
+  const bool clean = report(CheckDrawnTexts(files, DrawnTexts()));
+  if (!checked || !clean) return 1;
   // Everything is built and measured first, so a demo over the size limit writes nothing.
   std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> archives;
   uint64_t total = 0;
-  std::vector<std::string> failures;  // archives that do not read back
-  size_t entries = 0, packed = 0;
+  failures.clear();  // archives that do not read back
+  size_t entries = 0, done = 0;
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found != files.end()) entries += found->second.size();
@@ -215,27 +345,30 @@ int RunDemo(const std::vector<std::string>& args) {
   for (const ArchiveKind& kind : kArchives) {
     auto found = files.find(kind.folder);
     if (found == files.end()) continue;
-    // The files are packed where the game holds them, and at the quick effort: the demo is made on every build.
-    // Most are packed already.
-    std::vector<PackSource> inputs;
-    for (const auto& [name, bytes] : found->second)
-      inputs.push_back(PackSource{name, bytes, kind.flags, early.Result(bytes)});
-    auto archive = BuildPackArchive(
-        inputs,
-        [&](const PackProgress& p) {
-          progress.Show(packed + p.done, entries, bytesIn + p.bytesIn, bytesOut + p.bytesOut,
-                        StageSetName(p.lastFlags));
-          if (p.done == p.count) packed += p.count, bytesIn += p.bytesIn, bytesOut += p.bytesOut;
-        },
-        PackEffort::Quick);
-    if (!archive) {
-      std::fprintf(stderr, "demo: %s cannot be built (a name over 31 bytes or a picture too large)\n", kind.archive);
+    // The entries in name order, each the bytes packed as it came; the writer stores identical ones once.
+    MemorySink sink;
+    PackArchiveWriter writer(sink, found->second.size());
+    std::map<std::string, FileDigest> digests;
+    for (const auto& [name, unused] : found->second) {
+      const PackedBytes* packed = packer.Packed(kind.folder, name);
+      const FileDigest digest = packer.Digest(kind.folder, name);
+      if (packed == nullptr || !writer.Add(name, digest.size, *packed)) {
+        std::fprintf(stderr, "demo: %s cannot be built: %s cannot be stored\n", kind.archive, name.c_str());
+        return 1;
+      }
+      digests.emplace(name, digest);
+      bytesIn += digest.size;
+      bytesOut += packed->stored.size();
+      progress.Show(++done, entries, bytesIn, bytesOut, StageSetName(packed->flags));
+    }
+    if (!writer.Finish()) {
+      std::fprintf(stderr, "demo: %s cannot be built\n", kind.archive);
       return 1;
     }
     const bool sounds = kind.folder == Folder::Bgm || kind.folder == Folder::Se || kind.folder == Folder::Voice;
-    for (std::string& f : CheckArchive(kind.archive, found->second, *archive, sounds)) failures.push_back(std::move(f));
-    total += archive->size();
-    archives.emplace_back(out / kind.archive, std::move(*archive));
+    for (std::string& f : CheckArchive(kind.archive, digests, sink.bytes_, sounds)) failures.push_back(std::move(f));
+    total += sink.bytes_.size();
+    archives.emplace_back(out / kind.archive, std::move(sink.bytes_));
   }
   progress.Done();
   if (!report(failures)) return 1;

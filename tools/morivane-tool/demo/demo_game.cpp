@@ -27,8 +27,22 @@ void DemoGame::Add(Folder folder, const std::string& name, std::vector<uint8_t> 
     // The engine compares names without case: two such names would shadow each other.
     if (Lower(existing) == Lower(name)) throw std::runtime_error("demo file '" + name + "' is made twice");
   }
-  const auto added = folderFiles.emplace(name, std::move(bytes)).first;
-  if (onAdd_) onAdd_(folder, added->second);
+  std::vector<uint8_t>& held = folderFiles.emplace(name, std::move(bytes)).first->second;
+  if (!keeper_.take) return;
+  const size_t size = held.size();
+  keeper_.take(folder, name, held);
+  if (held.size() != size) taken_.emplace(folder, name);
+}
+
+std::optional<std::vector<uint8_t>> DemoGame::Read(Folder folder, const std::string& name) const {
+  auto found = files_.find(folder);
+  if (found == files_.end()) return std::nullopt;
+  for (const auto& [made, bytes] : found->second) {
+    if (Lower(made) != Lower(name)) continue;
+    if (taken_.contains({folder, made})) return keeper_.read(folder, made);
+    return bytes;
+  }
+  return std::nullopt;
 }
 
 std::vector<uint8_t> Script(std::string_view assemblerText) {

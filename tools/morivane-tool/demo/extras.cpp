@@ -108,24 +108,11 @@ Canvas Base(const char* heading, uint32_t field, std::initializer_list<std::pair
   return c;
 }
 
-const std::vector<uint8_t>* Find(const DemoGame& game, Folder folder, const std::string& name) {
-  const auto& files = game.Files();
-  auto f = files.find(folder);
-  if (f == files.end()) return nullptr;
-  for (const auto& [n, bytes] : f->second) {
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      return &bytes;
-  }
-  return nullptr;
-}
-
 // The picture of the game's bmp\ reduced into a cell of `into` at (x, y), w x h; a labelled plate when it is missing.
 void Reduce(const DemoGame& game, const std::string& file, Canvas& into, int x, int y, int w, int h) {
   Picture picture;
-  const std::vector<uint8_t>* bytes = Find(game, Folder::Bmp, file);
-  if (bytes != nullptr) picture.image->DecodeBitmap(picture.image->ReadBitmapBytes(std::span(*bytes)), 0);
+  if (const auto bytes = game.Read(Folder::Bmp, file))
+    picture.image->DecodeBitmap(picture.image->ReadBitmapBytes(std::span(*bytes)), 0);
   const int pw = picture.Width(), ph = picture.Height();
   if (pw <= 0 || ph <= 0) {
     into.FillRect(x, y, w, h, kOpaque | 0x303030);

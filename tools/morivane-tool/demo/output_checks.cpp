@@ -90,7 +90,7 @@ struct Bmp {
   }
 };
 
-std::optional<Bmp> ReadBmp(const std::vector<uint8_t>& f, std::string& why) {
+std::optional<Bmp> ReadBmp(std::span<const uint8_t> f, std::string& why) {
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return why = "not a BMP file", std::nullopt;
   if (Le32(&f[14]) != 40) return why = "its info header is not the 40-byte form", std::nullopt;
   Bmp b;
@@ -187,8 +187,8 @@ void CheckKind(const Bmp& b, PictureKind kind, const std::string& file, std::vec
   }
 }
 
-void CheckPicture(Folder folder, const std::string& name, const std::vector<uint8_t>& bytes,
-                  std::vector<std::string>& failures) {
+void CheckPictureInto(Folder folder, const std::string& name, std::span<const uint8_t> bytes,
+                      std::vector<std::string>& failures) {
   const std::string file = FolderName(folder) + name;
   const PictureRule* rule = RuleFor(folder, name);
   if (rule == nullptr) {
@@ -254,38 +254,6 @@ void CheckPicture(Folder folder, const std::string& name, const std::vector<uint
         plain = std::memcmp(bmp->Pixel(x, y), first, 4) == 0;
     }
     if (!plain) failures.push_back(file + ": region " + Describe(region) + " is not of one colour");
-  }
-}
-
-// The day number, month and logo of one day, centred on one column: their rows apart.
-void CheckStacks(const GameFiles& files, std::vector<std::string>& failures) {
-  auto system = files.find(Folder::System);
-  if (system == files.end()) return;
-  for (int day = 1; day <= 29; ++day) {
-    const std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
-    for (const auto& stack : StackedPictures()) {
-      struct Span {
-        std::string name;
-        int top, bottom;
-      };
-      std::vector<Span> spans;
-      for (const StackedPicture& piece : stack) {
-        std::string name(piece.pattern);
-        if (const size_t at = name.find("DD"); at != std::string::npos) name.replace(at, 2, dd);
-        auto found = system->second.find(name);
-        std::string why;
-        const auto bmp = found == system->second.end() ? std::nullopt : ReadBmp(found->second, why);
-        if (bmp)
-          spans.push_back({name, piece.centreY - bmp->height / 2, piece.centreY - bmp->height / 2 + bmp->height});
-      }
-      for (size_t i = 0; i < spans.size(); ++i) {
-        for (size_t j = i + 1; j < spans.size(); ++j) {
-          if (spans[i].top < spans[j].bottom && spans[j].top < spans[i].bottom) {
-            failures.push_back("system\\" + spans[i].name + ": overlaps " + spans[j].name + " on the date card");
-          }
-        }
-      }
-    }
   }
 }
 
@@ -627,9 +595,55 @@ std::vector<std::string> CheckPictures(const GameFiles& files) {
     for (const auto& [name, bytes] : found->second) items.push_back({folder, &name, &bytes});
   }
   std::vector<std::string> failures = InParallel(items.size(), [&](size_t i, std::vector<std::string>& out) {
-    CheckPicture(items[i].folder, *items[i].name, *items[i].bytes, out);
+    CheckPictureInto(items[i].folder, *items[i].name, *items[i].bytes, out);
   });
-  CheckStacks(files, failures);
+  auto system = files.find(Folder::System);
+  std::vector<std::string> stacks = CheckStacks([&](const std::string& name) -> std::optional<int> {
+    if (system == files.end()) return std::nullopt;
+    auto found = system->second.find(name);
+    return found == system->second.end() ? std::nullopt : PictureHeight(found->second);
+  });
+  failures.insert(failures.end(), stacks.begin(), stacks.end());
+  return failures;
+}
+
+std::vector<std::string> CheckPicture(Folder folder, const std::string& name, std::span<const uint8_t> bytes) {
+  std::vector<std::string> failures;
+  CheckPictureInto(folder, name, bytes, failures);
+  return failures;
+}
+
+std::optional<int> PictureHeight(std::span<const uint8_t> bytes) {
+  std::string why;
+  const std::optional<Bmp> bmp = ReadBmp(bytes, why);
+  return bmp ? std::optional<int>(bmp->height) : std::nullopt;
+}
+
+std::vector<std::string> CheckStacks(const std::function<std::optional<int>(const std::string&)>& heightOf) {
+  std::vector<std::string> failures;
+  for (int day = 1; day <= 29; ++day) {
+    const std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
+    for (const auto& stack : StackedPictures()) {
+      struct Span {
+        std::string name;
+        int top, bottom;
+      };
+      std::vector<Span> spans;
+      for (const StackedPicture& piece : stack) {
+        std::string name(piece.pattern);
+        if (const size_t at = name.find("DD"); at != std::string::npos) name.replace(at, 2, dd);
+        if (const std::optional<int> height = heightOf(name))
+          spans.push_back({name, piece.centreY - *height / 2, piece.centreY - *height / 2 + *height});
+      }
+      for (size_t i = 0; i < spans.size(); ++i) {
+        for (size_t j = i + 1; j < spans.size(); ++j) {
+          if (spans[i].top < spans[j].bottom && spans[j].top < spans[i].bottom) {
+            failures.push_back("system\\" + spans[i].name + ": overlaps " + spans[j].name + " on the date card");
+          }
+        }
+      }
+    }
+  }
   return failures;
 }
 
@@ -736,8 +750,35 @@ std::vector<std::string> CheckOutput(const GameFiles& files) {
   return failures;
 }
 
+FileDigest DigestOf(std::span<const uint8_t> bytes) {
+  // Two independent multiply-and-shift lanes over 8-byte words, the tail zero-padded; the size is kept beside them.
+  uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull;
+  auto mix = [&](uint64_t w) {
+    a = (a ^ w) * 0x9E3779B97F4A7C15ull;
+    a ^= a >> 32;
+    b = (b + w) * 0xC2B2AE3D27D4EB4Full;
+    b ^= b >> 29;
+  };
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&w, bytes.data() + i, 8);
+    mix(w);
+  }
+  uint64_t tail = 0;
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  mix(tail);
+  return {bytes.size(), a, b};
+}
+
 std::vector<std::string> CheckArchive(std::string_view archiveName,
                                       const std::map<std::string, std::vector<uint8_t>>& files,
+                                      std::span<const uint8_t> archive, bool sounds) {
+  std::map<std::string, FileDigest> digests;
+  for (const auto& [name, bytes] : files) digests.emplace(name, DigestOf(bytes));
+  return CheckArchive(archiveName, digests, archive, sounds);
+}
+
+std::vector<std::string> CheckArchive(std::string_view archiveName, const std::map<std::string, FileDigest>& files,
                                       std::span<const uint8_t> archive, bool sounds) {
   const std::string head(archiveName);
   if (archive.size() < kPackHeaderSize || std::memcmp(archive.data(), kPackMagic, 8) != 0) {
@@ -755,7 +796,7 @@ std::vector<std::string> CheckArchive(std::string_view archiveName,
   };
   struct Reader {
     std::string entry;
-    const std::vector<uint8_t>* original;
+    const FileDigest* original;
   };
   std::map<Stored, std::vector<Reader>> blocks;
   std::vector<std::string> failures;
@@ -778,9 +819,9 @@ std::vector<std::string> CheckArchive(std::string_view archiveName,
                          std::to_string(at.unpacked) + " and stored " + std::to_string(at.stored) + " bytes");
     } else if (uint64_t(at.offset) + at.stored > archive.size()) {
       failures.push_back(entry + ": reaches past the archive");
-    } else if (at.unpacked != original->second.size()) {
+    } else if (at.unpacked != original->second.size) {
       failures.push_back(entry + ": unpacked size " + std::to_string(at.unpacked) + ", the file has " +
-                         std::to_string(original->second.size()));
+                         std::to_string(original->second.size));
     } else {
       blocks[at].push_back({entry, &original->second});
     }
@@ -802,11 +843,11 @@ std::vector<std::string> CheckArchive(std::string_view archiveName,
       block.Shrink(at.stored);
       refused = UndoPackStages(at.flags, block) != StageResult::Ok;
     }
+    const FileDigest decoded = refused ? FileDigest{} : DigestOf(block.span());
     for (const Reader& r : readers) {
       if (refused) {
         out.push_back(r.entry + ": its stages refuse the bytes");
-      } else if (block.size() != r.original->size() ||
-                 !std::equal(r.original->begin(), r.original->end(), block.data())) {
+      } else if (decoded != *r.original) {
         out.push_back(r.entry + ": does not decode back to the file's bytes");
       }
     }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,15 @@ std::vector<std::string> CheckNames(const GameFiles& files);
 // alpha regions; every picture has a rule.
 std::vector<std::string> CheckPictures(const GameFiles& files);
 
+// One picture against its rule (what CheckPictures runs on each), for a generator that checks every picture as it is
+// made and then lets its bytes go.
+std::vector<std::string> CheckPicture(Folder folder, const std::string& name, std::span<const uint8_t> bytes);
+// A picture's height, when it is a BMP of the form the rules read.
+std::optional<int> PictureHeight(std::span<const uint8_t> bytes);
+// The date cards: the day number, month and logo of each day on rows apart, by the heights of the system\ pictures
+// (nullopt for a picture not made). CheckPictures runs it on the files it is given.
+std::vector<std::string> CheckStacks(const std::function<std::optional<int>(const std::string&)>& heightOf);
+
 // Every script's commands measured; every name a command loads made in its folder (a sprite's face sheet too, the
 // sounds of text tags); name and text limits; jump and choice targets at command starts; the ordering rules of the
 // story; message ids unique across the scripts; every valid opcode present.
@@ -44,8 +55,18 @@ std::vector<std::string> CheckDrawnTexts(const GameFiles& files, const std::vect
 // The number of files in each folder, stand-ins left out.
 std::vector<std::string> CheckInventory(const GameFiles& files);
 
+// A file's size and a 128-bit hash of its bytes: what the archive check compares a decoded entry with, once the
+// file's own bytes are gone.
+struct FileDigest {
+  uint64_t size = 0, a = 0, b = 0;
+  bool operator==(const FileDigest&) const = default;
+};
+FileDigest DigestOf(std::span<const uint8_t> bytes);
+
 // A built archive against the files it was made from: every entry found, read back through the engine's stages to
 // the same bytes; sound archives unstaged, their unpacked size the stored size.
+std::vector<std::string> CheckArchive(std::string_view archiveName, const std::map<std::string, FileDigest>& files,
+                                      std::span<const uint8_t> archive, bool sounds);
 std::vector<std::string> CheckArchive(std::string_view archiveName,
                                       const std::map<std::string, std::vector<uint8_t>>& files,
                                       std::span<const uint8_t> archive, bool sounds);
