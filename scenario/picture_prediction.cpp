@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <deque>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/runtime/app.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_command.h"
 #include "scenario/script_engine.h"
@@ -26,6 +28,33 @@ std::string MaskFile(uint8_t code) {
   return name;
 }
 
+// The pictures a story mode that a script sets loads as it starts (the files its mode code opens).
+std::vector<std::string> PicturesOfMode(AppMode mode, uint8_t day) {
+  switch (mode) {
+    case AppMode::DateCard: {
+      // The day is read as a signed byte, as the card reads it.
+      const int d = static_cast<int8_t>(day);
+      std::vector<std::string> files = {"system\\day_base_b.bmp", "system\\day_base.bmp"};
+      for (const char* format :
+           {"system\\02%02d.bmp", "system\\02%02db.bmp", "system\\february%02d.bmp", "system\\february%02db.bmp"}) {
+        char file[48];
+        std::snprintf(file, sizeof file, format, d);
+        files.emplace_back(file);
+      }
+      files.insert(files.end(), {"system\\day_logo.bmp", "system\\day_logo_b.bmp"});
+      return files;
+    }
+    case AppMode::AnnSequence:
+      return {"system\\ann_base.bmp", "system\\ann_base02.bmp", "system\\ann_base03.bmp", "system\\ann_moji.bmp"};
+    case AppMode::GameOver:
+      return {"system\\g_o_base.bmp", "system\\g_o_font.bmp"};
+    case AppMode::StaffRoll:
+      return {"system\\staff_roll_bg.bmp", "system\\staff_roll_font.bmp"};
+    default:
+      return {};
+  }
+}
+
 struct LastReadAhead {
   const uint8_t* script = nullptr;
   int32_t size = -1;
@@ -36,20 +65,22 @@ LastReadAhead lastReadAhead;
 }  // namespace
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
-                                       std::vector<size_t>* visited) {
+                                       std::vector<size_t>* visited, uint8_t day) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
     if (!file.empty() && named.insert(file).second) files.push_back(std::move(file));
   };
   std::unordered_set<size_t> seen;
-  std::deque<size_t> ways{from};
+  // Each way carries the story's day as the commands on it leave it, for the date card's pictures.
+  std::deque<std::pair<size_t, uint8_t>> ways{{from, day}};
   int read = 0;
   auto follow = [&](int64_t target) {
-    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.push_back(static_cast<size_t>(target));
+    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.emplace_back(size_t(target), day);
   };
   while (!ways.empty() && read < maxCommands) {
-    const size_t at = ways.front();
+    const size_t at = ways.front().first;
+    day = ways.front().second;
     ways.pop_front();
     if (!seen.insert(at).second) continue;
     const auto extent = MeasureCommand(script, at);
@@ -92,6 +123,12 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
           name(file);
         }
         break;
+      case Opcode::SetDay:
+        if (static_cast<int8_t>(c[3]) >= 0) day = c[3];
+        break;
+      case Opcode::SetAppMode:
+        for (std::string& file : PicturesOfMode(static_cast<AppMode>(c[2]), day)) name(std::move(file));
+        break;
       case Opcode::Jump:
         follow(ScriptCommand::Word(c, 1));
         continue;
@@ -110,7 +147,7 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       default:
         break;
     }
-    ways.push_back(extent->next);
+    ways.emplace_back(extent->next, day);
   }
   return files;
 }
@@ -126,7 +163,7 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   std::vector<size_t> visited;
   const std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited);
+                    kCommandsAhead, &visited, engine.day);
   last.script = engine.scriptBase;
   last.size = engine.scriptSize;
   visited.resize(std::min(visited.size(), kStillAhead));

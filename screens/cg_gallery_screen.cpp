@@ -183,6 +183,7 @@ void CgGalleryScreen::Open() {
   screens::CopyWhole(screens::RemakeEntry(kClean), composed);
   LoadThumbnails(page);
   screens::LoadEntry(kDigits, "system\\page0-9.bmp");
+  extras::PredictTabPictures();
 
   std::fill(std::begin(seenCounts), std::end(seenCounts), 0);
   CountSeen();
