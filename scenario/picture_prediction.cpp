@@ -19,6 +19,8 @@ namespace {
 
 // A read-ahead is made again once the counter leaves the first part of the last one's way.
 constexpr size_t kStillAhead = kCommandsAhead / 2;
+// Scripts that LoadScript commands ahead load, read for their first pictures.
+constexpr size_t kScriptsAhead = 2;
 
 std::string MaskFile(uint8_t code) {
   int number = code >= 40 && code <= 59 ? code - 39 : code == 69 ? 30 : code == 70 ? 31 : 0;
@@ -65,7 +67,7 @@ LastReadAhead lastReadAhead;
 }  // namespace
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
-                                       std::vector<size_t>* visited, uint8_t day) {
+                                       std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
@@ -92,8 +94,13 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
     // A name that would leave the game folder is refused at its load; nothing reads it ahead either.
     const bool readable = StaysInFolder(text);
     switch (static_cast<Opcode>(c[0])) {
-      case Opcode::EndScript:
       case Opcode::LoadScript:
+        if (scripts != nullptr && readable && !text.empty() &&
+            std::find(scripts->begin(), scripts->end(), text) == scripts->end()) {
+          scripts->emplace_back(text);
+        }
+        continue;
+      case Opcode::EndScript:
         continue;
       case Opcode::LoadBackground:
       case Opcode::LoadDayBackground:
@@ -161,9 +168,21 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
     return;
   }
   std::vector<size_t> visited;
-  const std::vector<std::string> files =
+  std::vector<std::string> scripts;
+  std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited, engine.day);
+                    kCommandsAhead, &visited, engine.day, &scripts);
+  // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
+  const std::string base = GetBaseDirectory();
+  for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
+    std::vector<uint8_t> next;
+    if (!ScriptEngine::ReadScriptFile(scripts[i], next)) continue;
+    for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
+    for (std::string& file : PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day)) {
+      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    }
+  }
+  if (!scripts.empty()) SetBaseDirectory(base);
   last.script = engine.scriptBase;
   last.size = engine.scriptSize;
   visited.resize(std::min(visited.size(), kStillAhead));

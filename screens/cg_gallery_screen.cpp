@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
@@ -94,6 +96,16 @@ void CgGalleryScreen::CountSeen() {
     for (int v = 0; v < kCgVariants; ++v) sum = static_cast<uint8_t>(sum + SeenFlags(page, s)[v]);
     seenCounts[s] = sum;
   }
+}
+
+void CgGalleryScreen::PredictSlotPictures() const {
+  // The viewer opens on the seen variants of the hovered slot, and a click steps through them: they are decoded while
+  // the pointer rests on the slot.
+  std::vector<std::string> files;
+  for (int v = SeenVariantFrom(0); v >= 0; v = v + 1 < kCgVariants ? SeenVariantFrom(v + 1) : -1) {
+    files.push_back("bmp\\" + std::string(CgNameTable()[page * kCgSlotsPerPage + Slot()][v]));
+  }
+  extras::PredictTabPictures(std::move(files));
 }
 
 int CgGalleryScreen::SeenVariantFrom(int from) const {
@@ -230,6 +242,7 @@ void CgGalleryScreen::Run(plat::Window*) {
     extras::DrawGrid(screen, Entry(kParts), Entry(kThumbs), 20, seenCounts, hoveredSlot);
     if (hoveredSlot != 0) hoverSoundPending = 1;
     DrawCounts(screen);
+    if (hoveredSlot != 0) PredictSlotPictures();
   }
   if (hoveredPage != previousPage) {
     if (hoveredPage != 0) {

@@ -1,5 +1,7 @@
 #include "screens/widgets/extras_parts.h"
 
+#include <utility>
+
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
@@ -79,8 +81,9 @@ std::vector<std::string> PicturesToCome() {
           "system\\music_bar.bmp",  "system\\music_name_02.bmp"};
 }
 
-void PredictTabPictures() {
-  std::vector<std::string> files = PicturesToCome();
+void PredictTabPictures(std::vector<std::string> first) {
+  std::vector<std::string> files = std::move(first);
+  for (std::string& file : PicturesToCome()) files.push_back(std::move(file));
   for (std::string& file : TitleScreen::PicturesToCome()) files.push_back(std::move(file));
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, files);
 }

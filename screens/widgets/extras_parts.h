@@ -29,8 +29,8 @@ bool ClickTab(int tab);
 
 // The pictures the tabs open on (each extras screen names them, with the title's, while it is up).
 std::vector<std::string> PicturesToCome();
-// Names them and the title's to the picture cache.
-void PredictTabPictures();
+// Names `first`, then them and the title's to the picture cache.
+void PredictTabPictures(std::vector<std::string> first = {});
 
 // ---- music ----
 inline constexpr const char* kExtrasMusic = "ama04.ogg";
