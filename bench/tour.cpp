@@ -7,10 +7,11 @@
 //
 // Between passes the pictures being decoded ahead get at most the rest of a 60 Hz frame, as they do while the real
 // program waits for the display (the headless loop would otherwise run the next pass at once and leave the pool no
-// time); the wait is not part of any pass. The process's first pass, which waits for the system pictures after the
-// window comes up, is the start's and is shown on its own line, not as a mode's.
+// time); the wait is not part of any pass. --back-to-back runs the passes without it, as the headless loop does. The
+// process's first pass, which waits for the system pictures after the window comes up, is the start's and is shown on
+// its own line, not as a mode's.
 //
-//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N]
+//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]
 //
 // TOUR.txt defaults to the source tree's demo tour; GAMEDIR to the demo the tests generate (made here when missing).
 // The tour plays on a copy of GAMEDIR without its save folder. With several rounds, each mode keeps its best round.
@@ -63,7 +64,7 @@ using Times = std::array<ModeTimes, kAppModeCount>;
 
 // One play of the events on a fresh copy of the game; false with the reason printed when it did not run through.
 bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harness::PlayEvent>& events, double hitchNs,
-              Times* times, std::vector<Hitch>* hitches, double* firstNs) {
+              bool paced, Times* times, std::vector<Hitch>* hitches, double* firstNs) {
   std::error_code ec;
   fs::remove_all(work, ec);
   fs::copy(game, work, fs::copy_options::recursive, ec);
@@ -111,7 +112,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       } else {
         count(mode, ns, cpuNow, std::move(tally), passEnd);
       }
-      PictureCache::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
+      if (paced) PictureCache::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
       cpu = std::clock();
     };
     harness::Player player(h, options, out, err);
@@ -146,16 +147,19 @@ fs::path DemoGame() {
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   int rounds = 1;
+  bool paced = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--rounds" && i + 1 < argc) {
+    if (a == "--back-to-back") {
+      paced = false;
+    } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() > 2) {
-    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N]\n");
+    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]\n");
     return 1;
   }
   const fs::path tourPath = positional.size() > 0 ? fs::path(positional[0]) : fs::path(MV_TOUR_PATH);
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
   std::vector<double> firstNs(static_cast<size_t>(rounds));
   for (int r = 0; r < rounds; ++r) {
     Times times;
-    if (!PlayOnce(game, work, events, kWorstGoal * memcpyNs, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
+    if (!PlayOnce(game, work, events, kWorstGoal * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
       return 1;
     }
     for (int m = 0; m < kAppModeCount; ++m) {
@@ -200,7 +204,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("tour: %s, %d round%s\n", tourPath.c_str(), rounds, rounds == 1 ? "" : "s");
+  std::printf("tour: %s, %d round%s, %s\n", tourPath.c_str(), rounds, rounds == 1 ? "" : "s",
+              paced ? "the pool given the rest of each 60 Hz frame" : "passes back to back");
   std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
   std::printf("%-16s %8s %10s %10s %8s\n", "mode", "frames", "mean", "worst", "over 8");
   bool met = true;
