@@ -7,6 +7,7 @@
 #include "engine/sound/sound_device.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_host.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  plat::KeepFreedMemory();
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
   // Started where there is no game: say so once, make nothing (no save folder), and end.
