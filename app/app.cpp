@@ -2,6 +2,9 @@
 // end that composes the story's picture, yields in the quiet modes and invalidates. All of it walks the mode table.
 #include "engine/runtime/app.h"
 
+#include <string>
+#include <vector>
+
 #include "app/mode_table.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/runtime/input.h"
@@ -61,8 +64,12 @@ namespace {
 // opens it: named once each time such a page comes up.
 void PredictMenuPictures(bool pageUp) {
   static bool named = false;
-  if (pageUp && !named)
-    PictureCache::Shared().Predict(PictureCache::Reader::Screens, SystemMenuScreen::PicturesToCome());
+  if (pageUp && !named) {
+    // The wheel opens the backlog from the same page.
+    std::vector<std::string> files = SystemMenuScreen::PicturesToCome();
+    files.insert(files.end(), {"system\\backlog_base.bmp", "system\\backlog_p.bmp", "system\\backlog_w.bmp"});
+    PictureCache::Shared().Predict(PictureCache::Reader::Screens, files);
+  }
   named = pageUp;
 }
 }  // namespace

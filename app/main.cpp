@@ -7,6 +7,7 @@
 #include "engine/sound/sound_device.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_host.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  plat::KeepFreedMemory();
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
   // Started where there is no game: say so once, make nothing (no save folder), and end.
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   host->openMovie = [h = host.get()](std::string_view path) {
     return plat::OpenFfmpegMovie(path, {h->files.get(), h->clock.get(), h->window.get(), soundDevice.device.get()});
   };
+  host->prepareMovies = plat::PrepareFfmpegMovies;
   // PROMPT SEAM: the comment dialog, drawn over the frozen window picture with its own glyph source.
   host->prompt = plat::MakeSdlPrompt(host->window.get());
   host->Install();

@@ -1,9 +1,17 @@
 // Benchmark: the player tour of the demo, headless and without its shots, on the real fonts. Per AppMode the frames
 // and the mean and worst loop pass (input, App::RunFrame, paint) as ratios to one memcpy of the 800x600 frame
 // measured in the same run, and how many passes were above 8x. Goal: every mode's mean at most 8x memcpy (a 1 ms
-// frame).
+// frame) and every mode's worst pass at most 100x (within one 60 Hz frame). Each pass above 100x is listed after the
+// table: the modes it began and ended in, the tour's line and script, the process's CPU time over the pass (all
+// threads) and what its picture loads met in the picture cache (taken, waited for, read by the load itself).
 //
-//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N]
+// Between passes the pictures being decoded ahead get at most the rest of a 60 Hz frame, as they do while the real
+// program waits for the display (the headless loop would otherwise run the next pass at once and leave the pool no
+// time); the wait is not part of any pass. --back-to-back runs the passes without it, as the headless loop does. The
+// process's first pass, which waits for the system pictures after the window comes up, is the start's and is shown on
+// its own line, not as a mode's.
+//
+//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]
 //
 // TOUR.txt defaults to the source tree's demo tour; GAMEDIR to the demo the tests generate (made here when missing).
 // The tour plays on a copy of GAMEDIR without its save folder. With several rounds, each mode keeps its best round.
@@ -12,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/runtime/app.h"
 #include "harness/app_mode_names.h"
 #include "harness/events.h"
@@ -32,7 +42,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kMeanGoal = 8.0;
+constexpr double kMeanGoal = 8.0, kWorstGoal = 100.0;
+
+struct Hitch {
+  AppMode began{}, ended{};
+  int line = 0;
+  std::string script;
+  double ns = 0, cpuNs = 0;
+  double startS = 0;  // on the steady clock, to find the pass in a profile
+  PictureCache::Tally tally;
+};
+
+constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 
 struct ModeTimes {
   uint64_t frames = 0;
@@ -42,7 +63,8 @@ struct ModeTimes {
 using Times = std::array<ModeTimes, kAppModeCount>;
 
 // One play of the events on a fresh copy of the game; false with the reason printed when it did not run through.
-bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harness::PlayEvent>& events, Times* times) {
+bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harness::PlayEvent>& events, double hitchNs,
+              bool paced, Times* times, std::vector<Hitch>* hitches, double* firstNs) {
   std::error_code ec;
   fs::remove_all(work, ec);
   fs::copy(game, work, fs::copy_options::recursive, ec);
@@ -60,15 +82,41 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
     h.host().Install();
     harness::PlayOptions options;
     options.outDir = work / "shots";
-    options.onPass = [times](AppMode mode, std::chrono::nanoseconds pass) {
+    const harness::Player* playing = nullptr;
+    std::clock_t cpu = std::clock();
+    PictureCache::Shared().TakeTally();
+    auto count = [&](AppMode mode, double ns, std::clock_t cpuNow, PictureCache::Tally tally,
+                     std::chrono::steady_clock::time_point passEnd) {
       ModeTimes& t = (*times)[static_cast<size_t>(mode)];
-      const double ns = double(pass.count());
       ++t.frames;
       t.totalNs += ns;
       t.worstNs = std::max(t.worstNs, ns);
       t.passNs.push_back(ns);
+      if (ns > hitchNs) {
+        hitches->push_back({mode, theApp != nullptr ? theApp->mode : mode, playing != nullptr ? playing->Line() : 0,
+                            theApp != nullptr ? std::string(theApp->scriptName) : std::string(), ns,
+                            double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC,
+                            std::chrono::duration<double>(passEnd.time_since_epoch()).count() - ns / 1e9,
+                            std::move(tally)});
+      }
+    };
+    bool first = true;
+    options.onPass = [&](AppMode mode, std::chrono::nanoseconds pass) {
+      const auto passEnd = std::chrono::steady_clock::now();
+      const std::clock_t cpuNow = std::clock();
+      PictureCache::Tally tally = PictureCache::Shared().TakeTally();
+      const double ns = double(pass.count());
+      if (first) {
+        first = false;
+        *firstNs = ns;
+      } else {
+        count(mode, ns, cpuNow, std::move(tally), passEnd);
+      }
+      if (paced) PictureCache::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
+      cpu = std::clock();
     };
     harness::Player player(h, options, out, err);
+    playing = &player;
     if (h.Start() != StartResult::Running) {
       std::fprintf(stderr, "the program did not start on %s\n", work.c_str());
       return false;
@@ -99,16 +147,19 @@ fs::path DemoGame() {
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   int rounds = 1;
+  bool paced = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--rounds" && i + 1 < argc) {
+    if (a == "--back-to-back") {
+      paced = false;
+    } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
       positional.push_back(a);
     }
   }
   if (positional.size() > 2) {
-    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N]\n");
+    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]\n");
     return 1;
   }
   const fs::path tourPath = positional.size() > 0 ? fs::path(positional[0]) : fs::path(MV_TOUR_PATH);
@@ -136,10 +187,15 @@ int main(int argc, char** argv) {
   }
 
   const fs::path work = fs::temp_directory_path() / ("mv-bench-tour-" + std::to_string(std::random_device{}()));
+  const double memcpyNs = bench::MemcpyNs(size_t(800) * 600 * 4);
   Times best{};
+  std::vector<std::vector<Hitch>> hitches(static_cast<size_t>(rounds));
+  std::vector<double> firstNs(static_cast<size_t>(rounds));
   for (int r = 0; r < rounds; ++r) {
     Times times;
-    if (!PlayOnce(game, work, events, &times)) return 1;
+    if (!PlayOnce(game, work, events, kWorstGoal * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
+      return 1;
+    }
     for (int m = 0; m < kAppModeCount; ++m) {
       ModeTimes& b = best[size_t(m)];
       const ModeTimes& t = times[size_t(m)];
@@ -148,8 +204,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  const double memcpyNs = bench::MemcpyNs(size_t(800) * 600 * 4);
-  std::printf("tour: %s, %d round%s\n", tourPath.c_str(), rounds, rounds == 1 ? "" : "s");
+  std::printf("tour: %s, %d round%s, %s\n", tourPath.c_str(), rounds, rounds == 1 ? "" : "s",
+              paced ? "the pool given the rest of each 60 Hz frame" : "passes back to back");
   std::printf("memcpy of the 800x600 frame: %.0f us\n", memcpyNs / 1000);
   std::printf("%-16s %8s %10s %10s %8s\n", "mode", "frames", "mean", "worst", "over 8");
   bool met = true;
@@ -159,14 +215,29 @@ int main(int argc, char** argv) {
     if (t.frames == 0) continue;
     frames += t.frames;
     const double mean = t.totalNs / double(t.frames) / memcpyNs;
-    met = met && mean <= kMeanGoal;
+    met = met && mean <= kMeanGoal && t.worstNs <= kWorstGoal * memcpyNs;
     const auto over =
         std::count_if(t.passNs.begin(), t.passNs.end(), [&](double ns) { return ns > kMeanGoal * memcpyNs; });
     std::printf("%-16s %8llu %10.2f %10.2f %8lld%s\n", std::string(harness::AppModeName(AppMode(m))).c_str(),
                 static_cast<unsigned long long>(t.frames), mean, t.worstNs / memcpyNs, static_cast<long long>(over),
-                mean <= kMeanGoal ? "" : "  over goal");
+                mean <= kMeanGoal && t.worstNs <= kWorstGoal * memcpyNs ? "" : "  over goal");
   }
-  std::printf("%llu frames; %s: every mode's mean at most %.0fx memcpy\n", static_cast<unsigned long long>(frames),
-              met ? "met" : "NOT met", kMeanGoal);
+  std::printf("%llu frames; %s: every mode's mean at most %.0fx memcpy, its worst pass at most %.0fx\n",
+              static_cast<unsigned long long>(frames), met ? "met" : "NOT met", kMeanGoal, kWorstGoal);
+  for (int r = 0; r < rounds; ++r) {
+    std::printf("round %d: the process's first pass (the start's, after the window): %.0fx\n", r + 1,
+                firstNs[size_t(r)] / memcpyNs);
+    for (const Hitch& h : hitches[size_t(r)]) {
+      std::printf("over %.0fx: round %d line %d %s", kWorstGoal, r + 1, h.line,
+                  std::string(harness::AppModeName(h.began)).c_str());
+      if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
+      std::printf(" script %s at %.3f s: %.0fx, cpu %.1f ms; pictures taken %llu, waited %llu (%.1f ms), read %llu",
+                  h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6,
+                  static_cast<unsigned long long>(h.tally.taken), static_cast<unsigned long long>(h.tally.waited),
+                  double(h.tally.waitedFor.count()) / 1e6, static_cast<unsigned long long>(h.tally.read));
+      for (const std::string& name : h.tally.readNames) std::printf(" %s", name.c_str());
+      std::printf("\n");
+    }
+  }
   return 0;
 }

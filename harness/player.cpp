@@ -63,6 +63,7 @@ Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::o
   host.openMovie = [&host](std::string_view path) {
     return plat::OpenFfmpegMovie(path, {host.files.get(), &host.clock, &host.window, soundDevice.device.get(), true});
   };
+  host.prepareMovies = plat::PrepareFfmpegMovies;
   host.Install();
   clockSeen_ = host.clock.NowMs();
   plat::RecordingDialogs& dialogs = h_.host().dialogs;
@@ -148,6 +149,7 @@ bool Player::WriteShot(const std::string& relative) {
 int Player::Run(const std::vector<PlayEvent>& events) {
   plat::HeadlessWindow& window = h_.host().window;
   for (const PlayEvent& e : events) {
+    line_ = e.line;
     if (!h_.Running()) {
       out_ << "ended at line " << e.line << std::endl;
       return kPlayDone;

@@ -46,6 +46,7 @@ class Player {
 
   uint64_t FramesRun() const { return frame_; }
   uint64_t ElapsedMs() const { return ms_; }
+  int Line() const { return line_; }  // the events file's line being played
   // 44,100 Hz 16-bit stereo, interleaved: what the mixer rendered over the frames run (with captureAudio).
   const std::vector<int16_t>& Audio() const { return audio_; }
   // The modes entered and the opcodes run since this player was made.
@@ -64,6 +65,7 @@ class Player {
   uint32_t clockSeen_ = 0;                         // the clock's reading that ms_ counts from
   std::vector<int16_t> audio_;
   std::array<uint64_t, kAppModeCount> modeFrames_{};
+  int line_ = 0;
   bool answerYes_ = true;
   bool menuHeld_ = false;
 };

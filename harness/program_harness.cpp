@@ -10,11 +10,13 @@
 #include "engine/runtime/input.h"
 #include "harness/fake_glyph_source.h"
 #include "harness/png_writer.h"
+#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
 
 namespace harness {
 
 ProgramHarness::ProgramHarness() : host_(plat::MakeHeadlessHost()) {
+  plat::KeepFreedMemory();  // as the program's start does
   std::string pattern = (std::filesystem::temp_directory_path() / "mv-game-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   gameDir_ = made != nullptr ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
@@ -24,6 +26,7 @@ ProgramHarness::ProgramHarness() : host_(plat::MakeHeadlessHost()) {
 
 ProgramHarness::ProgramHarness(const std::filesystem::path& gameDir)
     : host_(plat::MakeHeadlessHost()), gameDir_(std::filesystem::absolute(gameDir)) {
+  plat::KeepFreedMemory();  // as the program's start does
   Install();
 }
 

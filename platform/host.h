@@ -29,6 +29,8 @@ struct Host {
   TextPrompt* prompt = nullptr;
   OpenSoundOutput openSound;                                                // null result: no device
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;  // null result: the movie cannot play
+  std::function<void()>
+      prepareMovies;          // readies what openMovie needs, ahead of the first movie (any thread); may be null
   std::string lockDirectory;  // where the single-instance lock lives (InstanceLock::DefaultDirectory or a test's)
 };
 

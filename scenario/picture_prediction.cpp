@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <deque>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/runtime/app.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/script_command.h"
 #include "scenario/script_engine.h"
@@ -17,6 +19,8 @@ namespace {
 
 // A read-ahead is made again once the counter leaves the first part of the last one's way.
 constexpr size_t kStillAhead = kCommandsAhead / 2;
+// Scripts that LoadScript commands ahead load, read for their first pictures.
+constexpr size_t kScriptsAhead = 2;
 
 std::string MaskFile(uint8_t code) {
   int number = code >= 40 && code <= 59 ? code - 39 : code == 69 ? 30 : code == 70 ? 31 : 0;
@@ -24,6 +28,33 @@ std::string MaskFile(uint8_t code) {
   char name[32];
   std::snprintf(name, sizeof name, "bmp\\mask%02d.bmp", number);
   return name;
+}
+
+// The pictures a story mode that a script sets loads as it starts (the files its mode code opens).
+std::vector<std::string> PicturesOfMode(AppMode mode, uint8_t day) {
+  switch (mode) {
+    case AppMode::DateCard: {
+      // The day is read as a signed byte, as the card reads it.
+      const int d = static_cast<int8_t>(day);
+      std::vector<std::string> files = {"system\\day_base_b.bmp", "system\\day_base.bmp"};
+      for (const char* format :
+           {"system\\02%02d.bmp", "system\\02%02db.bmp", "system\\february%02d.bmp", "system\\february%02db.bmp"}) {
+        char file[48];
+        std::snprintf(file, sizeof file, format, d);
+        files.emplace_back(file);
+      }
+      files.insert(files.end(), {"system\\day_logo.bmp", "system\\day_logo_b.bmp"});
+      return files;
+    }
+    case AppMode::AnnSequence:
+      return {"system\\ann_base.bmp", "system\\ann_base02.bmp", "system\\ann_base03.bmp", "system\\ann_moji.bmp"};
+    case AppMode::GameOver:
+      return {"system\\g_o_base.bmp", "system\\g_o_font.bmp"};
+    case AppMode::StaffRoll:
+      return {"system\\staff_roll_bg.bmp", "system\\staff_roll_font.bmp"};
+    default:
+      return {};
+  }
 }
 
 struct LastReadAhead {
@@ -36,20 +67,22 @@ LastReadAhead lastReadAhead;
 }  // namespace
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
-                                       std::vector<size_t>* visited) {
+                                       std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
     if (!file.empty() && named.insert(file).second) files.push_back(std::move(file));
   };
   std::unordered_set<size_t> seen;
-  std::deque<size_t> ways{from};
+  // Each way carries the story's day as the commands on it leave it, for the date card's pictures.
+  std::deque<std::pair<size_t, uint8_t>> ways{{from, day}};
   int read = 0;
   auto follow = [&](int64_t target) {
-    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.push_back(static_cast<size_t>(target));
+    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.emplace_back(size_t(target), day);
   };
   while (!ways.empty() && read < maxCommands) {
-    const size_t at = ways.front();
+    const size_t at = ways.front().first;
+    day = ways.front().second;
     ways.pop_front();
     if (!seen.insert(at).second) continue;
     const auto extent = MeasureCommand(script, at);
@@ -61,8 +94,13 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
     // A name that would leave the game folder is refused at its load; nothing reads it ahead either.
     const bool readable = StaysInFolder(text);
     switch (static_cast<Opcode>(c[0])) {
-      case Opcode::EndScript:
       case Opcode::LoadScript:
+        if (scripts != nullptr && readable && !text.empty() &&
+            std::find(scripts->begin(), scripts->end(), text) == scripts->end()) {
+          scripts->emplace_back(text);
+        }
+        continue;
+      case Opcode::EndScript:
         continue;
       case Opcode::LoadBackground:
       case Opcode::LoadDayBackground:
@@ -92,6 +130,12 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
           name(file);
         }
         break;
+      case Opcode::SetDay:
+        if (static_cast<int8_t>(c[3]) >= 0) day = c[3];
+        break;
+      case Opcode::SetAppMode:
+        for (std::string& file : PicturesOfMode(static_cast<AppMode>(c[2]), day)) name(std::move(file));
+        break;
       case Opcode::Jump:
         follow(ScriptCommand::Word(c, 1));
         continue;
@@ -110,7 +154,7 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       default:
         break;
     }
-    ways.push_back(extent->next);
+    ways.emplace_back(extent->next, day);
   }
   return files;
 }
@@ -124,9 +168,21 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
     return;
   }
   std::vector<size_t> visited;
-  const std::vector<std::string> files =
+  std::vector<std::string> scripts;
+  std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited);
+                    kCommandsAhead, &visited, engine.day, &scripts);
+  // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
+  const std::string base = GetBaseDirectory();
+  for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
+    std::vector<uint8_t> next;
+    if (!ScriptEngine::ReadScriptFile(scripts[i], next)) continue;
+    for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
+    for (std::string& file : PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day)) {
+      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    }
+  }
+  if (!scripts.empty()) SetBaseDirectory(base);
   last.script = engine.scriptBase;
   last.size = engine.scriptSize;
   visited.resize(std::min(visited.size(), kStillAhead));

@@ -297,8 +297,13 @@ class ScriptEngine {
 
   // The script cannot run on: one box naming the script and the offset, then the title (the scene list in a replay).
   void StopScript(std::string_view why, size_t offset, std::string_view script = {});
-  // The stored bytes of a script file from the script folder or its archive; false when it cannot be opened.
+
+ public:
+  // The stored bytes of a script file from the script folder or its archive; false when it cannot be opened. Leaves
+  // the base directory at the script folder.
   static bool ReadScriptFile(std::string_view name, std::vector<uint8_t>& bytes);
+
+ private:
   // Runs the command at the program counter once its extent is known to lie inside the script.
   void Dispatch(uint8_t* command, const CommandExtent& extent);
   // A jump target inside the script, or nothing (after the stop box) when it lies outside.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
@@ -96,6 +98,16 @@ void CgGalleryScreen::CountSeen() {
   }
 }
 
+void CgGalleryScreen::PredictSlotPictures() const {
+  // The viewer opens on the seen variants of the hovered slot, and a click steps through them: they are decoded while
+  // the pointer rests on the slot.
+  std::vector<std::string> files;
+  for (int v = SeenVariantFrom(0); v >= 0; v = v + 1 < kCgVariants ? SeenVariantFrom(v + 1) : -1) {
+    files.push_back("bmp\\" + std::string(CgNameTable()[page * kCgSlotsPerPage + Slot()][v]));
+  }
+  extras::PredictTabPictures(std::move(files));
+}
+
 int CgGalleryScreen::SeenVariantFrom(int from) const {
   const int slot = Slot();
   if (slot < 0 || slot >= 20) return -1;
@@ -183,6 +195,7 @@ void CgGalleryScreen::Open() {
   screens::CopyWhole(screens::RemakeEntry(kClean), composed);
   LoadThumbnails(page);
   screens::LoadEntry(kDigits, "system\\page0-9.bmp");
+  extras::PredictTabPictures();
 
   std::fill(std::begin(seenCounts), std::end(seenCounts), 0);
   CountSeen();
@@ -229,6 +242,7 @@ void CgGalleryScreen::Run(plat::Window*) {
     extras::DrawGrid(screen, Entry(kParts), Entry(kThumbs), 20, seenCounts, hoveredSlot);
     if (hoveredSlot != 0) hoverSoundPending = 1;
     DrawCounts(screen);
+    if (hoveredSlot != 0) PredictSlotPictures();
   }
   if (hoveredPage != previousPage) {
     if (hoveredPage != 0) {

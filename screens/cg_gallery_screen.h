@@ -60,6 +60,7 @@ class CgGalleryScreen final : public Screen {
   void CountSeen();
   // The first variant from `from` with its seen flag set, among the slot's named variants; -1 when there is none.
   int SeenVariantFrom(int from) const;
+  void PredictSlotPictures() const;  // the hovered slot's seen variants and the tabs' pictures
   void DrawPageButton(Picture* target, int j, bool hover);
   void DrawPageNumber(Picture* target);
   void DrawSeenTotal(Picture* target);

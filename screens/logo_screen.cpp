@@ -6,8 +6,10 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/graphics/transition.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "platform/host.h"
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
@@ -89,8 +91,10 @@ void LogoScreen::LoadPictures() {
   screens::LoadEntry(kWarningText, "system\\warningtext.bmp");
   screens::CopyWhole(screens::RemakeEntry(kWarningDone), Entry(kWarning));
   if (theScriptEngine != nullptr) theScriptEngine->snowArea = {0, 0, 800, 600};
-  // The title comes after the logos: its pictures are decoded while they play.
+  // The title comes after the logos: its pictures are decoded while they play, and the movie library the title's
+  // start plays the opening with is loaded.
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesToCome());
+  if (const auto& prepare = plat::host().prepareMovies) res::WorkerPool::Shared().Post(prepare);
   SetScreenLevel(0);
   stateStart = NowMs();
   state = 1;

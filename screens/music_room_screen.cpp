@@ -112,6 +112,7 @@ void MusicRoomScreen::Open() {
   screens::LoadEntry(kBars, "system\\music_bar.bmp");
   screens::LoadEntry(kTitles, "system\\music_name_02.bmp");
   screens::LoadEntry(kDigits, "system\\page0-9.bmp");
+  extras::PredictTabPictures();
   for (int t = 0; t < 4; ++t) tabRects[t] = extras::TabRect(t + 1);
   for (int r = 0; r < kRows && TrackOf(r) < kMusicTracks; ++r) {
     DrawRow(composed, r, TrackOf(r) == track ? kMarkedBar : kNormalBar);

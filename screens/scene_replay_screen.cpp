@@ -90,6 +90,7 @@ void SceneReplayScreen::Open() {
   screens::CopyWhole(screens::RemakeEntry(kClean), composed);
   screens::LoadEntry(kThumbs, "system\\sam_scene01.bmp");
   Picture* digits = screens::LoadEntry(kDigits, "system\\page0-9.bmp");
+  extras::PredictTabPictures();
 
   uint8_t seen[kScenes];
   SeenRow(seen);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
@@ -248,6 +251,9 @@ void SettingsScreen::Open() {
   screens::LoadEntry(kPanels, "system\\config_p.bmp");
   screens::LoadEntry(kParts, "system\\config_p2.bmp");
   screens::LoadEntry(kDigits, "system\\0123456789_1.bmp");
+  // The voice page's pictures, decoded while the first page is up.
+  static const std::vector<std::string> kVoicePage = {"system\\VoiceCharBase.bmp", "system\\0123456789_2.bmp"};
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, kVoicePage);
   ComposePage();
 }
 

@@ -4,6 +4,7 @@
 #include "screens/staff_roll_screen.h"
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
@@ -14,6 +15,7 @@
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -52,6 +54,9 @@ void StaffRollScreen::Start() {
   modes::DeleteSlot(kStrip);
   PictureTable[kStrip] = new Picture();
   PictureTable[kStrip]->Load("system\\staff_roll_font.bmp", 0);
+  // The title follows the roll, in the variant the script's ending flag will choose: both are decoded while the names
+  // scroll.
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesOfBothVariants());
   DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();

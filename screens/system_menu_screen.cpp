@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
@@ -22,6 +24,7 @@
 #include "screens/menu_drawing.h"
 #include "screens/save_screen.h"
 #include "screens/screen_art.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -176,7 +179,8 @@ void SystemMenuScreen::Open() {
   pages.insert(pages.end(), {"system\\save_p.bmp", "system\\sl_day.bmp", "system\\page0-9.bmp", "system\\no0-9.bmp",
                              "system\\data0-9.bmp", "system\\config_base.bmp", "system\\config_p.bmp",
                              "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\backlog_base.bmp",
-                             "system\\backlog_p.bmp", "system\\backlog_w.bmp"});
+                             "system\\backlog_p.bmp", "system\\backlog_w.bmp", "system\\exit_up.bmp",
+                             "system\\EXIT_bg.bmp", "system\\exit_p.bmp", "system\\cancel.bmp"});
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, pages);
   glowPhase = 0;
   glowStart = 0;
@@ -374,6 +378,10 @@ void SystemMenuScreen::OpenExitPanel() {
   screens::LoadEntry(kExitPanel, "system\\EXIT_bg.bmp");
   screens::LoadEntry(kExitButtons, "system\\exit_p.bmp");
   screens::LoadEntry(kExitCancel, "system\\cancel.bmp");
+  // The questions behind the exit panel and the title after them.
+  std::vector<std::string> next = {"system\\EXIT_bg_03.bmp", "system\\EXIT_bg_02.bmp", "system\\ok_button.bmp"};
+  for (std::string& file : TitleScreen::PicturesToCome()) next.push_back(std::move(file));
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, next);
   std::copy(std::begin(kExitRects), std::end(kExitRects), panelRects);
   hoveredItem = 0;
   previousItem = 0;

@@ -130,7 +130,7 @@ void TitleScreen::Open() {
       "system\\load_base.bmp", "system\\load_p02.bmp",  "system\\save_p.bmp",       "system\\sl_day.bmp",
       "system\\page0-9.bmp",   "system\\no0-9.bmp",     "system\\data0-9.bmp",      "system\\config_base.bmp",
       "system\\config_p.bmp",  "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\cg_base.bmp",
-      "system\\extra_p.bmp"};
+      "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, kWaysOn);
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
@@ -396,6 +396,10 @@ void TitleScreen::Act(plat::Window* window) {
     default:
       break;
   }
+}
+
+std::vector<std::string> TitleScreen::PicturesOfBothVariants() {
+  return {"system\\title_bg_ed.bmp", "system\\title_fonts_ed.bmp", "system\\title_bg.bmp", "system\\title_fonts.bmp"};
 }
 
 std::vector<std::string> TitleScreen::PicturesToCome() {

@@ -19,6 +19,7 @@ class TitleScreen final : public Screen {
 
   // The pictures the title opens on, for the picture cache while the logos play.
   static std::vector<std::string> PicturesToCome();
+  static std::vector<std::string> PicturesOfBothVariants();  // the normal and the ending variant's
 
   // The items as the menu numbers them.
   static constexpr uint8_t kStart = 1, kLoad = 2, kSettings = 3, kExtras = 4, kQuit = 5;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/graphics/picture.h"
 #include "engine/resource/resource_file.h"
@@ -52,6 +53,12 @@ struct PictureCache::Core {
   uint64_t tick = 0, serial = 0;
   int running = 0;  // drain tasks posted and not finished
   res::WorkerPool* pool = nullptr;
+  PictureCache::Tally tally;
+
+  void CountRead(const std::string& key) {
+    ++tally.read;
+    if (tally.readNames.size() < 8) tally.readNames.push_back(key);
+  }
 
   void Drop(std::unordered_map<std::string, Entry>::iterator it) {
     if (it->second.state == State::Ready) held -= it->second.bytes;
@@ -208,6 +215,8 @@ void PictureCache::Predict(Reader reader, std::span<const std::string> paths) {
 bool PictureCache::Take(std::string_view path, Image& image) {
   const std::optional<std::string> key = KeyOf(path);
   if (!key) return false;
+  const auto began = std::chrono::steady_clock::now();
+  bool waited = false;
   std::shared_ptr<const Image> held;
   ResourceStamp stamp;
   uint64_t id = 0;
@@ -215,19 +224,28 @@ bool PictureCache::Take(std::string_view path, Image& image) {
     std::unique_lock lock(core_->mutex);
     Core& c = *core_;
     auto it = c.entries.find(*key);
-    if (it == c.entries.end()) return false;
+    if (it == c.entries.end()) {
+      c.CountRead(*key);
+      return false;
+    }
     id = it->second.serial;
     // Queued: the load reads the file itself sooner than it would wait for the pool.
     if (it->second.state == State::Queued) {
+      c.CountRead(*key);
       c.Drop(it);
       return false;
     }
+    waited = it->second.state == State::Decoding;
     c.changed.wait(lock, [&] {
       it = c.entries.find(*key);
       return it == c.entries.end() || it->second.serial != id || it->second.state != State::Decoding;
     });
-    if (it == c.entries.end() || it->second.serial != id) return false;
+    if (it == c.entries.end() || it->second.serial != id) {
+      c.CountRead(*key);
+      return false;
+    }
     if (it->second.state != State::Ready) {
+      c.CountRead(*key);
       c.Drop(it);  // the load meets the failure itself
       return false;
     }
@@ -239,6 +257,7 @@ bool PictureCache::Take(std::string_view path, Image& image) {
     std::lock_guard lock(core_->mutex);
     auto it = core_->entries.find(*key);
     if (it != core_->entries.end() && it->second.serial == id) core_->Drop(it);
+    core_->CountRead(*key);
     return false;
   }
   const int w = held->Width(), h = held->Height();
@@ -254,6 +273,12 @@ bool PictureCache::Take(std::string_view path, Image& image) {
     it->second.taken = true;
     it->second.lastUse = ++core_->tick;
   }
+  if (waited) {
+    ++core_->tally.waited;
+    core_->tally.waitedFor += std::chrono::steady_clock::now() - began;
+  } else {
+    ++core_->tally.taken;
+  }
   return true;
 }
 
@@ -268,6 +293,16 @@ void PictureCache::Clear() {
 void PictureCache::WaitIdle() {
   std::unique_lock lock(core_->mutex);
   core_->changed.wait(lock, [this] { return core_->running == 0; });
+}
+
+bool PictureCache::WaitIdleUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(core_->mutex);
+  return core_->changed.wait_until(lock, deadline, [this] { return core_->running == 0; });
+}
+
+PictureCache::Tally PictureCache::TakeTally() {
+  std::lock_guard lock(core_->mutex);
+  return std::exchange(core_->tally, {});
 }
 
 size_t PictureCache::HeldBytes() const {

@@ -9,12 +9,14 @@
 // Threads: the public methods are for the main thread. The pool's tasks share only the cache's core, under its mutex.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/resource/worker_pool.h"
 
@@ -49,6 +51,17 @@ class PictureCache {
   void Clear();
   // Waits until no decode is queued or running.
   void WaitIdle();
+  // The same, giving up at `deadline`; false when decodes were still under way then.
+  bool WaitIdleUntil(std::chrono::steady_clock::time_point deadline);
+
+  // What the loads met since the last call (the benchmarks' look at where frames wait): taken at once, taken after
+  // waiting for the decode under way (and how long), read by the load itself (with the first names).
+  struct Tally {
+    uint64_t taken = 0, waited = 0, read = 0;
+    std::chrono::nanoseconds waitedFor{0};
+    std::vector<std::string> readNames;
+  };
+  Tally TakeTally();
 
   size_t HeldBytes() const;  // pixels of the decodes held
   size_t ByteBound() const;

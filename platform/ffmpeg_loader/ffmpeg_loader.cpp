@@ -63,6 +63,8 @@ const FfmpegModule& Module() {
 
 }  // namespace
 
+void PrepareFfmpegMovies() { Module(); }
+
 std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options) {
   const FfmpegModule& module = Module();
   if (module.openMovie == nullptr) return nullptr;

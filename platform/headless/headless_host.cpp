@@ -14,6 +14,7 @@ void HeadlessHost::Install() {
   h.prompt = &prompt;
   h.openSound = openSound;
   h.openMovie = openMovie;
+  h.prepareMovies = prepareMovies;
   h.lockDirectory = lockDirectory;
 }
 

@@ -29,6 +29,7 @@ struct HeadlessHost {
   std::unique_ptr<GlyphSource> glyphs;
   OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
+  std::function<void()> prepareMovies;
   FakeMovies fakeMovies{clock, window};  // scripted players over this host's clock and window
   std::string lockDirectory = "/tmp";    // where the single-instance lock lives; tests give their temp directory
 

@@ -596,6 +596,7 @@ void SdlHost::Install() {
   h.prompt = prompt.get();
   h.openSound = openSound;
   h.openMovie = openMovie;
+  h.prepareMovies = prepareMovies;
   h.lockDirectory = InstanceLock::DefaultDirectory();
 }
 

@@ -1,6 +1,9 @@
 #include "screens/widgets/extras_parts.h"
 
+#include <utility>
+
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
 #include "engine/graphics/transition.h"
 #include "engine/runtime/app.h"
@@ -13,6 +16,7 @@
 #include "scenario/step_level.h"
 #include "screens/menu_drawing.h"
 #include "screens/screen_art.h"
+#include "screens/title_screen.h"
 
 namespace extras {
 namespace {
@@ -68,6 +72,20 @@ void ShowTabHover(Picture* screen, Picture* clean, Picture* parts, int previous,
     RestoreTabArea(screen, clean, t);
     screens::DrawAlpha(screen, parts, t.lit, t.drawX, t.drawY);
   }
+}
+
+std::vector<std::string> PicturesToCome() {
+  // Each screen's base and sheets as its Open loads them; the gallery opens on its first page.
+  return {"system\\cg_base.bmp",    "system\\extra_p.bmp",      "system\\sam_cg01.bmp",   "system\\page0-9.bmp",
+          "system\\scene_base.bmp", "system\\sam_scene01.bmp",  "system\\music_base.bmp", "system\\music_drop.bmp",
+          "system\\music_bar.bmp",  "system\\music_name_02.bmp"};
+}
+
+void PredictTabPictures(std::vector<std::string> first) {
+  std::vector<std::string> files = std::move(first);
+  for (std::string& file : PicturesToCome()) files.push_back(std::move(file));
+  for (std::string& file : TitleScreen::PicturesToCome()) files.push_back(std::move(file));
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens, files);
 }
 
 bool ClickTab(int tab) {

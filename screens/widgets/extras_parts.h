@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -24,6 +26,11 @@ int HitTab(int x, int y, int self);
 void ShowTabHover(Picture* screen, Picture* clean, Picture* parts, int previous, int hovered);
 // A click on a tab: its sound; tabs 1-3 switch the mode at once. True for tab 4, whose glow the screen then runs.
 bool ClickTab(int tab);
+
+// The pictures the tabs open on (each extras screen names them, with the title's, while it is up).
+std::vector<std::string> PicturesToCome();
+// Names `first`, then them and the title's to the picture cache.
+void PredictTabPictures(std::vector<std::string> first = {});
 
 // ---- music ----
 inline constexpr const char* kExtrasMusic = "ama04.ogg";

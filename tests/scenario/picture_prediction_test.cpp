@@ -26,11 +26,11 @@ class PicturePrediction : public ::testing::Test {
   }
 
   // The files ahead of the script's start, each as its folder and name ("bmp\a.bmp").
-  std::vector<std::string> Ahead(const std::string& text, int maxCommands = kCommandsAhead) {
+  std::vector<std::string> Ahead(const std::string& text, int maxCommands = kCommandsAhead, uint8_t day = 0) {
     const std::vector<uint8_t> script = testsupport::AssembleScript(text);
     std::vector<std::string> out;
     const std::string root = CurrentDirectory() + "\\";
-    for (std::string file : PicturesAhead(script, 0, maxCommands)) {
+    for (std::string file : PicturesAhead(script, 0, maxCommands, nullptr, day)) {
       if (file.starts_with(root)) file.erase(0, root.size());
       out.push_back(file);
     }
@@ -83,11 +83,30 @@ TEST_F(PicturePrediction, EveryWayAheadIsReadNearestFirst) {
         "system\\eye_word.bmp"}},
       {"a picture named twice is named once", Background("same.bmp") + Background("same.bmp"), {"bmp\\same.bmp"}},
       {"at most the bound of commands", seventy, sixtyFour},
+      {"the modes a script sets: announcement, game over, staff roll",
+       "SetAppMode mode=42\nSetAppMode mode=45\nSetAppMode mode=27\nSetAppMode mode=4\n",
+       {"system\\ann_base.bmp", "system\\ann_base02.bmp", "system\\ann_base03.bmp", "system\\ann_moji.bmp",
+        "system\\g_o_base.bmp", "system\\g_o_font.bmp", "system\\staff_roll_bg.bmp", "system\\staff_roll_font.bmp"}},
+      {"the date card on the day set on its way; a negative day leaves it",
+       "JumpIfEqual var=1 value=0 target=t\nSetDay day=7\nSetAppMode mode=38\nEndScript\nt:\nSetDay day=-1\n"
+       "SetAppMode mode=38\n",
+       {"system\\day_base_b.bmp", "system\\day_base.bmp", "system\\0209.bmp", "system\\0209b.bmp",
+        "system\\february09.bmp", "system\\february09b.bmp", "system\\day_logo.bmp", "system\\day_logo_b.bmp",
+        "system\\0207.bmp", "system\\0207b.bmp", "system\\february07.bmp", "system\\february07b.bmp"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Ahead(c.script), c.files);
+    EXPECT_EQ(Ahead(c.script, kCommandsAhead, 9), c.files);
   }
+}
+
+TEST_F(PicturePrediction, TheScriptsThatLoadScriptsAheadLoadAreNamedNearestFirst) {
+  const std::vector<uint8_t> script = testsupport::AssembleScript(
+      "JumpIfEqual var=1 value=0 target=t\nLoadScript name=\"fall.s\"\nt:\nJumpIfEqual var=2 value=0 target=u\n"
+      "LoadScript name=\"taken.s\"\nu:\nLoadScript name=\"..\\\\out.s\"\nLoadScript name=\"never.s\"\n");
+  std::vector<std::string> scripts;
+  PicturesAhead(script, 0, kCommandsAhead, nullptr, 0, &scripts);
+  EXPECT_EQ(scripts, (std::vector<std::string>{"fall.s", "taken.s"}));  // the one outside the folder is not
 }
 
 TEST_F(PicturePrediction, AMissingPictureOnAWayNotTakenShowsNoBox) {
