@@ -64,6 +64,7 @@ Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::o
     return plat::OpenFfmpegMovie(path, {host.files.get(), &host.clock, &host.window, soundDevice.device.get(), true});
   };
   host.Install();
+  clockSeen_ = host.clock.NowMs();
   plat::RecordingDialogs& dialogs = h_.host().dialogs;
   dialogs.quiet = true;
   dialogs.onShow = [this](const plat::RecordingDialogs::Box& box) {
@@ -80,12 +81,21 @@ Coverage Player::GetCoverage() const { return Coverage{modeFrames_, opcodeRuns};
 
 bool Player::Step() {
   ++frame_;
-  const uint64_t target = frame_ * 1000 / uint64_t(options_.fps);
+  plat::ManualClock& clock = h_.host().clock;
+  const uint64_t frameEnd = frame_ * 1000 / uint64_t(options_.fps);
   const AppMode began = theApp != nullptr ? theApp->mode : AppMode{};
   const auto t0 = std::chrono::steady_clock::now();
-  const bool alive = h_.Frame(static_cast<uint32_t>(target - ms_));
+  const bool alive = h_.Frame();
   if (options_.onPass) options_.onPass(began, std::chrono::steady_clock::now() - t0);
-  ms_ = target;
+  // The program's own sleeps during the pass are part of this frame: the clock moves on only by what remains to the
+  // frame's end. Sleeps that reach past it leave the clock where they ended, and the frames after run without the
+  // clock moving until the schedule has caught up, so frame F never ends before F*1000/fps ms.
+  ms_ += uint32_t(clock.NowMs() - clockSeen_);
+  if (ms_ < frameEnd) {
+    clock.Advance(static_cast<uint32_t>(frameEnd - ms_));
+    ms_ = frameEnd;
+  }
+  clockSeen_ = clock.NowMs();
   if (theApp != nullptr && static_cast<int>(theApp->mode) < kAppModeCount) {
     ++modeFrames_[static_cast<size_t>(theApp->mode)];
   }

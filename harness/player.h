@@ -1,6 +1,7 @@
-// Runs the events of an events file on a started ProgramHarness: frames on a clock of 1000/fps ms a frame (fractions
-// carried, so 60 frames are 1000 ms), the mixer rendered for the same time after every frame, input queued for the
-// next frame, boxes answered and reported, shots and state lines written.
+// Runs the events of an events file on a started ProgramHarness: frames of 1000/fps ms of the program's own clock
+// (fractions carried, so 60 frames are 1000 ms; the program's sleeps fall inside a frame), the mixer rendered for the
+// same time after every frame, input queued for the next frame, boxes answered and reported, shots and state lines
+// written.
 //
 // Standard output lines: `state` gives `frame=F ms=T mode=NAME script=NAME pc=N message=N bgm=NAME` ("-" for none;
 // mode=ScriptCheck while the script check screen runs);
@@ -59,7 +60,8 @@ class Player {
   PlayOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  uint64_t frame_ = 0, ms_ = 0, audioFrames_ = 0;
+  uint64_t frame_ = 0, ms_ = 0, audioFrames_ = 0;  // ms_: the program's clock since the play began
+  uint32_t clockSeen_ = 0;                         // the clock's reading that ms_ counts from
   std::vector<int16_t> audio_;
   std::array<uint64_t, kAppModeCount> modeFrames_{};
   bool answerYes_ = true;

@@ -24,7 +24,9 @@ struct Event {
 class Window {
  public:
   virtual ~Window() = default;
-  virtual bool Create(std::string_view titleCp932) = 0;  // 800x600 client, centred, hidden, icon 101
+  // 800x600 client, centred, icon 101, hidden until Show; a host whose drawing takes long to prepare may show it
+  // before that preparation, so that the player sees it at once (Show then leaves it as it is).
+  virtual bool Create(std::string_view titleCp932) = 0;
   virtual void Show() = 0;
   virtual bool PollEvent(Event& e) = 0;      // next waiting event; the key table is current as of that event
   virtual bool IsKeyDown(int vk) const = 0;  // GetKeyState's "high bit set" for the event being handled

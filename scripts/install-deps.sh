@@ -9,6 +9,9 @@ packages=(
   libdivsufsort-dev
   libgtest-dev googletest
   imagemagick vorbis-tools sox bzip2 xvfb xdotool
+  # SDL's message box draws with a 12-point X core font, which a bare X server such as Xvfb lacks: without one the
+  # boxes of the Xvfb tests fail and go to standard error
+  xfonts-base
 )
 # One dpkg-query for all of them: `make run` asks on every start.
 # (it fails when one of them is unknown to dpkg: that one is then missing like the others not installed).

@@ -136,15 +136,28 @@ void WalkScaledRows(Image& d, const Image& s, RowOp row) {
   const int w = d.dstRect.right - d.dstRect.left;
   std::vector<int32_t> column(static_cast<size_t>(w));
   std::vector<uint32_t> gathered(static_cast<size_t>(w));
-  int sx = d.srcRect.left;
-  int32_t ex = d.errorX;
-  for (int x = 0; x < w; ++x) {
-    column[x] = sx;
-    ex += d.remainderX;
-    sx += d.stepX;
-    if (ex >= 0) {
-      ++sx;
-      ex -= d.destWidth;
+  // The column counter keeps within [-destWidth - 1, -1], so after x steps it has wrapped floor((errorX + destWidth +
+  // x remainderX) / destWidth) times (none while that sum is negative): each column on its own, without the serial
+  // walk, through a reciprocal exact for sums below 2^24 and widths below 2^16.
+  const int64_t dW = d.destWidth, rem = d.remainderX, base = int64_t{d.errorX} + dW;
+  if (dW > 0 && dW < (int64_t{1} << 16) && base + int64_t{w} * rem < (int64_t{1} << 24)) {
+    const uint64_t reciprocal = (uint64_t{1} << 40) / static_cast<uint64_t>(dW) + 1;
+    for (int x = 0; x < w; ++x) {
+      const int64_t n = base + x * rem;
+      const int64_t wraps = n < 0 ? 0 : static_cast<int64_t>((static_cast<uint64_t>(n) * reciprocal) >> 40);
+      column[x] = static_cast<int32_t>(d.srcRect.left + int64_t{x} * d.stepX + wraps);
+    }
+  } else {
+    int sx = d.srcRect.left;
+    int32_t ex = d.errorX;
+    for (int x = 0; x < w; ++x) {
+      column[x] = sx;
+      ex += d.remainderX;
+      sx += d.stepX;
+      if (ex >= 0) {
+        ++sx;
+        ex -= d.destWidth;
+      }
     }
   }
   int sy = d.srcRect.top;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/graphics/transition_lanes.h"
 
@@ -60,8 +61,23 @@ bool ClipUnscaled(int64_t l, int64_t t, int64_t w, int64_t h, int64_t x, int64_t
   return true;
 }
 
-// a / b truncated, in 32-bit arithmetic whenever the operands allow (a 64-bit division per block is most of the work).
+// a / b truncated toward zero. Divisors below 1024 go through a reciprocal table: for |a| < 2^24, floor(|a| * M / 2^40)
+// with M = floor(2^40 / b) + 1 is floor(|a| / b) exactly, since the error |a| (M - 2^40 / b) / 2^40 stays below 1 / b.
+struct Reciprocals {
+  uint64_t m[1024];
+  Reciprocals() {
+    m[0] = 0;
+    for (uint64_t b = 1; b < 1024; ++b) m[b] = (uint64_t{1} << 40) / b + 1;
+  }
+};
+
 inline int64_t Quotient(int64_t a, int64_t b) {
+  static const Reciprocals reciprocals;
+  constexpr int64_t kLimit = int64_t{1} << 24;
+  if (b >= 1 && b < 1024 && a > -kLimit && a < kLimit) {
+    const int64_t q = static_cast<int64_t>((static_cast<uint64_t>(a < 0 ? -a : a) * reciprocals.m[b]) >> 40);
+    return a < 0 ? -q : q;
+  }
   if (a >= INT32_MIN && a <= INT32_MAX && b >= 1 && b <= INT32_MAX) {
     return static_cast<int32_t>(a) / static_cast<int32_t>(b);
   }
@@ -159,38 +175,98 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   const bool fine = code == E::BlocksConvergeFine;
   const int64_t spread = disperse ? (w + h) - (((256 - l) * (w + h)) >> 8) : (w + h) - ((l * (w + h)) >> 8);
   if (code == E::BlocksConverge) Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
-  const Surface d = SurfaceOf(s.dst), source = SurfaceOf(disperse ? s.old : s.nw);
+  Picture* sourcePicture = disperse ? s.old : s.nw;
+  const Surface d = SurfaceOf(s.dst), source = SurfaceOf(sourcePicture);
   const int64_t blockHeight = fine ? 2 : 4;
   const int64_t angle = (256 - l) * 2;
+  const uint32_t p = static_cast<uint32_t>(disperse ? l - 1 : 255 - l),
+                 q = static_cast<uint32_t>(disperse ? 256 - l : l);
+  // Whole blocks read from inside both pictures and landing wholly inside the destination are moved here in one pass;
+  // the rest go through the blits' clipping. A block landing wholly outside draws nothing either way.
+  const bool direct = !source.Empty() && !d.Empty() && sourcePicture != s.dst;
+  const uint32_t key = direct ? sourcePicture->image->colorKey : 0;
+#if defined(__SSE2__)
+  using namespace sse2;
+  const __m128i p16 = Lanes16(static_cast<int32_t>(p)), q16 = Lanes16(static_cast<int32_t>(q));
+  const __m128i key4 = _mm_set1_epi32(static_cast<int32_t>(key));
+  auto half = [&](__m128i d16, __m128i s16) { return _mm_add_epi16(Weigh(s16, q16), Weigh(d16, p16)); };
+#endif
+  // What depends on the column alone, worked out once: the offset from the centre and the fine blocks' sine term.
+  const int64_t sine = Sin(*tables, angle), cosine = Cos(*tables, angle);
+  std::vector<int64_t> sineTerms;
+  if (fine) {
+    sineTerms.reserve(static_cast<size_t>((std::max<int64_t>(w, 0) + 3) / 4));  // one a block column
+    for (int64_t o = 0; o < w; o += 4) sineTerms.push_back((sine * (o - w / 2) * 256) >> 16);
+  }
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
+    const int64_t bh = std::min(blockHeight, h - f);
+    const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
+    const int64_t g0 = f - h / 2;
+    const int64_t gRow = g0 < 0 ? -g0 : g0;
+    const int32_t* distanceRow = gRow < TransitionTables::kDistRows ? tables->distance[gRow] : nullptr;
+    const int64_t cosineTerm = fine ? (cosine * g0 * 256) >> 16 : 0;
     int64_t c = 0;
     for (int64_t o = 0; o < w; o += 4, ++c) {
-      const int64_t bw = std::min<int64_t>(4, w - o), bh = std::min(blockHeight, h - f);
-      int64_t t = o - w / 2, g = f - h / 2;
-      const int64_t dd = Dist(*tables, g, t);
+      const int64_t bw = std::min<int64_t>(4, w - o);
+      int64_t t = o - w / 2, g = g0;
+      const int64_t tColumn = t < 0 ? -t : t;
+      const int64_t dd =
+          distanceRow && tColumn < TransitionTables::kDistColumns ? distanceRow[tColumn] : Dist(*tables, g, t);
+      int64_t X, Y;
       if (fine) {
         if (dd > 0xFFFF) {
-          t = Quotient((Sin(*tables, angle) * t * 256) >> 16, dd >> 16);
-          g = Quotient((Cos(*tables, angle) * g * 256) >> 16, dd >> 16);
+          t = Quotient(sineTerms[static_cast<size_t>(c)], dd >> 16);
+          g = Quotient(cosineTerm, dd >> 16);
         }
-        KeyedBlock(s, d, source, o, f, bw, bh, o + ((t * spread) >> 8) + s.x, f + ((g * spread) >> 8) + s.y);
+        X = o + ((t * spread) >> 8) + s.x;
+        Y = f + ((g * spread) >> 8) + s.y;
+      } else {
+        if (dd > 0xFFFF) {
+          t = Quotient(t * 256, dd >> 16);
+          g = Quotient(g * 256, dd >> 16);
+        }
+        const int64_t rx = tables->random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
+        const int64_t ry = tables->random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
+        X = o + ((t * rx * spread) >> 16) + s.x;
+        Y = f + ((g * ry * spread) >> 16) + s.y;
+      }
+      if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0) continue;
+      const bool whole = rowsInside && bw == 4 && o + 4 <= d.width && o + 4 <= source.width && X >= 0 && Y >= 0 &&
+                         X + 4 <= d.width && Y + bh <= d.height;
+      if (fine) {
+        if (!whole) {
+          KeyedBlock(s, d, source, o, f, bw, bh, X, Y);
+          continue;
+        }
+        for (int64_t k = 0; k < bh; ++k) {
+          uint32_t* dp = d.Row(static_cast<int32_t>(Y + k)) + X;
+          const uint32_t* sp = source.Row(static_cast<int32_t>(f + k)) + o;
+#if defined(__SSE2__)
+          const __m128i sv = Load(sp);
+          Store(dp, Select(_mm_cmpeq_epi32(sv, key4), Load(dp), sv));
+#else
+          for (int i = 0; i < 4; ++i)
+            if (sp[i] != key) dp[i] = sp[i];
+#endif
+        }
         continue;
       }
-      if (dd > 0xFFFF) {
-        t = Quotient(t * 256, dd >> 16);
-        g = Quotient(g * 256, dd >> 16);
+      // The copy onto itself and the blend in one pass, when the block's old and new places do not partly overlap.
+      const bool apart = (X == o && Y == f) || X >= o + 4 || X + 4 <= o || Y >= f + bh || Y + bh <= f;
+      if (!whole || !apart) {
+        CopyThenBlendBlock(s, d, sourcePicture, source, o, f, bw, bh, X, Y, p, q);
+        continue;
       }
-      const int64_t rx = tables->random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
-      const int64_t ry = tables->random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
-      const int64_t X = o + ((t * rx * spread) >> 16) + s.x;
-      const int64_t Y = f + ((g * ry * spread) >> 16) + s.y;
-      if (disperse) {
-        CopyThenBlendBlock(s, d, s.old, source, o, f, bw, bh, X, Y, static_cast<uint32_t>(l - 1),
-                           static_cast<uint32_t>(256 - l));
-      } else {
-        CopyThenBlendBlock(s, d, s.nw, source, o, f, bw, bh, X, Y, static_cast<uint32_t>(255 - l),
-                           static_cast<uint32_t>(l));
+      for (int64_t k = 0; k < bh; ++k) {
+        uint32_t* dp = d.Row(static_cast<int32_t>(Y + k)) + X;
+        const uint32_t* bp = d.Row(static_cast<int32_t>(f + k)) + o;
+        const uint32_t* sp = source.Row(static_cast<int32_t>(f + k)) + o;
+#if defined(__SSE2__)
+        Store(dp, DropAlpha(ByHalves(half, Load(bp), Load(sp))));
+#else
+        for (int i = 0; i < 4; ++i) dp[i] = BlendPixel(bp[i], sp[i], p, q);
+#endif
       }
     }
   }

@@ -1,6 +1,7 @@
 // Transitions that fade or dissolve in place: interlaced, cross, table, grey and dither (codes 4, 15, 37, 39, 68, 73).
 #include <algorithm>
 
+#include "engine/graphics/cpu_features.h"
 #include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
@@ -34,6 +35,49 @@ void InterlacedRows(const Step& s, bool readsOld, Kernel kernel) {
   }
   s.nw->interlacePhase = phase == 0 ? 1 : 0;
 }
+
+#if defined(__x86_64__)
+// The table fade's four-pixel loop eight pixels at a time, for levels 1-256; returns the first pixel not done.
+MV_AVX2 int32_t TableFadeRowAvx2(uint32_t* dp, const uint32_t* np, const uint32_t* op, int32_t count, int32_t level) {
+  using namespace avx2;
+  const __m256i la = Lanes16(256 - level), lb = Lanes16(level), byteMask = Lanes16(0xFF);
+  auto half = [&](__m256i o16, __m256i n16) MV_AVX2 {
+    return _mm256_and_si256(
+        _mm256_add_epi16(_mm256_and_si256(Weigh(o16, la), byteMask), _mm256_and_si256(Weigh(n16, lb), byteMask)),
+        byteMask);
+  };
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) Store(dp + i, KeepAlpha(ByHalves(half, Load(op + i), Load(np + i)), Load(dp + i)));
+  return i;
+}
+
+// The grey fade's four-pixel loop eight pixels at a time (op null: towards the colours of new); returns the first
+// pixel not done.
+MV_AVX2 int32_t GreyFadeRowAvx2(uint32_t* dp, const uint32_t* np, const uint32_t* op, int32_t count, int32_t m) {
+  using namespace avx2;
+  const __m256i halfM = Lanes16(m / 2), byte = _mm256_set1_epi32(0xFF), third = _mm256_set1_epi32(0xAAAB);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i dv = Load(dp + i), nv = Load(np + i);
+    const __m256i ov = op ? Load(op + i) : _mm256_setzero_si256();
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(nv, byte), _mm256_and_si256(_mm256_srli_epi32(nv, 8), byte)),
+                         _mm256_and_si256(_mm256_srli_epi32(nv, 16), byte));
+    // sum / 3 for sums below 768, as (sum x 0xAAAB) >> 17, the same as the four-pixel loop's high product.
+    __m256i greyLo, greyHi;
+    Spread(_mm256_srli_epi32(_mm256_mullo_epi32(sum, third), 17), greyLo, greyHi);
+    auto half = [&](__m256i n16, __m256i o16, __m256i grey) MV_AVX2 {
+      if (!op) {
+        return _mm256_add_epi16(grey, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(n16, grey), halfM), 7));
+      }
+      return _mm256_add_epi16(o16, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(grey, o16), halfM), 7));
+    };
+    const __m256i out = Narrow(half(WidenLow(nv), WidenLow(ov), greyLo), half(WidenHigh(nv), WidenHigh(ov), greyHi));
+    Store(dp + i, KeepAlpha(out, dv));
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -165,6 +209,10 @@ int32_t TableFade(const Step& s) {
       const uint32_t* np = nw.Row(s.sy + j) + s.sx + region.columnBegin;
       const uint32_t* op = old.Row(s.y + j) + s.x + region.columnBegin;
       int32_t i = 0;
+#if defined(__x86_64__)
+      // Eight pixels are read before eight are written: only where new is not the destination shifted.
+      if (level <= 256 && apart && cpu::UseAvx2()) i = TableFadeRowAvx2(dp, np, op, count, level);
+#endif
 #if defined(__SSE2__)
       if (level <= 256) {
         using namespace sse2;
@@ -213,6 +261,9 @@ int32_t GreyFade(const Step& s) {
       const uint32_t* np = nw.Row(s.y + j) + s.x + region.columnBegin;
       const uint32_t* op = toColour ? nullptr : old.Row(s.y + j) + s.x + region.columnBegin;
       int32_t i = 0;
+#if defined(__x86_64__)
+      if (cpu::UseAvx2()) i = GreyFadeRowAvx2(dp, np, op, count, m);
+#endif
 #if defined(__SSE2__)
       using namespace sse2;
       const __m128i halfM = Lanes16(m / 2), third = Lanes16(0xAAAB);

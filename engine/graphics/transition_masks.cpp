@@ -37,6 +37,29 @@ struct MaskWipeArea {
   }
 };
 
+#if defined(__x86_64__)
+// The mask wipe's four-pixel loop eight pixels at a time; returns the first pixel not done.
+MV_AVX2 int32_t MaskWipeRowAvx2(uint32_t* dp, const uint32_t* np, const uint32_t* op, const uint32_t* mp, int32_t count,
+                                int32_t base) {
+  using namespace avx2;
+  const __m256i zero = _mm256_setzero_si256(), blue = _mm256_set1_epi32(0xFF), base32 = _mm256_set1_epi32(base);
+  const __m256i top32 = _mm256_set1_epi32(255), full16 = Lanes16(256);
+  auto half = [&](__m256i o16, __m256i n16, __m256i w)
+                  MV_AVX2 { return Mix(o16, _mm256_sub_epi16(full16, w), n16, w); };
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i mv = _mm256_and_si256(Load(mp + i), blue);
+    const __m256i w32 = _mm256_slli_epi32(_mm256_add_epi32(mv, base32), 2);
+    __m256i wLo, wHi;
+    Spread(_mm256_min_epi32(_mm256_max_epi32(w32, zero), top32), wLo, wHi);
+    const __m256i dv = Load(dp + i), nv = Load(np + i), ov = Load(op + i);
+    Store(dp + i,
+          KeepAlpha(Narrow(half(WidenLow(ov), WidenLow(nv), wLo), half(WidenHigh(ov), WidenHigh(nv), wHi)), dv));
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 int32_t MaskWipe(const Step& s) {
@@ -49,6 +72,9 @@ int32_t MaskWipe(const Step& s) {
   const int32_t count = area.region.columnEnd - area.region.columnBegin;
   area.Rows(s, [&](uint32_t* dp, const uint32_t* np, const uint32_t* op, const uint32_t* mp) {
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (cpu::UseAvx2()) i = MaskWipeRowAvx2(dp, np, op, mp, count, base);
+#endif
 #if defined(__SSE2__)
     using namespace sse2;
     const __m128i zero = _mm_setzero_si128(), blue = _mm_set1_epi32(0xFF), base32 = _mm_set1_epi32(base);

@@ -62,13 +62,23 @@ MV_AVX2 int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, uint32_t* mirror
   const __m256i columnMax = _mm256_set1_epi32(792), rowMax = _mm256_set1_epi32(592);
   const __m256i pitch = _mm256_set1_epi32(nwPitch), row0 = _mm256_set1_epi32(i),
                 mirrorRow0 = _mm256_set1_epi32(600 - i);
-  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7);
   for (; j + 8 <= end; j += 8) {
     const __m256i column0 = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
     const __m256i dx = _mm256_sub_epi32(column0, _mm256_set1_epi32(400));
     const __m256i squared = _mm256_add_epi32(dy2, _mm256_mullo_epi32(dx, dx));
     const __m256i m = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared))), one);
-    const __m256i amp = _mm256_i32gather_epi32(amplitude, m, 4);
+    // m moves by at most one a column, so eight neighbours span at most eight consecutive entries: one load and a
+    // permute instead of a gather (the table has room past its last distance).
+    __m256i low = _mm256_min_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0x4E));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0xB1));
+    const int32_t first = _mm256_cvtsi256_si32(low);
+    const __m256i offset = _mm256_sub_epi32(m, low);
+    const __m256i amp = first >= 0 && first <= 1024 - 8 && _mm256_testz_si256(_mm256_cmpgt_epi32(offset, seven), offset)
+                            ? _mm256_permutevar8x32_epi32(
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(amplitude + first)), offset)
+                            : _mm256_i32gather_epi32(amplitude, m, 4);
     const __m256 ampF = _mm256_cvtepi32_ps(amp), mF = _mm256_cvtepi32_ps(m);
     // Products below 2^12 in magnitude: exact in single precision, and so are the truncated quotients.
     const __m256i oy = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(dyF, ampF), mF));

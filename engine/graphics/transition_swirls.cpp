@@ -18,6 +18,9 @@ struct SwirlRow {
   const int32_t* columnOffset;  // |j - cx| per column
   const int32_t* scaledColumn;  // u per column
   const int32_t* cosine;
+  const int32_t* ringCos;  // the cosine and sine of ring n's angle, for n = 0 to ringCount - 1
+  const int32_t* ringSin;
+  int32_t ringCount;
   const uint32_t* source;
   int32_t sourceWidth, sourceHeight, sourcePitch;
   int32_t corner, k, cx, cy, v;
@@ -36,7 +39,8 @@ MV_AVX2 inline __m256i MulShift16(__m256i a, __m256i b) {
 }
 
 // Eight pixels of one row from their angles' cosines and sines.
-MV_AVX2 inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v, __m256i c, __m256i sn) {
+MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v,
+                                                                __m256i c, __m256i sn) {
   using namespace avx2;
   const __m256i minusOne = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
   const __m256i column =
@@ -69,6 +73,7 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t j, int32_t end) {
   const __m256i v = _mm256_set1_epi32(r.v), mirrorV = _mm256_set1_epi32(-r.v);
   const __m256i turn = _mm256_set1_epi32(511), quarter = _mm256_set1_epi32(128);
   const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i seven = _mm256_set1_epi32(7), ones = _mm256_set1_epi32(-1);
   for (; j + 8 <= end; j += 8) {
     // Distances by |j - cx|: read straight on the right of the centre, backwards on its left.
     __m256i g;
@@ -81,10 +86,24 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t j, int32_t end) {
       const __m256i offsets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.columnOffset + j));
       g = _mm256_i32gather_epi32(r.distanceRow, offsets, 4);
     }
-    const __m256i t = _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_sub_epi32(corner, g), 16), k);
-    const __m256i a = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), _mm256_srai_epi32(t, 7)), turn);
-    const __m256i c = _mm256_i32gather_epi32(r.cosine, a, 4);
-    const __m256i sn = _mm256_i32gather_epi32(r.cosine, _mm256_and_si256(_mm256_sub_epi32(a, quarter), turn), 4);
+    const __m256i n = _mm256_srai_epi32(_mm256_sub_epi32(corner, g), 16);
+    // Eight neighbours lie on at most eight consecutive rings (the distance moves by at most one a column): their
+    // angles' values are then one load from the ring tables, put in place by a permute instead of two gathers.
+    __m256i low = _mm256_min_epi32(n, _mm256_permute2x128_si256(n, n, 1));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0x4E));
+    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0xB1));
+    const int32_t first = _mm256_cvtsi256_si32(low);
+    const __m256i offset = _mm256_sub_epi32(n, low);
+    __m256i c, sn;
+    if (first >= 0 && first <= r.ringCount - 8 && _mm256_testz_si256(_mm256_cmpgt_epi32(offset, seven), ones)) {
+      c = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.ringCos + first)), offset);
+      sn = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.ringSin + first)), offset);
+    } else {
+      const __m256i t = _mm256_mullo_epi32(n, k);
+      const __m256i a = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), _mm256_srai_epi32(t, 7)), turn);
+      c = _mm256_i32gather_epi32(r.cosine, a, 4);
+      sn = _mm256_i32gather_epi32(r.cosine, _mm256_and_si256(_mm256_sub_epi32(a, quarter), turn), 4);
+    }
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.scaledColumn + j));
     SwirlPixels8(r, r.dp + j, u, v, c, sn);
     if (r.mirror) SwirlPixels8(r, r.mirror + j, u, mirrorV, c, sn);
@@ -141,6 +160,20 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   const bool sharesPixels =
       d.pixels < src.pixels + src.height * src.pitch && src.pixels < d.pixels + d.height * d.pitch;
   const bool vector = cpu::UseAvx2() && fitsLanes && columnsInTable && !sharesPixels;
+  // The angle's cosine and sine per ring n = (corner - distance) >> 16, worked out as the vector lanes do (32-bit
+  // products, which the lane checks above keep exact); eight entries of room past the last ring.
+  std::vector<int32_t> ringCos, ringSin;
+  if (vector) {
+    const size_t rings = static_cast<size_t>(corner >> 16) + 1 + 8;
+    ringCos.resize(rings);
+    ringSin.resize(rings);
+    for (size_t n = 0; n < rings; ++n) {
+      const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(n) * static_cast<uint32_t>(k));
+      const int32_t a = (0 - (t >> 7)) & 511;
+      ringCos[n] = tables->cosine[a];
+      ringSin[n] = tables->cosine[(a - 128) & 511];
+    }
+  }
   // SwirlFade weighs the destination by L going forward; Twist weighs the source by L.
   const uint32_t dw = twist     ? static_cast<uint32_t>(256 - l)
                       : forward ? static_cast<uint32_t>(l)
@@ -213,6 +246,9 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
                              columnOffset.data(),
                              scaledColumn32.data(),
                              tables->cosine,
+                             ringCos.data(),
+                             ringSin.data(),
+                             static_cast<int32_t>(ringCos.size()),
                              src.pixels,
                              src.width,
                              src.height,

@@ -72,27 +72,40 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
   struct Shared {
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
+    std::atomic<size_t> helpers{0};  // still to be called in
     std::mutex mutex;
     std::condition_variable finished;
   };
-  auto state = std::make_shared<Shared>();
-  const size_t total = pieces;
-  auto run = [state, total, count, &body] {
-    for (;;) {
-      size_t i = state->next.fetch_add(1);
-      if (i >= total) return;
-      body(count * i / total, count * (i + 1) / total);
-      if (state->done.fetch_add(1) + 1 == total) {
-        std::lock_guard lock(state->mutex);
-        state->finished.notify_all();
+  // One taker of pieces; `body` is read only for a piece claimed, and the caller waits for every claimed piece.
+  struct Taker {
+    WorkerPool* pool;
+    std::shared_ptr<Shared> state;
+    size_t total, count;
+    const std::function<void(size_t, size_t)>* body;
+
+    void operator()() const {
+      // Each taker that starts calls in the next one while pieces are left: waking a thread costs a system call, and
+      // so the helpers pay for it, not the caller, who starts on the pieces at once.
+      size_t left = state->helpers.load();
+      while (left > 0 && state->next.load() < total && !state->helpers.compare_exchange_weak(left, left - 1)) {
+      }
+      if (left > 0 && state->next.load() < total) pool->Post(*this);
+      for (;;) {
+        size_t i = state->next.fetch_add(1);
+        if (i >= total) return;
+        (*body)(count * i / total, count * (i + 1) / total);
+        if (state->done.fetch_add(1) + 1 == total) {
+          std::lock_guard lock(state->mutex);
+          state->finished.notify_all();
+        }
       }
     }
   };
-  // The helpers hold `body` by reference: the caller waits below until every piece claimed has finished.
-  for (size_t i = 1; i < pieces; ++i) Post(run);
-  run();
+  auto state = std::make_shared<Shared>();
+  state->helpers = pieces - 1;
+  Taker{this, state, pieces, count, &body}();
   std::unique_lock lock(state->mutex);
-  state->finished.wait(lock, [&] { return state->done.load() == total; });
+  state->finished.wait(lock, [&] { return state->done.load() == pieces; });
 }
 
 }  // namespace res

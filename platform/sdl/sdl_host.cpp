@@ -139,13 +139,23 @@ class SdlWindow : public Window {
   bool Create(std::string_view titleCp932) override {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    window_ = SDL_CreateWindow(Cp932ToUtf8(titleCp932).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                               kHeight, SDL_WINDOW_HIDDEN);
+    // The window is made for OpenGL from the start: the GL renderer would otherwise make it again, and a shown window
+    // would go and come back.
+    const std::string title = Cp932ToUtf8(titleCp932);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (window_ == nullptr) {
+      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                                 SDL_WINDOW_HIDDEN);
+    }
     if (window_ == nullptr) return false;
     if (SDL_Surface* icon = MakeIcon()) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
+    // Shown before the renderer, which takes the most of the start (half a second on a software GL): the player sees
+    // the window at once, and the first frame is presented only once the renderer below is there.
+    SDL_ShowWindow(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {

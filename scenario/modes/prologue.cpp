@@ -168,9 +168,12 @@ void DrawPiece(const Piece& piece, int level, int64_t elapsed, int64_t length) {
       if (source != nullptr) BlitKeyedRect(screen, piece.x, piece.y, source, 0, 0, piece.w, piece.h);
       break;
     case Draw::Blend:
-      // A weight of 0 or below must not reach the blend, which would take it as a keyed copy.
+      // A weight of 0 or below must not reach the blend, which would take it as a keyed copy. The blend lays its
+      // piece over black: the base is the black Stage, not the screen, whose rectangle at the source position holds
+      // the frame and picture of the steps that place their frame near the top-left (20 and 21), which would show
+      // as a square of the picture under the caption.
       if (weight > 0 && source != nullptr)
-        screen->CopyThenBlend(screen, piece.x, piece.y, source, sx, sy, piece.w, piece.h, weight);
+        screen->CopyThenBlend(Slot(PictureSlot::Stage), piece.x, piece.y, source, sx, sy, piece.w, piece.h, weight);
       break;
     case Draw::BlitBlend:
       if (weight > 0 && source != nullptr)

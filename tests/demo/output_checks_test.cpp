@@ -243,6 +243,23 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
                                              })}}}};
        },
        "system\\load_base.bmp: pixel (700, 300) has alpha 160 inside (0, 0, 800 x 600)"},
+      {"a menu label drawn where the menu does not answer the cursor",
+       [](bool b) {
+         // The first item's plate: around its hit rectangle, or across the whole 142-column label cell.
+         return GameFiles{{Folder::System, {{"sys_m_p02.bmp", Bmp32(542, 232, [b](int x, int y) {
+                                               const bool plate = y >= 6 && y < 36 && x >= (b ? 258 : 336) && x < 394;
+                                               return plate ? 0xFF203870u : kClear;
+                                             })}}}};
+       },
+       "system\\sys_m_p02.bmp: pixel (258, 6) has alpha 255 inside (258, 0, 74 x 43)"},
+      {"the sixth balloon's frame showing inside the fifth balloon",
+       [](bool b) {
+         return GameFiles{{Folder::System, {{"window_05.bmp", Bmp32(480, 112, [b](int x, int y) {
+                                               const bool edge = x < 3 || y < 3 || (b && x >= 52 && x < 60 && y < 54);
+                                               return edge ? 0xFFF0F0F0u : 0xE0403070u;
+                                             })}}}};
+       },
+       "system\\window_05.bmp: region (8, 8, 52 x 46) is not of one colour"},
       {"day number and month on the same rows of the date card",
        [](bool b) {
          auto plate = [](int h) { return Bmp32(160, h, [](int, int) { return 0xFF000000u; }); };

@@ -224,22 +224,20 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
     const Pam& ann = shot("ann-page.pam");
     for (auto [x, y] : {std::pair{10, 10}, {790, 10}, {400, 200}}) EXPECT_EQ(ann.At(x, y), 0xFFFFFFu) << x << ", " << y;
   }
-  // Balloons: the first skin at its place (40, 40); the sixth a frame built from window_05's mini frame, its left
-  // corner pieces at (420, 400) and 46 pixels lower for one line of 8 bytes, shown 15 x 8 = 120 wide: the frame's
-  // right corners, 120 pixels on, are cut off.
+  // Balloons: the first skin at its place (40, 40); the sixth a frame built from window_05's mini frame, edged along
+  // its top and left only (its right and bottom pieces are body, as they lie inside the fifth balloon), at (420, 400),
+  // 38 x 0 + 54 rows high for one line of 8 bytes and shown 15 x 8 = 120 wide: the top edge ends at the cut.
   {
     const Pam& balloon1 = shot("balloon-1.pam");
     EXPECT_EQ(balloon1.At(41, 41), 0xF0F0F0u);
     EXPECT_EQ(balloon1.At(298, 150), 0xF0F0F0u);
     EXPECT_NE(balloon1.At(39, 39), 0xF0F0F0u);
     const Pam& balloon6 = shot("balloon-6.pam");
-    for (auto [x, y] : {std::pair{420, 400}, {420, 446}}) EXPECT_EQ(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
-    for (auto [x, y] : {std::pair{440, 400}, {539, 400}, {539, 453}}) {
-      EXPECT_EQ(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;  // the top and bottom edges up to the cut
+    for (auto [x, y] : {std::pair{420, 400}, {420, 446}, {420, 453}, {440, 400}, {539, 400}, {539, 402}}) {
+      EXPECT_EQ(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;  // the left edge down its 54 rows, the top edge
     }
-    for (auto [x, y] : {std::pair{540, 400}, {540, 446}, {547, 453}}) {
-      EXPECT_NE(balloon6.At(x, y), 0xFFC040u) << x << ", " << y;
-      EXPECT_NE(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;
+    for (auto [x, y] : {std::pair{419, 400}, {420, 454}, {420, 399}, {540, 400}, {539, 453}, {480, 420}}) {
+      EXPECT_NE(balloon6.At(x, y), 0xF0F0F0u) << x << ", " << y;  // outside, past the cut, or body
     }
   }
   // The choice: three bars with their frames' top-left corners at (158, 140), (158, 240) and (158, 340); back at

@@ -22,6 +22,7 @@
 #include "engine/sound/sound_channel.h"
 #include "harness/events.h"
 #include "harness/player.h"
+#include "platform/headless/manual_clock.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 #include "support/demo_game.h"
@@ -151,6 +152,49 @@ TEST_F(Play, TwoRunsGiveTheSameShotAndAudioBytesWithMusicPlaying) {
   EXPECT_EQ(audio[0], audio[1]);
   ASSERT_FALSE(shots[0].empty());
   EXPECT_EQ(shots[0], shots[1]);
+}
+
+// A frame is 1000/60 ms of the program's own clock, its sleeps inside the frame: 60 frames move the state line's
+// ms=, the program's clock and the mix by one second in every mode, whether it sleeps in each frame (the logos, the
+// title, a typing page, the system menu), not at all (a page with Ctrl held) or 200 ms in one frame (the title's
+// wheel).
+TEST_F(Play, SixtyFramesAreOneSecondOfTheProgramsClockInEveryMode) {
+  InProcess p(Demo());
+  ASSERT_EQ(p.h.Start(), StartResult::Running);
+  plat::ManualClock& clock = p.h.host().clock;
+  struct Case {
+    const char* reach;   // events that bring the program to the mode
+    const char* during;  // events queued for the 60 frames
+    const char* mode;
+    bool sleeps;  // the program slept within the frames
+  };
+  const Case cases[] = {
+      {"frames 2\n", "", "Logo", true},
+      {"until-mode Title 1800\nms 1500\n", "", "Title", true},
+      {"", "wheel 1\n", "Title", true},
+      {"script 0206-01-00.s\nuntil-mode Message 600\nframes 3\n", "", "Message", true},
+      {"rclick 400 300\nuntil-mode SystemMenu 10\n", "", "SystemMenu", true},
+      {"rclick 400 300\nuntil-mode Message 200\nhold CONTROL\nframes 2\n", "", "Message", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.during);
+    ASSERT_EQ(p.Play(std::string(c.reach) + "state\n"), harness::kPlayDone) << p.err.str();
+    const uint32_t clockBefore = clock.NowMs();
+    const uint64_t sleptBefore = clock.TotalSleptMs();
+    const size_t audioBefore = p.player.Audio().size();
+    ASSERT_EQ(p.Play(std::string(c.during) + "frames 60\nstate\n"), harness::kPlayDone) << p.err.str();
+    const std::vector<std::string> lines = Lines(p.out.str());
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& before = lines[lines.size() - 2];
+    const std::string& after = lines.back();
+    EXPECT_NE(after.find(" mode=" + std::string(c.mode) + " "), std::string::npos) << after;
+    auto ms = [](const std::string& state) { return std::stoul(state.substr(state.find(" ms=") + 4)); };
+    EXPECT_EQ(ms(after) - ms(before), 1000u) << before << "\n" << after;
+    EXPECT_EQ(clock.NowMs() - clockBefore, 1000u);
+    EXPECT_EQ(clock.TotalSleptMs() > sleptBefore, c.sleeps);
+    EXPECT_EQ(p.player.Audio().size() - audioBefore, size_t(44100) * 2);
+  }
+  ASSERT_EQ(p.Play("release CONTROL\n"), harness::kPlayDone);
 }
 
 TEST_F(Play, AClickOnAVoicedBacklogEntryIsHeardInTheMix) {

@@ -186,7 +186,7 @@ frames 55
 state
 shot day-transition45.png
 until-mode Message 900
-frames 60
+frames 90
 # expect mode=Message script=0206-01-00.s bgm=ama02.ogg
 state
 click 400 300 1

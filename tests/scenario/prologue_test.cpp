@@ -138,10 +138,15 @@ TEST_F(Prologue, CaptionsAndPannedPicturesAppearAtTheirPlaces) {
       {9, 2250, 534, 44, ThroughHole(BlendOver(0, PanColour(646 + 161 + 10, 10), 128))},
       {9, 2250, 520, 30, FadedOver(0, kBorder, 127)},
       {11, 2250, 60, 40, BlendOver(0, 0x204060, 255)},
+      {12, 2250, 470 + 60, 272 + 40, BlendOver(0, 0xF0F0F0, 127)},
       {14, 2250, 260, 170, BlendOver(0, 0x206040, 255)},
       {17, 2250, 30, 170, BlendOver(0, 0x402060, 255)},
       {20, 2250, 60, 60, BlendOver(0, 0x604020, 255)},
       {20, 2250, 50, 51, kBorder},
+      // The caption is blended over black, not over the frame and picture that the screen holds at its source
+      // position (0, 0): no square of them shows under it.
+      {20, 2250, 316 + 50, 440 + 51, BlendOver(0, 0xF0F0F0, 127)},
+      {20, 2250, 316 + 60, 440 + 60, BlendOver(0, 0xF0F0F0, 127)},
       {23, 1000, 310, 280, BlendOver(0, 0xF0F0F0, 255)},
   };
   const Row* previous = nullptr;

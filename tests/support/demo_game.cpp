@@ -26,6 +26,8 @@ std::filesystem::path GeneratedDemo() {
   bool ok = fresh();
   if (!ok) {
     std::error_code ec;
+    // Opening an existing marker would keep its old time, and every later test would make the demo again.
+    std::filesystem::remove(done, ec);
     std::filesystem::remove_all(dir, ec);
     const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + dir.string() + "' >/dev/null";
     ok = std::system(cmd.c_str()) == 0;

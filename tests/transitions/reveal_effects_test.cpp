@@ -380,10 +380,11 @@ TEST(RevealEffects, TileWipesDrawTheBlackLineThenSlideTheOldStripAway) {
   EXPECT_EQ(h.Get(710, 599), Tagged(kOld, 710, 599 - o));
 }
 
-// The flying blocks as the rule draws them, one blit per block part, on the destination's own image form.
-void BlocksByBlits(E code, Picture& dst, Picture& nw, Picture& old, int level) {
+// The flying blocks as the rule draws them, one blit per block part, on the destination's own image form, for the
+// rectangle w x h placed at (x, y).
+void BlocksByBlits(E code, Picture& dst, Picture& nw, Picture& old, int level, int x = 0, int y = 0, int w = 800,
+                   int h = 600) {
   const TransitionTables& t = *EnsureTransitionTables();
-  const int w = 800, h = 600;
   const bool disperse = code == E::BlocksDisperse, fine = code == E::BlocksConvergeFine;
   const int64_t spread = disperse ? (w + h) - (((256 - level) * (w + h)) >> 8) : (w + h) - ((level * (w + h)) >> 8);
   if (code == E::BlocksConverge) {
@@ -394,22 +395,22 @@ void BlocksByBlits(E code, Picture& dst, Picture& nw, Picture& old, int level) {
   for (int f = 0, r = 0; f < h; f += bh, ++r)
     for (int o = 0, c = 0; o < w; o += 4, ++c) {
       int64_t tx = o - w / 2, ty = f - h / 2;
-      const int64_t dd = t.distance[std::abs(ty)][std::abs(tx)];
-      Rect block{o, f, o + 4, f + bh};
+      const int64_t dd = t.distance[std::abs(ty)][std::abs(tx)];  // the rectangles stay within the table
+      Rect block{o, f, std::min(o + 4, w), std::min(f + bh, h)};  // cut at the rectangle's edges
       if (fine) {
         const int a = (256 - level) * 2;
         if (dd > 0xFFFF) {
           tx = ((int64_t(t.cosine[(a - 128) & 511]) * tx * 256) >> 16) / (dd >> 16);
           ty = ((int64_t(t.cosine[a & 511]) * ty * 256) >> 16) / (dd >> 16);
         }
-        dst.image->BlitKeyed(&nw, int(o + ((tx * spread) >> 8)), int(f + ((ty * spread) >> 8)), &block, nullptr,
+        dst.image->BlitKeyed(&nw, int(o + ((tx * spread) >> 8) + x), int(f + ((ty * spread) >> 8) + y), &block, nullptr,
                              nullptr);
         continue;
       }
       if (dd > 0xFFFF) tx = tx * 256 / (dd >> 16), ty = ty * 256 / (dd >> 16);
       const int64_t rx = t.random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
       const int64_t ry = t.random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
-      const int X = int(o + ((tx * rx * spread) >> 16)), Y = int(f + ((ty * ry * spread) >> 16));
+      const int X = int(o + ((tx * rx * spread) >> 16) + x), Y = int(f + ((ty * ry * spread) >> 16) + y);
       dst.image->BlitCopy(&dst, X, Y, &block, nullptr, nullptr);
       const uint32_t p = disperse ? level - 1 : 255 - level, q = disperse ? 256 - level : level;
       dst.image->BlitBlend(disperse ? &old : &nw, X, Y, p * 0x010101u, q * 0x010101u, &block, nullptr, nullptr);
@@ -431,6 +432,29 @@ TEST(RevealEffects, FlyingBlocksMoveEachBlockAsItsBlitsWould) {
         RunStep(code, actual.get(), nw.get(), old.get(), level);
         ASSERT_EQ(Pixels(*actual), Pixels(*expected))
             << Name(code, level) << (form == ImageForm::Plain ? " plain" : " simd");
+      }
+    }
+  }
+}
+
+TEST(RevealEffects, FlyingBlocksClipAsTheirBlitsWouldOverSmallerPictures) {
+  // Blocks cut by the rectangle's edges, by a destination and sources smaller than it, and landing partly outside.
+  struct Case {
+    int dstW, dstH, newW, newH, x, y, w, h;
+  };
+  const Case cases[] = {
+      {797, 599, 640, 480, 13, 7, 771, 583},
+      {301, 203, 800, 600, -5, 9, 799, 598},
+      {800, 600, 333, 271, 0, 0, 402, 301},
+  };
+  for (const Case& c : cases) {
+    for (E code : {E::BlocksConverge, E::BlocksDisperse, E::BlocksConvergeFine}) {
+      for (int level : {1, 77, 128, 254}) {
+        auto nw = MakeNoise(2, c.newW, c.newH), old = MakeNoise(3, c.newW, c.newH);
+        auto expected = MakeNoise(1, c.dstW, c.dstH), actual = MakeNoise(1, c.dstW, c.dstH);
+        BlocksByBlits(code, *expected, *nw, *old, level, c.x, c.y, c.w, c.h);
+        RunStep(code, actual.get(), nw.get(), old.get(), level, c.x, c.y, 0, 0, c.w, c.h);
+        ASSERT_EQ(Pixels(*actual), Pixels(*expected)) << Name(code, level) << " in " << c.w << "x" << c.h;
       }
     }
   }

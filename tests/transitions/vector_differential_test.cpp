@@ -82,7 +82,7 @@ TEST(VectorDifferential, RippleGivesTheBaselineBytes) {
           "ripple new " + std::to_string(c.newW) + "x" + std::to_string(c.newH) + " level " + std::to_string(level));
 }
 
-TEST(VectorDifferential, RuleWipeGivesTheBaselineBytes) {
+TEST(VectorDifferential, RuleAndMaskWipesGiveTheBaselineBytes) {
   if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(9);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -93,13 +93,35 @@ TEST(VectorDifferential, RuleWipeGivesTheBaselineBytes) {
     cases.push_back({pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(-20, 100),
                      pick(-20, 100), pick(1, 800), pick(1, 600)});
   }
-  for (const Case& c : cases)
-    for (int level : {0, 1, pick(2, 254), pick(2, 254), 128, 255, 256}) {
-      ExpectSameBothWays(E::RuleWipe, c, level, 0,
-                         "rule wipe at " + std::to_string(c.x) + "," + std::to_string(c.y) + " size " +
-                             std::to_string(c.w) + "x" + std::to_string(c.h) + " level " + std::to_string(level));
-    }
+  for (E code : {E::RuleWipe, E::MaskWipe})
+    for (const Case& c : cases)
+      for (int level : {0, 1, pick(2, 254), pick(2, 254), 128, 255, 256}) {
+        ExpectSameBothWays(code, c, level, 0,
+                           "code " + std::to_string(int(code)) + " at " + std::to_string(c.x) + "," +
+                               std::to_string(c.y) + " size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                               " level " + std::to_string(level));
+      }
   TransitionMask = nullptr;
+}
+
+TEST(VectorDifferential, TableAndGreyFadesGiveTheBaselineBytes) {
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<Case> cases = {{800, 600, 800, 600, 800, 600, 0, 0, 800, 600},
+                             {800, 600, 800, 600, 800, 600, 3, 1, 13, 5}};
+  for (int i = 0; i < 6; ++i) {
+    cases.push_back({pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(-20, 100),
+                     pick(-20, 100), pick(1, 800), pick(1, 600)});
+  }
+  for (E code : {E::TableFade, E::GreyFade})
+    for (const Case& c : cases)
+      for (int level : {1, pick(2, 126), 127, 128, pick(129, 254), 255, 256}) {
+        ExpectSameBothWays(code, c, level, 0,
+                           "code " + std::to_string(int(code)) + " at " + std::to_string(c.x) + "," +
+                               std::to_string(c.y) + " size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                               " level " + std::to_string(level));
+      }
 }
 
 }  // namespace

@@ -34,20 +34,20 @@ Canvas ChoiceBars() {
   return c;
 }
 
-// window_0N.bmp: a 480 x 112 balloon of its own colour with its number; window_05 keeps a complete 60 x 54 mini
-// frame (8-pixel border on all four sides) in its top-left corner, whose pieces the sixth balloon is built from.
+// window_0N.bmp: a 480 x 112 balloon of its own colour. The sixth balloon is built from the nine pieces of the 60 x 54
+// frame in window_05's top-left corner, which the fifth balloon shows as it is: so window_05 has a light edge along
+// its top and left only and a plain body everywhere else; the mini frame's right and bottom pieces are body, and the
+// built balloon gets the same look, edged at the top and left.
 Canvas BalloonSkin(int n) {
   const uint32_t fills[5] = {0xE0284878u, 0xE0286040u, 0xE0783040u, 0xE0605010u, 0xE0403070u};
   const uint32_t edge = 0xFFF0F0F0u;
   Canvas c(480, 112, kTransparent);
-  Framed(c, 0, 0, 480, 112, n == 5 ? 8 : 4, edge, fills[n - 1]);
   if (n == 5) {
-    c.FillRect(52, 0, 8, 54, edge);       // the mini frame's right edge
-    c.FillRect(0, 46, 60, 8, edge);       // and its bottom edge
-    c.FillRect(0, 0, 8, 8, 0xFFFFC040u);  // corners in their own colour, so the built frame shows them
-    c.FillRect(52, 0, 8, 8, 0xFFFFC040u);
-    c.FillRect(0, 46, 8, 8, 0xFFFFC040u);
-    c.FillRect(52, 46, 8, 8, 0xFFFFC040u);
+    c.FillRect(0, 0, 480, 112, fills[n - 1]);
+    c.FillRect(0, 0, 480, 3, edge);
+    c.FillRect(0, 0, 3, 112, edge);
+  } else {
+    Framed(c, 0, 0, 480, 112, 4, edge, fills[n - 1]);
   }
   return c;
 }

@@ -87,7 +87,13 @@ Canvas Parts() {
 Canvas Base(const char* heading, uint32_t field, std::initializer_list<std::pair<int, int>> slashes) {
   Canvas c(800, 600, kOpaque | field);
   Gradient(c, 0, 0, 800, 600, kOpaque | field, kOpaque | MixColour(kOpaque | field, kOpaque, 0.6), 16);
-  for (int i = 0; i < 50; ++i) Ellipse(c, (i * 157 + 40) % 800, (i * 97 + 13) % 600, 1 + i % 3, 1 + i % 3, 0x40FFFFFFu);
+  // Flakes of the field, none where the heading, the page buttons, the counters and the title tab stand (a flake
+  // under a digit or a slash reads as a mark of its own).
+  for (int i = 0; i < 50; ++i) {
+    const int x = (i * 157 + 40) % 800, y = (i * 97 + 13) % 600;
+    if (y < 120 && (x > 460 || x < 260)) continue;
+    Ellipse(c, x, y, 1 + i % 3, 1 + i % 3, 0x40FFFFFFu);
+  }
   StampText(c, 20, 24, heading, 28, 0xFFE0E0E0u);
   RoundRect(c, 730, 90, 50, 18, 5, kOpaque | 0x504030);
   StampText(c, 730 + (50 - TextWidth("戻る", 12)) / 2, 92, "戻る", 12, 0xFFE0E0E0u);

@@ -49,16 +49,21 @@ void AddMenuPictures(DemoGame& game) {
   game.Add(Folder::System, "sys_m_p01.bmp", EncodeBmp32(corner));
 
   // Items: marker in columns 107-256, label 258-399, glow 400-541 (its last two columns clear, so the hover restore
-  // that ends at x 796 removes all of it); the separator at (162, 228)-(542, 232).
+  // that ends at x 796 removes all of it); the separator at (162, 228)-(542, 232). The menu answers only inside its
+  // narrow hit rectangles, right-aligned at x 788 and of different widths, so each label is a plate around its own
+  // hit rectangle (in label coordinates: from `hitLeft`, rows `hitTop` to + 22, to column 132), and nothing is drawn
+  // where the cursor would not hover it.
   Canvas parts(542, 232, kTransparent);
   const int tops[5] = {0, 43, 88, 136, 184}, heights[5] = {43, 45, 48, 48, 44};
-  const char* labels[5] = {"セーブ", "ロード", "履歴", "設定", "終了"};
+  const int hitLeft[5] = {82, 82, 52, 14, 94}, hitTop[5] = {10, 10, 10, 12, 10};
+  const char* labels[5] = {"セーブ", "ロード", "バックログ", "環境設定", "終了"};
   for (int k = 0; k < 5; ++k) {
     const int t = tops[k], h = std::min(heights[k], k == 4 ? 44 : 228 - t);
     RoundRect(parts, 108, t + 4, 148, std::min(h, 40) - 6, 10, 0x90E06020u);  // marker: a warm band
     Polygon(parts, {{232, t + 10.0}, {248, t + 18.0}, {232, t + 26.0}}, 0xFFFFF0C0u);
-    Button(parts, 258, t, 142, std::min(h, 40), 0xFF203870u, labels[k], 20, 2);  // label
-    GlowCell(parts, 400, t, 140, std::min(h, 40));                               // glow, columns 400-539
+    const int px = hitLeft[k] - 8, py = t + hitTop[k] - 4, pw = 140 - px, ph = 30;
+    Button(parts, 258 + px, py, pw, ph, 0xFF203870u, labels[k], 16, 1);  // label
+    GlowCell(parts, 400 + px, py, pw, ph);                               // glow, within the plate
   }
   parts.FillRect(162, 228, 380, 4, 0xFFD0C080u);
   game.Add(Folder::System, "sys_m_p02.bmp", EncodeBmp32(parts));

@@ -242,6 +242,19 @@ void CheckPicture(Folder folder, const std::string& name, const std::vector<uint
       }
     }
   }
+  for (const Rect& region : rule->plainRegions) {
+    if (!Inside(region, bmp->width, bmp->height)) {
+      failures.push_back(file + ": region " + Describe(region) + " outside the sheet");
+      continue;
+    }
+    const uint8_t* first = bmp->Pixel(region.x, region.y);
+    bool plain = true;
+    for (int y = region.y; plain && y < region.y + region.h; ++y) {
+      for (int x = region.x; plain && x < region.x + region.w; ++x)
+        plain = std::memcmp(bmp->Pixel(x, y), first, 4) == 0;
+    }
+    if (!plain) failures.push_back(file + ": region " + Describe(region) + " is not of one colour");
+  }
 }
 
 // The day number, month and logo of one day, centred on one column: their rows apart.

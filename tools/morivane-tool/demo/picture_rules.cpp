@@ -81,7 +81,13 @@ std::vector<PictureRule> MakeRules() {
                      Ltrb(0, 142, 12, 154)}));
   r.push_back(Plain(S, "black.bmp", K::Alpha, 800, 600));
   // Balloon skins; the fifth one's top-left is a whole small frame.
-  r.push_back(Sheet(S, "window_05.bmp", K::Alpha, 480, 112, {{0, 0, 60, 54}}, {}));
+  {
+    // The fifth balloon shows its whole skin, mini frame included: the frame's right and bottom pieces and the corner
+    // between them lie inside that balloon's body, so they are body (with the body piece itself) and show nothing.
+    PictureRule balloon = Sheet(S, "window_05.bmp", K::Alpha, 480, 112, {{0, 0, 60, 54}}, {});
+    balloon.plainRegions = {Ltrb(8, 8, 60, 54)};
+    r.push_back(balloon);
+  }
   r.push_back(Plain(S, "window_0?.bmp", K::Alpha, 480, 112));
 
   // system\: the scripted sequences.
@@ -148,7 +154,20 @@ std::vector<PictureRule> MakeRules() {
                                  Ltrb(400, top[k], 542, top[k] + height[k])});
     }
     items.push_back(Ltrb(162, 228, 542, 232));
-    r.push_back(Sheet(S, "sys_m_p02.bmp", K::Alpha, 542, 232, {}, items));
+    // The items answer only inside their hit rectangles (screen (738, 200)-(788, 222), ...; the label of item k at
+    // (656, 152 + 38k)): the label covers its rectangle and leaves clear what lies well left of it, so no part of a
+    // drawn button fails to answer the cursor.
+    const int hit[5][4] = {
+        {738, 200, 788, 222}, {738, 238, 788, 260}, {708, 276, 788, 298}, {670, 316, 788, 338}, {750, 352, 788, 374}};
+    std::vector<AlphaRegion> regions;
+    for (int k = 0; k < 5; ++k) {
+      const int dx = 258 - 656, dy = top[k] - (152 + 38 * (k + 1));
+      regions.push_back(Covered(Ltrb(hit[k][0] + dx, hit[k][1] + dy, hit[k][2] + dx, hit[k][3] + dy)));
+      for (int column : {258, 400}) {
+        regions.push_back(Clear(Ltrb(column, top[k], column + hit[k][0] - 656 - 8, top[k] + height[k])));
+      }
+    }
+    r.push_back(Sheet(S, "sys_m_p02.bmp", K::Alpha, 542, 232, {}, items, regions));
   }
   r.push_back(Plain(S, "exit_up.bmp", K::Alpha, 800, 100));
   r.push_back(Sheet(S, "EXIT_bg.bmp", K::Alpha, 382, 146,

@@ -37,6 +37,9 @@ struct PictureRule {
   std::vector<Rect> cells;          // every one inside the picture
   std::vector<Rect> separateCells;  // inside the picture and no two overlapping
   std::vector<AlphaRegion> alphaRegions;
+  // Parts that must be of one colour (every pixel the bytes of the region's top-left pixel): a piece the program
+  // reads out of a larger picture that also shows whole, where any edge or mark of the piece would show inside it.
+  std::vector<Rect> plainRegions = {};
 };
 
 // The rules in matching order (a specific name before the pattern that would also take it).

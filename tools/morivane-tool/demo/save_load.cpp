@@ -131,12 +131,13 @@ void AddDigits(DemoGame& game) {
   game.Add(Folder::System, "page0-9.bmp", EncodeBmp32(page));
 
   // The date: digits, the date separator (a dot in the cell's last column, so the 7-column copy drawn between the
-  // day and the hour leaves a plain space) and the time's colon in the first columns of its narrow cell.
+  // day and the hour leaves a plain space) and the time's colon in the middle of its narrow cell. The digits' ink
+  // stands in the right of their cells, so the dot, which can only be in the last column, keeps a gap on both sides.
   Canvas date(93, 11, kTransparent);
-  for (int d = 0; d < 10; ++d) DrawDigit(date, 8 * d + 1, 2, d, 0xFFFFFFFFu);
+  for (int d = 0; d < 10; ++d) DrawDigit(date, 8 * d + 3, 2, d, 0xFFFFFFFFu);
   date.FillRect(87, 7, 1, 2, 0xFFFFFFFFu);
-  date.FillRect(88, 4, 2, 2, 0xFFFFFFFFu);
-  date.FillRect(88, 7, 2, 2, 0xFFFFFFFFu);
+  date.FillRect(89, 4, 2, 2, 0xFFFFFFFFu);
+  date.FillRect(89, 7, 2, 2, 0xFFFFFFFFu);
   game.Add(Folder::System, "data0-9.bmp", EncodeBmp32(date));
 
   Canvas days(234, 120, 0xFF203040u);

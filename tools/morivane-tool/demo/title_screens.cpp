@@ -118,11 +118,12 @@ void AddTitleScreens(DemoGame& game) {
   StampText(logo1, 165 - TextWidth("雪の日の工房", 16) / 2, 180, "雪の日の工房", 16, 0xFF6A7A9Au);
   game.Add(Folder::System, "logo_01.bmp", EncodeBmp32(logo1));
 
-  // The second card slides in: a night window with the moon and snow.
+  // The second card slides in: a night window with the moon and snow. The maker's mark lies over its middle
+  // ((240, 130)-(570, 350) of this card once in place), so the moon stands above it.
   Canvas logo2(590, 560, kTransparent);
   RoundRect(logo2, 20, 20, 550, 520, 30, 0xE6F4F0E8u);
   RoundRect(logo2, 34, 34, 522, 492, 24, 0xFF14203Cu);
-  Ellipse(logo2, 420, 150, 46, 46, 0xFFF4F0DCu);
+  Ellipse(logo2, 470, 84, 36, 36, 0xFFF4F0DCu);
   for (int i = 0; i < 60; ++i)
     Ellipse(logo2, 50 + (i * 97) % 490, 50 + (i * 61) % 460, 1 + i % 3, 1 + i % 3, 0xD0FFFFFFu);
   Polygon(logo2, {{34, 526}, {34, 420}, {200, 380}, {380, 430}, {556, 400}, {556, 526}}, 0xFFDCE4F2u);
@@ -130,7 +131,7 @@ void AddTitleScreens(DemoGame& game) {
   game.Add(Folder::System, "logo_02.bmp", EncodeBmp32(logo2));
 
   Canvas warning(800, 600);
-  Gradient(warning, 0, 0, 800, 600, 0xFF202830u, 0xFF404850u, 16);
+  Gradient(warning, 0, 0, 800, 600, 0xFF202830u, 0xFF404850u, 32);
   for (int i = 0; i < 50; ++i) Ellipse(warning, (i * 157) % 800, (i * 89) % 600, 1 + i % 3, 1 + i % 3, 0x40FFFFFFu);
   ReduceTo256(warning);
   game.Add(Folder::System, "warning.bmp", EncodeBmp24(warning));
