@@ -5,8 +5,12 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps configure build test run programs demo clean
 
-deps:
+# The packages are asked for again only when dpkg's database or the list changed since they were last all there.
+DPKG_STATUS := $(wildcard /var/lib/dpkg/status)
+deps: $(BUILD)/deps.stamp
+$(BUILD)/deps.stamp: scripts/install-deps.sh $(DPKG_STATUS)
 	@bash scripts/install-deps.sh
+	@mkdir -p $(BUILD) && touch $@
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null

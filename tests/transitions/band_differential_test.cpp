@@ -52,6 +52,7 @@ Result Step(int code, const Case& c, int level, int direction, bool oneThread) {
 void ExpectSame(const std::vector<uint32_t>& banded, const std::vector<uint32_t>& alone, int width,
                 const std::string& what) {
   ASSERT_EQ(banded.size(), alone.size()) << what;
+  if (banded == alone) return;  // one compare of the whole; the walk below only finds the first pixel that differs
   for (size_t i = 0; i < banded.size(); ++i)
     ASSERT_EQ(banded[i], alone[i]) << what << " pixel " << i % width << "," << i / width;
 }

@@ -34,6 +34,7 @@ void ExpectSameBothWays(E code, const Case& c, int level, int direction, const s
     result[off] = Pixels(*dst);
   }
   ASSERT_EQ(result[0].size(), result[1].size());
+  if (result[0] == result[1]) return;  // one compare of the whole; the walk below only finds the first difference
   for (size_t i = 0; i < result[0].size(); ++i)
     ASSERT_EQ(result[0][i], result[1][i]) << what << " pixel " << i % c.dstW << "," << i / c.dstW;
 }
