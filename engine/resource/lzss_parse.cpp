@@ -21,9 +21,10 @@ using lzss::kMaxLength;
 using lzss::kMinLength;
 using lzss::kRing;
 constexpr uint32_t kUnitsPerBit = 256;
-// Sources tried per position: the most recent sources of the same three bytes, and the ring offsets the model likes
-// best. Each stops early once enough of its sources match at full length (flat runs, where nearly every offset does).
-constexpr int kChain = 64, kProbes = 64;
+// Sources tried per position (LzssSearch): the most recent sources of the same three bytes, and the ring offsets the
+// model likes best. Each stops early once enough of its sources match at full length (flat runs, where nearly every
+// offset does).
+constexpr int kMostProbes = 64;
 constexpr int kEnoughChained = 32, kEnoughProbed = 16;
 // Flat runs match at full length from many offsets: after a position with this many, the next few positions start
 // no pair of their own (they are nearly always inside one).
@@ -54,7 +55,8 @@ struct Step {
   uint8_t length = 0;
 };
 
-std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& cost) {
+std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& cost, LzssSearch search) {
+  const int probes = std::clamp(search.probes, 1, kMostProbes);
   const size_t n = in.size();
   // The ring's first content is zeros: the input behind 4,096 zeros, and padding for 8-byte reads past its end.
   std::vector<uint8_t> buf(kRing + n + 24, 0);
@@ -72,17 +74,17 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
       cheapestHigh[top] = std::min(cheapestHigh[top], c);
     }
   }
-  // The probes: the kProbes cheapest ring offsets, the lower offset first on equal costs. Only these are read, so
+  // The probes: the `probes` cheapest ring offsets, the lower offset first on equal costs. Only these are read, so
   // they are picked out of the 4,096 rather than sorting them all.
   std::vector<uint64_t> byCost(kRing);
   for (uint32_t off = 0; off < kRing; ++off) {
     byCost[off] = uint64_t{cost[off & 0xFF] + cheapestHigh[off >> 8]} << 12 | off;
   }
-  std::partial_sort(byCost.begin(), byCost.begin() + kProbes, byCost.end());
-  std::array<uint16_t, kProbes> probeOrder;
+  std::partial_sort(byCost.begin(), byCost.begin() + probes, byCost.end());
+  std::array<uint16_t, kMostProbes> probeOrder;
   // A probe's source key (below) depends on its offset alone.
-  std::array<uint32_t, kProbes> probeKey;
-  for (int k = 0; k < kProbes; ++k) {
+  std::array<uint32_t, kMostProbes> probeKey;
+  for (int k = 0; k < probes; ++k) {
     probeOrder[k] = static_cast<uint16_t>(byCost[k] & 0xFFF);
     probeKey[k] = cost[probeOrder[k] & 0xFF] << 12 | probeOrder[k];
   }
@@ -163,7 +165,7 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
         };
         int chain = 0;
         int32_t q = head[key(p)];
-        for (; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < kChain && full < kEnoughChained;
+        for (; q >= 0 && p - static_cast<size_t>(q) <= kRing && chain < search.chain && full < kEnoughChained;
              q = previous[static_cast<size_t>(q) & (kRing - 1)], ++chain) {
           const uint32_t off = (write - static_cast<uint32_t>(p - static_cast<size_t>(q))) & 0xFFF;
           add(cost[off & 0xFF] << 12 | off, lengthFrom(static_cast<size_t>(q)));
@@ -171,7 +173,7 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
         // A chain walked to its end has shown every source: the probes could only find them again.
         const bool allSeen = q < 0 || p - static_cast<size_t>(q) > kRing;
         const int chainedFull = full;
-        for (int k = 0; k < kProbes && !allSeen && full - chainedFull < kEnoughProbed; ++k) {
+        for (int k = 0; k < probes && !allSeen && full - chainedFull < kEnoughProbed; ++k) {
           const uint32_t off = probeOrder[k];
           const uint32_t back = ((write - off - 1) & 0xFFF) + 1;  // 1-4,096 bytes back
           add(probeKey[k], lengthFrom(p - back));
@@ -221,13 +223,14 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
 
 }  // namespace
 
-std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss, int passes) {
+std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss, int passes,
+                                     LzssSearch search) {
   std::vector<uint8_t> parse;
   if (greedyLzss.empty()) parse = EncodeLzss(in);
   std::span<const uint8_t> lz = greedyLzss.empty() ? std::span<const uint8_t>(parse) : greedyLzss;
   std::vector<uint8_t> best = EncodeRangeCode(lz);
   for (int pass = 0; pass < passes && in.size() <= kMostForCostParse; ++pass) {
-    parse = ParseByCost(in, CostsOf(lz));
+    parse = ParseByCost(in, CostsOf(lz), search);
     lz = parse;
     std::vector<uint8_t> coded = EncodeRangeCode(lz);
     if (coded.size() < best.size()) best = std::move(coded);

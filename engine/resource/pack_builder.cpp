@@ -26,25 +26,28 @@ struct Trial {
 };
 
 // What an effort does: entries above `sampleAbove` choose on three slices of `slice` bytes; the LZSS parse for the
-// range coder makes `passes` rounds on a whole entry (one on a sample, where only the ranking counts).
+// range coder makes `passes` rounds on a whole entry (one on a sample, where only the ranking counts) and looks for
+// sources as widely as `search` says (the quick one: about a quarter less time for about 4 % larger pictures).
 struct EffortRule {
   size_t sampleAbove, slice;
   int passes;
+  LzssSearch search;
 };
 EffortRule RuleOf(PackEffort effort) {
-  return effort == PackEffort::Quick ? EffortRule{64 * 1024, 16 * 1024, 1} : EffortRule{512 * 1024, 64 * 1024, 2};
+  return effort == PackEffort::Quick ? EffortRule{64 * 1024, 16 * 1024, 1, {32, 32}}
+                                     : EffortRule{512 * 1024, 64 * 1024, 2, {}};
 }
 
 // Runs every compression set that can shrink bytes on `in` and hands each result to `seen`. Work is shared along the
 // format's order: one BWT, one LZSS per branch, and the range and recency codes on top. A lone BWT only adds its index,
 // so it is never tried.
-void TrySets(std::span<const uint8_t> in, bool withBwt, int passes,
+void TrySets(std::span<const uint8_t> in, bool withBwt, int passes, LzssSearch search,
              const std::function<void(uint32_t, std::vector<uint8_t>&&)>& seen) {
   auto branch = [&](uint32_t base, std::span<const uint8_t> pre) {
     seen(base | kRange, EncodeRangeCode(pre));
     seen(base | kRecency, EncodeRecencyCode(pre));
     std::vector<uint8_t> lz = EncodeLzss(pre);
-    seen(base | kLzss | kRange, EncodeLzssRange(pre, lz, passes));
+    seen(base | kLzss | kRange, EncodeLzssRange(pre, lz, passes, search));
     seen(base | kLzss | kRecency, EncodeRecencyCode(lz));
     seen(base | kLzss, std::move(lz));
   };
@@ -102,13 +105,13 @@ PackedBytes Choose(std::span<const uint8_t> in, PackEffort effort) {
     results.push_back(std::move(bytes));
   };
   if (in.size() <= rule.sampleAbove) {
-    TrySets(in, bwtFits, rule.passes, keep);
+    TrySets(in, bwtFits, rule.passes, rule.search, keep);
   } else {
     // The ranking on a sample is a good guide to the ranking on the whole: the set that is smallest there and the
     // one the choice would store there run on the whole entry, and the choice is made again on what they give.
     const std::vector<uint8_t> sample = SampleOf(in, rule.slice);
     std::vector<Trial> onSample{{0, sample.size(), 0}};
-    TrySets(sample, bwtFits, 1, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
+    TrySets(sample, bwtFits, 1, rule.search, [&](uint32_t flags, std::vector<uint8_t>&& bytes) {
       onSample.push_back({flags, bytes.size(), PackDecodeCost(flags, bytes, sample.size())});
     });
     size_t smallest = 0;
@@ -117,9 +120,9 @@ PackedBytes Choose(std::span<const uint8_t> in, PackEffort effort) {
     }
     const size_t picked = Pick(onSample);
     if (onSample[smallest].flags != 0)
-      keep(onSample[smallest].flags, ApplyPackStages(onSample[smallest].flags, in, rule.passes));
+      keep(onSample[smallest].flags, ApplyPackStages(onSample[smallest].flags, in, rule.passes, rule.search));
     if (picked != smallest && onSample[picked].flags != 0)
-      keep(onSample[picked].flags, ApplyPackStages(onSample[picked].flags, in, rule.passes));
+      keep(onSample[picked].flags, ApplyPackStages(onSample[picked].flags, in, rule.passes, rule.search));
   }
   const size_t pick = Pick(trials);
   if (trials[pick].flags == 0) return PackedBytes{0, std::vector<uint8_t>(in.begin(), in.end())};

@@ -863,11 +863,12 @@ std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in) {
   return out;
 }
 
-std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses) {
+std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses,
+                                     LzssSearch search) {
   std::vector<uint8_t> data(in.begin(), in.end());
   if (HasStage(flags, PackStage::InverseBwt)) data = EncodeBwt(data);
   if (HasStage(flags, PackStage::Lzss) && HasStage(flags, PackStage::RangeCode)) {
-    data = EncodeLzssRange(data, {}, lzssRangePasses);
+    data = EncodeLzssRange(data, {}, lzssRangePasses, search);
   } else {
     if (HasStage(flags, PackStage::Lzss)) data = EncodeLzss(data);
     if (HasStage(flags, PackStage::RangeCode)) data = EncodeRangeCode(data);

@@ -81,11 +81,19 @@ std::vector<uint8_t> EncodeRecencyCode(std::span<const uint8_t> in);
 std::vector<uint8_t> EncodeRangeCode(std::span<const uint8_t> in);
 std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in);
 std::vector<uint8_t> EncodeBwt(std::span<const uint8_t> in);
+// How widely the LZSS parse for the range coder looks for sources at each position: the most recent sources of the
+// same three bytes it walks, and the ring offsets the model likes best it reads. Narrower is quicker and a little
+// larger.
+struct LzssSearch {
+  int chain = 64, probes = 64;  // probes: at most 64
+};
 // LZSS and then the range code, with the LZSS parse chosen for the range coder's model in `passes` rounds, each from
 // the byte costs of the one before (never larger than the greedy parse range coded). `greedyLzss`, when given, is
 // EncodeLzss(in), saving its second making.
 std::vector<uint8_t> EncodeLzssRange(std::span<const uint8_t> in, std::span<const uint8_t> greedyLzss = {},
-                                     int passes = 2);  // in.size() must be at most kMaxBwtPayload
-// Applies the stages of `flags` in the builder's order (the reverse of UndoPackStages); `lzssRangePasses` as for
-// EncodeLzssRange.
-std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses = 2);
+                                     int passes = 2,
+                                     LzssSearch search = {});  // in.size() must be at most kMaxBwtPayload
+// Applies the stages of `flags` in the builder's order (the reverse of UndoPackStages); `lzssRangePasses` and `search`
+// as for EncodeLzssRange.
+std::vector<uint8_t> ApplyPackStages(uint32_t flags, std::span<const uint8_t> in, int lzssRangePasses = 2,
+                                     LzssSearch search = {});

@@ -236,6 +236,12 @@ TEST(PackStages, LzssParseForTheRangeCoderRoundTripsAndBeatsTheGreedyOne) {
     const size_t greedySize = EncodeRangeCode(greedy).size();
     EXPECT_LE(coded.size(), greedySize) << c.kind;
     EXPECT_LE(static_cast<double>(coded.size()), c.mostOfGreedy * static_cast<double>(greedySize)) << c.kind;
+    // The quick effort's narrower search: other bytes, the same guarantees.
+    for (LzssSearch search : {LzssSearch{32, 32}, LzssSearch{1, 1}}) {
+      const Bytes narrow = EncodeLzssRange(data, greedy, 1, search);
+      EXPECT_EQ(Decode(DecodeLzss, Decode(DecodeRangeCode, narrow)), data) << c.kind << " search " << search.chain;
+      EXPECT_LE(narrow.size(), greedySize) << c.kind << " search " << search.chain;
+    }
   }
 }
 
