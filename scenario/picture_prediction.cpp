@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -61,6 +62,9 @@ struct LastReadAhead {
   const uint8_t* script = nullptr;
   int32_t size = -1;
   std::vector<size_t> near;  // the offsets read first
+  // The pictures of the scripts read ahead while this script runs, by name and day: a read-ahead made again near a
+  // LoadScript does not read and decode the same script again (a stale list only predicts; loads check their files).
+  std::map<std::pair<std::string, uint8_t>, std::vector<std::string>> nextScripts;
 };
 LastReadAhead lastReadAhead;
 
@@ -172,17 +176,25 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
                     kCommandsAhead, &visited, engine.day, &scripts);
+  if (last.script != engine.scriptBase || last.size != engine.scriptSize) last.nextScripts.clear();
   // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
   const std::string base = GetBaseDirectory();
+  bool read = false;
   for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
-    std::vector<uint8_t> next;
-    if (!ScriptEngine::ReadScriptFile(scripts[i], next)) continue;
-    for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
-    for (std::string& file : PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day)) {
-      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+    auto [at, added] = last.nextScripts.try_emplace({scripts[i], engine.day});
+    if (added) {
+      std::vector<uint8_t> next;
+      read = true;
+      if (ScriptEngine::ReadScriptFile(scripts[i], next)) {
+        for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
+        at->second = PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day);
+      }
+    }
+    for (const std::string& file : at->second) {
+      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     }
   }
-  if (!scripts.empty()) SetBaseDirectory(base);
+  if (read) SetBaseDirectory(base);
   last.script = engine.scriptBase;
   last.size = engine.scriptSize;
   visited.resize(std::min(visited.size(), kStillAhead));

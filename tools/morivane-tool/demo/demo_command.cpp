@@ -237,21 +237,6 @@ class FilePacker {
     }
   }
 
-  static std::string FolderName(Folder folder) {
-    switch (folder) {
-      case Folder::System:
-        return "system\\";
-      case Folder::Bmp:
-        return "bmp\\";
-      case Folder::Chara:
-        return "chara\\";
-      case Folder::Script:
-        return "script\\";
-      default:
-        return "";
-    }
-  }
-
   const size_t mostQueued_;
   std::mutex mutex_;
   std::condition_variable wake_, drained_;

@@ -31,28 +31,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-std::string FolderName(Folder folder) {
-  switch (folder) {
-    case Folder::Script:
-      return "script\\";
-    case Folder::Bmp:
-      return "bmp\\";
-    case Folder::Chara:
-      return "chara\\";
-    case Folder::Voice:
-      return "voice\\";
-    case Folder::Bgm:
-      return "bgm\\";
-    case Folder::Se:
-      return "se\\";
-    case Folder::System:
-      return "system\\";
-    case Folder::Game:
-      break;
-  }
-  return "";
-}
-
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -562,6 +540,28 @@ void CheckScript(const std::string& file, const std::vector<uint8_t>& stored,
 }
 
 }  // namespace
+
+std::string FolderName(Folder folder) {
+  switch (folder) {
+    case Folder::Script:
+      return "script\\";
+    case Folder::Bmp:
+      return "bmp\\";
+    case Folder::Chara:
+      return "chara\\";
+    case Folder::Voice:
+      return "voice\\";
+    case Folder::Bgm:
+      return "bgm\\";
+    case Folder::Se:
+      return "se\\";
+    case Folder::System:
+      return "system\\";
+    case Folder::Game:
+      break;
+  }
+  return "";
+}
 
 std::vector<std::string> CheckNames(const GameFiles& files) {
   std::vector<std::string> failures;

@@ -15,6 +15,9 @@
 
 namespace demo {
 
+// The folder's part of a file's name in messages ("bmp\\"); empty for the game folder.
+std::string FolderName(Folder folder);
+
 // Every file of the game by folder and name, as DemoGame holds them (a checked folder may break its rules).
 using GameFiles = std::map<Folder, std::map<std::string, std::vector<uint8_t>>>;
 
