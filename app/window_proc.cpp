@@ -129,8 +129,7 @@ void CopyToWindow(uint32_t* dst, const Image& src, int dx, int dy, int sx, int s
   for (int j = y0; j < y1; ++j) {
     const uint32_t* __restrict from = src.PixelAddress(sx + x0, sy + j);
     if (from == nullptr) continue;
-    uint32_t* __restrict to = dst + size_t(dy + j) * kClientWidth + (dx + x0);
-    for (int i = 0; i < x1 - x0; ++i) to[i] = from[i] & 0x00FFFFFFu;  // the alpha byte is ignored, as BitBlt does
+    CopyColourRow(dst + size_t(dy + j) * kClientWidth + (dx + x0), from, x1 - x0);  // the alpha byte is ignored
   }
 }
 

@@ -420,3 +420,17 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
   }
   return true;
 }
+
+// Four pixels an instruction, so that presenting a frame stays cheap in the sanitizer builds too, whose checks would
+// otherwise run once a pixel (this file is also left out of the fuzzers' per-compare tracing).
+void CopyColourRow(uint32_t* to, const uint32_t* from, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= count; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(v, colour));
+  }
+#endif
+  for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
+}

@@ -178,6 +178,9 @@ class Picture {
   std::unique_ptr<Image> image;
 };
 
+// Copies count pixels with their alpha byte cleared (a window's pixels carry none).
+void CopyColourRow(uint32_t* to, const uint32_t* from, int count);
+
 // Rectangle and level operations. A null picture draws nothing (and they still return true).
 bool CopyRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h);
 bool BlitKeyedRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h);
