@@ -3,6 +3,8 @@
 // page (quick save, quick load, the menu) or hide the window.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
@@ -170,13 +172,23 @@ uint8_t ScriptEngine::HitTestSystemIcons() {
     if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) hit = static_cast<uint8_t>(icon);
   }
   if (hit != kQuickLoad) return hit;
-  // QuickLoad is offered only when slot 00 opens; what it holds stays here for the quick-load panel.
-  std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
+  // QuickLoad is offered only when slot 00 opens; what it holds stays here for the quick-load panel. The pointer
+  // resting on the icon tests every frame: slot 00 unchanged since the last read (same stamp) is not read again.
+  static std::optional<plat::FileStamp> readStamp;
   plat::Files* files = plat::host().files;
-  if (files == nullptr) return kNone;
-  const auto bytes = files->ReadWhole(files->CurrentDirectory() + "\\save\\savefile00.sav", kQuickLoadBufferSize);
-  if (!bytes) return kNone;
-  std::copy(bytes->begin(), bytes->begin() + std::min(bytes->size(), kQuickLoadBufferSize), QuickLoadBuffer);
+  auto file = files != nullptr ? files->OpenRead(files->CurrentDirectory() + "\\save\\savefile00.sav")
+                               : std::unique_ptr<plat::File>();
+  const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
+  if (stamp && stamp == readStamp) return kQuickLoad;
+  readStamp.reset();
+  std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
+  if (!file) return kNone;
+  uint32_t got = 0;
+  if (!file->Read(QuickLoadBuffer, static_cast<uint32_t>(kQuickLoadBufferSize), got)) {
+    std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
+    return kNone;
+  }
+  readStamp = stamp;
   return kQuickLoad;
 }
 

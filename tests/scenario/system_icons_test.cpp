@@ -2,6 +2,9 @@
 // labels red 200 (a 10-pixel strip at the cell's left), hover glows green, press glows blue, the light mark white.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/interface_sound.h"
@@ -115,6 +118,47 @@ TEST_F(SystemIcons, HitTestInBothStylesAndQuickLoadOnlyWithSlot00) {
   h.WriteGameFile("save/savefile00.sav", whole);
   EXPECT_EQ(engine->HitTestSystemIcons(), kQuickLoad);
   EXPECT_EQ(QuickLoadBuffer[kQuickLoadBufferSize - 1], 0x11);
+}
+
+// The pointer resting on QuickLoad tests every frame; the buffer must still follow slot 00 as quick saves replace it,
+// a damaged (short) file cuts it, and a removed one takes the icon away.
+TEST_F(SystemIcons, QuickLoadBufferFollowsSlot00AcrossWrites) {
+  plat::Files* files = plat::host().files;
+  ASSERT_NE(files, nullptr);
+  const std::string path = files->CurrentDirectory() + "\\save\\savefile00.sav";
+  std::filesystem::create_directories(h.GameDir() / "save");
+  enum class Write { Atomic, InPlace, Remove };
+  struct Step {
+    Write how;
+    size_t size;
+    uint8_t fill;
+    uint8_t icon;
+  };
+  const Step steps[] = {
+      {Write::Atomic, kQuickLoadBufferSize, 0x11, kQuickLoad},
+      {Write::Atomic, kQuickLoadBufferSize, 0x22, kQuickLoad},
+      {Write::InPlace, kQuickLoadBufferSize, 0x33, kQuickLoad},
+      {Write::Atomic, 100, 0x44, kQuickLoad},
+      {Write::Remove, 0, 0, 0},
+      {Write::Atomic, kQuickLoadBufferSize, 0x22, kQuickLoad},
+  };
+  theMouseState->x = 650, theMouseState->y = 460;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    const std::vector<uint8_t> bytes(s.size, s.fill);
+    if (s.how == Write::Atomic) {
+      ASSERT_TRUE(files->WriteWholeAtomic(path, bytes));
+    }
+    if (s.how == Write::InPlace) h.WriteGameFile("save/savefile00.sav", bytes);
+    if (s.how == Write::Remove) std::filesystem::remove(h.GameDir() / "save" / "savefile00.sav");
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_EQ(engine->HitTestSystemIcons(), s.icon);
+      EXPECT_EQ(QuickLoadBuffer[0], s.fill);
+      EXPECT_EQ(QuickLoadBuffer[s.size > 0 ? s.size - 1 : 0], s.fill);
+      EXPECT_EQ(QuickLoadBuffer[kQuickLoadBufferSize - 1], s.size == kQuickLoadBufferSize ? s.fill : 0);
+    }
+  }
 }
 
 // Skip pressed in the horizontal style: phase 1 lights the label, phase 2 turns the symbol on, then skip is on.
