@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/graphics/picture.h"
@@ -48,9 +49,14 @@ std::string SlotFilePath(int slot) {
 SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot)) return SlotRead::Missing;
-  const std::optional<std::vector<uint8_t>> bytes = files->ReadWhole(SlotFilePath(slot), kSaveRecordSize);
-  if (!bytes) return SlotRead::Missing;
-  return ReadSaveRecord(*bytes, into) ? SlotRead::Read : SlotRead::Short;
+  auto file = files->OpenRead(SlotFilePath(slot));
+  if (!file) return SlotRead::Missing;
+  // Kept between reads: 2 MB of fresh pages cost more to fault in than to read.
+  static std::vector<uint8_t> bytes;
+  bytes.resize(kSaveRecordSize);
+  uint32_t got = 0;
+  if (!file->Read(bytes.data(), static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+  return ReadSaveRecord(std::span<const uint8_t>(bytes.data(), got), into) ? SlotRead::Read : SlotRead::Short;
 }
 
 namespace {
@@ -161,7 +167,9 @@ bool SaveToSlot(int slot, std::string_view commentCp932) {
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
   // One write through a temporary file: a failure leaves the old slot file as it was.
-  if (files->WriteWholeAtomic(SlotFilePath(slot), SaveRecordBytes(theSaveRecord))) return true;
+  static std::vector<uint8_t> bytes;  // kept: 2 MB of fresh pages cost more to fault in than to fill
+  SaveRecordBytes(theSaveRecord, bytes);
+  if (files->WriteWholeAtomic(SlotFilePath(slot), bytes)) return true;
   std::string reason = files->LastWriteFailure();
   ShowSlotFileBox(slot, "cannot be written: " + (reason.empty() ? std::string("the write failed") : reason));
   return false;
@@ -199,8 +207,8 @@ bool BeginLoad(int slot, std::string* why) {
     Say(why, "there is no slot " + std::to_string(slot));
     return false;
   }
-  // 2 MB: kept off the stack.
-  auto record = std::make_unique<SaveRecord>();
+  // 2 MB: kept off the stack, and kept between loads (fresh pages cost more to fault in than to fill).
+  static const auto record = std::make_unique<SaveRecord>();
   switch (ReadSlotFile(slot, *record)) {
     case SlotRead::Missing:
       Say(why, "the slot file cannot be opened");

@@ -262,10 +262,15 @@ void DrawRecordColumns(ScriptEngine& e) {
 }  // namespace
 
 std::vector<uint8_t> SaveRecordBytes(const SaveRecord& record) {
-  std::vector<uint8_t> bytes(kSaveRecordSize);
+  std::vector<uint8_t> bytes;
+  SaveRecordBytes(record, bytes);
+  return bytes;
+}
+
+void SaveRecordBytes(const SaveRecord& record, std::vector<uint8_t>& bytes) {
+  bytes.assign(kSaveRecordSize, 0);
   FieldWriter writer{bytes.data()};
   EachField(record, writer);
-  return bytes;
 }
 
 bool ReadSaveRecord(std::span<const uint8_t> bytes, SaveRecord& into) {
