@@ -87,6 +87,8 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
         if (--pending->left == 0) pending->done.notify_all();
       });
     }
+    // The screens and the story make and drop full-screen pictures: their memory is touched here, on a worker.
+    res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
   }
   EnginePictures.windowComposite = new Picture();
   if (!pendingPictures) MakeWindowComposite();

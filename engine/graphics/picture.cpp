@@ -2,10 +2,16 @@
 #include "engine/graphics/picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/blit_pixels.h"
+#include "engine/resource/worker_pool.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -51,6 +57,75 @@ void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& e
   error = int64_t(e);
 }
 
+// Pixel blocks of screen-sized pictures, kept when freed. The first touch of fresh memory costs a page fault a page
+// (on a virtual machine about ten times what drawing the picture costs), and screens and loads make and drop such
+// pictures all the time; a kept block costs only its zeroing.
+class BlockShelf {
+ public:
+  static constexpr size_t kSmallest = size_t(1) << 20;
+  static constexpr size_t kMostHeld = size_t(64) << 20;
+
+  static BlockShelf& Shared() {
+    static BlockShelf* shelf = new BlockShelf();  // never freed: pictures may outlive any static
+    return *shelf;
+  }
+
+  // A zeroed block of exactly `bytes`, or null when none is kept.
+  uint8_t* Take(size_t bytes) {
+    uint8_t* block = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      for (size_t i = blocks_.size(); i-- > 0;) {
+        if (blocks_[i].second != bytes) continue;
+        block = blocks_[i].first;
+        blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+        held_ -= bytes;
+        break;
+      }
+    }
+    if (block != nullptr) std::memset(block, 0, bytes);
+    return block;
+  }
+
+  // Keeps the block when there is room, else frees it (false).
+  bool Put(uint8_t* block, size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      if (bytes >= kSmallest && held_ + bytes <= kMostHeld) {
+        blocks_.emplace_back(block, bytes);
+        held_ += bytes;
+        return true;
+      }
+    }
+    std::free(block);
+    return false;
+  }
+
+  size_t Count(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    return size_t(std::count_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.second == bytes; }));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<uint8_t*, size_t>> blocks_;
+  size_t held_ = 0;
+};
+
+size_t PixelBlockBytes(int width, int height) { return size_t(width) * size_t(height) * 4 + 7; }
+
+constexpr int kScreenBlocksKept = 16;
+
+// One refill at a time, for the screen's size only: the pictures made and dropped by the frames.
+void RefillLater(int width, int height) {
+  static std::atomic<bool> pending{false};
+  if (width != plat::kScreenWidth || height != plat::kScreenHeight || pending.exchange(true)) return;
+  res::WorkerPool::Shared().Post([width, height] {
+    WarmPixelBlocks(width, height, kScreenBlocksKept);
+    pending = false;
+  });
+}
+
 Rect RectOf(int sx, int sy, int w, int h) {
   return Rect{sx, sy, int(Clamp32(int64_t(sx) + w)), int(Clamp32(int64_t(sy) + h))};
 }
@@ -58,6 +133,18 @@ Rect RectOf(int sx, int sy, int w, int h) {
 }  // namespace
 
 void FreeBlock::operator()(void* p) const noexcept { std::free(p); }
+
+void WarmPixelBlocks(int width, int height, int count) {
+  const size_t bytes = PixelBlockBytes(width, height);
+  if (bytes < BlockShelf::kSmallest) return;
+  for (size_t held = BlockShelf::Shared().Count(bytes); held < size_t(count); ++held) {
+    auto* block = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    if (block == nullptr) return;
+    // A write to every page faults it in here rather than in the frame that first draws on it.
+    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
+    if (!BlockShelf::Shared().Put(block, bytes)) return;
+  }
+}
 
 int32_t GetCpuLevel() {
   static const int32_t level = ProbeCpuLevel();
@@ -80,8 +167,14 @@ void Image::Allocate(int width, int height) {
   if (width <= 0 || height <= 0) return;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
   if (bytes > kMaxPixelBytes) return;
-  // calloc: new pixels are zero (a DIB section started zeroed too) and a size that cannot be had leaves us empty.
-  rawBlock.reset(static_cast<uint8_t*>(std::calloc(bytes + 7, 1)));
+  // New pixels are zero (a DIB section started zeroed too); a size that cannot be had leaves us empty. Workers take
+  // fresh memory: they can wait for its pages. A frame takes a kept block, and the pool readies the next ones.
+  uint8_t* block = nullptr;
+  if (!res::WorkerPool::OnWorker() && bytes + 7 >= BlockShelf::kSmallest) {
+    block = BlockShelf::Shared().Take(size_t(bytes) + 7);
+    RefillLater(width, height);
+  }
+  rawBlock.reset(block != nullptr ? block : static_cast<uint8_t*>(std::calloc(bytes + 7, 1)));
   rowTable.reset(static_cast<uint32_t**>(std::calloc(size_t(height), sizeof(uint32_t*))));
   if (!rawBlock || !rowTable) {
     Release();
@@ -95,6 +188,10 @@ void Image::Allocate(int width, int height) {
 }
 
 int Image::Release() {
+  if (rawBlock && pixels != nullptr) {
+    const size_t bytes = PixelBlockBytes(bounds.right, bounds.bottom);
+    if (bytes >= BlockShelf::kSmallest) BlockShelf::Shared().Put(rawBlock.release(), bytes);
+  }
   rawBlock.reset();
   rowTable.reset();
   pixels = nullptr;

@@ -42,6 +42,10 @@ std::string BitmapFilePath(std::string_view path);
 // Level 1 or 2: the plain loops; 3 or 4: the SIMD loops. Computed once.
 int32_t GetCpuLevel();
 
+// Readies `count` pixel blocks for pictures of this size (for a worker: it touches their memory), so that making such
+// pictures later takes a block already in memory.
+void WarmPixelBlocks(int width, int height, int count);
+
 class Image {
  public:
   Image();

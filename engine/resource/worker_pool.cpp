@@ -39,7 +39,14 @@ void WorkerPool::Post(std::function<void()> task) {
   wake_.notify_one();
 }
 
+namespace {
+thread_local bool onWorker = false;
+}  // namespace
+
+bool WorkerPool::OnWorker() { return onWorker; }
+
 void WorkerPool::Work() {
+  onWorker = true;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });

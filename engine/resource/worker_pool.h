@@ -25,6 +25,9 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(threads_.size()); }
 
+  // True on a thread of a pool (its work may wait; the caller's thread is the one that draws the frames).
+  static bool OnWorker();
+
   // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
   void Post(std::function<void()> task);
 
