@@ -20,6 +20,11 @@ std::atomic<bool> singleThread{false};
 
 }  // namespace
 
+bool WorthSplitting(int64_t rows, int64_t pixelsPerRow) {
+  return rows > 1 && rows * std::max<int64_t>(pixelsPerRow, 1) >= kMinPixels &&
+         !singleThread.load(std::memory_order_relaxed);
+}
+
 void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::function<void(int64_t, int64_t)>& body) {
   if (begin >= end) return;
   const int64_t rows = end - begin;
