@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_split.h"
 
 namespace blit {
 
@@ -77,13 +78,22 @@ inline uint32_t FadedPixel(const FadedTables& t, uint32_t d, uint32_t s) {
   return out;
 }
 
-// Walks the rows of an unscaled blit that ClipBlit accepted: row(dst, src, width) once per row, top to bottom.
+// Walks the rows of an unscaled blit that ClipBlit accepted: row(dst, src, width) once per row, top to bottom. Between
+// two pictures a row reads and writes only its own pixels, so a large blit is drawn in bands over the worker pool (the
+// scratch ClipBlit left is only read meanwhile); within one picture rows read what others write, and keep their order.
 template <class RowOp>
 void WalkUnscaled(Image& d, const Image& s, RowOp row) {
-  int w = d.dstRect.right - d.dstRect.left;
-  int rows = d.dstRect.bottom - d.dstRect.top;
-  for (int r = 0; r < rows; ++r) {
-    row(d.rowTable[d.dstRect.top + r] + d.dstRect.left, s.rowTable[d.srcRect.top + r] + d.srcRect.left, w);
+  const int w = d.dstRect.right - d.dstRect.left;
+  const int rows = d.dstRect.bottom - d.dstRect.top;
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t r = first; r < last; ++r) {
+      row(d.rowTable[d.dstRect.top + r] + d.dstRect.left, s.rowTable[d.srcRect.top + r] + d.srcRect.left, w);
+    }
+  };
+  if (&d != &s && gfx::WorthSplitting(rows, w)) {
+    gfx::SplitRows(0, rows, w, band);
+  } else {
+    band(0, rows);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/blit_pixels.h"
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_split.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -414,9 +415,18 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
   if (!same(copySrc, srcRect) || !same(copyDst, dstRect)) return false;
   const uint32_t p = destWeight & 0xFFFFFF, q = srcWeight & 0xFFFFFF;
   const int w = dstRect.right - dstRect.left;
-  for (int row = 0; row < dstRect.bottom - dstRect.top; ++row) {
-    BlendRowFrom(rowTable[dstRect.top + row] + dstRect.left, b->rowTable[srcRect.top + row] + srcRect.left,
-                 o->rowTable[srcRect.top + row] + srcRect.left, w, p, q);
+  // Three distinct pictures: every row reads and writes its own pixels only, in any order.
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t row = first; row < last; ++row) {
+      BlendRowFrom(rowTable[dstRect.top + row] + dstRect.left, b->rowTable[srcRect.top + row] + srcRect.left,
+                   o->rowTable[srcRect.top + row] + srcRect.left, w, p, q);
+    }
+  };
+  const int rows = dstRect.bottom - dstRect.top;
+  if (gfx::WorthSplitting(rows, w)) {
+    gfx::SplitRows(0, rows, w, band);
+  } else {
+    band(0, rows);
   }
   return true;
 }

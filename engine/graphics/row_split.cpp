@@ -11,11 +11,19 @@ namespace {
 
 // Below about a quarter of a screen the hand-over to the workers costs more than the band saves.
 constexpr int64_t kMinPixels = 128 * 1024;
-constexpr int64_t kMinPixelsPerBand = 16 * 1024;
+// Bands are claimed one at a time, several a thread: a helper that starts late, or is put aside by the system
+// halfway, then holds up the caller by one small band at most.
+constexpr int64_t kMinPixelsPerBand = 4 * 1024;
+constexpr int64_t kBandsPerThread = 8;
 
 std::atomic<bool> singleThread{false};
 
 }  // namespace
+
+bool WorthSplitting(int64_t rows, int64_t pixelsPerRow) {
+  return rows > 1 && rows * std::max<int64_t>(pixelsPerRow, 1) >= kMinPixels &&
+         !singleThread.load(std::memory_order_relaxed);
+}
 
 void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::function<void(int64_t, int64_t)>& body) {
   if (begin >= end) return;
@@ -26,7 +34,7 @@ void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::func
     return;
   }
   res::WorkerPool& pool = res::WorkerPool::Shared();
-  const int64_t pieces = std::min<int64_t>({rows, pixels / kMinPixelsPerBand, pool.Threads() + 1});
+  const int64_t pieces = std::min<int64_t>({rows, pixels / kMinPixelsPerBand, (pool.Threads() + 1) * kBandsPerThread});
   if (pieces <= 1) {
     body(begin, end);
     return;

@@ -11,6 +11,10 @@ namespace gfx {
 // read none that another band writes; the result is then the same as one call over the whole range.
 void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::function<void(int64_t, int64_t)>& body);
 
+// Whether SplitRows would hand rows x pixelsPerRow pixels to the pool: the many small blits of a frame ask this first
+// and so skip making the call.
+bool WorthSplitting(int64_t rows, int64_t pixelsPerRow);
+
 // Tests and benchmarks: true makes every split one call on the caller, the path the bands are compared against.
 void SetSingleThread(bool on);
 

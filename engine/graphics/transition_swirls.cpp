@@ -28,6 +28,7 @@ struct SwirlRow {
   uint32_t* mirror;     // the row at the opposite offset from the centre (same distances, -v), or null
   bool copy;            // Swirl: the source colour; else the weighted mix
   uint32_t destWeight;  // of the mix; the source weighs 256 minus it
+  bool shortProducts;   // every |u| and |v| below 2^15: each product with a cosine fits 32 bits
 };
 
 #if defined(__x86_64__)
@@ -38,37 +39,58 @@ MV_AVX2 inline __m256i MulShift16(__m256i a, __m256i b) {
   return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
+// floor(a * b / 65536) per lane where every product fits 32 bits: one multiply instead of four.
+MV_AVX2 inline __m256i MulShift16Short(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_mullo_epi32(a, b), 16); }
+
+// The per-row constants of the vector loop, in registers: read from the row's description once, not after every
+// store (a store through a pixel pointer could, as far as the compiler knows, change the description).
+struct SwirlLanes {
+  __m256i cx, cy, lastColumn, lastRow, pitch, destWeight, sourceWeight;
+  const int* source;
+  bool copy;
+};
+
 // Eight pixels of one row from their angles' cosines and sines.
-MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlRow& r, uint32_t* dp, __m256i u, __m256i v,
+template <bool kShort>
+MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlLanes& l, uint32_t* dp, __m256i u, __m256i v,
                                                                 __m256i c, __m256i sn) {
   using namespace avx2;
-  const __m256i minusOne = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
-  const __m256i column =
-      _mm256_sub_epi32(_mm256_add_epi32(MulShift16(u, c), _mm256_set1_epi32(r.cx)), MulShift16(v, sn));
-  const __m256i row = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.cy), MulShift16(v, c)), MulShift16(u, sn));
-  const __m256i inside =
-      _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(column, minusOne), _mm256_cmpgt_epi32(row, minusOne)),
-                       _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(r.sourceWidth), column),
-                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(r.sourceHeight), row)));
+  auto mulShift = [](__m256i a, __m256i b) MV_AVX2 { return kShort ? MulShift16Short(a, b) : MulShift16(a, b); };
+  const __m256i column = _mm256_sub_epi32(_mm256_add_epi32(mulShift(u, c), l.cx), mulShift(v, sn));
+  const __m256i row = _mm256_add_epi32(_mm256_add_epi32(l.cy, mulShift(v, c)), mulShift(u, sn));
+  // 0 <= position < size as unsigned: a negative position is huge, so the minimum with size - 1 differs from it.
+  const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, l.lastColumn), column),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(row, l.lastRow), row));
   if (_mm256_testz_si256(inside, inside)) return;
-  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(r.sourcePitch)), column);
-  const __m256i sp = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(r.source), index, inside, 4);
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.pitch), column);
+  const __m256i sp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), l.source, index, inside, 4);
   const __m256i dv = Load(dp);
   __m256i out;
-  if (r.copy) {
+  if (l.copy) {
     out = KeepAlpha(sp, dv);
   } else {
     // (D dw + S sw) >> 8 per channel; the sum stays below 65536.
-    const __m256i dw = Lanes16(static_cast<int32_t>(r.destWeight)),
-                  sw = Lanes16(256 - static_cast<int32_t>(r.destWeight));
-    out = KeepAlpha(ByHalves([&](__m256i d16, __m256i s16) MV_AVX2 { return Mix(d16, dw, s16, sw); }, dv, sp), dv);
+    out = KeepAlpha(
+        ByHalves([&](__m256i d16, __m256i s16) MV_AVX2 { return Mix(d16, l.destWeight, s16, l.sourceWeight); }, dv, sp),
+        dv);
   }
   Store(dp, _mm256_blendv_epi8(dv, out, inside));
 }
 
 // Eight pixels at a time of the scalar loop's arithmetic over columns [j, end), for the row and its mirror, which share
 // every distance and so every angle; returns the first column not done.
-MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t j, int32_t end) {
+template <bool kShort>
+MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end) {
+  const SwirlRow r = description;
+  const SwirlLanes lanes{_mm256_set1_epi32(r.cx),
+                         _mm256_set1_epi32(r.cy),
+                         _mm256_set1_epi32(r.sourceWidth - 1),
+                         _mm256_set1_epi32(r.sourceHeight - 1),
+                         _mm256_set1_epi32(r.sourcePitch),
+                         avx2::Lanes16(static_cast<int32_t>(r.destWeight)),
+                         avx2::Lanes16(256 - static_cast<int32_t>(r.destWeight)),
+                         reinterpret_cast<const int*>(r.source),
+                         r.copy};
   const __m256i corner = _mm256_set1_epi32(r.corner), k = _mm256_set1_epi32(r.k);
   const __m256i v = _mm256_set1_epi32(r.v), mirrorV = _mm256_set1_epi32(-r.v);
   const __m256i turn = _mm256_set1_epi32(511), quarter = _mm256_set1_epi32(128);
@@ -105,8 +127,8 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& r, int32_t j, int32_t end) {
       sn = _mm256_i32gather_epi32(r.cosine, _mm256_and_si256(_mm256_sub_epi32(a, quarter), turn), 4);
     }
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.scaledColumn + j));
-    SwirlPixels8(r, r.dp + j, u, v, c, sn);
-    if (r.mirror) SwirlPixels8(r, r.mirror + j, u, mirrorV, c, sn);
+    SwirlPixels8<kShort>(lanes, r.dp + j, u, v, c, sn);
+    if (r.mirror) SwirlPixels8<kShort>(lanes, r.mirror + j, u, mirrorV, c, sn);
   }
   return j;
 }
@@ -149,8 +171,11 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   constexpr int64_t kLaneLimit = int64_t{1} << 24;
   bool fitsLanes = corner < (int64_t{1} << 30) && int64_t{src.height} * src.pitch < (int64_t{1} << 31) &&
                    cx < kLaneLimit && cy < kLaneLimit;
+  constexpr int64_t kShortLimit = int64_t{1} << 15;
+  bool shortColumns = true;
   for (int32_t j = 0; j < columns; ++j) {
     scaledColumn[j] = scale ? (j - cx) * 256 / scale : j - cx;
+    shortColumns = shortColumns && scaledColumn[j] > -kShortLimit && scaledColumn[j] < kShortLimit;
     scaledColumn32[j] = static_cast<int32_t>(scaledColumn[j]);
     columnOffset[j] = static_cast<int32_t>(j - cx < 0 ? cx - j : j - cx);
     columnsInTable = columnsInTable && columnOffset[j] < TransitionTables::kDistColumns;
@@ -261,8 +286,9 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
                              d.Row(i),
                              paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
                              code == E::Swirl,
-                             dw};
-          j = SwirlRowAvx2(row, tile, end);
+                             dw,
+                             shortColumns && v > -kShortLimit && v < kShortLimit};
+          j = row.shortProducts ? SwirlRowAvx2<true>(row, tile, end) : SwirlRowAvx2<false>(row, tile, end);
           if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j, end);
         }
 #endif

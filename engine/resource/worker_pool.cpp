@@ -62,34 +62,27 @@ void WorkerPool::WaitIdle() {
 }
 
 void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body) {
-  pieces = std::min({pieces, count, threads_.size() + 1});
+  pieces = std::min(pieces, count);
   if (pieces <= 1) {
     if (count) body(0, count);
     return;
   }
+  const size_t helpers = std::min(pieces - 1, threads_.size());
   // Pieces are claimed from a shared counter, so a busy pool (a picture being decoded ahead) never holds the caller
   // up: whatever the workers have not started, the caller runs itself.
   struct Shared {
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
-    std::atomic<size_t> helpers{0};  // still to be called in
     std::mutex mutex;
     std::condition_variable finished;
   };
   // One taker of pieces; `body` is read only for a piece claimed, and the caller waits for every claimed piece.
   struct Taker {
-    WorkerPool* pool;
     std::shared_ptr<Shared> state;
     size_t total, count;
     const std::function<void(size_t, size_t)>* body;
 
     void operator()() const {
-      // Each taker that starts calls in the next one while pieces are left: waking a thread costs a system call, and
-      // so the helpers pay for it, not the caller, who starts on the pieces at once.
-      size_t left = state->helpers.load();
-      while (left > 0 && state->next.load() < total && !state->helpers.compare_exchange_weak(left, left - 1)) {
-      }
-      if (left > 0 && state->next.load() < total) pool->Post(*this);
       for (;;) {
         size_t i = state->next.fetch_add(1);
         if (i >= total) return;
@@ -102,8 +95,19 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     }
   };
   auto state = std::make_shared<Shared>();
-  state->helpers = pieces - 1;
-  Taker{this, state, pieces, count, &body}();
+  const Taker taker{state, pieces, count, &body};
+  // Every helper is queued at once and woken by one call: woken one by one, or each by the one before, the last
+  // helpers started when the caller had done most of the pieces alone.
+  {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < helpers; ++i) queue_.push_back(taker);
+  }
+  if (helpers > 1) {
+    wake_.notify_all();
+  } else {
+    wake_.notify_one();
+  }
+  taker();
   std::unique_lock lock(state->mutex);
   state->finished.wait(lock, [&] { return state->done.load() == pieces; });
 }

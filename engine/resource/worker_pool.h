@@ -28,8 +28,8 @@ class WorkerPool {
   // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
   void Post(std::function<void()> task);
 
-  // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, the caller taking a
-  // share, and returns when all have run. Pieces run on their own threads only when they are worth one.
+  // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, taken in turn by the
+  // caller and by up to Threads() workers, and returns when all have run.
   void ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body);
 
   // Blocks until no task is queued or running (tests).
