@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "app/mode_table.h"
+#include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
+#include "engine/text/text_font.h"
 #include "harness/program_harness.h"
+#include "platform/crt_random.h"
 #include "scenario/script_asm.h"
 #include "scenario/script_engine.h"
 
@@ -75,16 +79,48 @@ bool InTheStory(AppMode mode) {
   return row != nullptr && row->makeScreen == nullptr;
 }
 
+template <class Channel>
+void DeleteChannel(Channel*& channel) {
+  if (channel == nullptr) return;
+  channel->StopFade();
+  delete channel;
+  channel = nullptr;
+}
+
+// Everything a story can change, made again as window creation made it: the App and the engine (variables, layers,
+// the system pictures), the pictures of the other slots, the screen and stage black, the sound channels, the input
+// records, the font and the random sequence. The window, the folders and the host stay. Without it an input would
+// run on what the one before it left: its background, characters, variables and music.
+void FreshStory(plat::Window* window) {
+  delete theApp;  // with the engine and every screen
+  for (int i = 0; i < 64; ++i) {
+    if (i == PictureSlot::Screen || i == PictureSlot::Stage) continue;
+    delete PictureTable[i];
+    PictureTable[i] = nullptr;
+  }
+  for (int slot : {PictureSlot::Screen, PictureSlot::Stage}) PictureTable[slot]->image->Fill(0, nullptr);
+  DeleteChannel(musicChannel);
+  delete voiceChannel;
+  voiceChannel = nullptr;
+  for (SeChannel*& channel : effectChannels) DeleteChannel(channel);
+  *theMouseState = MouseState();
+  *theKeyState = KeyState();
+  theTextFont->Create(26, FontKind::Mincho);
+  plat::CrtRandom::Seed(1);
+  theApp = new App(window, nullptr);
+  theScriptEngine = new ScriptEngine(window);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   harness::ProgramHarness& h = *world.h;
+  FreshStory(theApp->window);
   ScriptEngine& engine = *theScriptEngine;
   std::memset(&theSettings, 0, sizeof theSettings);
   theSettings.textSpeed = 100;  // whole pages at once: the frames go to what follows
   world.h->host().dialogs.Clear();
-  theApp->backlogCount = 0;
   engine.replayMode = size > 0 && (data[0] & 0x80) != 0;
   engine.skipWaits = size > 0 && (data[0] & 0x40) != 0;
   engine.UseScript("fuzz.s", std::vector<uint8_t>(data, data + size));
@@ -104,8 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (theApp == nullptr || theApp->backlogCount > App::kBacklogMax) __builtin_trap();
   }
   if (!h.Running()) __builtin_trap();
-  // Back to a mode without a screen, the story's pictures kept for the next input.
-  theApp->mode = AppMode::Unused7;
-  theApp->ReleaseOtherScenes();
   return 0;
 }

@@ -1,10 +1,14 @@
 // Fuzz target: a page of ten slots and both kinds of panel drawn from records whose comments, days and dates come
 // from the input (the screenshots from a generator seeded by it), over sheets of every size from tiny to whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/text/text_font.h"
@@ -53,12 +57,27 @@ struct World {
   std::unique_ptr<slots::PageBuffer> page = std::make_unique<slots::PageBuffer>();
   std::mt19937 random{1};
   SheetSet full{false, random}, small{true, random};
+  // The screen and the page are drawn on: each input starts from their first pixels, not from what the input before
+  // it drew (the panels start from copies of the screen).
+  std::vector<uint32_t> screenStart, pageStart;
   World() {
     host->Install();
     theTextFont = new TextFont();
     theTextFont->Create(14, FontKind::Gothic);
     PictureTable[PictureSlot::Screen] = Sheet(800, 600, random);
     PictureTable[slots::kPagePicture] = Sheet(800, 600, random);
+    for (auto [entry, copy] : {std::pair{int(PictureSlot::Screen), &screenStart}, {slots::kPagePicture, &pageStart}}) {
+      const std::span<uint32_t> pixels = PixelsOf(entry);
+      copy->assign(pixels.begin(), pixels.end());
+    }
+  }
+  static std::span<uint32_t> PixelsOf(int entry) {
+    const Image& image = *PictureTable[entry]->image;
+    return {image.PixelAddress(0, 0), size_t(image.Width()) * size_t(image.Height())};
+  }
+  void Restore() const {
+    std::ranges::copy(screenStart, PixelsOf(PictureSlot::Screen).begin());
+    std::ranges::copy(pageStart, PixelsOf(slots::kPagePicture).begin());
   }
 };
 
@@ -66,6 +85,7 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
+  world.Restore();
   std::seed_seq seed(data, data + size);
   std::mt19937 random(seed);
   std::mt19937_64 random64(random());
