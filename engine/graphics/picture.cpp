@@ -57,6 +57,24 @@ void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& e
   error = int64_t(e);
 }
 
+// Under AddressSanitizer a kept block is poisoned until it is handed out again, so that a picture's pixels used after
+// it is gone are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(MV_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define MV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MV_POISON(p, n) ((void)(p), (void)(n))
+#define MV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 // Pixel blocks of screen-sized pictures, kept when freed. The first touch of fresh memory costs a page fault a page
 // (on a virtual machine about ten times what drawing the picture costs), and screens and loads make and drop such
 // pictures all the time; a kept block costs only its zeroing.
@@ -83,7 +101,10 @@ class BlockShelf {
         break;
       }
     }
-    if (block != nullptr) std::memset(block, 0, bytes);
+    if (block != nullptr) {
+      MV_UNPOISON(block, bytes);
+      std::memset(block, 0, bytes);
+    }
     return block;
   }
 
@@ -94,6 +115,7 @@ class BlockShelf {
       if (bytes >= kSmallest && held_ + bytes <= kMostHeld) {
         blocks_.emplace_back(block, bytes);
         held_ += bytes;
+        MV_POISON(block, bytes);
         return true;
       }
     }

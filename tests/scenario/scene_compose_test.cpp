@@ -23,8 +23,6 @@ namespace {
 
 using namespace storyfx;
 
-constexpr int kLayerId = 7;
-
 // A picture of one colour with its alpha byte, and the depth a bitmap of that kind would give it.
 Picture* Solid(int w, int h, uint32_t argb, uint32_t depth = 24) {
   auto* p = new Picture();
