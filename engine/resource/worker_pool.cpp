@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace res {
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool pool(std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1));
+  // The cores this process may run on (a container or taskset may allow fewer than the machine has), one left to the
+  // caller.
+  static WorkerPool pool(std::max(1, plat::UsableCores() - 1));
   return pool;
 }
 
