@@ -3,8 +3,8 @@
 // destination.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/graphics/row_split.h"
 #include "platform/crt_random.h"
@@ -34,7 +34,7 @@ constexpr Case kCases[] = {
 };
 
 struct Result {
-  std::vector<uint32_t> dst, nw, old;
+  std::unique_ptr<Picture> dst, nw, old;
 };
 
 Result Step(int code, const Case& c, int level, int direction, bool oneThread) {
@@ -46,15 +46,7 @@ Result Step(int code, const Case& c, int level, int direction, bool oneThread) {
   Picture* source = c.newIsDestination ? dst.get() : nw.get();
   RunTransition(Code(code), dst.get(), source, old.get(), c.x, c.y, c.sx, c.sy, c.w, c.h, level, direction);
   TransitionMask = nullptr;
-  return {Pixels(*dst), Pixels(*nw), Pixels(*old)};
-}
-
-void ExpectSame(const std::vector<uint32_t>& banded, const std::vector<uint32_t>& alone, int width,
-                const std::string& what) {
-  ASSERT_EQ(banded.size(), alone.size()) << what;
-  if (banded == alone) return;  // one compare of the whole; the walk below only finds the first pixel that differs
-  for (size_t i = 0; i < banded.size(); ++i)
-    ASSERT_EQ(banded[i], alone[i]) << what << " pixel " << i % width << "," << i / width;
+  return {std::move(dst), std::move(nw), std::move(old)};
 }
 
 void ExpectEveryCodeSame(const Case& c) {
@@ -67,9 +59,9 @@ void ExpectEveryCodeSame(const Case& c) {
                                  std::to_string(level) + " direction " + std::to_string(direction);
         const Result banded = Step(code, c, level, direction, false);
         const Result alone = Step(code, c, level, direction, true);
-        ExpectSame(banded.dst, alone.dst, c.dstW, what + " destination");
-        ExpectSame(banded.nw, alone.nw, c.newW, what + " new");
-        ExpectSame(banded.old, alone.old, c.oldW, what + " old");
+        ExpectSamePixels(*banded.dst, *alone.dst, what + " destination");
+        ExpectSamePixels(*banded.nw, *alone.nw, what + " new");
+        ExpectSamePixels(*banded.old, *alone.old, what + " old");
       }
     }
   }

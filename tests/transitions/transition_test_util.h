@@ -1,11 +1,16 @@
 // Pictures whose pixels name their source and position, and the plain pixel rules the transition tests check against.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -68,6 +73,22 @@ inline std::unique_ptr<Picture> MakeNoise(uint32_t seed, int w = 800, int h = 60
 
 inline uint32_t& At(Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
 inline uint32_t At(const Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
+
+// A picture's pixels where they are (empty for a picture without any).
+inline std::span<const uint32_t> PixelSpan(const Picture& p) {
+  if (!p.image || !p.image->pixels) return {};
+  return {p.image->pixels, size_t(p.Width()) * size_t(p.Height())};
+}
+
+// Both pictures' pixels equal, else the first pixel that differs. Compared where they are: a copy of each would be
+// a fresh 1.9 MB block a step.
+inline void ExpectSamePixels(const Picture& first, const Picture& second, const std::string& what) {
+  const std::span<const uint32_t> a = PixelSpan(first), b = PixelSpan(second);
+  ASSERT_EQ(a.size(), b.size()) << what;
+  if (std::equal(a.begin(), a.end(), b.begin())) return;  // one compare of the whole; the walk finds the difference
+  const int width = first.Width();
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << what << " pixel " << i % width << "," << i / width;
+}
 
 inline std::vector<uint32_t> Pixels(const Picture& p) {
   if (!p.image || !p.image->pixels) return {};

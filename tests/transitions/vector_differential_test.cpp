@@ -2,6 +2,7 @@
 // levels and directions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -26,17 +27,14 @@ struct Case {
 
 // Runs the step on fresh copies of the same pictures with and without AVX2 and compares every destination byte.
 void ExpectSameBothWays(E code, const Case& c, int level, int direction, const std::string& what) {
-  std::vector<uint32_t> result[2];
+  std::unique_ptr<Picture> result[2];
   for (int off = 0; off < 2; ++off) {
     BaselineOnly mode(off == 1);
     auto dst = MakeNoise(11, c.dstW, c.dstH), nw = MakeNoise(12, c.newW, c.newH), old = MakeNoise(13, c.oldW, c.oldH);
     RunStep(code, dst.get(), nw.get(), old.get(), level, c.x, c.y, 0, 0, c.w, c.h, direction);
-    result[off] = Pixels(*dst);
+    result[off] = std::move(dst);
   }
-  ASSERT_EQ(result[0].size(), result[1].size());
-  if (result[0] == result[1]) return;  // one compare of the whole; the walk below only finds the first difference
-  for (size_t i = 0; i < result[0].size(); ++i)
-    ASSERT_EQ(result[0][i], result[1][i]) << what << " pixel " << i % c.dstW << "," << i / c.dstW;
+  ExpectSamePixels(*result[0], *result[1], what);
 }
 
 TEST(VectorDifferential, SwirlsGiveTheBaselineBytes) {
