@@ -1,5 +1,7 @@
 #include "screens/load_screen.h"
 
+#include <new>
+
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/runtime/app.h"
@@ -7,13 +9,15 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/text/text_font.h"
+#include "platform/memory.h"
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
 namespace {
 
-slots::PageBuffer LoadPageBuffer;
+// 21 MB of record bytes, kept apart from the program's static data (see plat::LastingZeroedPages).
+slots::PageBuffer& LoadPageBuffer = *new (plat::LastingZeroedPages(sizeof(slots::PageBuffer))) slots::PageBuffer;
 
 constexpr const char* kSlotSound = "sys_g004.ogg";
 constexpr const char* kPressSound = "sys_a002.ogg";

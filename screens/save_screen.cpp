@@ -1,6 +1,7 @@
 #include "screens/save_screen.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
@@ -10,6 +11,7 @@
 #include "engine/text/text_font.h"
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/memory.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
@@ -18,7 +20,8 @@ char CommentBackup[256];
 
 namespace {
 
-slots::PageBuffer SavePageBuffer;
+// 21 MB of record bytes, kept apart from the program's static data (see plat::LastingZeroedPages).
+slots::PageBuffer& SavePageBuffer = *new (plat::LastingZeroedPages(sizeof(slots::PageBuffer))) slots::PageBuffer;
 
 constexpr const char* kSlotSound = "sys_g004.ogg";
 constexpr const char* kPressSound = "sys_a002.ogg";
