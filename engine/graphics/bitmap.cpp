@@ -43,59 +43,93 @@ uint64_t RowBytes(uint32_t bitCount, int32_t width) { return (uint64_t(bitCount)
 
 }  // namespace
 
-int Image::Load(std::string_view path, int extra) {
+int Image::Load(std::string_view path, int) {
   // A decode made ahead of this load, of the file as it is now, gives the same pixels without the wait.
   if (PictureCache::Shared().Take(path, *this)) return 0;
-  BitmapHandle block = ReadBitmapFile(path);
-  if (!block) return 1;
-  return DecodeBitmap(std::move(block), extra) == 0 ? 1 : 0;
+  return LoadBitmapFile(path) ? 0 : 1;
 }
 
-BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
-  ByteReader in{file};
+namespace {
+
+// Where ReadBitmapBytes puts a file's parts in the block it makes, from the file's two headers.
+struct BlockLayout {
+  uint32_t pixelOffset = 0, bitCount = 0;
+  uint64_t room = 0, tableBytes = 0, imageBytes = 0, blockBytes = 0;
+};
+
+// False for a file that is refused before decoding.
+bool LayOut(ByteReader& in, uint8_t (&header)[54], BlockLayout& out) {
   // A file shorter than both headers reads as zeros where it ends.
-  uint8_t header[54] = {};
   in.Read(header, sizeof header);
   in.Seek(14);
-  if (header[0] != 'B' || header[1] != 'M') return nullptr;
-  const uint32_t pixelOffset = plat::ReadLe32(header + 10);
+  if (header[0] != 'B' || header[1] != 'M') return false;
+  out.pixelOffset = plat::ReadLe32(header + 10);
   const int32_t width = I32(header + 18);
   const int32_t height = I32(header + 22);
-  const uint32_t bitCount = plat::ReadLe16(header + 28);
+  out.bitCount = plat::ReadLe16(header + 28);
   const uint32_t compression = plat::ReadLe32(header + 30);
   const uint32_t coloursUsed = plat::ReadLe32(header + 46);
 
-  const uint64_t room = TableRoom(bitCount, compression);
-  uint64_t tableBytes = coloursUsed != 0 ? uint64_t(coloursUsed) * 4 : room;
-  if (compression == kBitFields) tableBytes += 12;
+  out.room = TableRoom(out.bitCount, compression);
+  out.tableBytes = coloursUsed != 0 ? uint64_t(coloursUsed) * 4 : out.room;
+  if (compression == kBitFields) out.tableBytes += 12;
   // Top-down rows are not supported; a negative width would make negative rows.
-  if (height < 0 || width < 0) return nullptr;
-  const uint64_t rowBytes = RowBytes(bitCount, width);
-  if (height != 0 && rowBytes > kMaxBlockBytes / uint64_t(height)) return nullptr;
-  const uint64_t imageBytes = rowBytes * uint64_t(height);
-  const uint64_t blockBytes = room + imageBytes + 44;
-  if (blockBytes > kMaxBlockBytes) return nullptr;
+  if (height < 0 || width < 0) return false;
+  const uint64_t rowBytes = RowBytes(out.bitCount, width);
+  if (height != 0 && rowBytes > kMaxBlockBytes / uint64_t(height)) return false;
+  out.imageBytes = rowBytes * uint64_t(height);
+  out.blockBytes = out.room + out.imageBytes + 44;
+  return out.blockBytes <= kMaxBlockBytes;
+}
+
+}  // namespace
+
+BitmapHandle Image::ReadBitmapBytes(std::span<const uint8_t> file) {
+  ByteReader in{file};
+  uint8_t header[54] = {};
+  BlockLayout l;
+  if (!LayOut(in, header, l)) return nullptr;
 
   auto block = std::make_unique<BitmapBlock>();
-  block->bytes.reset(static_cast<uint8_t*>(std::calloc(blockBytes, 1)));
+  block->bytes.reset(static_cast<uint8_t*>(std::calloc(l.blockBytes, 1)));
   if (!block->bytes) return nullptr;
-  block->size = blockBytes;
+  block->size = l.blockBytes;
   uint8_t* b = block->bytes.get();
-  in.Read(b, std::min(40 + tableBytes, 40 + room + imageBytes));
-  in.Seek(pixelOffset);
-  in.Read(b + 40 + room, imageBytes);
+  in.Read(b, std::min(40 + l.tableBytes, 40 + l.room + l.imageBytes));
+  in.Seek(l.pixelOffset);
+  in.Read(b + 40 + l.room, l.imageBytes);
   plat::WriteLe32(b + kInfoSize, 40);
   plat::WriteLe32(b + kInfoColoursUsed, 0);
   plat::WriteLe32(b + kInfoColoursImportant, 0);
   // Only a file that is handed on sets the depth: a refused one leaves the image as it was.
-  bitDepth = bitCount;
+  bitDepth = l.bitCount;
   return block;
+}
+
+bool Image::DecodeBitmapBytes(std::span<const uint8_t> file) {
+  ByteReader in{file};
+  uint8_t header[54] = {};
+  BlockLayout l;
+  if (!LayOut(in, header, l)) return false;
+  // A file whose rows follow a whole colour table and are all there already holds the block ReadBitmapBytes would
+  // copy out of it, from its info header on, but for fields the decode does not read: it is decoded where it lies.
+  // Every other file (a short table, rows elsewhere, a short file) goes through the block.
+  if (l.pixelOffset == 54 + l.room && l.tableBytes >= l.room && file.size() >= 54 + l.room + l.imageBytes) {
+    bitDepth = l.bitCount;
+    return DecodeBlock(file.subspan(14, 40 + l.room + l.imageBytes)) == 1;
+  }
+  BitmapHandle block = ReadBitmapBytes(file);
+  return block && DecodeBitmap(std::move(block), 0) == 1;
 }
 
 int Image::DecodeBitmap(BitmapHandle block, int) {
   if (!block) return 1;
-  const uint8_t* b = block->bytes.get();
-  if (block->size < 40) return 0;
+  return DecodeBlock(std::span<const uint8_t>(block->bytes.get(), block->size));
+}
+
+int Image::DecodeBlock(std::span<const uint8_t> block) {
+  const uint8_t* b = block.data();
+  if (block.size() < 40) return 0;
   const int32_t width = I32(b + kInfoWidth);
   const int32_t height = I32(b + kInfoHeight);
   const uint32_t bitCount = plat::ReadLe16(b + kInfoBitCount);
@@ -112,7 +146,7 @@ int Image::DecodeBitmap(BitmapHandle block, int) {
 
   const uint64_t start = 40 + TableRoom(bitCount, compression);
   const uint64_t rowBytes = RowBytes(bitCount, width);
-  if (start + rowBytes * uint64_t(height) > block->size) return 0;
+  if (start + rowBytes * uint64_t(height) > block.size()) return 0;
   const uint8_t* table = b + 40;
   auto entry = [table](uint32_t index) {
     const uint8_t* e = table + index * 4;

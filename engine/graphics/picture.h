@@ -70,6 +70,11 @@ class Image {
 
   // The stored-file half of ReadBitmapFile, for callers that already hold the bytes (tools, fuzzing).
   BitmapHandle ReadBitmapBytes(std::span<const uint8_t> file);
+  // ReadBitmapBytes then DecodeBitmap, with the same result, but a well-formed file is decoded where it lies, without
+  // the block's copy of it: true when decoded.
+  bool DecodeBitmapBytes(std::span<const uint8_t> file);
+  // ReadBitmapFile then DecodeBitmap the same way (what Load does when the picture cache holds nothing).
+  bool LoadBitmapFile(std::string_view path);
 
   bool Create(int width, int height);  // pixels are zero
   void Allocate(int width, int height);
@@ -112,6 +117,9 @@ class Image {
   int32_t remainderY = 0;
   int32_t destHeight = 0;
   int32_t stepY = 0;
+
+ private:
+  int DecodeBlock(std::span<const uint8_t> block);  // DecodeBitmap's work on the block's bytes
 };
 
 // Integer loops, one pixel at a time.

@@ -132,8 +132,7 @@ struct PictureCache::Core {
         ResourceFile file;
         if (file.Open(key) == ResourceFile::kLoaded) {
           stamp = file.GetStamp();
-          BitmapHandle block = image->ReadBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
-          if (!block || image->DecodeBitmap(std::move(block), 0) == 0) image.reset();
+          if (!image->DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()))) image.reset();
         } else {
           image.reset();
         }

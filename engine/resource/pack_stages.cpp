@@ -330,8 +330,14 @@ bool HasWideVectors() {
 bool ByteBlock::Allocate(size_t bytes) {
   // One spare byte so that an empty block still has a valid pointer.
   block_.reset(static_cast<uint8_t*>(std::calloc(bytes + 1, 1)));
-  size_ = block_ ? bytes : 0;
+  size_ = room_ = block_ ? bytes : 0;
   return block_ != nullptr;
+}
+
+bool ByteBlock::Reuse(size_t bytes) {
+  if (!block_ || room_ < bytes) return Allocate(bytes);
+  size_ = bytes;
+  return true;
 }
 
 // ---- Decoders --------------------------------------------------------------------------------------------------

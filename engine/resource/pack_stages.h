@@ -39,7 +39,10 @@ class ByteBlock {
   ByteBlock() = default;
   // False (and empty) when the memory cannot be had.
   bool Allocate(size_t bytes);
-  void Reset() { block_.reset(), size_ = 0; }
+  // `bytes` long in the memory held when it has room (keeping what is there), else as Allocate: a reader that
+  // takes file after file touches no fresh pages.
+  bool Reuse(size_t bytes);
+  void Reset() { block_.reset(), size_ = 0, room_ = 0; }
   uint8_t* data() { return block_.get(); }
   const uint8_t* data() const { return block_.get(); }
   size_t size() const { return size_; }
@@ -54,6 +57,7 @@ class ByteBlock {
   };
   std::unique_ptr<uint8_t, Free> block_;
   size_t size_ = 0;
+  size_t room_ = 0;  // bytes allocated, the spare one aside
 };
 
 enum class StageResult { Ok, Damaged, NoMemory };

@@ -132,8 +132,9 @@ int ResourceFile::Open(std::string_view name) {
     Close();
     return kDamaged;
   }
-  ByteBlock buffer;
-  if (!buffer.Allocate(std::max<uint64_t>(entry.unpackedSize, entry.storedSize))) {
+  ByteBlock buffer = std::move(spare_);
+  spare_.Reset();
+  if (!buffer.Reuse(std::max<uint64_t>(entry.unpackedSize, entry.storedSize))) {
     Close();
     return kNoMemory;
   }
@@ -144,6 +145,7 @@ int ResourceFile::Open(std::string_view name) {
   }
   uint32_t flags = entry.flags & 0xFFFFFF;
   if (flags == 0) {
+    // The unpacked size is at most the stored one here: every byte kept was read, whichever memory it went to.
     buffer.Shrink(entry.unpackedSize);
     buffer.data()[entry.unpackedSize] = 0;  // the terminator after the data, set once the bytes are in
     size_ = entry.unpackedSize;
@@ -173,6 +175,8 @@ std::string ResourceFile::GetExtension() const { return ExtensionOf(path_); }
 
 void ResourceFile::Close() {
   stamp_.reset();
+  // The memory stays for the next Open of this object.
+  if (data_.data() != nullptr) spare_ = std::move(data_);
   data_.Reset();
   size_ = 0;
   position_ = 0;

@@ -91,7 +91,7 @@ class ResourceFile : public ResourceFileBase {
   // The loaded bytes (null when nothing is loaded); a file read without stages has one zero byte after them.
   const uint8_t* GetData() const override { return data_.data(); }
   uint32_t GetSize() const override { return size_; }
-  void Close() override;
+  void Close() override;  // the bytes are gone; their memory is kept for this object's next Open
   // Copies min(count, size - position) bytes; 0 with a null buffer, else 1.
   int Read(void* buffer, uint32_t count, uint32_t* read) override;
   // Origin 0 start, 1 position, 2 end; the result is clamped to 0..size and returned.
@@ -102,6 +102,7 @@ class ResourceFile : public ResourceFileBase {
  private:
   std::optional<ResourceStamp> stamp_;
   ByteBlock data_;
+  ByteBlock spare_;  // the memory of the file closed last, which the next Open reads into when it has room
   uint32_t size_ = 0;
   uint32_t position_ = 0;
   std::string path_;

@@ -361,6 +361,89 @@ TEST(BmpDecode, ShortFilesReadZerosWhereTheyEnd) {
   EXPECT_EQ(Decode(g, stub), 0);
 }
 
+// Decoding a file where it lies gives what the block made from it gives: the same result, size, depth and pixels,
+// and a refused file leaves the picture as the block path leaves it. The cases are the well-formed files decoded in
+// place and the odd ones that must go through the block (a short table, rows elsewhere, a cut file).
+TEST(BmpDecode, DecodingInPlaceMatchesTheBlock) {
+  auto rows = [](size_t n, uint8_t seed) {
+    std::vector<uint8_t> r(n);
+    for (size_t i = 0; i < n; ++i) r[i] = uint8_t(seed + i * 37 + i / 7);
+    return r;
+  };
+  auto table = [](size_t entries) {
+    std::vector<uint8_t> t(entries * 4);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(0x80 + i * 13);
+    return t;
+  };
+  auto spec = [&](int32_t w, int32_t h, uint16_t bits, size_t rowBytes, size_t tableEntries) {
+    BmpSpec s;
+    s.width = w, s.height = h, s.bitCount = bits;
+    s.table = table(tableEntries);
+    s.rows = rows(rowBytes * size_t(h), uint8_t(bits));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"24-bit", MakeBmp(spec(5, 3, 24, 16, 0))});
+  cases.push_back({"32-bit", MakeBmp(spec(3, 4, 32, 12, 0))});
+  cases.push_back({"8-bit, full table", MakeBmp(spec(6, 3, 8, 8, 256))});
+  cases.push_back({"4-bit, full table", MakeBmp(spec(7, 2, 4, 4, 16))});
+  cases.push_back({"1-bit, full table", MakeBmp(spec(33, 2, 1, 8, 2))});
+  BmpSpec masks = spec(3, 3, 16, 8, 3);
+  masks.compression = 3;
+  cases.push_back({"16-bit with masks", MakeBmp(masks)});
+  cases.push_back({"16-bit, no masks", MakeBmp(spec(3, 3, 16, 8, 0))});
+  // Sixteen colours named, the full room written: entries past the sixteenth read as zero, not as the file's.
+  BmpSpec named = spec(6, 3, 8, 8, 256);
+  named.coloursUsed = 16;
+  cases.push_back({"8-bit, 16 colours named", MakeBmp(named)});
+  BmpSpec shortTable = spec(6, 3, 8, 8, 16);
+  shortTable.coloursUsed = 16;
+  cases.push_back({"8-bit, rows after a short table", MakeBmp(shortTable)});
+  BmpSpec many = spec(4, 4, 24, 12, 0);
+  many.coloursUsed = 0x40000000;
+  cases.push_back({"colour count past the file", MakeBmp(many)});
+  BmpSpec gap = spec(4, 2, 24, 12, 0);
+  gap.pixelOffset = 70;
+  cases.push_back({"rows after a gap", MakeBmp(gap)});
+  std::vector<uint8_t> early = MakeBmp(spec(4, 2, 24, 12, 0));
+  early[10] = 50;  // the rows start inside the info header
+  cases.push_back({"rows overlapping the header", early});
+  std::vector<uint8_t> cut = MakeBmp(spec(4, 4, 24, 12, 0));
+  cut.resize(cut.size() - 1);
+  cases.push_back({"one byte short", cut});
+  std::vector<uint8_t> longer = MakeBmp(spec(4, 4, 24, 12, 0));
+  longer.resize(longer.size() + 9, 0xEE);
+  cases.push_back({"bytes after the rows", longer});
+  cases.push_back({"2-bit depth", MakeBmp(spec(5, 2, 2, 4, 4))});
+  cases.push_back({"no width", MakeBmp(spec(0, 2, 24, 0, 0))});
+  cases.push_back({"header only", std::vector<uint8_t>(early.begin(), early.begin() + 54)});
+  cases.push_back({"two letters", {'B', 'M'}});
+  BmpSpec topDown = spec(2, 2, 24, 8, 0);
+  topDown.height = -2;
+  cases.push_back({"top-down", MakeBmp(topDown)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture viaBlock, inPlace;
+    for (Picture* p : {&viaBlock, &inPlace}) {
+      ASSERT_TRUE(p->image->Create(3, 3));
+      p->image->Fill(0x123456, nullptr);
+      p->image->bitDepth = 7;
+    }
+    const int blockResult = Decode(viaBlock, c.file);
+    EXPECT_EQ(inPlace.image->DecodeBitmapBytes(c.file), blockResult == 1);
+    ASSERT_EQ(inPlace.Width(), viaBlock.Width());
+    ASSERT_EQ(inPlace.Height(), viaBlock.Height());
+    EXPECT_EQ(inPlace.image->bitDepth, viaBlock.image->bitDepth);
+    for (int y = 0; y < viaBlock.Height(); ++y)
+      for (int x = 0; x < viaBlock.Width(); ++x)
+        ASSERT_EQ(Pixel(inPlace, x, y), Pixel(viaBlock, x, y)) << x << "," << y;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -260,6 +260,50 @@ TEST_F(ResourceFileTest, TerminatorFollowsLyingUnpackedSize) {
   EXPECT_EQ(f.GetData()[5], 0);
 }
 
+// One object opened again and again reads into the memory of the file before when it has room: each file still reads
+// whole and alone, with the terminator after an unstaged one, after a longer file, a staged one or a failed open.
+TEST_F(ResourceFileTest, OpeningAgainReadsEachFileWhole) {
+  const std::string staged = std::string(300, 's') + "tail";
+  Bytes archive = Archive({{"lie.bmp", Str("abcdefghijklmnop"), 0}, {"lzss.bmp", Str(staged), 0x200}});
+  PutLe32(archive, kPackHeaderSize + 40, 3);  // lie.bmp keeps 3 of its bytes
+  tree.Write("outer/game/bmp.dat", archive);
+  tree.Write("outer/game/bmp/long.bin", std::string(5000, 'L'));
+  tree.Write("outer/game/bmp/short.bin", "sh");
+  struct Step {
+    const char* name;
+    std::string bytes;
+    bool terminated;
+  } const steps[] = {{"long.bin", std::string(5000, 'L'), true},
+                     {"short.bin", "sh", true},
+                     {"lie.bmp", "abc", true},
+                     {"lzss.bmp", staged, false},
+                     {"short.bin", "sh", true},
+                     {"missing.bin", "", false},
+                     {"long.bin", std::string(5000, 'L'), true},
+                     {"lie.bmp", "abc", true}};
+  ResourceFile f;
+  const uint8_t* longData = nullptr;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.bytes.empty()) {
+      EXPECT_EQ(f.Open(step.name), ResourceFile::kNotFound);
+      EXPECT_EQ(f.GetData(), nullptr);
+      continue;
+    }
+    ASSERT_EQ(f.Open(step.name), ResourceFile::kLoaded);
+    ASSERT_EQ(f.GetSize(), step.bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.GetData()), f.GetSize()), step.bytes);
+    if (step.terminated) {
+      EXPECT_EQ(f.GetData()[f.GetSize()], 0);
+    }
+    // The smaller file right after the long one takes its memory.
+    if (std::string_view(step.name) == "short.bin" && longData != nullptr) {
+      EXPECT_EQ(f.GetData(), longData);
+    }
+    longData = std::string_view(step.name) == "long.bin" ? f.GetData() : nullptr;
+  }
+}
+
 // Entries that claim nearly 4 GiB from a few stored bytes are refused before any buffer is made: a child process
 // with a small address-space limit loads them and must come back with "damaged", not a failed or huge allocation.
 TEST_F(ResourceFileTest, HugeUnpackedSizeIsRefusedWithoutReservingIt) {
