@@ -11,6 +11,8 @@
 
 #include "app/mode_table.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
@@ -89,9 +91,12 @@ void DeleteChannel(Channel*& channel) {
 
 // Everything a story can change, made again as window creation made it: the App and the engine (variables, layers,
 // the system pictures), the pictures of the other slots, the screen and stage black, the sound channels, the input
-// records, the font and the random sequence. The window, the folders and the host stay. Without it an input would
-// run on what the one before it left: its background, characters, variables and music.
+// records, the settings, the font and the random sequence; the pool's work finished and the decodes held ahead
+// dropped. The window, the folders and the host stay. Without it an input would run on what the one before it left:
+// its background, characters, variables and music, or the pictures its story named ahead.
 void FreshStory(plat::Window* window) {
+  res::WorkerPool::Shared().WaitIdle();
+  PictureCache::Shared().Clear();
   delete theApp;  // with the engine and every screen
   for (int i = 0; i < 64; ++i) {
     if (i == PictureSlot::Screen || i == PictureSlot::Stage) continue;
@@ -107,6 +112,8 @@ void FreshStory(plat::Window* window) {
   *theKeyState = KeyState();
   theTextFont->Create(26, FontKind::Mincho);
   plat::CrtRandom::Seed(1);
+  std::memset(&theSettings, 0, sizeof theSettings);
+  theSettings.textSpeed = 100;  // whole pages at once: the frames go to what follows
   theApp = new App(window, nullptr);
   theScriptEngine = new ScriptEngine(window);
 }
@@ -114,13 +121,15 @@ void FreshStory(plat::Window* window) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World world;
+  // The story is made fresh once before the first input and again at the end of each: an input frees what it made,
+  // so that libFuzzer, which checks for leaks again whenever an input allocated more than it freed, seldom does.
+  static World world = [] {
+    World w;
+    FreshStory(theApp->window);
+    return w;
+  }();
   harness::ProgramHarness& h = *world.h;
-  FreshStory(theApp->window);
   ScriptEngine& engine = *theScriptEngine;
-  std::memset(&theSettings, 0, sizeof theSettings);
-  theSettings.textSpeed = 100;  // whole pages at once: the frames go to what follows
-  world.h->host().dialogs.Clear();
   engine.replayMode = size > 0 && (data[0] & 0x80) != 0;
   engine.skipWaits = size > 0 && (data[0] & 0x40) != 0;
   engine.UseScript("fuzz.s", std::vector<uint8_t>(data, data + size));
@@ -140,5 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (theApp == nullptr || theApp->backlogCount > App::kBacklogMax) __builtin_trap();
   }
   if (!h.Running()) __builtin_trap();
+  h.host().dialogs.Clear();
+  FreshStory(theApp->window);
   return 0;
 }

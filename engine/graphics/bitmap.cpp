@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/graphics/bitmap_rows.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "platform/byte_order.h"
@@ -147,43 +148,28 @@ int Image::DecodeBlock(std::span<const uint8_t> block) {
   const uint64_t start = 40 + TableRoom(bitCount, compression);
   const uint64_t rowBytes = RowBytes(bitCount, width);
   if (start + rowBytes * uint64_t(height) > block.size()) return 0;
-  const uint8_t* table = b + 40;
-  auto entry = [table](uint32_t index) {
-    const uint8_t* e = table + index * 4;
-    return uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
-  };
-
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = b + start + rowBytes * uint64_t(height - 1 - y);
-    uint32_t* out = rowTable[y];
-    switch (bitCount) {
-      case 1:
-        for (int32_t x = 0; x < width; ++x) out[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
-        break;
-      case 4:
-        for (int32_t x = 0; x < width; ++x) out[x] = entry((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
-        break;
-      case 8:
-        for (int32_t x = 0; x < width; ++x) out[x] = entry(row[x]);
-        break;
-      case 16:
-        // Read as 5-5-5 whatever the masks say; the top bit is ignored.
-        for (int32_t x = 0; x < width; ++x) {
-          uint32_t v = plat::ReadLe16(row + 2 * size_t(x));
-          out[x] = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
-        }
-        break;
-      case 24:
-        for (int32_t x = 0; x < width; ++x) {
-          const uint8_t* p = row + 3 * size_t(x);
-          out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        }
-        break;
-      case 32:
-        // The fourth byte is kept: it is the alpha the alpha blits use.
-        for (int32_t x = 0; x < width; ++x) out[x] = plat::ReadLe32(row + 4 * size_t(x));
-        break;
-    }
+  bmprows::RowDecoder decode = nullptr;
+  switch (bitCount) {
+    case 1:
+      decode = bmprows::Depth1;
+      break;
+    case 4:
+      decode = bmprows::Depth4;
+      break;
+    case 8:
+      decode = bmprows::Depth8;
+      break;
+    case 16:
+      decode = bmprows::Depth16;
+      break;
+    case 24:
+      decode = bmprows::Depth24;
+      break;
+    default:  // 32, the only depth left
+      decode = bmprows::Depth32;
+      break;
   }
+  for (int32_t y = 0; y < height; ++y)
+    decode(b + start + rowBytes * uint64_t(height - 1 - y), b + 40, width, rowTable[y]);
   return 1;
 }

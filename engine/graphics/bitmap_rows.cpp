@@ -1,0 +1,51 @@
+// The row loops of BMP decoding (see bitmap_rows.h).
+#include "engine/graphics/bitmap_rows.h"
+
+#include <cstddef>
+
+#include "platform/byte_order.h"
+
+namespace bmprows {
+
+namespace {
+
+uint32_t Entry(const uint8_t* table, uint32_t index) {
+  const uint8_t* e = table + index * 4;
+  return uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
+}
+
+}  // namespace
+
+void Depth1(const uint8_t* row, const uint8_t* table, int32_t width, uint32_t* out) {
+  for (int32_t x = 0; x < width; ++x) out[x] = Entry(table, (row[x >> 3] >> (7 - (x & 7))) & 1);
+}
+
+void Depth4(const uint8_t* row, const uint8_t* table, int32_t width, uint32_t* out) {
+  for (int32_t x = 0; x < width; ++x) out[x] = Entry(table, (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+}
+
+void Depth8(const uint8_t* row, const uint8_t* table, int32_t width, uint32_t* out) {
+  for (int32_t x = 0; x < width; ++x) out[x] = Entry(table, row[x]);
+}
+
+void Depth16(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
+  // Read as 5-5-5 whatever the masks say; the top bit is ignored.
+  for (int32_t x = 0; x < width; ++x) {
+    uint32_t v = plat::ReadLe16(row + 2 * size_t(x));
+    out[x] = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
+  }
+}
+
+void Depth24(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* p = row + 3 * size_t(x);
+    out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  }
+}
+
+void Depth32(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
+  // The fourth byte is kept: it is the alpha the alpha blits use.
+  for (int32_t x = 0; x < width; ++x) out[x] = plat::ReadLe32(row + 4 * size_t(x));
+}
+
+}  // namespace bmprows
