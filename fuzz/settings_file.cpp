@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
 #include "harness/program_harness.h"
@@ -43,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     theApp->RunFrame();
   }
   if (theApp == nullptr || !world.h->Running()) __builtin_trap();
-  // Away to a mode without a screen: the settings screen is released, the next input opens a fresh one.
+  // Away to a mode without a screen: the settings screen is released, the next input opens a fresh one. The boxes
+  // it recorded go too and the pool's work is finished: an input that keeps allocations past its end is run again by
+  // libFuzzer for a leak check, and the records grew by two boxes an input.
   theApp->mode = AppMode::Unused7;
   theApp->ReleaseOtherScenes();
+  world.h->host().dialogs.Clear();
+  res::WorkerPool::Shared().WaitIdle();
   return 0;
 }
