@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/cpu_features.h"
 #include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
@@ -184,13 +185,56 @@ void KeyedBlockRows(const Surface& d, const Surface& src, uint32_t key, int64_t 
   }
 }
 
+#if defined(__x86_64__)
+// a / b truncated toward zero per lane, for 1 <= b < 2^20 where the lane is taken: exact in double precision, whose
+// rounding error (below 2^-22 for quotients under 2^31) cannot carry a quotient across an integer 1 / b away.
+MV_AVX2 inline __m256i TruncatedQuotients(__m256i a, __m256i b) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i safe = _mm256_max_epi32(b, one);  // lanes not taken divide by 1
+  const __m128i low = _mm256_cvttpd_epi32(
+      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(safe))));
+  const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(safe, 1))));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The places of the fine blocks of one block row, eight at a time, as the scalar formula works them out; every value
+// checked by the caller to fit 32-bit lanes (offsets within the distance table, spread below 2^12, the rectangle's
+// corner within 2^29). Returns the first column not done.
+MV_AVX2 int64_t FinePlacesAvx2(const int32_t* distanceRow, const int32_t* sineTerms, int32_t cosineTerm, int32_t f,
+                               int32_t g0, int32_t halfW, int32_t spread, int32_t atX, int32_t atY, int64_t columns,
+                               int32_t* xs, int32_t* ys) {
+  const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28), half = _mm256_set1_epi32(halfW);
+  const __m256i unit = _mm256_set1_epi32(0xFFFF), spreadLanes = _mm256_set1_epi32(spread);
+  const __m256i rowG = _mm256_set1_epi32(g0), cosineTerms = _mm256_set1_epi32(cosineTerm);
+  const __m256i originX = _mm256_set1_epi32(atX), originY = _mm256_set1_epi32(atY + f);
+  int64_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const __m256i o = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(4 * c)), steps);
+    const __m256i t0 = _mm256_sub_epi32(o, half);
+    const __m256i dd = _mm256_i32gather_epi32(distanceRow, _mm256_abs_epi32(t0), 4);
+    const __m256i far = _mm256_cmpgt_epi32(dd, unit);
+    const __m256i b = _mm256_srai_epi32(dd, 16);
+    const __m256i sines = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sineTerms + c));
+    const __m256i t = _mm256_blendv_epi8(t0, TruncatedQuotients(sines, b), far);
+    const __m256i g = _mm256_blendv_epi8(rowG, TruncatedQuotients(cosineTerms, b), far);
+    const __m256i x =
+        _mm256_add_epi32(_mm256_add_epi32(o, _mm256_srai_epi32(_mm256_mullo_epi32(t, spreadLanes), 8)), originX);
+    const __m256i y = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(g, spreadLanes), 8), originY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + c), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + c), y);
+  }
+  return c;
+}
+#endif
+
 // The fine blocks, which only copy pixels of a source apart from the destination, drawn over the pool: their places
 // first, by block rows, then the destination by bands of rows, each band drawing, in the blocks' own order, the part
 // of every block that lands in it. Every pixel then sees the same writes in the same order as in one pass. False
 // when the blocks are too many to list (nothing is drawn then).
-template <typename RowOf, typename Place>
+template <typename RowOf, typename Place, typename PlaceRow>
 bool FineBlocksInBands(const Step& s, const Surface& d, const Surface& src, uint32_t key, int64_t blockHeight,
-                       const RowOf& rowOf, const Place& place) {
+                       const RowOf& rowOf, const Place& place, const PlaceRow& placeRow) {
   const int64_t w = s.w, h = s.h;
   const int64_t rows = (h + blockHeight - 1) / blockHeight, columns = (w + 3) / 4;
   constexpr int64_t kMaxBlocks = int64_t{1} << 22;
@@ -202,19 +246,21 @@ bool FineBlocksInBands(const Step& s, const Surface& d, const Surface& src, uint
   gfx::SplitRows(0, rows, 4 * blockHeight * columns, [&](int64_t first, int64_t last) {
     for (int64_t r = first; r < last; ++r) {
       const auto blockRow = rowOf(r);
-      int64_t top = kFar, bottom = -kFar;
-      for (int64_t c = 0; c < columns; ++c) {
+      int32_t* rowX = xs.data() + r * columns;
+      int32_t* rowY = ys.data() + r * columns;
+      for (int64_t c = placeRow(blockRow, rowX, rowY); c < columns; ++c) {
         int64_t X, Y;
         place(blockRow, 4 * c, c, X, Y);
-        X = std::clamp(X, -kFar, kFar);
-        Y = std::clamp(Y, -kFar, kFar);
-        xs[static_cast<size_t>(r * columns + c)] = static_cast<int32_t>(X);
-        ys[static_cast<size_t>(r * columns + c)] = static_cast<int32_t>(Y);
-        top = std::min(top, Y);
-        bottom = std::max(bottom, Y + blockHeight);
+        rowX[c] = static_cast<int32_t>(std::clamp(X, -kFar, kFar));
+        rowY[c] = static_cast<int32_t>(std::clamp(Y, -kFar, kFar));
       }
-      rowTop[static_cast<size_t>(r)] = static_cast<int32_t>(top);
-      rowBottom[static_cast<size_t>(r)] = static_cast<int32_t>(bottom);
+      int32_t top = static_cast<int32_t>(kFar), lowest = static_cast<int32_t>(-kFar);
+      for (int64_t c = 0; c < columns; ++c) {
+        top = std::min(top, rowY[c]);
+        lowest = std::max(lowest, rowY[c]);
+      }
+      rowTop[static_cast<size_t>(r)] = top;
+      rowBottom[static_cast<size_t>(r)] = lowest + static_cast<int32_t>(blockHeight);
     }
   });
   gfx::SplitRows(0, d.height, d.width, [&](int64_t bandTop, int64_t bandBottom) {
@@ -344,7 +390,28 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
     X = o + ((t * rx * spread) >> 16) + s.x;
     Y = f + ((g * ry * spread) >> 16) + s.y;
   };
-  if (fine && direct && Apart(source, d) && FineBlocksInBands(s, d, source, key, blockHeight, rowOf, place)) return 0;
+  // The fine blocks' places eight at a time where every value fits 32-bit lanes: offsets within the distance table
+  // (so divisors below 1024), products with the spread below 2^31, the rectangle's corner within 2^29.
+  const int64_t columns = (std::max<int64_t>(w, 0) + 3) / 4;
+  const bool vectorPlaces = fine && cpu::UseAvx2() && w / 2 < TransitionTables::kDistColumns &&
+                            4 * (columns - 1) - w / 2 < TransitionTables::kDistColumns && spread >= 0 &&
+                            spread < 4096 && h < 65536 && s.x > -(1 << 29) && s.x < (1 << 29) && s.y > -(1 << 29) &&
+                            s.y < (1 << 29);
+  std::vector<int32_t> sineTerms32(vectorPlaces ? sineTerms.size() : 0);
+  for (size_t c = 0; c < sineTerms32.size(); ++c) sineTerms32[c] = static_cast<int32_t>(sineTerms[c]);
+  auto placeRow = [&](const BlockRow& b, int32_t* xs, int32_t* ys) -> int64_t {
+#if defined(__x86_64__)
+    if (vectorPlaces && b.distanceRow) {
+      return FinePlacesAvx2(b.distanceRow, sineTerms32.data(), static_cast<int32_t>(b.cosineTerm),
+                            static_cast<int32_t>(b.f), static_cast<int32_t>(b.g0), static_cast<int32_t>(w / 2),
+                            static_cast<int32_t>(spread), s.x, s.y, columns, xs, ys);
+    }
+#endif
+    return 0;
+  };
+  if (fine && direct && Apart(source, d) && FineBlocksInBands(s, d, source, key, blockHeight, rowOf, place, placeRow)) {
+    return 0;
+  }
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
