@@ -226,6 +226,42 @@ MV_AVX2 int64_t FinePlacesAvx2(const int32_t* distanceRow, const int32_t* sineTe
   }
   return c;
 }
+
+// The places of the blocks of one block row of the other two codes, eight at a time, as the scalar formula works them
+// out, under the same checks as the fine blocks'; randomX and randomY are the random bytes' positions for column 0.
+MV_AVX2 int64_t BlockPlacesAvx2(const int32_t* distanceRow, const int32_t* random, int32_t randomX, int32_t randomY,
+                                int32_t f, int32_t g0, int32_t halfW, int32_t spread, int32_t atX, int32_t atY,
+                                int64_t columns, int32_t* xs, int32_t* ys) {
+  const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28), half = _mm256_set1_epi32(halfW);
+  const __m256i unit = _mm256_set1_epi32(0xFFFF), spreadLanes = _mm256_set1_epi32(spread);
+  const __m256i rowG = _mm256_set1_epi32(g0), scaledG = _mm256_set1_epi32(g0 * 256), bytes = _mm256_set1_epi32(255);
+  const __m256i originX = _mm256_set1_epi32(atX), originY = _mm256_set1_epi32(atY + f);
+  // floor(a * spread / 65536) from the full 64-bit products; the results fit 32 bits.
+  auto mulShift = [&](__m256i a) MV_AVX2 {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, spreadLanes), 16);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), spreadLanes), 16);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+  };
+  int64_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const __m256i column4 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(4 * c)), steps);
+    const __m256i t0 = _mm256_sub_epi32(column4, half);
+    const __m256i dd = _mm256_i32gather_epi32(distanceRow, _mm256_abs_epi32(t0), 4);
+    const __m256i far = _mm256_cmpgt_epi32(dd, unit);
+    const __m256i b = _mm256_srai_epi32(dd, 16);
+    const __m256i t = _mm256_blendv_epi8(t0, TruncatedQuotients(_mm256_slli_epi32(t0, 8), b), far);
+    const __m256i g = _mm256_blendv_epi8(rowG, TruncatedQuotients(scaledG, b), far);
+    const __m256i rx = _mm256_i32gather_epi32(
+        random, _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(randomX), column4), bytes), 4);
+    const __m256i ry = _mm256_i32gather_epi32(
+        random, _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(randomY), column4), bytes), 4);
+    const __m256i x = _mm256_add_epi32(_mm256_add_epi32(column4, mulShift(_mm256_mullo_epi32(t, rx))), originX);
+    const __m256i y = _mm256_add_epi32(mulShift(_mm256_mullo_epi32(g, ry)), originY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + c), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + c), y);
+  }
+  return c;
+}
 #endif
 
 // The fine blocks, which only copy pixels of a source apart from the destination, drawn over the pool: their places
@@ -393,14 +429,22 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   // The fine blocks' places eight at a time where every value fits 32-bit lanes: offsets within the distance table
   // (so divisors below 1024), products with the spread below 2^31, the rectangle's corner within 2^29.
   const int64_t columns = (std::max<int64_t>(w, 0) + 3) / 4;
-  const bool vectorPlaces = fine && cpu::UseAvx2() && w / 2 < TransitionTables::kDistColumns &&
+  const bool vectorPlaces = cpu::UseAvx2() && w / 2 < TransitionTables::kDistColumns &&
                             4 * (columns - 1) - w / 2 < TransitionTables::kDistColumns && spread >= 0 &&
                             spread < 4096 && h < 65536 && s.x > -(1 << 29) && s.x < (1 << 29) && s.y > -(1 << 29) &&
                             s.y < (1 << 29);
   std::vector<int32_t> sineTerms32(vectorPlaces ? sineTerms.size() : 0);
   for (size_t c = 0; c < sineTerms32.size(); ++c) sineTerms32[c] = static_cast<int32_t>(sineTerms[c]);
+  int32_t random32[256];
+  for (int i = 0; i < 256; ++i) random32[i] = tables->random[i];
   auto placeRow = [&](const BlockRow& b, int32_t* xs, int32_t* ys) -> int64_t {
 #if defined(__x86_64__)
+    if (vectorPlaces && b.distanceRow && !fine) {
+      const int32_t r = static_cast<int32_t>(b.r & 255);
+      return BlockPlacesAvx2(b.distanceRow, random32, disperse ? 12 * r : 52 * r, disperse ? 1 + 36 * r : 1 + 76 * r,
+                             static_cast<int32_t>(b.f), static_cast<int32_t>(b.g0), static_cast<int32_t>(w / 2),
+                             static_cast<int32_t>(spread), s.x, s.y, columns, xs, ys);
+    }
     if (vectorPlaces && b.distanceRow) {
       return FinePlacesAvx2(b.distanceRow, sineTerms32.data(), static_cast<int32_t>(b.cosineTerm),
                             static_cast<int32_t>(b.f), static_cast<int32_t>(b.g0), static_cast<int32_t>(w / 2),
@@ -412,16 +456,24 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   if (fine && direct && Apart(source, d) && FineBlocksInBands(s, d, source, key, blockHeight, rowOf, place, placeRow)) {
     return 0;
   }
+  // A row's places worked out ahead where the vector loop can, the rest one by one.
+  std::vector<int32_t> rowX(vectorPlaces ? static_cast<size_t>(columns) : 0), rowY(rowX.size());
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
     const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
     const BlockRow blockRow = rowOf(r);
+    const int64_t placed = vectorPlaces ? placeRow(blockRow, rowX.data(), rowY.data()) : 0;
     int64_t c = 0;
     for (int64_t o = 0; o < w; o += 4, ++c) {
       const int64_t bw = std::min<int64_t>(4, w - o);
       int64_t X, Y;
-      place(blockRow, o, c, X, Y);
+      if (c < placed) {
+        X = rowX[static_cast<size_t>(c)];
+        Y = rowY[static_cast<size_t>(c)];
+      } else {
+        place(blockRow, o, c, X, Y);
+      }
       if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0) continue;
       const bool whole = rowsInside && bw == 4 && o + 4 <= d.width && o + 4 <= source.width && X >= 0 && Y >= 0 &&
                          X + 4 <= d.width && Y + bh <= d.height;
