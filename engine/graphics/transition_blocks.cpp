@@ -426,7 +426,7 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
     X = o + ((t * rx * spread) >> 16) + s.x;
     Y = f + ((g * ry * spread) >> 16) + s.y;
   };
-  // The fine blocks' places eight at a time where every value fits 32-bit lanes: offsets within the distance table
+  // The blocks' places eight at a time where every value fits 32-bit lanes: offsets within the distance table
   // (so divisors below 1024), products with the spread below 2^31, the rectangle's corner within 2^29.
   const int64_t columns = (std::max<int64_t>(w, 0) + 3) / 4;
   const bool vectorPlaces = cpu::UseAvx2() && w / 2 < TransitionTables::kDistColumns &&
