@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/graphics/cpu_features.h"
-#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -162,29 +161,6 @@ void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, 
   }
 }
 
-// The keyed copy of one block's source rows that land in destination rows [top, bottom); the rest of the block is drawn
-// by whoever owns those rows. The same clipping as KeyedBlock.
-void KeyedBlockRows(const Surface& d, const Surface& src, uint32_t key, int64_t o, int64_t f, int64_t bw, int64_t bh,
-                    int64_t X, int64_t Y, int32_t top, int32_t bottom) {
-  UnscaledSpan b;
-  if (!ClipUnscaled(o, f, bw, bh, X, Y, d, src, b)) return;
-  const int32_t first = std::max(0, top - b.dt), last = std::min(b.h, bottom - b.dt);
-  for (int32_t k = first; k < last; ++k) {
-    uint32_t* dp = d.Row(b.dt + k) + b.dl;
-    const uint32_t* sp = src.Row(b.st + k) + b.sl;
-#if defined(__SSE2__)
-    if (b.w == 4) {
-      const __m128i sv = sse2::Load(sp);
-      sse2::Store(dp, sse2::Select(_mm_cmpeq_epi32(sv, _mm_set1_epi32(static_cast<int32_t>(key))), sse2::Load(dp), sv));
-      continue;
-    }
-#endif
-    for (int32_t i = 0; i < b.w; ++i) {
-      if (sp[i] != key) dp[i] = sp[i];
-    }
-  }
-}
-
 #if defined(__x86_64__)
 // a / b truncated toward zero per lane, for 1 <= b < 2^20 where the lane is taken: exact in double precision, whose
 // rounding error (below 2^-22 for quotients under 2^31) cannot carry a quotient across an integer 1 / b away.
@@ -263,96 +239,6 @@ MV_AVX2 int64_t BlockPlacesAvx2(const int32_t* distanceRow, const int32_t* rando
   return c;
 }
 #endif
-
-// The fine blocks, which only copy pixels of a source apart from the destination, drawn over the pool: their places
-// first, by block rows, then the destination by bands of rows, each band drawing, in the blocks' own order, the part
-// of every block that lands in it. Every pixel then sees the same writes in the same order as in one pass. False
-// when the blocks are too many to list (nothing is drawn then).
-template <typename RowOf, typename Place, typename PlaceRow>
-bool FineBlocksInBands(const Step& s, const Surface& d, const Surface& src, uint32_t key, int64_t blockHeight,
-                       const RowOf& rowOf, const Place& place, const PlaceRow& placeRow) {
-  const int64_t w = s.w, h = s.h;
-  const int64_t rows = (h + blockHeight - 1) / blockHeight, columns = (w + 3) / 4;
-  constexpr int64_t kMaxBlocks = int64_t{1} << 22;
-  if (rows <= 0 || columns <= 0 || rows > kMaxBlocks / columns) return false;
-  // Places far outside are pulled in to +-2^30: still outside, and they fit 32 bits.
-  constexpr int64_t kFar = int64_t{1} << 30;
-  std::vector<int32_t> xs(static_cast<size_t>(rows * columns)), ys(xs.size());
-  std::vector<int32_t> rowTop(static_cast<size_t>(rows)), rowBottom(static_cast<size_t>(rows));
-  gfx::SplitRows(0, rows, 4 * blockHeight * columns, [&](int64_t first, int64_t last) {
-    for (int64_t r = first; r < last; ++r) {
-      const auto blockRow = rowOf(r);
-      int32_t* rowX = xs.data() + r * columns;
-      int32_t* rowY = ys.data() + r * columns;
-      for (int64_t c = placeRow(blockRow, rowX, rowY); c < columns; ++c) {
-        int64_t X, Y;
-        place(blockRow, 4 * c, c, X, Y);
-        rowX[c] = static_cast<int32_t>(std::clamp(X, -kFar, kFar));
-        rowY[c] = static_cast<int32_t>(std::clamp(Y, -kFar, kFar));
-      }
-      int32_t top = static_cast<int32_t>(kFar), lowest = static_cast<int32_t>(-kFar);
-      for (int64_t c = 0; c < columns; ++c) {
-        top = std::min(top, rowY[c]);
-        lowest = std::max(lowest, rowY[c]);
-      }
-      rowTop[static_cast<size_t>(r)] = top;
-      rowBottom[static_cast<size_t>(r)] = lowest + static_cast<int32_t>(blockHeight);
-    }
-  });
-  gfx::SplitRows(0, d.height, d.width, [&](int64_t bandTop, int64_t bandBottom) {
-    const int32_t top = static_cast<int32_t>(bandTop), bottom = static_cast<int32_t>(bandBottom);
-#if defined(__SSE2__)
-    const __m128i keys = _mm_set1_epi32(static_cast<int32_t>(key));
-#endif
-    for (int64_t r = 0; r < rows; ++r) {
-      if (rowBottom[static_cast<size_t>(r)] <= top || rowTop[static_cast<size_t>(r)] >= bottom) continue;
-      const int64_t f = r * blockHeight, bh = std::min(blockHeight, h - f);
-      const int32_t* rowY = ys.data() + r * columns;
-      const int32_t* rowX = xs.data() + r * columns;
-      // Blocks wholly inside both pictures are copied here; the rest are clipped as the blits would clip them.
-      const bool rowInside = bh == blockHeight && f + bh <= src.height;
-      auto drawBlock = [&](int64_t c) __attribute__((always_inline)) {
-        const int64_t o = 4 * c, X = rowX[c], Y = rowY[c];
-        if (!rowInside || o + 4 > w || o + 4 > src.width || X < 0 || X + 4 > d.width || Y < 0 || Y + bh > d.height) {
-          KeyedBlockRows(d, src, key, o, f, std::min<int64_t>(4, w - o), bh, X, Y, top, bottom);
-          return;
-        }
-        const int64_t first = std::max<int64_t>(Y, top), last = std::min<int64_t>(Y + bh, bottom);
-        for (int64_t row = first; row < last; ++row) {
-          uint32_t* dp = d.Row(static_cast<int32_t>(row)) + X;
-          const uint32_t* sp = src.Row(static_cast<int32_t>(f + row - Y)) + o;
-#if defined(__SSE2__)
-          const __m128i sv = sse2::Load(sp);
-          sse2::Store(dp, sse2::Select(_mm_cmpeq_epi32(sv, keys), sse2::Load(dp), sv));
-#else
-          for (int i = 0; i < 4; ++i)
-            if (sp[i] != key) dp[i] = sp[i];
-#endif
-        }
-      };
-      int64_t c = 0;
-#if defined(__SSE2__)
-      // Four blocks at a time, those whose rows [Y, Y + blockHeight) reach into the band picked out.
-      const __m128i above = _mm_set1_epi32(bottom), below = _mm_set1_epi32(top - static_cast<int32_t>(blockHeight));
-      for (; c + 4 <= columns; c += 4) {
-        const __m128i y = sse2::Load(reinterpret_cast<const uint32_t*>(rowY + c));
-        int hits =
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(y, above), _mm_cmpgt_epi32(y, below))));
-        while (hits) {
-          const int lane = __builtin_ctz(static_cast<unsigned>(hits));
-          hits &= hits - 1;
-          drawBlock(c + lane);
-        }
-      }
-#endif
-      for (; c < columns; ++c) {
-        if (rowY[c] >= bottom || rowY[c] + blockHeight <= top) continue;
-        drawBlock(c);
-      }
-    }
-  });
-  return true;
-}
 
 }  // namespace
 
@@ -453,9 +339,6 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
 #endif
     return 0;
   };
-  if (fine && direct && Apart(source, d) && FineBlocksInBands(s, d, source, key, blockHeight, rowOf, place, placeRow)) {
-    return 0;
-  }
   // A row's places worked out ahead where the vector loop can, the rest one by one.
   std::vector<int32_t> rowX(vectorPlaces ? static_cast<size_t>(columns) : 0), rowY(rowX.size());
   int64_t r = 0;
