@@ -251,8 +251,11 @@ class SdlWindow : public Window {
     if (window_ == nullptr) return false;
     if (on) {
       // SDL makes the window again for GL (it goes and comes back once, as it does for full screen anyway). Without an
-      // accelerated renderer the software one scales.
-      if (!accelerated_ && !MakeRenderer(true) && !MakeRenderer(false)) return false;
+      // accelerated renderer the software one scales, and the next switch does not try again.
+      if (!accelerated_ && !noAccelerated_ && !MakeRenderer(true)) {
+        noAccelerated_ = true;
+        if (!MakeRenderer(false)) return false;
+      }
       if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     } else {
       if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
@@ -439,7 +442,8 @@ class SdlWindow : public Window {
   Rect invalidated_{};
   uint64_t refreshNs_ = 1000000000ull / 60;
   uint64_t lastPresentNs_ = 0, frameStartNs_ = 0;
-  bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false, accelerated_ = false;
+  bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false, accelerated_ = false,
+       noAccelerated_ = false;
 };
 
 // The session's end (SIGINT, SIGTERM) while a message box is up. The box waits in SDL for its own process (X11 boxes
