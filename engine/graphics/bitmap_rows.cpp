@@ -1,7 +1,9 @@
 // The row loops of BMP decoding (see bitmap_rows.h).
 #include "engine/graphics/bitmap_rows.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/byte_order.h"
 
@@ -44,8 +46,13 @@ void Depth24(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
 }
 
 void Depth32(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
-  // The fourth byte is kept: it is the alpha the alpha blits use.
-  for (int32_t x = 0; x < width; ++x) out[x] = plat::ReadLe32(row + 4 * size_t(x));
+  // The fourth byte is kept: it is the alpha the alpha blits use. On a little-endian machine the stored words are
+  // the pixels' own bytes.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, row, 4 * size_t(width));
+  } else {
+    for (int32_t x = 0; x < width; ++x) out[x] = plat::ReadLe32(row + 4 * size_t(x));
+  }
 }
 
 }  // namespace bmprows
