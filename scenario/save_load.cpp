@@ -13,6 +13,8 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
+#include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -132,6 +134,25 @@ std::vector<std::string> PicturesOfSlot(int slot) {
                   : windowStyle == 2 ? "system\\window2.bmp"
                                      : "system\\window.bmp");
   return files;
+}
+
+void PredictSoundsOfSlot(int slot) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return;
+  char bgm[sizeof SaveRecord::bgmName], loop[sizeof SaveRecord::loopSoundName];
+  if (!ReadAt(*file, offsetof(SaveRecord, bgmName), bgm, sizeof bgm) ||
+      !ReadAt(*file, offsetof(SaveRecord, loopSoundName), loop, sizeof loop)) {
+    return;
+  }
+  // The names as the load turns them into files.
+  const std::string_view bgmText(bgm, strnlen(bgm, sizeof bgm)), loopText(loop, strnlen(loop, sizeof loop));
+  if (!bgmText.empty() && theSettings.bgmOff == 0) {
+    PredictSound(ResourceKind::Bgm, commands::ReplaceExtension(bgmText, ".ogg"));
+  }
+  if (!loopText.empty() && theSettings.seOff == 0) {
+    PredictSound(ResourceKind::Se, commands::ReplaceExtension(loopText, ".ogg"));
+  }
 }
 
 std::string CheckSaveRecord(const SaveRecord& record) {

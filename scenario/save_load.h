@@ -36,6 +36,10 @@ SlotRead ReadSlotShown(int slot, SaveRecord& into);
 // the picture cache; empty when the slot holds no whole record.
 std::vector<std::string> PicturesOfSlot(int slot);
 
+// The music and the ambient loop a load of the slot would start, decoded ahead (those the settings leave off are
+// not); nothing when the slot holds no whole record.
+void PredictSoundsOfSlot(int slot);
+
 // The check made before a load changes anything: the record's script opens and its resume offset lies inside it.
 // Empty when the record can be applied, else why not.
 std::string CheckSaveRecord(const SaveRecord& record);

@@ -57,6 +57,7 @@ void StaffRollScreen::Start() {
   // The title follows the roll, in the variant the script's ending flag will choose: both are decoded while the names
   // scroll.
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesOfBothVariants());
+  TitleScreen::PredictMusic(true);
   DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();

@@ -60,6 +60,19 @@ void DrawGrown(const Rect& cell, int n, int64_t a, int64_t b, int64_t weight) {
 
 }  // namespace
 
+namespace {
+constexpr const char* kMusic = "ama12.ogg";
+constexpr const char* kEndingMusic = "ama21.ogg";
+}  // namespace
+
+const char* TitleScreen::Music() { return EndingVariant() ? kEndingMusic : kMusic; }
+
+void TitleScreen::PredictMusic(bool bothVariants) {
+  if (theSettings.bgmOff == 1) return;
+  PredictSound(ResourceKind::Bgm, Music());
+  if (bothVariants) PredictSound(ResourceKind::Bgm, EndingVariant() ? kMusic : kEndingMusic);
+}
+
 TitleScreen::TitleScreen()
     : itemRects{{330, 380, 470, 420},
                 {330, 420, 470, 460},
@@ -137,10 +150,12 @@ void TitleScreen::Open() {
   DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
-    if (musicChannel->PlayFile(ending ? "ama21.ogg" : "ama12.ogg")) {
+    if (musicChannel->PlayFile(Music())) {
       musicChannel->SetVolume(theSettings.bgmVolume);
       musicChannel->Start(true);
     }
+    // Every way back here (the extras, settings and load pages, the story's menu) starts the music again.
+    PredictMusic(false);
   }
 
   if (engine != nullptr) {
