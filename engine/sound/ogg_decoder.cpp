@@ -123,8 +123,9 @@ bool OggDecoder::OpenFromSpan(FileSpan span) {
 }
 
 void OggDecoder::Close() {
-  head_.clear();
+  head_ = {};
   headRead_ = 0;
+  headWhole_ = false;
   if (stream_) {
     ov_clear(stream_.get());  // closes the span through SpanClose
     stream_.reset();
@@ -142,7 +143,7 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
     done = static_cast<uint32_t>(std::min<size_t>(bytes, head_.size() - headRead_));
     std::memcpy(out, head_.data() + headRead_, done);
     headRead_ += done;
-    if (headRead_ == head_.size()) {
+    if (headRead_ == head_.size() && !headWhole_) {
       head_ = {};
       headRead_ = 0;
     }
@@ -163,12 +164,15 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
 
 bool OggDecoder::Seek(uint32_t sample) {
   if (!IsOpen()) return false;
-  if (sample == 0 && !head_.empty() && headRead_ == 0) {
+  // The stream stands after the head: right for a head not yet read, or for one that is the whole sound.
+  if (sample == 0 && !head_.empty() && (headRead_ == 0 || headWhole_)) {
+    headRead_ = 0;
     end_ = false;
     return true;
   }
   head_ = {};
   headRead_ = 0;
+  headWhole_ = false;
   if (ov_pcm_seek(stream_.get(), sample) != 0) return false;
   end_ = false;
   return true;
@@ -180,9 +184,10 @@ uint32_t OggDecoder::Tell() {
   return static_cast<uint32_t>(ov_pcm_tell(stream_.get()));
 }
 
-void OggDecoder::KeepHead(std::vector<uint8_t> head) {
+void OggDecoder::KeepHead(std::vector<uint8_t> head, bool whole) {
   head_ = std::move(head);
   headRead_ = 0;
+  headWhole_ = whole && !head_.empty();
 }
 
 bool OggDecoder::SetLoop(int32_t value) {

@@ -77,8 +77,9 @@ class OggDecoder : public AudioDecoder {
   double CurrentSeconds();
 
   // `head` is what Read gave from the stream's start, the stream now standing just after it: Read serves it again
-  // first, and Seek(0) before any of it was read costs nothing (the sounds decoded ahead).
-  void KeepHead(std::vector<uint8_t> head);
+  // first, and Seek(0) before any of it was read costs nothing (the sounds decoded ahead). A head that is the whole
+  // sound (`whole`) is kept and served again after every Seek(0), as a loop seeks back.
+  void KeepHead(std::vector<uint8_t> head, bool whole);
 
  private:
   FileSpan span_;
@@ -89,4 +90,5 @@ class OggDecoder : public AudioDecoder {
   bool end_ = false;
   std::vector<uint8_t> head_;  // empty once served or dropped: the stream's own position is then the one read from
   size_t headRead_ = 0;
+  bool headWhole_ = false;
 };

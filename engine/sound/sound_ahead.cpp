@@ -36,20 +36,22 @@ std::optional<std::string> KeyOf(std::string_view path) {
   return key;
 }
 
-// Opens the file and reads what Play's fill reads first. Null for a sound that is not worth it or cannot be: one
-// that ends within the fill (its loops would seek inside it) is left to the channel.
+// Opens the file and reads what Play's fill reads first: its fifteen chunks, or the whole of a shorter sound (which
+// a loop then serves again). Null when the sound cannot be opened or yields less than its header promises.
 std::unique_ptr<OggDecoder> DecodeHead(const std::string& key) {
   auto decoder = std::make_unique<OggDecoder>();
   if (!decoder->Open(key) || !decoder->Seek(0)) return nullptr;
   const PcmFormat format = decoder->GetFormat();
-  const uint64_t headBytes = uint64_t{SoundBuffer::ChunkBytesFor(format)} * SoundBuffer::kChunksAhead;
-  if (headBytes == 0 || uint64_t{decoder->GetLength()} * format.blockAlign <= headBytes) return nullptr;
+  const uint64_t fill = uint64_t{SoundBuffer::ChunkBytesFor(format)} * SoundBuffer::kChunksAhead;
+  const uint64_t length = uint64_t{decoder->GetLength()} * format.blockAlign;
+  const uint64_t headBytes = std::min(fill, length);
+  if (headBytes == 0) return nullptr;
   std::vector<uint8_t> head(static_cast<size_t>(headBytes));
   uint32_t got = 0;
   if (!decoder->Read(head.data(), static_cast<uint32_t>(head.size()), &got) || got != head.size() || decoder->IsEnd()) {
     return nullptr;
   }
-  decoder->KeepHead(std::move(head));
+  decoder->KeepHead(std::move(head), headBytes == length);
   return decoder;
 }
 

@@ -1,9 +1,10 @@
 // Sounds decoded ahead: what a channel plays from a predicted decoder is what it plays without one, sample for sample;
-// a file changed after its prediction, a missing one, a short one and the bound on what is held.
+// a file changed after its prediction, a missing one and the bound on what is held.
 #include "engine/sound/sound_ahead.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,26 +66,38 @@ class SoundAheadTest : public ::testing::Test {
 };
 
 TEST_F(SoundAheadTest, APredictedSoundPlaysAsTheFileDoesOnceAndLooping) {
-  const auto file = dir_.Root() / "bgm" / "theme.ogg";
-  ASSERT_TRUE(soundtest::EncodeOgg(file, 2, 44100, kLongFrames));
-  const auto reference = soundtest::ReferenceDecode(file);
   ASSERT_TRUE(InitSound(&host_->window));
   struct Case {
+    const char* name;
+    uint32_t frames;
     bool predicted, loop;
   };
-  // Looping, the second pass seeks back to the start after the held bytes were served.
-  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-    SCOPED_TRACE(std::string(c.predicted ? "predicted" : "opened by the channel") + (c.loop ? ", looping" : ""));
+  // A long sound is held for the fill, then read on from the file; a short one whole, served again at each loop.
+  const Case cases[] = {{"long.ogg", kLongFrames, false, false}, {"long.ogg", kLongFrames, true, false},
+                        {"long.ogg", kLongFrames, false, true},  {"long.ogg", kLongFrames, true, true},
+                        {"short.ogg", 30000, false, true},       {"short.ogg", 30000, true, true},
+                        {"short.ogg", 30000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.predicted ? ", predicted" : ", opened by the channel") +
+                 (c.loop ? ", looping" : ""));
+    const auto file = dir_.Root() / "bgm" / c.name;
+    if (!std::filesystem::exists(file)) {
+      ASSERT_TRUE(soundtest::EncodeOgg(file, 2, 44100, c.frames));
+    }
+    const auto reference = soundtest::ReferenceDecode(file);
     if (c.predicted) {
-      PredictSound(ResourceKind::Bgm, "theme.ogg");
+      PredictSound(ResourceKind::Bgm, c.name);
       SoundAhead::Shared().WaitIdle();
       ASSERT_EQ(SoundAhead::Shared().Entries(), 1u);
     }
-    const auto out = PlayMusic("theme.ogg", c.loop, 45);
+    const auto out = PlayMusic(c.name, c.loop, 45);
     EXPECT_EQ(SoundAhead::Shared().Entries(), 0u) << "the prediction was taken";
     const auto expected = c.loop ? Looped(reference, out.size()) : reference;
     ASSERT_GE(out.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+    if (!c.loop) {
+      EXPECT_TRUE(std::all_of(out.begin() + expected.size(), out.end(), [](int16_t v) { return v == 0; }));
+    }
   }
   EXPECT_TRUE(host_->dialogs.Boxes().empty());
 }
@@ -143,7 +156,7 @@ TEST_F(SoundAheadTest, AFileReplacedAfterItsPredictionIsOpenedAnew) {
   for (size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(out[4 * i], reference[i]) << i;
 }
 
-TEST_F(SoundAheadTest, MissingShortAndSurplusPredictionsAreLeftToTheChannel) {
+TEST_F(SoundAheadTest, MissingAndSurplusPredictionsAreLeftToTheChannel) {
   ASSERT_TRUE(InitSound(&host_->window));
   // A missing file: no box from the pool, whether or not it is ever played; the play gives the box of today.
   PredictSound(ResourceKind::Bgm, "missing.ogg");
@@ -157,17 +170,6 @@ TEST_F(SoundAheadTest, MissingShortAndSurplusPredictionsAreLeftToTheChannel) {
   }
   ASSERT_EQ(host_->dialogs.Boxes().size(), 1u);
   EXPECT_EQ(host_->dialogs.Boxes()[0].captionUtf8, "Error:OggOpen");
-
-  // A sound that ends within the fill is not held; it plays from the file.
-  const auto shortFile = dir_.Root() / "bgm" / "jingle.ogg";
-  ASSERT_TRUE(soundtest::EncodeOgg(shortFile, 2, 44100, 30000));
-  PredictSound(ResourceKind::Bgm, "jingle.ogg");
-  SoundAhead::Shared().WaitIdle();
-  EXPECT_EQ(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, "jingle.ogg")), nullptr);
-  const auto reference = soundtest::ReferenceDecode(shortFile);
-  const auto out = PlayMusic("jingle.ogg", false, 6);
-  ASSERT_GE(out.size(), reference.size());
-  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), out.begin()));
 
   // More predictions than are held: the oldest go, and the newest is still there to take.
   for (int i = 0; i < 7; ++i) {
