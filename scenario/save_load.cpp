@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/memory.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/fixed_field.h"
 #include "scenario/save_record.h"
@@ -48,17 +50,41 @@ std::string SlotFilePath(int slot) {
   return (files != nullptr ? files->CurrentDirectory() : std::string()) + "\\" + leaf;
 }
 
+namespace {
+
+// The 2 MB buffers a save and a load go through, made once: fresh pages cost more to fault in than to fill, so they
+// are faulted in on a worker at start (PrefaultRecordBuffers) rather than in the frame of the first save or load.
+struct RecordBuffers {
+  uint8_t* read = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));    // a slot file as read
+  uint8_t* write = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));   // a record to write
+  SaveRecord* loaded = new (plat::LastingZeroedPages(sizeof(SaveRecord))) SaveRecord;  // the record a load applies
+};
+
+RecordBuffers& Buffers() {
+  static RecordBuffers buffers;
+  return buffers;
+}
+
+}  // namespace
+
+void PrefaultRecordBuffers() {
+  RecordBuffers& b = Buffers();
+  plat::PrefaultForWrite(b.read, kSaveRecordSize);
+  plat::PrefaultForWrite(b.write, kSaveRecordSize);
+  plat::PrefaultForWrite(b.loaded, sizeof(SaveRecord));
+  plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
+  plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
+}
+
 SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot)) return SlotRead::Missing;
   auto file = files->OpenRead(SlotFilePath(slot));
   if (!file) return SlotRead::Missing;
-  // Kept between reads: 2 MB of fresh pages cost more to fault in than to read.
-  static std::vector<uint8_t> bytes;
-  bytes.resize(kSaveRecordSize);
+  uint8_t* bytes = Buffers().read;
   uint32_t got = 0;
-  if (!file->Read(bytes.data(), static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
-  return ReadSaveRecord(std::span<const uint8_t>(bytes.data(), got), into) ? SlotRead::Read : SlotRead::Short;
+  if (!file->Read(bytes, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+  return ReadSaveRecord(std::span<const uint8_t>(bytes, got), into) ? SlotRead::Read : SlotRead::Short;
 }
 
 namespace {
@@ -188,7 +214,7 @@ bool SaveToSlot(int slot, std::string_view commentCp932) {
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
   // One write through a temporary file: a failure leaves the old slot file as it was.
-  static std::vector<uint8_t> bytes;  // kept: 2 MB of fresh pages cost more to fault in than to fill
+  const std::span<uint8_t, kSaveRecordSize> bytes(Buffers().write, kSaveRecordSize);
   SaveRecordBytes(theSaveRecord, bytes);
   if (files->WriteWholeAtomic(SlotFilePath(slot), bytes)) return true;
   std::string reason = files->LastWriteFailure();
@@ -228,8 +254,7 @@ bool BeginLoad(int slot, std::string* why) {
     Say(why, "there is no slot " + std::to_string(slot));
     return false;
   }
-  // 2 MB: kept off the stack, and kept between loads (fresh pages cost more to fault in than to fill).
-  static const auto record = std::make_unique<SaveRecord>();
+  SaveRecord* record = Buffers().loaded;
   switch (ReadSlotFile(slot, *record)) {
     case SlotRead::Missing:
       Say(why, "the slot file cannot be opened");
