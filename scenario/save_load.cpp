@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -52,26 +53,45 @@ std::string SlotFilePath(int slot) {
 
 namespace {
 
-// The 2 MB buffers a save and a load go through, made once: fresh pages cost more to fault in than to fill, so they
-// are faulted in on a worker at start (PrefaultRecordBuffers) rather than in the frame of the first save or load.
+// The 2 MB buffers a save and a load go through, made once. Fresh pages cost more to fault in than to fill, and on a
+// virtual machine a page costs again at its first write even when mapped beforehand: so a worker writes them at start
+// (PrefaultRecordBuffers) rather than the frame of the first save or load. Whoever takes them first owns them: the
+// worker writes nothing once the main thread has them.
 struct RecordBuffers {
   uint8_t* read = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));    // a slot file as read
   uint8_t* write = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));   // a record to write
   SaveRecord* loaded = new (plat::LastingZeroedPages(sizeof(SaveRecord))) SaveRecord;  // the record a load applies
 };
 
-RecordBuffers& Buffers() {
+std::mutex recordBuffersMutex;
+bool recordBuffersTaken = false;
+
+RecordBuffers& BuffersUnclaimed() {
   static RecordBuffers buffers;
   return buffers;
+}
+
+// The main thread's way to the buffers.
+RecordBuffers& Buffers() {
+  std::lock_guard lock(recordBuffersMutex);
+  recordBuffersTaken = true;
+  return BuffersUnclaimed();
 }
 
 }  // namespace
 
 void PrefaultRecordBuffers() {
-  RecordBuffers& b = Buffers();
-  plat::PrefaultForWrite(b.read, kSaveRecordSize);
-  plat::PrefaultForWrite(b.write, kSaveRecordSize);
-  plat::PrefaultForWrite(b.loaded, sizeof(SaveRecord));
+  {
+    std::lock_guard lock(recordBuffersMutex);
+    if (!recordBuffersTaken) {
+      RecordBuffers& b = BuffersUnclaimed();
+      std::memset(b.read, 0, kSaveRecordSize);
+      std::memset(b.write, 0, kSaveRecordSize);
+      std::memset(static_cast<void*>(b.loaded), 0, sizeof(SaveRecord));
+      recordBuffersTaken = true;
+    }
+  }
+  // These two are the program's own static data: mapped ahead only, never written from here.
   plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
   plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
 }

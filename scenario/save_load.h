@@ -27,8 +27,8 @@ enum class SlotRead { Read, Missing, Short };
 // counts as an empty slot. `into` is changed only when the result is Read.
 SlotRead ReadSlotFile(int slot, SaveRecord& into);
 
-// Faults in the memory of the record buffers a save or a load fills, without changing a byte of it (for a worker at
-// start, so that the first save or load does not pay it in its frame).
+// Faults in the memory of the record buffers a save or a load fills, changing no byte the program reads (for a worker
+// at start, so that the first save or load does not pay it in its frame).
 void PrefaultRecordBuffers();
 
 // What the slot pages and panels draw of a slot file, read without the rest of the record: the screenshot rows the
