@@ -133,6 +133,10 @@ void StaffRollScreen::Abort() {
   theApp->mode = AppMode::Script;
 }
 
+void StaffRollScreen::PredictMusic() {
+  if (theSettings.bgmOff != 1) PredictSound(ResourceKind::Bgm, kMusic);
+}
+
 void StaffRollScreen::Update(plat::Window*) {
   if (theApp == nullptr) return;
   MouseState* mouse = theMouseState;

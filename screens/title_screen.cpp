@@ -20,6 +20,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
+#include "screens/widgets/extras_parts.h"
 
 uint8_t titleGlowPhase = 0;
 uint32_t titleGlowStart = 0;
@@ -156,6 +157,11 @@ void TitleScreen::Open() {
     }
     // Every way back here (the extras, settings and load pages, the story's menu) starts the music again.
     PredictMusic(false);
+  }
+  // The extras, once an ending has opened them, start music of their own.
+  if (std::any_of(std::begin(theSettings.endingSeen), std::end(theSettings.endingSeen),
+                  [](auto s) { return s != 0; })) {
+    extras::PredictMusicRule();
   }
 
   if (engine != nullptr) {
