@@ -1,6 +1,7 @@
 // Benchmark: one step of every transition code over 800x600 at level 128, as a ratio to one memcpy of the 1.9 MB
-// frame measured in the same run. Goal: every code within 8x of memcpy. Prints the slowest five last.
+// frame measured in the same run. Goal: every code's median step within 8x of memcpy. Prints the slowest five last.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,22 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 constexpr double kGoal = 8.0;
+constexpr int kWarmSteps = 5, kSteps = 101;
+
+// The median of kSteps steps timed one by one, in nanoseconds: a frame is as slow as its own step, so a slow step
+// counts in full, where the best of several rounds would hide it.
+template <typename Step>
+double MedianStepNs(const Step& step) {
+  for (int i = 0; i < kWarmSteps; ++i) step();
+  std::vector<double> times(kSteps);
+  for (double& t : times) {
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    t = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::nth_element(times.begin(), times.begin() + kSteps / 2, times.end());
+  return times[kSteps / 2];
+}
 
 }  // namespace
 
@@ -44,13 +61,13 @@ int main(int argc, char** argv) {
   };
   std::vector<Result> results;
   std::printf("memcpy of %zu bytes: %.0f us\n", bytes, memcpyNs / 1000);
-  std::printf("%-6s %10s %8s\n", "code", "us", "x memcpy");
+  std::printf("%-6s %10s %8s\n", "code", "median us", "x memcpy");
   bool allWithinGoal = true;
   for (int code : codes) {
     const auto step = [&] {
       RunTransition(static_cast<TransitionEffect>(code), dst.get(), fresh.get(), old.get(), 0, 0, 0, 0, kW, kH, 128, 0);
     };
-    const double ns = bench::Time(step, 10);
+    const double ns = MedianStepNs(step);
     const double ratio = ns / memcpyNs;
     results.push_back({code, ratio});
     allWithinGoal = allWithinGoal && ratio <= kGoal;
@@ -61,6 +78,6 @@ int main(int argc, char** argv) {
   std::printf("slowest five:");
   for (size_t i = 0; i < std::min<size_t>(5, results.size()); ++i)
     std::printf(" %d (%.2fx)", results[i].code, results[i].ratio);
-  std::printf("\n%s: every code within %.0fx of memcpy\n", allWithinGoal ? "met" : "NOT met", kGoal);
+  std::printf("\n%s: every code's median step within %.0fx of memcpy\n", allWithinGoal ? "met" : "NOT met", kGoal);
   return 0;
 }

@@ -94,9 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> bytes(kSaveRecordSize);
   std::seed_seq seed(data, data + size);
   std::mt19937_64 random(seed);
+  // The 2 MB from a generator of a few instructions a word, seeded by the slow one.
+  uint64_t state = random();
   for (size_t at = 0; at < kSaveRecordSize; at += 8) {
-    const uint64_t bits = random();
-    std::memcpy(bytes.data() + at, &bits, std::min<size_t>(8, kSaveRecordSize - at));
+    uint64_t bits = state += 0x9e3779b97f4a7c15u;  // splitmix64
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+    bits ^= bits >> 31;
+    if (at + 8 <= kSaveRecordSize) {
+      std::memcpy(bytes.data() + at, &bits, 8);  // a fixed size: no call a word
+    } else {
+      std::memcpy(bytes.data() + at, &bits, kSaveRecordSize - at);
+    }
   }
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
@@ -111,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (theApp->backlogCount < 0 || theApp->backlogCount > App::kBacklogMax) __builtin_trap();
   // A save of what was loaded is a whole record again.
   BuildSaveRecord();
-  if (SaveRecordBytes(theSaveRecord).size() != kSaveRecordSize) __builtin_trap();
+  SaveRecordBytes(theSaveRecord, bytes);
+  if (bytes.size() != kSaveRecordSize) __builtin_trap();
   return 0;
 }

@@ -76,8 +76,8 @@ struct World {
     return {image.PixelAddress(0, 0), size_t(image.Width()) * size_t(image.Height())};
   }
   void Restore() const {
-    std::ranges::copy(screenStart, PixelsOf(PictureSlot::Screen).begin());
-    std::ranges::copy(pageStart, PixelsOf(slots::kPagePicture).begin());
+    std::memcpy(PixelsOf(PictureSlot::Screen).data(), screenStart.data(), screenStart.size() * 4);
+    std::memcpy(PixelsOf(slots::kPagePicture).data(), pageStart.data(), pageStart.size() * 4);
   }
 };
 

@@ -91,19 +91,28 @@ std::string_view FieldText(const char (&field)[N]) {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kWindowX = 9, kWindowTop = 429;
 
-void ComplementRows(uint8_t (&to)[SaveRecord::kBacklogRows][256], const char (&from)[App::kBacklogRows][256]) {
-  static_assert(SaveRecord::kBacklogRows == App::kBacklogRows);
-  for (int row = 0; row < App::kBacklogRows; ++row) {
-    for (int i = 0; i < 256; ++i) to[row][i] = static_cast<uint8_t>(~static_cast<uint8_t>(from[row][i]));
+// Eight bytes a step: the three tables are 192 KB a record each way.
+void ComplementBytes(void* to, const void* from, size_t bytes) {
+  static_assert(sizeof(App::backlogText) % 8 == 0);
+  auto* out = static_cast<uint8_t*>(to);
+  const auto* in = static_cast<const uint8_t*>(from);
+  for (size_t at = 0; at < bytes; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + at, 8);
+    word = ~word;
+    std::memcpy(out + at, &word, 8);
   }
+}
+
+void ComplementRows(uint8_t (&to)[SaveRecord::kBacklogRows][256], const char (&from)[App::kBacklogRows][256]) {
+  static_assert(SaveRecord::kBacklogRows == App::kBacklogRows && sizeof to == sizeof from);
+  ComplementBytes(to, from, sizeof to);
 }
 
 // The rows back, complemented; the last byte of each stays zero so that every reader of a row finds its end.
 void RestoreRows(char (&to)[App::kBacklogRows][256], const uint8_t (&from)[SaveRecord::kBacklogRows][256]) {
-  for (int row = 0; row < App::kBacklogRows; ++row) {
-    for (int i = 0; i < 255; ++i) to[row][i] = static_cast<char>(~from[row][i]);
-    to[row][255] = 0;
-  }
+  ComplementBytes(to, from, sizeof to);
+  for (auto& row : to) row[255] = 0;
 }
 
 Picture* LoadSystemPicture(const char* path) {

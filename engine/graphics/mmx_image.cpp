@@ -80,19 +80,6 @@ inline __m128i Select(__m128i v, __m128i d, __m128i key) {
   return _mm_or_si128(_mm_and_si128(m, d), _mm_andnot_si128(m, v));
 }
 
-void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
-  const __m128i k = _mm_set1_epi32(int(key));
-  int i = 0;
-  for (; i + 8 <= w; i += 8) {
-    __m128i v0 = Load4(s + i), v1 = Load4(s + i + 4);
-    __m128i d0 = Load4(d + i), d1 = Load4(d + i + 4);
-    Store4(d + i, Select(v0, d0, k));
-    Store4(d + i + 4, Select(v1, d1, k));
-  }
-  for (; i < w; ++i)
-    if (s[i] != key) d[i] = s[i];
-}
-
 // Channels are worked on in 16-bit lanes without unpacking: (v << 8) holds blue and red as x * 256, (v & 0xFF00)
 // green and alpha. For a weight w up to 256, PMULHUW of x * 256 by w is floor(x * w / 256), one instruction for the
 // product and the shift. Weights use the same lanes: [blue, red] and [green, alpha].
@@ -167,6 +154,16 @@ MV_AVX2 int BlendRowAvx2(uint32_t* d, const uint32_t* b, const uint32_t* s, int 
   return i;
 }
 
+MV_AVX2 int KeyedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
+  const __m256i k = _mm256_set1_epi32(int(key));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    const __m256i v = Load8(s + i);
+    Store8(d + i, _mm256_blendv_epi8(v, Load8(d + i), _mm256_cmpeq_epi32(v, k)));
+  }
+  return i;
+}
+
 MV_AVX2 int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
   const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
   int i = 0;
@@ -205,6 +202,22 @@ MV_AVX2 int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint
   return i;
 }
 #endif
+
+void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
+  const __m128i k = _mm_set1_epi32(int(key));
+  int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) i = KeyedRowAvx2(d, s, w, key);
+#endif
+  for (; i + 8 <= w; i += 8) {
+    __m128i v0 = Load4(s + i), v1 = Load4(s + i + 4);
+    __m128i d0 = Load4(d + i), d1 = Load4(d + i + 4);
+    Store4(d + i, Select(v0, d0, k));
+    Store4(d + i + 4, Select(v1, d1, k));
+  }
+  for (; i < w; ++i)
+    if (s[i] != key) d[i] = s[i];
+}
 
 // The blend with the destination pixels read from `b`: a third picture (the base of a cross-fade), or d itself.
 void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
@@ -433,6 +446,15 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
 
 // Four pixels an instruction, so that presenting a frame stays cheap in the sanitizer builds too, whose checks would
 // otherwise run once a pixel (this file is also left out of the fuzzers' per-compare tracing).
+void FillPixelRow(uint32_t* row, uint32_t value, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+#endif
+  for (; i < count; ++i) row[i] = value;
+}
+
 void CopyColourRow(uint32_t* to, const uint32_t* from, int count) {
   int i = 0;
 #if defined(__SSE2__)

@@ -248,7 +248,7 @@ int Image::Fill(uint32_t colour, const Rect* rect) {
     r.bottom = std::min(rect->bottom, bounds.bottom);
   }
   if (r.left >= r.right) return 0;
-  for (int y = r.top; y < r.bottom; ++y) std::fill(rowTable[y] + r.left, rowTable[y] + r.right, colour);
+  for (int y = r.top; y < r.bottom; ++y) FillPixelRow(rowTable[y] + r.left, colour, r.right - r.left);
   return 0;
 }
 

@@ -184,6 +184,8 @@ class Picture {
 
 // Copies count pixels with their alpha byte cleared (a window's pixels carry none).
 void CopyColourRow(uint32_t* to, const uint32_t* from, int count);
+// Sets count pixels to one value.
+void FillPixelRow(uint32_t* row, uint32_t value, int count);
 
 // Rectangle and level operations. A null picture draws nothing (and they still return true).
 bool CopyRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h);

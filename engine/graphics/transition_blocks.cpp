@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/cpu_features.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -160,6 +161,85 @@ void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, 
   }
 }
 
+#if defined(__x86_64__)
+// a / b truncated toward zero per lane, for 1 <= b < 2^20 where the lane is taken: exact in double precision, whose
+// rounding error (below 2^-22 for quotients under 2^31) cannot carry a quotient across an integer 1 / b away.
+MV_AVX2 inline __m256i TruncatedQuotients(__m256i a, __m256i b) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i safe = _mm256_max_epi32(b, one);  // lanes not taken divide by 1
+  const __m128i low = _mm256_cvttpd_epi32(
+      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(safe))));
+  const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(safe, 1))));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The places of the fine blocks of one block row, eight at a time, as the scalar formula works them out; every value
+// checked by the caller to fit 32-bit lanes (offsets within the distance table, spread below 2^12, the rectangle's
+// corner within 2^29). Returns the first column not done.
+MV_AVX2 int64_t FinePlacesAvx2(const int32_t* distanceRow, const int32_t* sineTerms, int32_t cosineTerm, int32_t f,
+                               int32_t g0, int32_t halfW, int32_t spread, int32_t atX, int32_t atY, int64_t columns,
+                               int32_t* xs, int32_t* ys) {
+  const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28), half = _mm256_set1_epi32(halfW);
+  const __m256i unit = _mm256_set1_epi32(0xFFFF), spreadLanes = _mm256_set1_epi32(spread);
+  const __m256i rowG = _mm256_set1_epi32(g0), cosineTerms = _mm256_set1_epi32(cosineTerm);
+  const __m256i originX = _mm256_set1_epi32(atX), originY = _mm256_set1_epi32(atY + f);
+  int64_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const __m256i o = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(4 * c)), steps);
+    const __m256i t0 = _mm256_sub_epi32(o, half);
+    const __m256i dd = _mm256_i32gather_epi32(distanceRow, _mm256_abs_epi32(t0), 4);
+    const __m256i far = _mm256_cmpgt_epi32(dd, unit);
+    const __m256i b = _mm256_srai_epi32(dd, 16);
+    const __m256i sines = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sineTerms + c));
+    const __m256i t = _mm256_blendv_epi8(t0, TruncatedQuotients(sines, b), far);
+    const __m256i g = _mm256_blendv_epi8(rowG, TruncatedQuotients(cosineTerms, b), far);
+    const __m256i x =
+        _mm256_add_epi32(_mm256_add_epi32(o, _mm256_srai_epi32(_mm256_mullo_epi32(t, spreadLanes), 8)), originX);
+    const __m256i y = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(g, spreadLanes), 8), originY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + c), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + c), y);
+  }
+  return c;
+}
+
+// The places of the blocks of one block row of the other two codes, eight at a time, as the scalar formula works them
+// out, under the same checks as the fine blocks'; randomX and randomY are the random bytes' positions for column 0.
+MV_AVX2 int64_t BlockPlacesAvx2(const int32_t* distanceRow, const int32_t* random, int32_t randomX, int32_t randomY,
+                                int32_t f, int32_t g0, int32_t halfW, int32_t spread, int32_t atX, int32_t atY,
+                                int64_t columns, int32_t* xs, int32_t* ys) {
+  const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28), half = _mm256_set1_epi32(halfW);
+  const __m256i unit = _mm256_set1_epi32(0xFFFF), spreadLanes = _mm256_set1_epi32(spread);
+  const __m256i rowG = _mm256_set1_epi32(g0), scaledG = _mm256_set1_epi32(g0 * 256), bytes = _mm256_set1_epi32(255);
+  const __m256i originX = _mm256_set1_epi32(atX), originY = _mm256_set1_epi32(atY + f);
+  // floor(a * spread / 65536) from the full 64-bit products; the results fit 32 bits.
+  auto mulShift = [&](__m256i a) MV_AVX2 {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, spreadLanes), 16);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), spreadLanes), 16);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+  };
+  int64_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const __m256i column4 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(4 * c)), steps);
+    const __m256i t0 = _mm256_sub_epi32(column4, half);
+    const __m256i dd = _mm256_i32gather_epi32(distanceRow, _mm256_abs_epi32(t0), 4);
+    const __m256i far = _mm256_cmpgt_epi32(dd, unit);
+    const __m256i b = _mm256_srai_epi32(dd, 16);
+    const __m256i t = _mm256_blendv_epi8(t0, TruncatedQuotients(_mm256_slli_epi32(t0, 8), b), far);
+    const __m256i g = _mm256_blendv_epi8(rowG, TruncatedQuotients(scaledG, b), far);
+    const __m256i rx = _mm256_i32gather_epi32(
+        random, _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(randomX), column4), bytes), 4);
+    const __m256i ry = _mm256_i32gather_epi32(
+        random, _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(randomY), column4), bytes), 4);
+    const __m256i x = _mm256_add_epi32(_mm256_add_epi32(column4, mulShift(_mm256_mullo_epi32(t, rx))), originX);
+    const __m256i y = _mm256_add_epi32(mulShift(_mm256_mullo_epi32(g, ry)), originY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + c), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + c), y);
+  }
+  return c;
+}
+#endif
+
 }  // namespace
 
 int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
@@ -198,38 +278,84 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
     sineTerms.reserve(static_cast<size_t>((std::max<int64_t>(w, 0) + 3) / 4));  // one a block column
     for (int64_t o = 0; o < w; o += 4) sineTerms.push_back((sine * (o - w / 2) * 256) >> 16);
   }
+  // Where block (r, c), whose top-left pixel is (o, f), lands.
+  struct BlockRow {
+    int64_t f, r, g0, cosineTerm;
+    const int32_t* distanceRow;
+  };
+  auto rowOf = [&](int64_t r) __attribute__((always_inline)) {
+    const int64_t f = r * blockHeight, g0 = f - h / 2, gRow = g0 < 0 ? -g0 : g0;
+    return BlockRow{f, r, g0, fine ? (cosine * g0 * 256) >> 16 : 0,
+                    gRow < TransitionTables::kDistRows ? tables->distance[gRow] : nullptr};
+  };
+  auto place = [&](const BlockRow& b, int64_t o, int64_t c, int64_t& X, int64_t& Y) __attribute__((always_inline)) {
+    const int64_t f = b.f, r = b.r;
+    int64_t t = o - w / 2, g = b.g0;
+    const int64_t tColumn = t < 0 ? -t : t;
+    const int64_t dd =
+        b.distanceRow && tColumn < TransitionTables::kDistColumns ? b.distanceRow[tColumn] : Dist(*tables, g, t);
+    if (fine) {
+      if (dd > 0xFFFF) {
+        t = Quotient(sineTerms[static_cast<size_t>(c)], dd >> 16);
+        g = Quotient(b.cosineTerm, dd >> 16);
+      }
+      X = o + ((t * spread) >> 8) + s.x;
+      Y = f + ((g * spread) >> 8) + s.y;
+      return;
+    }
+    if (dd > 0xFFFF) {
+      t = Quotient(t * 256, dd >> 16);
+      g = Quotient(g * 256, dd >> 16);
+    }
+    const int64_t rx = tables->random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
+    const int64_t ry = tables->random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
+    X = o + ((t * rx * spread) >> 16) + s.x;
+    Y = f + ((g * ry * spread) >> 16) + s.y;
+  };
+  // The blocks' places eight at a time where every value fits 32-bit lanes: offsets within the distance table
+  // (so divisors below 1024), products with the spread below 2^31, the rectangle's corner within 2^29.
+  const int64_t columns = (std::max<int64_t>(w, 0) + 3) / 4;
+  const bool vectorPlaces = cpu::UseAvx2() && w / 2 < TransitionTables::kDistColumns &&
+                            4 * (columns - 1) - w / 2 < TransitionTables::kDistColumns && spread >= 0 &&
+                            spread < 4096 && h < 65536 && s.x > -(1 << 29) && s.x < (1 << 29) && s.y > -(1 << 29) &&
+                            s.y < (1 << 29);
+  std::vector<int32_t> sineTerms32(vectorPlaces ? sineTerms.size() : 0);
+  for (size_t c = 0; c < sineTerms32.size(); ++c) sineTerms32[c] = static_cast<int32_t>(sineTerms[c]);
+  int32_t random32[256];
+  for (int i = 0; i < 256; ++i) random32[i] = tables->random[i];
+  auto placeRow = [&](const BlockRow& b, int32_t* xs, int32_t* ys) -> int64_t {
+#if defined(__x86_64__)
+    if (vectorPlaces && b.distanceRow && !fine) {
+      const int32_t r = static_cast<int32_t>(b.r & 255);
+      return BlockPlacesAvx2(b.distanceRow, random32, disperse ? 12 * r : 52 * r, disperse ? 1 + 36 * r : 1 + 76 * r,
+                             static_cast<int32_t>(b.f), static_cast<int32_t>(b.g0), static_cast<int32_t>(w / 2),
+                             static_cast<int32_t>(spread), s.x, s.y, columns, xs, ys);
+    }
+    if (vectorPlaces && b.distanceRow) {
+      return FinePlacesAvx2(b.distanceRow, sineTerms32.data(), static_cast<int32_t>(b.cosineTerm),
+                            static_cast<int32_t>(b.f), static_cast<int32_t>(b.g0), static_cast<int32_t>(w / 2),
+                            static_cast<int32_t>(spread), s.x, s.y, columns, xs, ys);
+    }
+#endif
+    return 0;
+  };
+  // A row's places worked out ahead where the vector loop can, the rest one by one.
+  std::vector<int32_t> rowX(vectorPlaces ? static_cast<size_t>(columns) : 0), rowY(rowX.size());
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
     const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
-    const int64_t g0 = f - h / 2;
-    const int64_t gRow = g0 < 0 ? -g0 : g0;
-    const int32_t* distanceRow = gRow < TransitionTables::kDistRows ? tables->distance[gRow] : nullptr;
-    const int64_t cosineTerm = fine ? (cosine * g0 * 256) >> 16 : 0;
+    const BlockRow blockRow = rowOf(r);
+    const int64_t placed = vectorPlaces ? placeRow(blockRow, rowX.data(), rowY.data()) : 0;
     int64_t c = 0;
     for (int64_t o = 0; o < w; o += 4, ++c) {
       const int64_t bw = std::min<int64_t>(4, w - o);
-      int64_t t = o - w / 2, g = g0;
-      const int64_t tColumn = t < 0 ? -t : t;
-      const int64_t dd =
-          distanceRow && tColumn < TransitionTables::kDistColumns ? distanceRow[tColumn] : Dist(*tables, g, t);
       int64_t X, Y;
-      if (fine) {
-        if (dd > 0xFFFF) {
-          t = Quotient(sineTerms[static_cast<size_t>(c)], dd >> 16);
-          g = Quotient(cosineTerm, dd >> 16);
-        }
-        X = o + ((t * spread) >> 8) + s.x;
-        Y = f + ((g * spread) >> 8) + s.y;
+      if (c < placed) {
+        X = rowX[static_cast<size_t>(c)];
+        Y = rowY[static_cast<size_t>(c)];
       } else {
-        if (dd > 0xFFFF) {
-          t = Quotient(t * 256, dd >> 16);
-          g = Quotient(g * 256, dd >> 16);
-        }
-        const int64_t rx = tables->random[disperse ? (12 * r + 4 * c) & 255 : (52 * r + 4 * c) & 255];
-        const int64_t ry = tables->random[disperse ? (1 + 36 * r + 4 * c) & 255 : (1 + 76 * r + 4 * c) & 255];
-        X = o + ((t * rx * spread) >> 16) + s.x;
-        Y = f + ((g * ry * spread) >> 16) + s.y;
+        place(blockRow, o, c, X, Y);
       }
       if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0) continue;
       const bool whole = rowsInside && bw == 4 && o + 4 <= d.width && o + 4 <= source.width && X >= 0 && Y >= 0 &&

@@ -148,17 +148,26 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   }
   const bool forward = s.direction == 0;
   Picture* source = s.nw;
+  Picture* cover = nullptr;  // the picture the swirl is drawn over
   int64_t k = 2 * (255 - l);
   int64_t scale = 0;  // 0: offsets unscaled; else offsets x 256 / scale
   if (!twist) {
-    Keyed(s.dst, forward ? s.nw : s.old, s.x, s.y, s.w, s.h, s.x, s.y);
+    cover = forward ? s.nw : s.old;
     source = forward ? s.old : s.nw;
     k = forward ? 2 * l : 2 * (256 - l);
     scale = forward ? 256 - l : l;
   }
-  const Surface d = SurfaceOf(s.dst), src = SurfaceOf(source);
-  if (d.Empty() || src.Empty()) return 0;
+  const Surface d = SurfaceOf(s.dst), src = SurfaceOf(source), coverPixels = SurfaceOf(cover);
   const int32_t columns = std::min(std::max(s.w, 0), d.width), rows = std::min(std::max(s.h, 0), d.height);
+  // With the rectangle at the corner the keyed copy of the cover touches exactly the rows and columns the swirl walks:
+  // each band then copies its own rows just before it swirls them, one pass over the pool instead of two. The copy
+  // draws all of them or, when they reach outside the cover, none.
+  const bool coverInBands = cover && s.x == 0 && s.y == 0 && !d.Empty() && !src.Empty() && columns > 0 && rows > 0 &&
+                            Apart(coverPixels, d) && Apart(src, d);
+  const bool coverRows =
+      coverInBands && !coverPixels.Empty() && columns <= coverPixels.width && rows <= coverPixels.height;
+  if (cover && !coverInBands) Keyed(s.dst, cover, s.x, s.y, s.w, s.h, s.x, s.y);
+  if (d.Empty() || src.Empty()) return 0;
   if (columns <= 0 || rows <= 0) return 0;
   const int64_t cx = s.w / 2, cy = s.h / 2;
   const int64_t corner = Dist(*tables, cy, cx);
@@ -255,7 +264,30 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   // plain order, one band of whole rows.
   constexpr int32_t kTileColumns = 64;
   const int32_t tileColumns = sharesPixels ? columns : kTileColumns;
+  const uint32_t coverKey = coverRows ? cover->image->colorKey : 0;
+  auto coverRow = [&](int32_t i) {
+    uint32_t* dp = d.Row(i);
+    const uint32_t* cp = coverPixels.Row(i);
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128i keys = _mm_set1_epi32(static_cast<int32_t>(coverKey));
+    for (; j + 4 <= columns; j += 4) {
+      const __m128i v = sse2::Load(cp + j);
+      sse2::Store(dp + j, sse2::Select(_mm_cmpeq_epi32(v, keys), sse2::Load(dp + j), v));
+    }
+#endif
+    for (; j < columns; ++j) {
+      if (cp[j] != coverKey) dp[j] = cp[j];
+    }
+  };
   auto band = [&](int64_t first, int64_t last) {
+    if (coverRows) {
+      for (int64_t u = first; u < last; ++u) {
+        const int32_t i = units[static_cast<size_t>(u)];
+        coverRow(i);
+        if (pairs(i)) coverRow(static_cast<int32_t>(2 * cy - i));
+      }
+    }
     for (int32_t tile = 0; tile < columns; tile += tileColumns) {
       const int32_t end = std::min(columns, tile + tileColumns);
       for (int64_t u = first; u < last; ++u) {

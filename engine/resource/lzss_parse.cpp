@@ -90,7 +90,8 @@ std::vector<uint8_t> ParseByCost(std::span<const uint8_t> in, const ByteCosts& c
   }
 
   constexpr int kHashBits = 15;
-  std::vector<int32_t> head(size_t{1} << kHashBits, -1);
+  thread_local std::vector<int32_t> head;  // kept from call to call, as the greedy parse's tables
+  head.assign(size_t{1} << kHashBits, -1);
   std::array<int32_t, kRing> previous;
   previous.fill(-1);
   auto key = [&](size_t q) { return (plat::ReadLe32(&buf[q]) & 0xFFFFFF) * 2654435761u >> (32 - kHashBits); };

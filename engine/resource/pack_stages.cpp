@@ -757,8 +757,10 @@ std::vector<uint8_t> EncodeLzss(std::span<const uint8_t> in) {
   constexpr size_t kWindow = lzss::kRing, kHashSize = 1 << 14, kMaxChain = 256;
   const size_t n = in.size();
   lzss::Writer out(n);
-  std::vector<int64_t> head(kHashSize, -1);
-  std::vector<int64_t> prev(kWindow, -1);
+  // Kept from call to call: a fresh 160 KB a call is mapped and faulted in anew, more than a small entry's parse.
+  thread_local std::vector<int64_t> head, prev;
+  head.assign(kHashSize, -1);
+  prev.assign(kWindow, -1);
   auto hash = [&](size_t i) { return ((in[i] << 6) ^ (in[i + 1] << 3) ^ in[i + 2] ^ (in[i] >> 3)) & (kHashSize - 1); };
   auto insert = [&](size_t i) {
     if (i + 2 >= n) return;

@@ -38,7 +38,6 @@ class FreeTypeGlyphSource final : public GlyphSource {
     fonts[0].path = files.mincho;
     fonts[1].path = files.gothic;
     fonts[2].path = files.pGothic;
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
   }
 
   ~FreeTypeGlyphSource() override {
@@ -93,6 +92,11 @@ class FreeTypeGlyphSource final : public GlyphSource {
     FontFile& f = fonts[face == Face::Gothic ? 1 : face == Face::PGothic ? 2 : 0];
     if (!f.tried) {
       f.tried = true;
+      // FreeType itself starts with the first font, not with the program.
+      if (!libraryTried) {
+        libraryTried = true;
+        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+      }
       if (!library || FT_New_Face(library, f.path.c_str(), 0, &f.face) != 0) {
         f.face = nullptr;
       } else {
@@ -171,6 +175,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
   }
 
   FT_Library library = nullptr;
+  bool libraryTried = false;
   std::array<FontFile, 3> fonts;
   FontFile* current = nullptr;
   Face currentFace = Face::Mincho;

@@ -131,7 +131,7 @@ int VirtualKey(const SDL_Keysym& k) { return VirtualKeyOf(k.scancode, k.sym, (k.
 
 class SdlWindow : public Window {
  public:
-  SdlWindow() : image_(size_t(kWidth) * kHeight, 0) {}
+  SdlWindow() = default;
   ~SdlWindow() override { Destroy(); }
 
   SDL_Window* Handle() const { return window_; }
@@ -139,32 +139,24 @@ class SdlWindow : public Window {
   bool Create(std::string_view titleCp932) override {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    // The window is made for OpenGL from the start: the GL renderer would otherwise make it again, and a shown window
-    // would go and come back.
+    // The software renderer draws through the window's own surface, never through a GL texture: a GL window needs the
+    // GL driver loaded before it can even be made (130 ms under Mesa here, twice the rest of the start before it).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string title = Cp932ToUtf8(titleCp932);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (window_ == nullptr) {
-      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                 SDL_WINDOW_HIDDEN);
-    }
+                               SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) return false;
     if (SDL_Surface* icon = MakeIcon()) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
-    // Shown before the renderer, which takes the most of the start (half a second on a software GL): the player sees
-    // the window at once, and the first frame is presented only once the renderer below is there.
+    // Shown before anything else is made: the player sees the window at once, and the first frame is presented once
+    // the renderer below is there. The window picture is allocated after it too (its first touch faults 470 pages).
     SDL_ShowWindow(window_);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
-      Destroy();
-      return false;
-    }
-    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-    if (texture_ == nullptr) {
+    image_.assign(size_t(kWidth) * kHeight, 0);
+    // Windowed, the picture is copied one to one, which costs the software renderer little. Full screen scales it, and
+    // SetFullScreen moves to the accelerated renderer then.
+    if (!MakeRenderer(false)) {
       Destroy();
       return false;
     }
@@ -225,6 +217,7 @@ class SdlWindow : public Window {
 
   uint32_t* BeginPaint(Rect& update) override {
     update = Rect{0, 0, kWidth, kHeight};
+    if (image_.empty()) image_.assign(size_t(kWidth) * kHeight, 0);
     return image_.data();
   }
 
@@ -257,6 +250,12 @@ class SdlWindow : public Window {
   bool SetFullScreen(bool on) override {
     if (window_ == nullptr) return false;
     if (on) {
+      // SDL makes the window again for GL (it goes and comes back once, as it does for full screen anyway). Without an
+      // accelerated renderer the software one scales, and the next switch does not try again.
+      if (!accelerated_ && !noAccelerated_ && !MakeRenderer(true)) {
+        noAccelerated_ = true;
+        if (!MakeRenderer(false)) return false;
+      }
       if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     } else {
       if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
@@ -319,6 +318,21 @@ class SdlWindow : public Window {
   MoviePlayer* Movie() const override { return movie_; }
 
  private:
+  // The renderer and its streaming texture, the accelerated ones or the software ones; false when either fails.
+  bool MakeRenderer(bool accelerated) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = SDL_CreateRenderer(
+        window_, -1, accelerated ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return false;
+    accelerated_ = accelerated;
+    presented_ = false;
+    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    return texture_ != nullptr;
+  }
+
   bool PresentDue(uint64_t now) const {
     return !presented_ || now - lastPresentNs_ + kPresentAllowanceNs >= refreshNs_;
   }
@@ -428,7 +442,8 @@ class SdlWindow : public Window {
   Rect invalidated_{};
   uint64_t refreshNs_ = 1000000000ull / 60;
   uint64_t lastPresentNs_ = 0, frameStartNs_ = 0;
-  bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false;
+  bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false, accelerated_ = false,
+       noAccelerated_ = false;
 };
 
 // The session's end (SIGINT, SIGTERM) while a message box is up. The box waits in SDL for its own process (X11 boxes

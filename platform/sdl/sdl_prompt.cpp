@@ -31,12 +31,15 @@ enum class Control { None, Ok, Cancel, Close };
 
 class SdlPrompt : public TextPrompt {
  public:
-  explicit SdlPrompt(Window* window) : window_(window), glyphs_(MakeFreeTypeGlyphSource()) {
-    fontOk_ = glyphs_->SetFont(12, Face::PGothic);
-  }
+  explicit SdlPrompt(Window* window) : window_(window) {}
 
   PromptResult Run(std::string_view captionCp932, std::string& textCp932, size_t maxBytes) override {
     if (window_ == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0) return PromptResult::Cancel;
+    if (glyphs_ == nullptr) {
+      // The font is opened at the first dialog, not while the program starts and its window is still to come.
+      glyphs_ = MakeFreeTypeGlyphSource();
+      fontOk_ = glyphs_->SetFont(12, Face::PGothic);
+    }
     Rect update;
     uint32_t* image = window_->BeginPaint(update);
     const std::vector<uint32_t> frozen(image, image + size_t(kScreenWidth) * kScreenHeight);

@@ -2,6 +2,7 @@
 // and message boxes without a display answer OK.
 #include "platform/sdl/sdl_host.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,31 @@ TEST(SdlHost, DummyDriverWindowPaintsSwitchesAndWarps) {
   EXPECT_GE(t.year, 2000);
   EXPECT_GE(t.month, 1);
   EXPECT_LE(t.month, 12);
+}
+
+// The window is made without GL and stays the same window through its first presents: a GL window needs the GL
+// driver loaded before SDL can make it, and a GL texture behind the software renderer would make it again, mapped a
+// second time. The offscreen driver has GL (over EGL) as a desktop has.
+TEST(SdlHost, TheWindowIsMadeWithoutGlAndKeptThroughItsFirstPresents) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto host = plat::MakeSdlHost();
+  plat::Window& w = *host->window;
+  if (!w.Create("\x83\x82\x83\x8A\x83\x94\x83\x40\x83\x6C")) GTEST_SKIP() << "no offscreen video driver";
+  w.Show();
+  SDL_Window* made = SDL_GetWindowFromID(1);
+  for (uint32_t id = 2; made == nullptr && id < 16; ++id) made = SDL_GetWindowFromID(id);
+  ASSERT_NE(made, nullptr);
+  const uint32_t id = SDL_GetWindowID(made);
+  EXPECT_EQ(SDL_GetWindowFlags(made) & SDL_WINDOW_OPENGL, 0u);
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    plat::Rect update;
+    w.BeginPaint(update)[0] = 0x102030 * (frame + 1);
+    w.EndPaint();
+    SDL_Delay(20);  // past one display refresh, so that each paint presents
+  }
+  EXPECT_EQ(SDL_GetWindowFromID(id), made);
+  EXPECT_EQ(SDL_GetWindowFlags(made) & SDL_WINDOW_OPENGL, 0u) << "made again for GL";
+  w.Destroy();
 }
 
 // SDL numbers as the test states them: scancodes are USB usages, keycodes of non-character keys are the usage with

@@ -31,6 +31,7 @@ constexpr Case kCases[] = {
     {"screen", 800, 600, 800, 600, 800, 600, 0, 0, 0, 0, 800, 600, false},
     {"offset rectangle, smaller sources", 800, 600, 640, 480, 797, 599, 13, 7, 5, 11, 771, 583, false},
     {"new is the destination", 800, 600, 800, 600, 800, 600, 3, 2, 9, 4, 790, 590, true},
+    {"rectangle past the destination's edges, odd sizes", 800, 600, 797, 599, 800, 600, 13, 9, 0, 0, 797, 597, false},
 };
 
 struct Result {
@@ -71,5 +72,6 @@ void ExpectEveryCodeSame(const Case& c) {
 TEST(BandDifferential, EveryCodeOverTheScreen) { ExpectEveryCodeSame(kCases[0]); }
 TEST(BandDifferential, EveryCodeOverAnOffsetRectangleWithSmallerSources) { ExpectEveryCodeSame(kCases[1]); }
 TEST(BandDifferential, EveryCodeWithNewTheDestination) { ExpectEveryCodeSame(kCases[2]); }
+TEST(BandDifferential, EveryCodeOverARectanglePastTheDestinationsEdges) { ExpectEveryCodeSame(kCases[3]); }
 
 }  // namespace

@@ -303,36 +303,55 @@ bool SwirlSource(const TransitionTables& t, int w, int h, int64_t k, int64_t sca
   return col >= 0 && row >= 0 && col < w && row < h;
 }
 
+// The picture Swirl and SwirlFade turn the source over: plain noise, noise with key pixels, and one smaller than the
+// rectangle, whose keyed copy then draws nothing.
+enum class Cover { kNoise, kKeyPixels, kSmaller };
+
 TEST(PixelEffects, SwirlsTurnTheSourceAboutTheCentre) {
   const TransitionTables& t = *EnsureTransitionTables();
-  for (E code : {E::Swirl, E::SwirlFade, E::Twist}) {
-    for (int direction : {0, 1}) {
-      if (code == E::Twist && direction) continue;
-      for (int level : {1, 100, 254}) {
-        Pictures p;
-        Frame f = p.Snapshot();
-        const bool fwd = direction == 0;
-        std::vector<uint32_t> src = code == E::Twist ? f.n : (fwd ? f.o : f.n);
-        if (code != E::Twist) f.d = fwd ? f.n : f.o;  // the keyed copy before the pixels (noise has no key pixels)
-        const int64_t k = code == E::Twist ? 2 * (255 - level) : (fwd ? 2 * level : 2 * (256 - level));
-        const int64_t scale = code == E::Twist ? 0 : (fwd ? 256 - level : level);
-        for (int i = 0; i < 600; ++i)
-          for (int j = 0; j < 800; ++j) {
-            int64_t col, row;
-            if (!SwirlSource(t, 800, 600, k, scale, j, i, col, row)) continue;
-            const uint32_t s = src[size_t(row) * 800 + col], d = f.D(j, i);
-            f.D(j, i) = Mix3(d, [&](int c) {
-              const uint32_t dc = Channel(d, c), sc = Channel(s, c);
-              if (code == E::Swirl) return sc;
-              if (code == E::Twist) return (level * sc + (256 - level) * dc) >> 8;
-              return fwd ? (level * dc + (256 - level) * sc) >> 8 : ((256 - level) * dc + level * sc) >> 8;
-            });
+  for (E code : {E::Swirl, E::SwirlFade, E::Twist})
+    for (Cover cover : {Cover::kNoise, Cover::kKeyPixels, Cover::kSmaller}) {
+      if (code == E::Twist && cover != Cover::kNoise) continue;  // the twist draws over nothing
+      for (int direction : {0, 1}) {
+        if (code == E::Twist && direction) continue;
+        for (int level : {1, 100, 254}) {
+          Pictures p;
+          const bool fwd = direction == 0;
+          std::unique_ptr<Picture>& coverPicture = fwd ? p.nw : p.old;
+          if (cover == Cover::kSmaller) coverPicture = MakeNoise(fwd ? 2 : 3, 640, 480);
+          const uint32_t key = coverPicture->image->colorKey;
+          if (cover == Cover::kKeyPixels) {
+            for (int y = 0; y < 600; ++y)
+              for (int x = y % 7; x < 800; x += 7) At(*coverPicture, x, y) = key;
           }
-        RunStep(code, p.dst.get(), p.nw.get(), p.old.get(), level, 0, 0, 0, 0, 800, 600, direction);
-        ExpectSame(f.d, *p.dst, 800, "swirl " + std::to_string(int(code)) + " level " + std::to_string(level));
+          Frame f = p.Snapshot();
+          std::vector<uint32_t> src = code == E::Twist ? f.n : (fwd ? f.o : f.n);
+          if (code != E::Twist && cover != Cover::kSmaller) {  // the keyed copy before the pixels
+            const std::vector<uint32_t>& over = fwd ? f.n : f.o;
+            for (size_t i = 0; i < f.d.size(); ++i)
+              if (over[i] != key) f.d[i] = over[i];
+          }
+          const int64_t k = code == E::Twist ? 2 * (255 - level) : (fwd ? 2 * level : 2 * (256 - level));
+          const int64_t scale = code == E::Twist ? 0 : (fwd ? 256 - level : level);
+          for (int i = 0; i < 600; ++i)
+            for (int j = 0; j < 800; ++j) {
+              int64_t col, row;
+              if (!SwirlSource(t, 800, 600, k, scale, j, i, col, row)) continue;
+              const uint32_t s = src[size_t(row) * 800 + col], d = f.D(j, i);
+              f.D(j, i) = Mix3(d, [&](int c) {
+                const uint32_t dc = Channel(d, c), sc = Channel(s, c);
+                if (code == E::Swirl) return sc;
+                if (code == E::Twist) return (level * sc + (256 - level) * dc) >> 8;
+                return fwd ? (level * dc + (256 - level) * sc) >> 8 : ((256 - level) * dc + level * sc) >> 8;
+              });
+            }
+          RunStep(code, p.dst.get(), p.nw.get(), p.old.get(), level, 0, 0, 0, 0, 800, 600, direction);
+          ExpectSame(f.d, *p.dst, 800,
+                     "swirl " + std::to_string(int(code)) + " cover " + std::to_string(int(cover)) + " direction " +
+                         std::to_string(direction) + " level " + std::to_string(level));
+        }
       }
     }
-  }
 }
 
 TEST(PixelEffects, SwirlAtLevelOneShowsOldNearlyInPlaceOverNew) {

@@ -80,6 +80,31 @@ TEST(VectorDifferential, RippleGivesTheBaselineBytes) {
           "ripple new " + std::to_string(c.newW) + "x" + std::to_string(c.newH) + " level " + std::to_string(level));
 }
 
+TEST(VectorDifferential, FlyingBlocksLandWhereTheBaselinePutsThem) {
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(13);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<Case> cases = {
+      {800, 600, 800, 600, 800, 600, 0, 0, 800, 600},      // the screen
+      {800, 600, 800, 600, 800, 600, -13, 9, 797, 601},    // offset, odd sizes, past the edges
+      {800, 600, 800, 600, 800, 600, 0, 0, 37, 5},         // fewer blocks a row than one vector step
+      {1000, 700, 1000, 700, 1000, 700, 0, 0, 1000, 700},  // wider than the distance table covers: one by one
+      {640, 480, 333, 271, 800, 600, 5, -3, 639, 479},     // smaller sources
+  };
+  for (int i = 0; i < 4; ++i) {
+    cases.push_back({pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(1, 800), pick(1, 600), pick(-40, 40),
+                     pick(-40, 40), pick(1, 800), pick(1, 600)});
+  }
+  for (E code : {E::BlocksConverge, E::BlocksDisperse, E::BlocksConvergeFine})
+    for (const Case& c : cases)
+      for (int level : {1, pick(2, 127), 128, pick(129, 254), 255}) {
+        ExpectSameBothWays(code, c, level, 0,
+                           "code " + std::to_string(int(code)) + " at " + std::to_string(c.x) + "," +
+                               std::to_string(c.y) + " size " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                               " level " + std::to_string(level));
+      }
+}
+
 TEST(VectorDifferential, RuleAndMaskWipesGiveTheBaselineBytes) {
   if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(9);
