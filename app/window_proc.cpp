@@ -15,6 +15,7 @@
 #include "engine/runtime/display_mode.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/sound_ahead.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
 #include "engine/text/text_font.h"
@@ -114,6 +115,7 @@ void OnDestroy(plat::Window* window) {
     PictureTable[i] = nullptr;
   }
   PictureCache::Shared().Clear();  // nothing decoded ahead outlives the window's files
+  SoundAhead::Shared().Clear();
   instanceMutex.reset();
 }
 

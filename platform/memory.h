@@ -15,4 +15,9 @@ void KeepFreedMemory();
 // reach, and reading 21 MB of untouched zero pages took a quarter of a second at the end of every sanitized run.
 void* LastingZeroedPages(size_t bytes);
 
+// Maps every page of [p, p + bytes) writable now, as a first write to each would, without touching the bytes: a buffer
+// that a frame will fill later is faulted in beforehand, on a worker. Best effort: nothing happens where the kernel
+// cannot do it.
+void PrefaultForWrite(void* p, size_t bytes);
+
 }  // namespace plat

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,11 +15,14 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
+#include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/memory.h"
 #include "scenario/commands/command_support.h"
 #include "scenario/fixed_field.h"
 #include "scenario/save_record.h"
@@ -46,17 +51,60 @@ std::string SlotFilePath(int slot) {
   return (files != nullptr ? files->CurrentDirectory() : std::string()) + "\\" + leaf;
 }
 
+namespace {
+
+// The 2 MB buffers a save and a load go through, made once. Fresh pages cost more to fault in than to fill, and on a
+// virtual machine a page costs again at its first write even when mapped beforehand: so a worker writes them at start
+// (PrefaultRecordBuffers) rather than the frame of the first save or load. Whoever takes them first owns them: the
+// worker writes nothing once the main thread has them.
+struct RecordBuffers {
+  uint8_t* read = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));    // a slot file as read
+  uint8_t* write = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));   // a record to write
+  SaveRecord* loaded = new (plat::LastingZeroedPages(sizeof(SaveRecord))) SaveRecord;  // the record a load applies
+};
+
+std::mutex recordBuffersMutex;
+bool recordBuffersTaken = false;
+
+RecordBuffers& BuffersUnclaimed() {
+  static RecordBuffers buffers;
+  return buffers;
+}
+
+// The main thread's way to the buffers.
+RecordBuffers& Buffers() {
+  std::lock_guard lock(recordBuffersMutex);
+  recordBuffersTaken = true;
+  return BuffersUnclaimed();
+}
+
+}  // namespace
+
+void PrefaultRecordBuffers() {
+  {
+    std::lock_guard lock(recordBuffersMutex);
+    if (!recordBuffersTaken) {
+      RecordBuffers& b = BuffersUnclaimed();
+      std::memset(b.read, 0, kSaveRecordSize);
+      std::memset(b.write, 0, kSaveRecordSize);
+      std::memset(static_cast<void*>(b.loaded), 0, sizeof(SaveRecord));
+      recordBuffersTaken = true;
+    }
+  }
+  // These two are the program's own static data: mapped ahead only, never written from here.
+  plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
+  plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
+}
+
 SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot)) return SlotRead::Missing;
   auto file = files->OpenRead(SlotFilePath(slot));
   if (!file) return SlotRead::Missing;
-  // Kept between reads: 2 MB of fresh pages cost more to fault in than to read.
-  static std::vector<uint8_t> bytes;
-  bytes.resize(kSaveRecordSize);
+  uint8_t* bytes = Buffers().read;
   uint32_t got = 0;
-  if (!file->Read(bytes.data(), static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
-  return ReadSaveRecord(std::span<const uint8_t>(bytes.data(), got), into) ? SlotRead::Read : SlotRead::Short;
+  if (!file->Read(bytes, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+  return ReadSaveRecord(std::span<const uint8_t>(bytes, got), into) ? SlotRead::Read : SlotRead::Short;
 }
 
 namespace {
@@ -134,6 +182,25 @@ std::vector<std::string> PicturesOfSlot(int slot) {
   return files;
 }
 
+void PredictSoundsOfSlot(int slot) {
+  SlotRead result;
+  auto file = OpenWholeRecord(slot, result);
+  if (!file) return;
+  char bgm[sizeof SaveRecord::bgmName], loop[sizeof SaveRecord::loopSoundName];
+  if (!ReadAt(*file, offsetof(SaveRecord, bgmName), bgm, sizeof bgm) ||
+      !ReadAt(*file, offsetof(SaveRecord, loopSoundName), loop, sizeof loop)) {
+    return;
+  }
+  // The names as the load turns them into files.
+  const std::string_view bgmText(bgm, strnlen(bgm, sizeof bgm)), loopText(loop, strnlen(loop, sizeof loop));
+  if (!bgmText.empty() && theSettings.bgmOff == 0) {
+    PredictSound(ResourceKind::Bgm, commands::ReplaceExtension(bgmText, ".ogg"));
+  }
+  if (!loopText.empty() && theSettings.seOff == 0) {
+    PredictSound(ResourceKind::Se, commands::ReplaceExtension(loopText, ".ogg"));
+  }
+}
+
 std::string CheckSaveRecord(const SaveRecord& record) {
   const std::string_view name(record.scriptName, strnlen(record.scriptName, sizeof record.scriptName));
   const int32_t size = ScriptEngine::ScriptFileSize(name);
@@ -167,7 +234,7 @@ bool SaveToSlot(int slot, std::string_view commentCp932) {
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
   // One write through a temporary file: a failure leaves the old slot file as it was.
-  static std::vector<uint8_t> bytes;  // kept: 2 MB of fresh pages cost more to fault in than to fill
+  const std::span<uint8_t, kSaveRecordSize> bytes(Buffers().write, kSaveRecordSize);
   SaveRecordBytes(theSaveRecord, bytes);
   if (files->WriteWholeAtomic(SlotFilePath(slot), bytes)) return true;
   std::string reason = files->LastWriteFailure();
@@ -207,8 +274,7 @@ bool BeginLoad(int slot, std::string* why) {
     Say(why, "there is no slot " + std::to_string(slot));
     return false;
   }
-  // 2 MB: kept off the stack, and kept between loads (fresh pages cost more to fault in than to fill).
-  static const auto record = std::make_unique<SaveRecord>();
+  SaveRecord* record = Buffers().loaded;
   switch (ReadSlotFile(slot, *record)) {
     case SlotRead::Missing:
       Say(why, "the slot file cannot be opened");

@@ -27,6 +27,10 @@ enum class SlotRead { Read, Missing, Short };
 // counts as an empty slot. `into` is changed only when the result is Read.
 SlotRead ReadSlotFile(int slot, SaveRecord& into);
 
+// Faults in the memory of the record buffers a save or a load fills, changing no byte the program reads (for a worker
+// at start, so that the first save or load does not pay it in its frame).
+void PrefaultRecordBuffers();
+
 // What the slot pages and panels draw of a slot file, read without the rest of the record: the screenshot rows the
 // thumbnail samples, the date, the day and the comment. Read when the file holds a whole record; `into` is changed
 // only then, and only in those fields (its other screenshot rows and fields keep what they held).
@@ -35,6 +39,10 @@ SlotRead ReadSlotShown(int slot, SaveRecord& into);
 // The picture files a load of the slot would read (background, characters with their faces, the window skin), for
 // the picture cache; empty when the slot holds no whole record.
 std::vector<std::string> PicturesOfSlot(int slot);
+
+// The music and the ambient loop a load of the slot would start, decoded ahead (those the settings leave off are
+// not); nothing when the slot holds no whole record.
+void PredictSoundsOfSlot(int slot);
 
 // The check made before a load changes anything: the record's script opens and its resume offset lies inside it.
 // Empty when the record can be applied, else why not.

@@ -277,7 +277,12 @@ std::vector<uint8_t> SaveRecordBytes(const SaveRecord& record) {
 }
 
 void SaveRecordBytes(const SaveRecord& record, std::vector<uint8_t>& bytes) {
-  bytes.assign(kSaveRecordSize, 0);
+  bytes.resize(kSaveRecordSize);
+  SaveRecordBytes(record, std::span<uint8_t, kSaveRecordSize>(bytes.data(), kSaveRecordSize));
+}
+
+void SaveRecordBytes(const SaveRecord& record, std::span<uint8_t, kSaveRecordSize> bytes) {
+  std::memset(bytes.data(), 0, bytes.size());
   FieldWriter writer{bytes.data()};
   EachField(record, writer);
 }

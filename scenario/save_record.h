@@ -93,6 +93,7 @@ extern SaveRecord theSaveRecord;
 std::vector<uint8_t> SaveRecordBytes(const SaveRecord& record);
 // The same into `bytes`, whose memory is reused when it already holds a record.
 void SaveRecordBytes(const SaveRecord& record, std::vector<uint8_t>& bytes);
+void SaveRecordBytes(const SaveRecord& record, std::span<uint8_t, kSaveRecordSize> bytes);
 // Reads the first record of a slot file's bytes into `into`; false, leaving `into` alone, when the bytes are fewer.
 bool ReadSaveRecord(std::span<const uint8_t> bytes, SaveRecord& into);
 

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/crt_random.h"
 #include "platform/host.h"
+#include "scenario/save_load.h"
 
 EnginePictureSet EnginePictures;
 Picture* ScreenSnapshot = nullptr;
@@ -89,6 +90,7 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     }
     // The screens and the story make and drop full-screen pictures: their memory is touched here, on a worker.
     res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
+    res::WorkerPool::Shared().Post(PrefaultRecordBuffers);
   }
   EnginePictures.windowComposite = new Picture();
   if (!pendingPictures) MakeWindowComposite();

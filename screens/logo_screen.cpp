@@ -94,6 +94,7 @@ void LogoScreen::LoadPictures() {
   // The title comes after the logos: its pictures are decoded while they play, and the movie library the title's
   // start plays the opening with is loaded.
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesToCome());
+  TitleScreen::PredictMusic(false);
   if (const auto& prepare = plat::host().prepareMovies) res::WorkerPool::Shared().Post(prepare);
   SetScreenLevel(0);
   stateStart = NowMs();

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/movie.h"
+#include "screens/staff_roll_screen.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ void MovieScreen::CreateMovieWindow() {
   CloseMovieWindow(false);
   const auto& open = plat::host().openMovie;
   if (open) movieWindow = open(path);
+  // The ending's movie leads to the staff roll: its music is decoded while the movie plays.
+  if (theApp != nullptr && theApp->mode == AppMode::StaffRollMovie) StaffRollScreen::PredictMusic();
   if (movieWindow == nullptr) {
     if (plat::Dialogs* dialogs = plat::host().dialogs) dialogs->Show("MOVIE", "Error", plat::BoxKind::Ok, true);
   } else {

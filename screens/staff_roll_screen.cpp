@@ -57,6 +57,7 @@ void StaffRollScreen::Start() {
   // The title follows the roll, in the variant the script's ending flag will choose: both are decoded while the names
   // scroll.
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesOfBothVariants());
+  TitleScreen::PredictMusic(true);
   DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
@@ -130,6 +131,10 @@ void StaffRollScreen::Abort() {
   if (Picture* screen = Entry(PictureSlot::Screen)) screen->FillRect(0, 0, 800, 600, 0);
   theApp->dirtyRect = {0, 0, 800, 600};
   theApp->mode = AppMode::Script;
+}
+
+void StaffRollScreen::PredictMusic() {
+  if (theSettings.bgmOff != 1) PredictSound(ResourceKind::Bgm, kMusic);
 }
 
 void StaffRollScreen::Update(plat::Window*) {

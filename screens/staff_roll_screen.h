@@ -11,6 +11,8 @@ class StaffRollScreen final : public Screen {
  public:
   StaffRollScreen() = default;
   void Update(plat::Window* window) override;
+  // The roll's music, decoded ahead (the ending movie's screen asks while it plays).
+  static void PredictMusic();
 
   uint32_t stateStart = 0;  // when the current step began
   uint32_t elapsed = 0;     // ms of the scroll and the last wait, at most their ends

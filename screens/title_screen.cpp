@@ -20,6 +20,7 @@
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
+#include "screens/widgets/extras_parts.h"
 
 uint8_t titleGlowPhase = 0;
 uint32_t titleGlowStart = 0;
@@ -59,6 +60,19 @@ void DrawGrown(const Rect& cell, int n, int64_t a, int64_t b, int64_t weight) {
 }
 
 }  // namespace
+
+namespace {
+constexpr const char* kMusic = "ama12.ogg";
+constexpr const char* kEndingMusic = "ama21.ogg";
+}  // namespace
+
+const char* TitleScreen::Music() { return EndingVariant() ? kEndingMusic : kMusic; }
+
+void TitleScreen::PredictMusic(bool bothVariants) {
+  if (theSettings.bgmOff == 1) return;
+  PredictSound(ResourceKind::Bgm, Music());
+  if (bothVariants) PredictSound(ResourceKind::Bgm, EndingVariant() ? kMusic : kEndingMusic);
+}
 
 TitleScreen::TitleScreen()
     : itemRects{{330, 380, 470, 420},
@@ -137,10 +151,17 @@ void TitleScreen::Open() {
   DeleteMusicSlot();
   if (theSettings.bgmOff != 1) {
     musicChannel = new BgmChannel();
-    if (musicChannel->PlayFile(ending ? "ama21.ogg" : "ama12.ogg")) {
+    if (musicChannel->PlayFile(Music())) {
       musicChannel->SetVolume(theSettings.bgmVolume);
       musicChannel->Start(true);
     }
+    // Every way back here (the extras, settings and load pages, the story's menu) starts the music again.
+    PredictMusic(false);
+  }
+  // The extras, once an ending has opened them, start music of their own.
+  if (std::any_of(std::begin(theSettings.endingSeen), std::end(theSettings.endingSeen),
+                  [](auto s) { return s != 0; })) {
+    extras::PredictMusicRule();
   }
 
   if (engine != nullptr) {

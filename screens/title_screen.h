@@ -20,6 +20,9 @@ class TitleScreen final : public Screen {
   // The pictures the title opens on, for the picture cache while the logos play.
   static std::vector<std::string> PicturesToCome();
   static std::vector<std::string> PicturesOfBothVariants();  // the normal and the ending variant's
+  static const char* Music();                                // in the variant the settings choose now
+  // The music the title will start, decoded ahead: the variant of now, or both (music off: nothing).
+  static void PredictMusic(bool bothVariants);
 
   // The items as the menu numbers them.
   static constexpr uint8_t kStart = 1, kLoad = 2, kSettings = 3, kExtras = 4, kQuit = 5;

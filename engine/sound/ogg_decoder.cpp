@@ -4,6 +4,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "engine/resource/resource_file.h"
 
@@ -121,6 +123,9 @@ bool OggDecoder::OpenFromSpan(FileSpan span) {
 }
 
 void OggDecoder::Close() {
+  head_ = {};
+  headRead_ = 0;
+  headWhole_ = false;
   if (stream_) {
     ov_clear(stream_.get());  // closes the span through SpanClose
     stream_.reset();
@@ -134,6 +139,15 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
   if (!IsOpen()) return false;
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
+  if (!head_.empty()) {
+    done = static_cast<uint32_t>(std::min<size_t>(bytes, head_.size() - headRead_));
+    std::memcpy(out, head_.data() + headRead_, done);
+    headRead_ += done;
+    if (headRead_ == head_.size() && !headWhole_) {
+      head_ = {};
+      headRead_ = 0;
+    }
+  }
   while (done < bytes) {
     int link = 0;
     const long got =
@@ -149,12 +163,32 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
 }
 
 bool OggDecoder::Seek(uint32_t sample) {
-  if (!IsOpen() || ov_pcm_seek(stream_.get(), sample) != 0) return false;
+  if (!IsOpen()) return false;
+  // The stream stands after the head: right for a head not yet read, or for one that is the whole sound.
+  if (sample == 0 && !head_.empty() && (headRead_ == 0 || headWhole_)) {
+    headRead_ = 0;
+    end_ = false;
+    return true;
+  }
+  head_ = {};
+  headRead_ = 0;
+  headWhole_ = false;
+  if (ov_pcm_seek(stream_.get(), sample) != 0) return false;
   end_ = false;
   return true;
 }
 
-uint32_t OggDecoder::Tell() { return IsOpen() ? static_cast<uint32_t>(ov_pcm_tell(stream_.get())) : 0; }
+uint32_t OggDecoder::Tell() {
+  if (!IsOpen()) return 0;
+  if (!head_.empty()) return static_cast<uint32_t>(headRead_ / format_.blockAlign);
+  return static_cast<uint32_t>(ov_pcm_tell(stream_.get()));
+}
+
+void OggDecoder::KeepHead(std::vector<uint8_t> head, bool whole) {
+  head_ = std::move(head);
+  headRead_ = 0;
+  headWhole_ = whole && !head_.empty();
+}
 
 bool OggDecoder::SetLoop(int32_t value) {
   if (value < -1) return false;
@@ -166,6 +200,8 @@ double OggDecoder::TotalSeconds() { return IsOpen() ? ov_time_total(stream_.get(
 
 double OggDecoder::CurrentSeconds() {
   // vorbisfile indexes the link before the first when the position is negative (after a failed seek).
-  if (!IsOpen() || ov_pcm_tell(stream_.get()) < 0) return 0;
+  if (!IsOpen()) return 0;
+  if (!head_.empty()) return static_cast<double>(headRead_ / format_.blockAlign) / format_.rate;
+  if (ov_pcm_tell(stream_.get()) < 0) return 0;
   return ov_time_tell(stream_.get());
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/sound/mixer.h"
 #include "platform/files.h"
@@ -75,6 +76,11 @@ class OggDecoder : public AudioDecoder {
   double TotalSeconds();
   double CurrentSeconds();
 
+  // `head` is what Read gave from the stream's start, the stream now standing just after it: Read serves it again
+  // first, and Seek(0) before any of it was read costs nothing (the sounds decoded ahead). A head that is the whole
+  // sound (`whole`) is kept and served again after every Seek(0), as a loop seeks back.
+  void KeepHead(std::vector<uint8_t> head, bool whole);
+
  private:
   FileSpan span_;
   std::unique_ptr<OggVorbis_File> stream_;
@@ -82,4 +88,7 @@ class OggDecoder : public AudioDecoder {
   uint32_t length_ = 0;
   int32_t loopValue_ = 0;
   bool end_ = false;
+  std::vector<uint8_t> head_;  // empty once served or dropped: the stream's own position is then the one read from
+  size_t headRead_ = 0;
+  bool headWhole_ = false;
 };

@@ -22,12 +22,17 @@ class GuardScope {
 
 }  // namespace
 
+uint32_t SoundBuffer::ChunkBytesFor(const PcmFormat& format) {
+  if (format.blockAlign == 0) return 0;
+  const uint32_t chunk = (format.rate * format.blockAlign * 3) >> 4;
+  return (chunk + format.blockAlign - 1) / format.blockAlign * format.blockAlign;
+}
+
 bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
   if (device == nullptr || decoder == nullptr) return false;
   const PcmFormat format = decoder->GetFormat();
   if (format.blockAlign == 0) return false;
-  uint32_t chunk = (format.rate * format.blockAlign * 3) >> 4;
-  chunk = (chunk + format.blockAlign - 1) / format.blockAlign * format.blockAlign;
+  const uint32_t chunk = ChunkBytesFor(format);
   if (chunk == 0) return false;
   auto ring = device->CreateRing(format, kChunks * chunk);
   if (!ring) return false;

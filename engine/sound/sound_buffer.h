@@ -27,6 +27,9 @@ class SoundBuffer : public SoundBufferBase {
   static constexpr uint32_t kChunks = 16;
   static constexpr uint32_t kChunksAhead = 15;
 
+  // A chunk of a sound in this format: 3/16 s, whole sample frames.
+  static uint32_t ChunkBytesFor(const PcmFormat& format);
+
   SoundBuffer() = default;
   ~SoundBuffer() override;
   SoundBuffer(const SoundBuffer&) = delete;

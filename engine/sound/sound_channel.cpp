@@ -8,6 +8,7 @@
 
 #include "engine/resource/resource_paths.h"
 #include "engine/sound/ogg_decoder.h"
+#include "engine/sound/sound_ahead.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_device.h"
 #include "platform/clock.h"
@@ -60,11 +61,6 @@ void ShowOpenError(const char* formatCp932, std::string_view path) {
 
 constexpr const char* kCannotOpen = "\"%s\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2";  // "%s" cannot be opened
 
-// The kind's folder followed by the file name: any folder part of the name is dropped.
-std::string SoundPathOf(ResourceKind kind, std::string_view name) {
-  return ResourceDirectories::GetDirectory(kind) + FileNameOf(name);
-}
-
 // A name with a drive, a leading separator or a ".." part is a missing file: its box, and nothing is opened.
 bool RefusedAsMissing(ResourceKind kind, std::string_view name) {
   if (StaysInFolder(name)) return false;
@@ -75,6 +71,14 @@ bool RefusedAsMissing(ResourceKind kind, std::string_view name) {
 uint32_t NowMs() { return plat::host().clock != nullptr ? plat::host().clock->NowMs() : 0; }
 
 }  // namespace
+
+std::string SoundPathOf(ResourceKind kind, std::string_view name) {
+  return ResourceDirectories::GetDirectory(kind) + FileNameOf(name);
+}
+
+void PredictSound(ResourceKind kind, std::string_view name) {
+  if (StaysInFolder(name)) SoundAhead::Shared().Predict(SoundPathOf(kind, name));
+}
 
 SoundChannel::SoundChannel() : decoder(std::make_unique<OggDecoder>()) {}
 
@@ -103,7 +107,12 @@ bool SoundChannel::ApplyVolume(int32_t percent) {
 bool SoundChannel::Prepare() { return true; }
 
 bool SoundChannel::OggOpen(std::string_view path) {
-  if (!decoder->Open(path)) {
+  // A decoder made ahead replaces ours only while no buffer of ours (and so no feeder) can be using it.
+  std::unique_ptr<OggDecoder> ahead =
+      !decoder->IsOpen() && !(buffer && buffer->IsCreated()) ? SoundAhead::Shared().Take(path) : nullptr;
+  if (ahead) {
+    decoder = std::move(ahead);
+  } else if (!decoder->Open(path)) {
     ShowOpenError(kCannotOpen, path);
     return false;
   }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/resource/resource_paths.h"
@@ -100,6 +101,13 @@ void BgmFadeTimerProc(uint32_t id, void* channel);
 void SeFadeTimerProc(uint32_t id, void* channel);
 
 // The kind's static volume, without touching any channel (settings reset or loaded).
+// The file a channel of the kind opens for a name: the kind's folder and the file name (any folder part dropped).
+std::string SoundPathOf(ResourceKind kind, std::string_view name);
+
+// A sound of the kind's folder that a channel will soon open by that name (as PlayFile takes it): decoded ahead on
+// the pool. A name that PlayFile would refuse is not predicted.
+void PredictSound(ResourceKind kind, std::string_view name);
+
 void SetBgmVolumeSetting(int32_t v);
 void SetSeVolumeSetting(int32_t v);
 void SetVoiceVolumeSetting(int32_t v);

@@ -116,6 +116,13 @@ void ApplyMusicRule() {
   if (engine != nullptr) engine->currentBgmName = kExtrasMusic;
 }
 
+void PredictMusicRule() {
+  ScriptEngine* engine = theScriptEngine;
+  if (engine != nullptr && !engine->currentBgmName.empty() && EqualsIgnoringCase(engine->currentBgmName, kExtrasMusic))
+    return;
+  if (theSettings.bgmOff != 1) PredictSound(ResourceKind::Bgm, kExtrasMusic);
+}
+
 void StartTrack(std::string_view name) {
   if (theSettings.bgmOff != 0) return;
   StopMusic();

@@ -38,6 +38,8 @@ inline constexpr const char* kExtrasMusic = "ama04.ogg";
 void StopMusic();
 // The extras keep "ama04.ogg" playing and replace any other music with it (the name is recorded even with music off).
 void ApplyMusicRule();
+// The music ApplyMusicRule would start, decoded ahead (none when it would keep what plays, or music is off).
+void PredictMusicRule();
 // A track started looped from the music folder and recorded as the playing music; nothing at all with music off.
 void StartTrack(std::string_view name);
 
