@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/input.h"
+#include "engine/sound/sound_ahead.h"
 #include "harness/fake_glyph_source.h"
 #include "harness/png_writer.h"
 #include "platform/memory.h"
@@ -31,6 +33,10 @@ ProgramHarness::ProgramHarness(const std::filesystem::path& gameDir)
 }
 
 void ProgramHarness::Install() {
+  // The shared caches that the window's destruction clears are made before the harness is done: a harness kept in a
+  // static (the fuzz targets') is then destroyed before them at exit, not after.
+  PictureCache::Shared();
+  SoundAhead::Shared();
   host_->files = plat::MakePosixFiles(gameDir_.string());
   host_->lockDirectory = gameDir_.string();
   host_->glyphs = std::make_unique<FakeGlyphSource>();
