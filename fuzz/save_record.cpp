@@ -14,6 +14,7 @@
 
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/posix_files.h"
@@ -81,13 +82,34 @@ struct World {
   }
 };
 
+// What a load made, dropped: the pictures of every slot but the screen and the stage, the faces, the window
+// composite, the music and the ambient loop, the boxes shown. The screen, the stage and the skin are replaced one for
+// one by each load. So an input frees what it made and starts where the one before it started: libFuzzer, which
+// checks for leaks again whenever an input allocated more than it freed, seldom does, and an input fails alone as it
+// failed in the run.
+void DropLoaded(plat::HeadlessHost& host) {
+  for (int i = 0; i < kPictureTableSize; ++i) {
+    if (i == PictureSlot::Screen || i == PictureSlot::Stage) continue;
+    delete PictureTable[i];
+    PictureTable[i] = nullptr;
+  }
+  for (Picture*& face : FaceFrame) {
+    delete face;
+    face = nullptr;
+  }
+  delete EnginePictures.windowComposite;
+  EnginePictures.windowComposite = nullptr;
+  DeleteMusicSlot();
+  DeleteEffectSlot(1);
+  host.dialogs.Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   static auto record = std::make_unique<SaveRecord>();
   std::memset(&theSettings, 0, sizeof theSettings);
-  world.host->dialogs.Clear();
 
   // The fields after the screenshot from the input, the rest from a generator seeded by it.
   // One buffer for every input: a fresh 2 MB vector costs more than the load itself.
@@ -122,5 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildSaveRecord();
   SaveRecordBytes(theSaveRecord, bytes);
   if (bytes.size() != kSaveRecordSize) __builtin_trap();
+  DropLoaded(*world.host);
   return 0;
 }

@@ -136,18 +136,19 @@ int Image::DecodeBlock(std::span<const uint8_t> block) {
   const uint32_t bitCount = plat::ReadLe16(b + kInfoBitCount);
   const uint32_t compression = plat::ReadLe32(b + kInfoCompression);
   if (width < 0 || height < 0) return 0;
-  if (width != bounds.right || height != bounds.bottom) Allocate(width, height);
-
   const bool supported =
       bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+  const uint64_t start = supported ? 40 + TableRoom(bitCount, compression) : 0;
+  const uint64_t rowBytes = supported ? RowBytes(bitCount, width) : 0;
+  const bool rowsPresent = supported && start + rowBytes * uint64_t(height) <= block.size();
+  // A decode that writes every row needs no zeroed pixels first; one that fails leaves a zeroed picture.
+  if (width != bounds.right || height != bounds.bottom) Allocate(width, height, !rowsPresent);
+
   if (!supported) return 0;
   // A zero dimension loads as an empty picture; an allocation that failed loads nothing.
   if (width == 0 || height == 0) return 1;
   if (!pixels) return 0;
-
-  const uint64_t start = 40 + TableRoom(bitCount, compression);
-  const uint64_t rowBytes = RowBytes(bitCount, width);
-  if (start + rowBytes * uint64_t(height) > block.size()) return 0;
+  if (!rowsPresent) return 0;
   bmprows::RowDecoder decode = nullptr;
   switch (bitCount) {
     case 1:

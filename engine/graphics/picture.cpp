@@ -75,12 +75,15 @@ void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& e
 #define MV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-// Pixel blocks of screen-sized pictures, kept when freed. The first touch of fresh memory costs a page fault a page
-// (on a virtual machine about ten times what drawing the picture costs), and screens and loads make and drop such
-// pictures all the time; a kept block costs only its zeroing.
+// Pixel blocks of pictures from 128 KiB up, kept when freed. Such blocks are mapped fresh by the allocator, and the
+// first touch of fresh memory costs a page fault a page (on a virtual machine about ten times what drawing the picture
+// costs); screens and loads make and drop such pictures all the time, most of them of the few sizes of the screen,
+// the backgrounds, the characters and the system pictures. A kept block costs at most its zeroing.
+// The block freed longest ago is handed out first and dropped first when the shelf is full: a kept block stays
+// poisoned as long as it can, as the allocator's quarantine would keep it.
 class BlockShelf {
  public:
-  static constexpr size_t kSmallest = size_t(1) << 20;
+  static constexpr size_t kSmallest = size_t(128) << 10;
   static constexpr size_t kMostHeld = size_t(64) << 20;
 
   static BlockShelf& Shared() {
@@ -88,12 +91,12 @@ class BlockShelf {
     return *shelf;
   }
 
-  // A zeroed block of exactly `bytes`, or null when none is kept.
-  uint8_t* Take(size_t bytes) {
+  // A block of exactly `bytes`, zeroed when `cleared`, or null when none is kept.
+  uint8_t* Take(size_t bytes, bool cleared) {
     uint8_t* block = nullptr;
     {
       std::lock_guard lock(mutex_);
-      for (size_t i = blocks_.size(); i-- > 0;) {
+      for (size_t i = 0; i < blocks_.size(); ++i) {
         if (blocks_[i].second != bytes) continue;
         block = blocks_[i].first;
         blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
@@ -103,24 +106,35 @@ class BlockShelf {
     }
     if (block != nullptr) {
       MV_UNPOISON(block, bytes);
-      std::memset(block, 0, bytes);
+      if (cleared) std::memset(block, 0, bytes);
     }
     return block;
   }
 
-  // Keeps the block when there is room, else frees it (false).
+  // Keeps the block, dropping the oldest ones to make room; a block larger than the whole shelf is freed (false).
   bool Put(uint8_t* block, size_t bytes) {
+    std::vector<uint8_t*> dropped;
+    bool kept = false;
     {
       std::lock_guard lock(mutex_);
-      if (bytes >= kSmallest && held_ + bytes <= kMostHeld) {
+      if (bytes >= kSmallest && bytes <= kMostHeld) {
+        size_t oldest = 0;
+        while (held_ + bytes > kMostHeld) {
+          auto [old, oldBytes] = blocks_[oldest++];
+          MV_UNPOISON(old, oldBytes);  // back to the allocator as it was handed out
+          dropped.push_back(old);
+          held_ -= oldBytes;
+        }
+        blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(oldest));
         blocks_.emplace_back(block, bytes);
         held_ += bytes;
         MV_POISON(block, bytes);
-        return true;
+        kept = true;
       }
     }
-    std::free(block);
-    return false;
+    for (uint8_t* old : dropped) std::free(old);
+    if (!kept) std::free(block);
+    return kept;
   }
 
   size_t Count(size_t bytes) {
@@ -130,7 +144,7 @@ class BlockShelf {
 
  private:
   std::mutex mutex_;
-  std::vector<std::pair<uint8_t*, size_t>> blocks_;
+  std::vector<std::pair<uint8_t*, size_t>> blocks_;  // oldest first
   size_t held_ = 0;
 };
 
@@ -180,11 +194,11 @@ Image::Image() = default;
 Image::~Image() { Release(); }
 
 bool Image::Create(int width, int height) {
-  Allocate(width, height);
+  Allocate(width, height, true);
   return pixels && bounds.right == width && bounds.bottom == height;
 }
 
-void Image::Allocate(int width, int height) {
+void Image::Allocate(int width, int height, bool cleared) {
   Release();
   if (width <= 0 || height <= 0) return;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
@@ -193,7 +207,7 @@ void Image::Allocate(int width, int height) {
   // fresh memory: they can wait for its pages. A frame takes a kept block, and the pool readies the next ones.
   uint8_t* block = nullptr;
   if (!res::WorkerPool::OnWorker() && bytes + 7 >= BlockShelf::kSmallest) {
-    block = BlockShelf::Shared().Take(size_t(bytes) + 7);
+    block = BlockShelf::Shared().Take(size_t(bytes) + 7, cleared);
     RefillLater(width, height);
   }
   rawBlock.reset(block != nullptr ? block : static_cast<uint8_t*>(std::calloc(bytes + 7, 1)));

@@ -77,7 +77,8 @@ class Image {
   bool LoadBitmapFile(std::string_view path);
 
   bool Create(int width, int height);  // pixels are zero
-  void Allocate(int width, int height);
+  // `cleared` false: the caller overwrites every pixel, so a reused block need not be zeroed first.
+  void Allocate(int width, int height, bool cleared = true);
   int Release();
   void GetSize(int& width, int& height) const;
   void SetFlags(uint32_t bits) { flags |= bits; }

@@ -260,7 +260,7 @@ bool PictureCache::Take(std::string_view path, Image& image) {
     return false;
   }
   const int w = held->Width(), h = held->Height();
-  if (w != image.bounds.right || h != image.bounds.bottom) image.Allocate(w, h);
+  if (w != image.bounds.right || h != image.bounds.bottom) image.Allocate(w, h, false);  // wholly copied below
   if (w != 0 && h != 0) {
     if (image.pixels == nullptr) return false;  // the load tries itself, and fails as it always did
     std::memcpy(image.pixels, held->pixels, size_t(w) * size_t(h) * 4);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/graphics/picture.h"
 #include "picture_util.h"
@@ -43,29 +44,31 @@ TEST(Picture, CreateRefusesEmptySizesAndKeepsKeyAndFlagsAcrossRecreation) {
   EXPECT_EQ(p.image->colorKey, 0x00FF00u);
 }
 
-// Screen-sized pixel blocks are kept when freed and handed to the next picture of the size: whatever the last owner
-// drew, in whatever way it went (deleted, re-created at another size, warmed ahead), the new picture starts at zero.
+// Pixel blocks from 128 KiB up (the screen's and smaller) are kept when freed and handed to the next picture of the
+// size: whatever the last owner drew, in whatever way it went (deleted, re-created at another size, warmed ahead), the
+// new picture starts at zero.
 TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
-  constexpr int kW = 800, kH = 600;
-  WarmPixelBlocks(kW, kH, 2);
-  enum class Drop { Delete, Recreate };
-  for (Drop drop : {Drop::Delete, Drop::Recreate, Drop::Delete}) {
-    auto* dirty = new Picture();
-    ASSERT_TRUE(dirty->CreateKeyed(kW, kH));
-    dirty->FillRect(0, 0, kW, kH, 0xDEADBEEFu);
-    if (drop == Drop::Delete) delete dirty;
-    if (drop == Drop::Recreate) {
-      ASSERT_TRUE(dirty->image->Create(kW / 2, kH / 2));
+  for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}}) {
+    WarmPixelBlocks(kW, kH, 2);
+    enum class Drop { Delete, Recreate };
+    for (Drop drop : {Drop::Delete, Drop::Recreate, Drop::Delete}) {
+      auto* dirty = new Picture();
+      ASSERT_TRUE(dirty->CreateKeyed(kW, kH));
+      dirty->FillRect(0, 0, kW, kH, 0xDEADBEEFu);
+      if (drop == Drop::Delete) delete dirty;
+      if (drop == Drop::Recreate) {
+        ASSERT_TRUE(dirty->image->Create(kW / 2, kH / 2));
+      }
+      for (int i = 0; i < 3; ++i) {
+        Picture fresh;
+        ASSERT_TRUE(fresh.image->Create(kW, kH));
+        for (int y = 0; y < kH; y += 7)
+          for (int x = 0; x < kW; x += 13) ASSERT_EQ(At(fresh, x, y), 0u) << x << ", " << y;
+        ASSERT_EQ(At(fresh, kW - 1, kH - 1), 0u);
+        fresh.FillRect(0, 0, kW, kH, 0x12345678u);
+      }
+      if (drop == Drop::Recreate) delete dirty;
     }
-    for (int i = 0; i < 3; ++i) {
-      Picture fresh;
-      ASSERT_TRUE(fresh.image->Create(kW, kH));
-      for (int y = 0; y < kH; y += 7)
-        for (int x = 0; x < kW; x += 13) ASSERT_EQ(At(fresh, x, y), 0u) << x << ", " << y;
-      ASSERT_EQ(At(fresh, kW - 1, kH - 1), 0u);
-      fresh.FillRect(0, 0, kW, kH, 0x12345678u);
-    }
-    if (drop == Drop::Recreate) delete dirty;
   }
 }
 

@@ -256,6 +256,51 @@ TEST(BmpDecode, UnsupportedDepthFailsAfterResizing) {
   }
 }
 
+// Pictures from 128 KiB up take the pixel blocks of pictures freed before them, and a decode that writes every row
+// takes one without zeroing it: whatever the block's last owner drew, a decode gives exactly the file's pixels, and
+// one that fails after resizing leaves a black picture.
+TEST(BmpDecode, DecodingIntoAKeptBlockShowsNothingOfItsLastOwner) {
+  constexpr int kW = 251, kH = 149;  // a size of this test's own
+  struct Case {
+    uint16_t bitCount;
+    int result;
+  };
+  for (const Case c : {Case{32, 1}, Case{24, 1}, Case{2, 0}, Case{32, 1}}) {
+    for (int i = 0; i < 2; ++i) {
+      auto* last = new Picture();
+      ASSERT_TRUE(last->image->Create(kW, kH));
+      last->image->Fill(0xDEADBEEFu, nullptr);
+      delete last;
+    }
+    BmpSpec s;
+    s.width = kW;
+    s.height = kH;
+    s.bitCount = c.bitCount;
+    const size_t rowBytes = (size_t(c.bitCount) * kW + 31) / 32 * 4;
+    for (size_t i = 0; i < rowBytes * kH; ++i) s.rows.push_back(uint8_t(i * 13 + i / 251));
+    const std::vector<uint8_t> file = MakeBmp(s);
+    for (bool inPlace : {false, true}) {
+      Picture p;
+      if (inPlace) {
+        EXPECT_EQ(p.image->DecodeBitmapBytes(file), c.result == 1) << c.bitCount;
+      } else {
+        EXPECT_EQ(Decode(p, file), c.result) << c.bitCount;
+      }
+      ASSERT_EQ(p.Width(), kW);
+      for (int y = 0; y < kH; ++y) {
+        const uint8_t* row = s.rows.data() + rowBytes * size_t(kH - 1 - y);
+        for (int x = 0; x < kW; ++x) {
+          uint32_t want = 0;
+          if (c.bitCount == 32)
+            want = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | uint32_t(row[4 * x + 3]) << 24;
+          if (c.bitCount == 24) want = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+          ASSERT_EQ(Pixel(p, x, y), want) << c.bitCount << " at " << x << ", " << y << (inPlace ? " in place" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(BmpDecode, AnotherSizeRecreatesTheImageKeepingKeyAndFlags) {
   BmpSpec s;
   s.width = 5;
