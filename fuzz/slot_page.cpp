@@ -1,4 +1,4 @@
-// Fuzz target: a page of ten slots and both kinds of panel drawn from records whose comments, days and dates come
+// Fuzz target: a page of ten slots and a panel of either kind drawn from records whose comments, days and dates come
 // from the input (the screenshots from a generator seeded by it), over sheets of every size from tiny to whole.
 #include <algorithm>
 #include <cstdint>
@@ -119,11 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     slots::DrawSlotThumbnail(target, view, i);
   }
 
-  // Both panels: set-up, every step at chosen times, hover of every element, a new comment.
+  // One panel, save or load as the first byte says: set-up, every step at chosen times, hover of every element, a
+  // new comment. A panel is three whole-screen copies and a blend before its steps: both in every input were half
+  // of an input's time, and the inputs of each kind still reach all of its paths.
   const int chosen = static_cast<int>(random() % slots::kSlotsPerPage);
   const SaveRecord& record = world.page->records[chosen];
   const slots::SlotDate date = slots::DateOfRecord(record);
-  for (const slots::PanelStyle* style : {&slots::kSavePanel, &slots::kLoadPanel}) {
+  const bool savePanel = size > 0 && (data[0] & 2) != 0;
+  for (const slots::PanelStyle* style : {savePanel ? &slots::kSavePanel : &slots::kLoadPanel}) {
     slots::SetUpPanel(chosen == 0, style == &slots::kSavePanel);
     slots::DrawPanelComment(record.comment, sizeof record.comment);
     const uint32_t t = random() % 1200;
