@@ -203,10 +203,11 @@ void Image::Allocate(int width, int height, bool cleared) {
   if (width <= 0 || height <= 0) return;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
   if (bytes > kMaxPixelBytes) return;
-  // New pixels are zero (a DIB section started zeroed too); a size that cannot be had leaves us empty. Workers take
-  // fresh memory: they can wait for its pages. A frame takes a kept block, and the pool readies the next ones.
+  // New pixels are zero (a DIB section started zeroed too); a size that cannot be had leaves us empty. A frame takes a
+  // kept block, and the pool readies the next ones. Workers take fresh memory (they can wait for its pages), but for
+  // their decodes, which overwrite every pixel: a kept block of the size costs them nothing to hand out.
   uint8_t* block = nullptr;
-  if (!res::WorkerPool::OnWorker() && bytes + 7 >= BlockShelf::kSmallest) {
+  if ((!cleared || !res::WorkerPool::OnWorker()) && bytes + 7 >= BlockShelf::kSmallest) {
     block = BlockShelf::Shared().Take(size_t(bytes) + 7, cleared);
     RefillLater(width, height);
   }
