@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -254,7 +255,11 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   const bool disperse = code == E::BlocksDisperse;
   const bool fine = code == E::BlocksConvergeFine;
   const int64_t spread = disperse ? (w + h) - (((256 - l) * (w + h)) >> 8) : (w + h) - ((l * (w + h)) >> 8);
-  if (code == E::BlocksConverge) Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
+  if (code == E::BlocksConverge) {
+    // The block pass below reads and writes this copy's lines straight after it, on this thread.
+    const gfx::KeepOnCaller here;
+    Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
+  }
   Picture* sourcePicture = disperse ? s.old : s.nw;
   const Surface d = SurfaceOf(s.dst), source = SurfaceOf(sourcePicture);
   const int64_t blockHeight = fine ? 2 : 4;
