@@ -375,7 +375,10 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
           const uint32_t* sp = source.Row(static_cast<int32_t>(f + k)) + o;
 #if defined(__SSE2__)
           const __m128i sv = Load(sp);
-          Store(dp, Select(_mm_cmpeq_epi32(sv, key4), Load(dp), sv));
+          const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
+          // Blocks land all over the destination: a block without the key is stored without reading its place first,
+          // and the store's miss then holds nothing up.
+          Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : Select(keyed, Load(dp), sv));
 #else
           for (int i = 0; i < 4; ++i)
             if (sp[i] != key) dp[i] = sp[i];
