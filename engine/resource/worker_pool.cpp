@@ -49,6 +49,7 @@ WorkerPool& WorkerPool::Shared() {
 }
 
 WorkerPool::WorkerPool(int threads) {
+  look_ = std::max(1, threads) < plat::UsableCores();
   for (int i = 0; i < std::max(1, threads); ++i) {
     if (auto t = plat::Thread::Start([this] { Work(); })) threads_.push_back(std::move(t));
   }
@@ -96,7 +97,7 @@ void WorkerPool::Work() {
     lock.lock();
     --running_;
     if (running_ == 0 && queue_.empty()) idle_.notify_all();
-    if (!queue_.empty() || quit_) continue;
+    if (!queue_.empty() || quit_ || !look_) continue;
     // The next split of a frame's pixel work often follows within microseconds: look for it before sleeping.
     lock.unlock();
     LookFor(kWorkerLook, [this] { return queued_.load(std::memory_order_relaxed) != 0; });
@@ -158,7 +159,7 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
   }
   taker();
   // The pieces still running are short: wait for them awake, and sleep only if one was put aside by the system.
-  if (LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) return;
+  if (look_ && LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) return;
   std::unique_lock lock(state->mutex);
   state->finished.wait(lock, [&] { return state->done.load() == pieces; });
 }

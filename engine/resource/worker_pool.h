@@ -50,6 +50,9 @@ class WorkerPool {
   std::atomic<size_t> queued_{0};
   int running_ = 0;
   bool quit_ = false;
+  // Whether the threads looking for work have cores of their own: on fewer cores a look only holds up the thread
+  // it waits for.
+  bool look_ = false;
   std::vector<std::unique_ptr<plat::Thread>> threads_;
 };
 
