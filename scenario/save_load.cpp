@@ -1,6 +1,7 @@
 // Saving and loading a slot: the two sequences that the save and load screens and the quick panels share.
 #include "scenario/save_load.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/thumbnail.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
@@ -227,9 +229,71 @@ void StampSaveDate(int16_t (&date)[5]) {
   for (int i = 0; i < 5; ++i) date[i] = static_cast<int16_t>(parts[i]);
 }
 
+namespace {
+
+// A save whose bytes are being written beside its slot file by the pool (StageSave), until SaveToSlot takes it.
+struct StagedSave {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool pending = false;  // a staged save waits for SaveToSlot
+  bool running = false;  // its write is under way on the pool
+  bool written = false;  // the temporary file holds the bytes
+  int slot = -1;
+  char comment[kCommentMaxBytes + 1] = {};
+};
+
+StagedSave& Staged() {
+  static StagedSave staged;
+  return staged;
+}
+
+// Waits for the staged write; true when it was for this slot and comment and wrote its file.
+bool TakeStagedSave(int slot, std::string_view commentCp932) {
+  StagedSave& s = Staged();
+  std::unique_lock lock(s.mutex);
+  if (!s.pending) return false;
+  s.finished.wait(lock, [&] { return !s.running; });
+  s.pending = false;
+  char bounded[kCommentMaxBytes + 1];
+  CopyField(bounded, commentCp932);
+  return s.written && s.slot == slot && std::strcmp(bounded, s.comment) == 0;
+}
+
+}  // namespace
+
+void StageSave(int slot, std::string_view commentCp932) {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return;
+  TakeStagedSave(-1, {});  // an earlier one that nothing took
+  BuildSaveRecord();
+  SetRecordComment(theSaveRecord, commentCp932);
+  SaveRecordBytes(theSaveRecord, std::span<uint8_t, kSaveRecordSize>(Buffers().write, kSaveRecordSize));
+  StagedSave& s = Staged();
+  {
+    std::lock_guard lock(s.mutex);
+    s.pending = s.running = true;
+    s.written = false;
+    s.slot = slot;
+    CopyField(s.comment, commentCp932);
+  }
+  res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot), bytes = Buffers().write] {
+    const bool written = files->WriteStaged(path, std::span<const uint8_t>(bytes, kSaveRecordSize));
+    StagedSave& staged = Staged();
+    std::lock_guard lock(staged.mutex);
+    staged.written = written;
+    staged.running = false;
+    staged.finished.notify_all();
+  });
+}
+
 bool SaveToSlot(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
-  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return false;
+  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) {
+    TakeStagedSave(-1, {});
+    return false;
+  }
+  // The staged record was built under the same panel, with nothing run since: the same bytes as built now.
+  if (TakeStagedSave(slot, commentCp932) && files->CommitStaged(SlotFilePath(slot))) return true;
   // The date is the one stamped at the slot click and shown on the panel, however long the comment dialog stayed.
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);

@@ -58,6 +58,12 @@ void StampSaveDate(int16_t (&date)[5]);
 // the old file then stays as it was, and a failed write shows a box naming the slot file and the reason.
 bool SaveToSlot(int slot, std::string_view commentCp932);
 
+// The save panels' press: the save that SaveToSlot(slot, comment) will make at the press's end is built now (the
+// story stands still under the panel) and its bytes written beside the slot file by the pool; SaveToSlot then only
+// renames them over the file, at the same moment as before. Anything unexpected (another slot or comment, a staged
+// write that failed) and SaveToSlot builds and writes the save itself, with its box on failure.
+void StageSave(int slot, std::string_view commentCp932);
+
 // A message box about a slot file: "save\savefileNN.sav: " and `what` (CP932), caption "Error", OK only.
 void ShowSlotFileBox(int slot, std::string_view what);
 

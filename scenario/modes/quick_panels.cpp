@@ -126,12 +126,17 @@ bool ScriptEngine::RunQuickSave() {
     case 2:
       if (slots::SlideInStep(Since(quickStateStart), slots::StoryDate(*this))) EnterQuickPanelRun(3, 6);
       break;
-    case 3:
-      if (RunQuickPanelFrame(slots::kSavePanel) == 3 &&
-          slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok && QuickCommentBuffer[0] != ' ') {
+    case 3: {
+      const int clicked = RunQuickPanelFrame(slots::kSavePanel);
+      if (clicked == 1) {
+        // The save's file is written during the press and put in place at its end.
+        StageSave(slots::kQuickSaveSlot, QuickCommentBuffer);
+      } else if (clicked == 3 && slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok &&
+                 QuickCommentBuffer[0] != ' ') {
         slots::ShowNewComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
       }
       break;
+    }
     case 4:
       LeaveQuickPanel();
       break;
