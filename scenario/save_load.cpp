@@ -261,6 +261,8 @@ bool TakeStagedSave(int slot, std::string_view commentCp932) {
 
 }  // namespace
 
+void DropStagedSave() { TakeStagedSave(-1, {}); }
+
 void StageSave(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return;
@@ -293,7 +295,10 @@ bool SaveToSlot(int slot, std::string_view commentCp932) {
     return false;
   }
   // The staged record was built under the same panel, with nothing run since: the same bytes as built now.
-  if (TakeStagedSave(slot, commentCp932) && files->CommitStaged(SlotFilePath(slot))) return true;
+  if (TakeStagedSave(slot, commentCp932) && files->CommitStaged(SlotFilePath(slot))) {
+    FlushFolderLater(files, SlotFilePath(slot));
+    return true;
+  }
   // The date is the one stamped at the slot click and shown on the panel, however long the comment dialog stayed.
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);

@@ -63,6 +63,8 @@ bool SaveToSlot(int slot, std::string_view commentCp932);
 // renames them over the file, at the same moment as before. Anything unexpected (another slot or comment, a staged
 // write that failed) and SaveToSlot builds and writes the save itself, with its box on failure.
 void StageSave(int slot, std::string_view commentCp932);
+// Waits for a staged save's write and drops it (the window's end: its temporary file stays, never read).
+void DropStagedSave();
 
 // A message box about a slot file: "save\savefileNN.sav: " and `what` (CP932), caption "Error", OK only.
 void ShowSlotFileBox(int slot, std::string_view what);

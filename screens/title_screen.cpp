@@ -118,7 +118,7 @@ void TitleScreen::Update(plat::Window* window) {
 void TitleScreen::Open() {
   for (int slot = 0; slot < 4; ++slot) DeleteEffectSlot(slot);
   theApp->loopSoundName[0] = 0;
-  SaveSettings();
+  SaveSettings(true);
 
   ScriptEngine* engine = theScriptEngine;
   App& app = *theApp;

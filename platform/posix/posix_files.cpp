@@ -211,7 +211,12 @@ class PosixFiles final : public Files {
       if (!t.temp.empty()) ::unlink(t.temp.c_str());
       return false;
     }
-    return RenameOver(t, why);
+    return RenameOver(t, why, false);
+  }
+
+  void FlushFolderOf(std::string_view winPath) override {
+    const Resolved r = Resolve(winPath);
+    if (r.parentFound) FlushFolder(r.parentHost);
   }
 
   std::string LastWriteFailure() const override {
@@ -454,19 +459,23 @@ class PosixFiles final : public Files {
     return true;
   }
 
-  // The temporary file renamed over the target, and the folder flushed so that the rename lasts.
-  static bool RenameOver(const WriteTarget& t, std::string& why) {
+  // The temporary file renamed over the target, and (with `flush`) the folder flushed so that the rename lasts.
+  static bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) {
     if (::rename(t.temp.c_str(), t.target.c_str()) != 0) {
       why = std::strerror(errno);
       ::unlink(t.temp.c_str());
       return false;
     }
-    int dirFd = ::open(t.r.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (flush) FlushFolder(t.r.parentHost);
+    return true;
+  }
+
+  static void FlushFolder(const std::string& hostDir) {
+    int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
       ::fsync(dirFd);
       ::close(dirFd);
     }
-    return true;
   }
 
   bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
