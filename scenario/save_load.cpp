@@ -98,14 +98,79 @@ void PrefaultRecordBuffers() {
   plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
 }
 
+namespace {
+
+// A slot file read by the pool while a load panel is up (ReadSlotAhead), with the stamp of the file it read.
+struct SlotAhead {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool running = false, read = false;
+  int slot = -1;
+  plat::FileStamp stamp;
+  uint32_t got = 0;
+  uint8_t* bytes = nullptr;  // kSaveRecordSize, made on first use
+};
+
+SlotAhead& Ahead() {
+  static SlotAhead ahead;
+  return ahead;
+}
+
+// The bytes read ahead for the slot, when they are those of `file` as it is now (the same stamp); waits for a read
+// under way. Null otherwise.
+const uint8_t* TakeSlotAhead(int slot, const plat::File& file, uint32_t& got) {
+  SlotAhead& a = Ahead();
+  std::unique_lock lock(a.mutex);
+  a.finished.wait(lock, [&] { return !a.running; });
+  const std::optional<plat::FileStamp> now = file.Stamp();
+  const bool same = a.read && a.slot == slot && now && *now == a.stamp;
+  a.read = false;
+  got = a.got;
+  return same ? a.bytes : nullptr;
+}
+
+}  // namespace
+
+void ReadSlotAhead(int slot) {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr || !ValidSlot(slot)) return;
+  SlotAhead& a = Ahead();
+  {
+    std::unique_lock lock(a.mutex);
+    a.finished.wait(lock, [&] { return !a.running; });
+    if (a.bytes == nullptr) a.bytes = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));
+    a.running = true;
+    a.read = false;
+    a.slot = slot;
+  }
+  res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot)] {
+    SlotAhead& ahead = Ahead();
+    auto file = files->OpenRead(path);
+    const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
+    uint32_t got = 0;
+    // The stamp is taken before the read: a file changed during it does not match at the load.
+    const bool read = stamp && file->Read(ahead.bytes, static_cast<uint32_t>(kSaveRecordSize), got);
+    std::lock_guard lock(ahead.mutex);
+    ahead.read = read;
+    if (stamp) ahead.stamp = *stamp;
+    ahead.got = got;
+    ahead.running = false;
+    ahead.finished.notify_all();
+  });
+}
+
 SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot)) return SlotRead::Missing;
   auto file = files->OpenRead(SlotFilePath(slot));
   if (!file) return SlotRead::Missing;
-  uint8_t* bytes = Buffers().read;
   uint32_t got = 0;
-  if (!file->Read(bytes, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+  const uint8_t* bytes = TakeSlotAhead(slot, *file, got);
+  if (bytes == nullptr) {
+    uint8_t* buffer = Buffers().read;
+    if (!file->Read(buffer, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+    bytes = buffer;
+  }
   return ReadSaveRecord(std::span<const uint8_t>(bytes, got), into) ? SlotRead::Read : SlotRead::Short;
 }
 
@@ -261,7 +326,13 @@ bool TakeStagedSave(int slot, std::string_view commentCp932) {
 
 }  // namespace
 
-void DropStagedSave() { TakeStagedSave(-1, {}); }
+void DropStagedSave() {
+  TakeStagedSave(-1, {});
+  SlotAhead& a = Ahead();
+  std::unique_lock lock(a.mutex);
+  a.finished.wait(lock, [&] { return !a.running; });
+  a.read = false;
+}
 
 void StageSave(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;

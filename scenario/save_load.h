@@ -26,6 +26,9 @@ enum class SlotRead { Read, Missing, Short };
 // The first record of a slot file. Missing: the file cannot be opened; Short: it is shorter than a record, which
 // counts as an empty slot. `into` is changed only when the result is Read.
 SlotRead ReadSlotFile(int slot, SaveRecord& into);
+// A load panel's slot read by the pool while the panel is up: the load's ReadSlotFile then takes those bytes when the
+// file is still the one read (the same stamp), and reads it itself otherwise.
+void ReadSlotAhead(int slot);
 
 // Faults in the memory of the record buffers a save or a load fills, changing no byte the program reads (for a worker
 // at start, so that the first save or load does not pay it in its frame).
@@ -63,7 +66,8 @@ bool SaveToSlot(int slot, std::string_view commentCp932);
 // renames them over the file, at the same moment as before. Anything unexpected (another slot or comment, a staged
 // write that failed) and SaveToSlot builds and writes the save itself, with its box on failure.
 void StageSave(int slot, std::string_view commentCp932);
-// Waits for a staged save's write and drops it (the window's end: its temporary file stays, never read).
+// Waits for a staged save's write and a slot read ahead, and drops them (the window's end: a staged save's temporary
+// file stays, never read).
 void DropStagedSave();
 
 // A message box about a slot file: "save\savefileNN.sav: " and `what` (CP932), caption "Error", OK only.

@@ -162,6 +162,7 @@ bool ScriptEngine::RunQuickLoad() {
       // The pictures a Yes would load are decoded while the panel is up.
       PictureCache::Shared().Predict(PictureCache::Reader::SaveLoad, PicturesOfSlot(slots::kQuickSaveSlot));
       PredictSoundsOfSlot(slots::kQuickSaveSlot);
+      ReadSlotAhead(slots::kQuickSaveSlot);
       FullScreenDirty();
       LoadPanelSheets("system\\load_p02.bmp");
       slots::SetUpPanel(true, false);

@@ -791,3 +791,29 @@ TEST_F(SaveLoad, ThePressedSaveReplacesTheFileWhenThePressEnds) {
     ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
   }
 }
+
+// The chosen slot's file is read while the load panel is up; a file replaced before Yes (same name, other bytes) is
+// what the load applies.
+TEST_F(SaveLoad, AFileReplacedWhileTheLoadPanelIsUpLoadsItsNewBytes) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "as read");
+    Start();
+    StoryAt(11);
+    ASSERT_TRUE(SaveToSlot(3, "first"));
+    ASSERT_TRUE(SaveToSlot(4, "second"));
+    theScriptEngine->openedInGame = 1;
+    theApp->returnMode = theApp->mode;
+    theApp->mode = AppMode::Load;
+    ASSERT_TRUE(LoadTo(3));
+    ClickAt(SlotX(3), SlotY(3));
+    ASSERT_TRUE(LoadTo(8));
+    res::WorkerPool::Shared().WaitIdle();
+    if (replaced) {
+      const std::vector<uint8_t> other = File(4);
+      game_.Write("save/savefile03.sav", std::string(other.begin(), other.end()));
+    }
+    ClickAt(340, 370);
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    EXPECT_EQ(std::string(theSaveRecord.comment), replaced ? "second" : "first");
+  }
+}
