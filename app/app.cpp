@@ -99,6 +99,8 @@ bool App::RunFrame() {
   if (!alive()) return true;
   ReleaseOtherScenes();
   if (!alive()) return true;
+  // The title writes the settings as it opens, next frame: their file is written meanwhile.
+  if (mode == AppMode::Title && modeBefore != AppMode::Title && check == nullptr) StageSettings();
   Redraw();
   if (check != nullptr && mode != modeBefore && scriptCheck == check) {
     delete check;

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/instance_lock.h"
+#include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
 #include "screens/debug_script_screen.h"
@@ -81,6 +82,9 @@ void OnCreate(plat::Window* window) {
 void OnDestroy(plat::Window* window) {
   // The settings first: leaving full screen can take a tenth of a second, and a kill that follows soon would lose them.
   SaveSettings();
+  // The pool's writes use the host's files, which end with the window.
+  DropStagedSave();
+  WaitFolderFlushes();
   if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
   delete theApp;
   theApp = nullptr;

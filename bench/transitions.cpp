@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_util.h"
@@ -20,11 +21,16 @@ constexpr int kWarmSteps = 5, kSteps = 101;
 
 // The median of kSteps steps timed one by one, in nanoseconds: a frame is as slow as its own step, so a slow step
 // counts in full, where the best of several rounds would hide it.
+// With `spaced`, each step follows 16 ms after the one before, as a frame's does: the pool's threads are asleep when
+// it starts, where steps back to back find them still awake.
+bool spaced = false;
+
 template <typename Step>
 double MedianStepNs(const Step& step) {
   for (int i = 0; i < kWarmSteps; ++i) step();
   std::vector<double> times(kSteps);
   for (double& t : times) {
+    if (spaced) std::this_thread::sleep_for(std::chrono::milliseconds(16));
     const auto t0 = std::chrono::steady_clock::now();
     step();
     t = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
@@ -36,11 +42,14 @@ double MedianStepNs(const Step& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Optional arguments: --one-thread (every step on the caller), then the codes to time (all when none are given).
+  // Optional arguments: --one-thread (every step on the caller), --spaced (steps 16 ms apart), then the codes to time
+  // (all when none are given).
   std::vector<int> codes;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--one-thread") == 0) {
       gfx::SetSingleThread(true);
+    } else if (std::strcmp(argv[i], "--spaced") == 0) {
+      spaced = true;
     } else {
       codes.push_back(std::atoi(argv[i]));
     }

@@ -43,6 +43,22 @@ class Files {
   // Why the latest failed WriteWholeAtomic failed, in a few plain words ("read-only folder", "No space left on
   // device"); empty until one has failed.
   virtual std::string LastWriteFailure() const { return {}; }
+  // WriteWholeAtomic in two halves, for a write whose bytes are known before the moment it must happen:
+  // WriteStaged (any thread) writes and flushes the temporary file beside the target without touching the target;
+  // CommitStaged (later, on the thread of the frames) checks the target again and renames the temporary file over
+  // it; FlushFolderOf (any thread, after the commit) then makes the rename last: until then a crash leaves the old
+  // file or the new one, both whole. Neither reports a failure: the caller then calls WriteWholeAtomic, which writes
+  // anew and says why it failed. The default has no staging: both are false.
+  virtual bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) {
+    (void)winPath;
+    (void)bytes;
+    return false;
+  }
+  virtual bool CommitStaged(std::string_view winPath) {
+    (void)winPath;
+    return false;
+  }
+  virtual void FlushFolderOf(std::string_view winPath) { (void)winPath; }
   virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
   // The path as the host names it, for people to read ("/home/ann/game/bgm/ama12.ogg"), UTF-8: the real names of
   // the parts that exist, the rest converted as they stand. The engine keeps its own form for everything else.

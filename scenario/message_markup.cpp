@@ -271,6 +271,8 @@ int ScriptEngine::RunTextTag(const char* text, int index) {
       std::memset(pendingVoice, 0, sizeof pendingVoice);
       std::memcpy(pendingVoice, name.data(), std::min(name.size(), sizeof pendingVoice - 1));
       if (!VoiceSilenced(SkipStateOf(*this), theSettings.voiceOff != 0)) {
+        // The voice starts when the wait ends: decoded meanwhile.
+        PredictSound(ResourceKind::Voice, name);
         theApp->mode = AppMode::VoiceWait;
         voiceChained = 1;
         modeStep = 0;

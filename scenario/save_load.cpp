@@ -1,6 +1,7 @@
 // Saving and loading a slot: the two sequences that the save and load screens and the quick panels share.
 #include "scenario/save_load.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/thumbnail.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
@@ -96,14 +98,79 @@ void PrefaultRecordBuffers() {
   plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
 }
 
+namespace {
+
+// A slot file read by the pool while a load panel is up (ReadSlotAhead), with the stamp of the file it read.
+struct SlotAhead {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool running = false, read = false;
+  int slot = -1;
+  plat::FileStamp stamp;
+  uint32_t got = 0;
+  uint8_t* bytes = nullptr;  // kSaveRecordSize, made on first use
+};
+
+SlotAhead& Ahead() {
+  static SlotAhead ahead;
+  return ahead;
+}
+
+// The bytes read ahead for the slot, when they are those of `file` as it is now (the same stamp); waits for a read
+// under way. Null otherwise.
+const uint8_t* TakeSlotAhead(int slot, const plat::File& file, uint32_t& got) {
+  SlotAhead& a = Ahead();
+  std::unique_lock lock(a.mutex);
+  a.finished.wait(lock, [&] { return !a.running; });
+  const std::optional<plat::FileStamp> now = file.Stamp();
+  const bool same = a.read && a.slot == slot && now && *now == a.stamp;
+  a.read = false;
+  got = a.got;
+  return same ? a.bytes : nullptr;
+}
+
+}  // namespace
+
+void ReadSlotAhead(int slot) {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr || !ValidSlot(slot)) return;
+  SlotAhead& a = Ahead();
+  {
+    std::unique_lock lock(a.mutex);
+    a.finished.wait(lock, [&] { return !a.running; });
+    if (a.bytes == nullptr) a.bytes = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));
+    a.running = true;
+    a.read = false;
+    a.slot = slot;
+  }
+  res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot)] {
+    SlotAhead& ahead = Ahead();
+    auto file = files->OpenRead(path);
+    const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
+    uint32_t got = 0;
+    // The stamp is taken before the read: a file changed during it does not match at the load.
+    const bool read = stamp && file->Read(ahead.bytes, static_cast<uint32_t>(kSaveRecordSize), got);
+    std::lock_guard lock(ahead.mutex);
+    ahead.read = read;
+    if (stamp) ahead.stamp = *stamp;
+    ahead.got = got;
+    ahead.running = false;
+    ahead.finished.notify_all();
+  });
+}
+
 SlotRead ReadSlotFile(int slot, SaveRecord& into) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot)) return SlotRead::Missing;
   auto file = files->OpenRead(SlotFilePath(slot));
   if (!file) return SlotRead::Missing;
-  uint8_t* bytes = Buffers().read;
   uint32_t got = 0;
-  if (!file->Read(bytes, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+  const uint8_t* bytes = TakeSlotAhead(slot, *file, got);
+  if (bytes == nullptr) {
+    uint8_t* buffer = Buffers().read;
+    if (!file->Read(buffer, static_cast<uint32_t>(kSaveRecordSize), got)) return SlotRead::Missing;
+    bytes = buffer;
+  }
   return ReadSaveRecord(std::span<const uint8_t>(bytes, got), into) ? SlotRead::Read : SlotRead::Short;
 }
 
@@ -227,9 +294,82 @@ void StampSaveDate(int16_t (&date)[5]) {
   for (int i = 0; i < 5; ++i) date[i] = static_cast<int16_t>(parts[i]);
 }
 
+namespace {
+
+// A save whose bytes are being written beside its slot file by the pool (StageSave), until SaveToSlot takes it.
+struct StagedSave {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool pending = false;  // a staged save waits for SaveToSlot
+  bool running = false;  // its write is under way on the pool
+  bool written = false;  // the temporary file holds the bytes
+  int slot = -1;
+  char comment[kCommentMaxBytes + 1] = {};
+};
+
+StagedSave& Staged() {
+  static StagedSave staged;
+  return staged;
+}
+
+// Waits for the staged write; true when it was for this slot and comment and wrote its file.
+bool TakeStagedSave(int slot, std::string_view commentCp932) {
+  StagedSave& s = Staged();
+  std::unique_lock lock(s.mutex);
+  if (!s.pending) return false;
+  s.finished.wait(lock, [&] { return !s.running; });
+  s.pending = false;
+  char bounded[kCommentMaxBytes + 1];
+  CopyField(bounded, commentCp932);
+  return s.written && s.slot == slot && std::strcmp(bounded, s.comment) == 0;
+}
+
+}  // namespace
+
+void DropStagedSave() {
+  TakeStagedSave(-1, {});
+  SlotAhead& a = Ahead();
+  std::unique_lock lock(a.mutex);
+  a.finished.wait(lock, [&] { return !a.running; });
+  a.read = false;
+}
+
+void StageSave(int slot, std::string_view commentCp932) {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return;
+  TakeStagedSave(-1, {});  // an earlier one that nothing took
+  BuildSaveRecord();
+  SetRecordComment(theSaveRecord, commentCp932);
+  SaveRecordBytes(theSaveRecord, std::span<uint8_t, kSaveRecordSize>(Buffers().write, kSaveRecordSize));
+  StagedSave& s = Staged();
+  {
+    std::lock_guard lock(s.mutex);
+    s.pending = s.running = true;
+    s.written = false;
+    s.slot = slot;
+    CopyField(s.comment, commentCp932);
+  }
+  res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot), bytes = Buffers().write] {
+    const bool written = files->WriteStaged(path, std::span<const uint8_t>(bytes, kSaveRecordSize));
+    StagedSave& staged = Staged();
+    std::lock_guard lock(staged.mutex);
+    staged.written = written;
+    staged.running = false;
+    staged.finished.notify_all();
+  });
+}
+
 bool SaveToSlot(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
-  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return false;
+  if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) {
+    TakeStagedSave(-1, {});
+    return false;
+  }
+  // The staged record was built under the same panel, with nothing run since: the same bytes as built now.
+  if (TakeStagedSave(slot, commentCp932) && files->CommitStaged(SlotFilePath(slot))) {
+    FlushFolderLater(files, SlotFilePath(slot));
+    return true;
+  }
   // The date is the one stamped at the slot click and shown on the panel, however long the comment dialog stayed.
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);

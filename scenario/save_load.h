@@ -26,6 +26,9 @@ enum class SlotRead { Read, Missing, Short };
 // The first record of a slot file. Missing: the file cannot be opened; Short: it is shorter than a record, which
 // counts as an empty slot. `into` is changed only when the result is Read.
 SlotRead ReadSlotFile(int slot, SaveRecord& into);
+// A load panel's slot read by the pool while the panel is up: the load's ReadSlotFile then takes those bytes when the
+// file is still the one read (the same stamp), and reads it itself otherwise.
+void ReadSlotAhead(int slot);
 
 // Faults in the memory of the record buffers a save or a load fills, changing no byte the program reads (for a worker
 // at start, so that the first save or load does not pay it in its frame).
@@ -57,6 +60,15 @@ void StampSaveDate(int16_t (&date)[5]);
 // Saves the story into the slot, with the date last stamped. False when the slot is out of range or the write failed;
 // the old file then stays as it was, and a failed write shows a box naming the slot file and the reason.
 bool SaveToSlot(int slot, std::string_view commentCp932);
+
+// The save panels' press: the save that SaveToSlot(slot, comment) will make at the press's end is built now (the
+// story stands still under the panel) and its bytes written beside the slot file by the pool; SaveToSlot then only
+// renames them over the file, at the same moment as before. Anything unexpected (another slot or comment, a staged
+// write that failed) and SaveToSlot builds and writes the save itself, with its box on failure.
+void StageSave(int slot, std::string_view commentCp932);
+// Waits for a staged save's write and a slot read ahead, and drops them (the window's end: a staged save's temporary
+// file stays, never read).
+void DropStagedSave();
 
 // A message box about a slot file: "save\savefileNN.sav: " and `what` (CP932), caption "Error", OK only.
 void ShowSlotFileBox(int slot, std::string_view what);

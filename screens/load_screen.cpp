@@ -92,6 +92,7 @@ void LoadScreen::ClickSlot() {
   // The pictures a Yes would load are decoded while the panel is up.
   PictureCache::Shared().Predict(PictureCache::Reader::SaveLoad, PicturesOfSlot(slots::SlotNumber(page, index)));
   PredictSoundsOfSlot(slots::SlotNumber(page, index));
+  ReadSlotAhead(slots::SlotNumber(page, index));
   PlayInterfaceSound(kSlotSound);
   slots::SetUpPanel(page == 0 && index == 0, false);
   const SaveRecord& record = pageBuffer().records[index];

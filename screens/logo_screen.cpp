@@ -9,6 +9,7 @@
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
+#include "engine/runtime/settings.h"
 #include "platform/host.h"
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
@@ -95,6 +96,7 @@ void LogoScreen::LoadPictures() {
   // start plays the opening with is loaded.
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, TitleScreen::PicturesToCome());
   TitleScreen::PredictMusic(false);
+  StageSettings();  // written as the title opens
   if (const auto& prepare = plat::host().prepareMovies) res::WorkerPool::Shared().Post(prepare);
   SetScreenLevel(0);
   stateStart = NowMs();

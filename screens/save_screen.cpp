@@ -94,6 +94,8 @@ void SaveScreen::RunPanel() {
     EditComment();
   } else if (clicked > 0) {
     PlayInterfaceSound(kPressSound);
+    // The save's file is written during the press and put in place at its end.
+    if (clicked == 1) StageSave(slots::SlotNumber(page, hoveredSlot - 1), CommentBuffer);
     Restart();
     state = 10;
   } else if (clicked < 0) {

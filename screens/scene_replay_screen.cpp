@@ -182,8 +182,11 @@ void SceneReplayScreen::StartReplay() {
   }
   state = 0;
   if (engine == nullptr || hoveredScene < 1 || hoveredScene > kScenes) return;
-  if (engine->LoadScript(SceneScriptTable[hoveredScene]) != nullptr && theApp != nullptr)
+  if (engine->LoadScript(SceneScriptTable[hoveredScene]) != nullptr && theApp != nullptr) {
     theApp->mode = AppMode::Script;
+    // Every way out of a replay comes back to this list and its music: decoded while the scene plays.
+    extras::PredictMusicRule();
+  }
 }
 
 // State 4: to the title.

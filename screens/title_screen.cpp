@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
@@ -117,7 +118,7 @@ void TitleScreen::Update(plat::Window* window) {
 void TitleScreen::Open() {
   for (int slot = 0; slot < 4; ++slot) DeleteEffectSlot(slot);
   theApp->loopSoundName[0] = 0;
-  SaveSettings();
+  SaveSettings(true);
 
   ScriptEngine* engine = theScriptEngine;
   App& app = *theApp;
@@ -139,13 +140,15 @@ void TitleScreen::Open() {
   // The same files as PicturesToCome names.
   screens::LoadEntry(kBackground, ending ? "system\\title_bg_ed.bmp" : "system\\title_bg.bmp");
   screens::LoadEntry(kStrip, ending ? "system\\title_fonts_ed.bmp" : "system\\title_fonts.bmp");
-  // The title's ways on (load, settings, extras): their pictures are decoded while the title is up.
+  // The title's ways on (the start's picture, load, settings, extras): their pictures are decoded while the title is
+  // up. After the last ending the start leaves to white and needs no picture.
   static const std::vector<std::string> kWaysOn = {
-      "system\\load_base.bmp", "system\\load_p02.bmp",  "system\\save_p.bmp",       "system\\sl_day.bmp",
-      "system\\page0-9.bmp",   "system\\no0-9.bmp",     "system\\data0-9.bmp",      "system\\config_base.bmp",
-      "system\\config_p.bmp",  "system\\config_p2.bmp", "system\\0123456789_1.bmp", "system\\cg_base.bmp",
-      "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
-  PictureCache::Shared().Predict(PictureCache::Reader::Screens, kWaysOn);
+      "system\\title.bmp",       "system\\load_base.bmp", "system\\load_p02.bmp",  "system\\save_p.bmp",
+      "system\\sl_day.bmp",      "system\\page0-9.bmp",   "system\\no0-9.bmp",     "system\\data0-9.bmp",
+      "system\\config_base.bmp", "system\\config_p.bmp",  "system\\config_p2.bmp", "system\\0123456789_1.bmp",
+      "system\\cg_base.bmp",     "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
+  PictureCache::Shared().Predict(PictureCache::Reader::Screens,
+                                 std::span<const std::string>(kWaysOn).subspan(ending ? 1 : 0));
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
   DeleteMusicSlot();

@@ -17,19 +17,21 @@ constexpr int64_t kMinPixelsPerBand = 4 * 1024;
 constexpr int64_t kBandsPerThread = 8;
 
 std::atomic<bool> singleThread{false};
+thread_local int keptOnCaller = 0;
+
+bool OneCall() { return keptOnCaller > 0 || singleThread.load(std::memory_order_relaxed); }
 
 }  // namespace
 
 bool WorthSplitting(int64_t rows, int64_t pixelsPerRow) {
-  return rows > 1 && rows * std::max<int64_t>(pixelsPerRow, 1) >= kMinPixels &&
-         !singleThread.load(std::memory_order_relaxed);
+  return rows > 1 && rows * std::max<int64_t>(pixelsPerRow, 1) >= kMinPixels && !OneCall();
 }
 
 void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::function<void(int64_t, int64_t)>& body) {
   if (begin >= end) return;
   const int64_t rows = end - begin;
   const int64_t pixels = rows * std::max<int64_t>(pixelsPerRow, 1);
-  if (singleThread.load(std::memory_order_relaxed) || pixels < kMinPixels) {
+  if (OneCall() || pixels < kMinPixels) {
     body(begin, end);
     return;
   }
@@ -42,6 +44,10 @@ void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::func
   pool.ParallelFor(static_cast<size_t>(rows), static_cast<size_t>(pieces),
                    [&](size_t b, size_t e) { body(begin + static_cast<int64_t>(b), begin + static_cast<int64_t>(e)); });
 }
+
+KeepOnCaller::KeepOnCaller() { ++keptOnCaller; }
+
+KeepOnCaller::~KeepOnCaller() { --keptOnCaller; }
 
 void SetSingleThread(bool on) { singleThread.store(on, std::memory_order_relaxed); }
 

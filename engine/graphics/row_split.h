@@ -15,6 +15,17 @@ void SplitRows(int64_t begin, int64_t end, int64_t pixelsPerRow, const std::func
 // and so skip making the call.
 bool WorthSplitting(int64_t rows, int64_t pixelsPerRow);
 
+// Within its scope every split asked for on this thread runs once on the caller: for a full-screen pass whose pixels
+// the caller's next pass touches at once, where the helpers' wake-up and the lines left dirty in their caches cost
+// more than the split saves.
+class KeepOnCaller {
+ public:
+  KeepOnCaller();
+  ~KeepOnCaller();
+  KeepOnCaller(const KeepOnCaller&) = delete;
+  KeepOnCaller& operator=(const KeepOnCaller&) = delete;
+};
+
 // Tests and benchmarks: true makes every split one call on the caller, the path the bands are compared against.
 void SetSingleThread(bool on);
 

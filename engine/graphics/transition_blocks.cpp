@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_lanes.h"
 
 namespace transition_detail {
@@ -254,7 +255,11 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   const bool disperse = code == E::BlocksDisperse;
   const bool fine = code == E::BlocksConvergeFine;
   const int64_t spread = disperse ? (w + h) - (((256 - l) * (w + h)) >> 8) : (w + h) - ((l * (w + h)) >> 8);
-  if (code == E::BlocksConverge) Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
+  if (code == E::BlocksConverge) {
+    // The block pass below reads and writes this copy's lines straight after it, on this thread.
+    const gfx::KeepOnCaller here;
+    Keyed(s.dst, s.old, 0, 0, w, h, 0, 0);
+  }
   Picture* sourcePicture = disperse ? s.old : s.nw;
   const Surface d = SurfaceOf(s.dst), source = SurfaceOf(sourcePicture);
   const int64_t blockHeight = fine ? 2 : 4;
@@ -370,7 +375,10 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
           const uint32_t* sp = source.Row(static_cast<int32_t>(f + k)) + o;
 #if defined(__SSE2__)
           const __m128i sv = Load(sp);
-          Store(dp, Select(_mm_cmpeq_epi32(sv, key4), Load(dp), sv));
+          const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
+          // Blocks land all over the destination: a block without the key is stored without reading its place first,
+          // and the store's miss then holds nothing up.
+          Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : Select(keyed, Load(dp), sv));
 #else
           for (int i = 0; i < 4; ++i)
             if (sp[i] != key) dp[i] = sp[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/transition_internal.h"
 
 namespace transition_detail {
@@ -46,21 +47,27 @@ int32_t Blinds(const Step& s, TransitionEffect code) {
   auto width = [n](int64_t k) { return std::min<int64_t>(n - k, 20); };
   switch (code) {
     case E::BlindsLeftToRight:
-    case E::BlindsRightToLeft:
+    case E::BlindsRightToLeft: {
+      // The strips overwrite this copy's lines straight after it, on this thread.
+      const gfx::KeepOnCaller here;
       Keyed(s.dst, s.old, 0, 0, 800, 600, 0, 0);
       for (int64_t k = 0; k < 40; ++k) {
         const int64_t x = code == E::BlindsLeftToRight ? 20 * k : 780 - 20 * k;
         if (width(k) > 0) KeyedSamePlace(s.dst, s.nw, x, 0, x + width(k), 600);
       }
       break;
+    }
     case E::BlindsTopToBottom:
-    case E::BlindsBottomToTop:
+    case E::BlindsBottomToTop: {
+      // The strips overwrite this copy's lines straight after it, on this thread.
+      const gfx::KeepOnCaller here;
       Keyed(s.dst, s.old, 0, 0, 800, 600, 0, 0);
       for (int64_t k = 0; k < 30; ++k) {
         const int64_t y = code == E::BlindsTopToBottom ? 20 * k : 580 - 20 * k;
         if (width(k) > 0) KeyedSamePlace(s.dst, s.nw, 0, y, 800, y + width(k));
       }
       break;
+    }
     default: {
       const bool fromCentre = code == E::BlindsFromCentre;
       for (int64_t k = 0; k < 40; ++k) {

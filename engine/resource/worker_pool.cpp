@@ -2,8 +2,44 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace res {
+
+namespace {
+
+thread_local bool onWorker = false;
+
+// How long a worker that has just finished a task looks for the next one before it sleeps, and how long the caller
+// of ParallelFor looks for its last pieces before it sleeps. Waking a sleeping thread costs tens to hundreds of
+// microseconds on a loaded or virtual machine, more than a frame's pieces of work; the looks are bounded, and a pool
+// with nothing to do sleeps.
+constexpr auto kWorkerLook = std::chrono::microseconds(50);
+constexpr auto kCallerLook = std::chrono::microseconds(100);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+// Calls ready() until it is true or `span` has passed; true when it became true.
+template <typename Ready>
+bool LookFor(std::chrono::microseconds span, const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      Pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+}  // namespace
 
 WorkerPool& WorkerPool::Shared() {
   // The cores this process may run on (a container or taskset may allow fewer than the machine has), one left to the
@@ -13,6 +49,7 @@ WorkerPool& WorkerPool::Shared() {
 }
 
 WorkerPool::WorkerPool(int threads) {
+  look_ = std::max(1, threads) < plat::UsableCores();
   for (int i = 0; i < std::max(1, threads); ++i) {
     if (auto t = plat::Thread::Start([this] { Work(); })) threads_.push_back(std::move(t));
   }
@@ -23,6 +60,7 @@ WorkerPool::~WorkerPool() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     queue_.clear();
+    queued_.store(0, std::memory_order_relaxed);
   }
   wake_.notify_all();
   for (auto& t : threads_) t->Join();
@@ -36,13 +74,10 @@ void WorkerPool::Post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
+    queued_.store(queue_.size(), std::memory_order_relaxed);
   }
   wake_.notify_one();
 }
-
-namespace {
-thread_local bool onWorker = false;
-}  // namespace
 
 bool WorkerPool::OnWorker() { return onWorker; }
 
@@ -54,6 +89,7 @@ void WorkerPool::Work() {
     if (quit_) return;
     auto task = std::move(queue_.front());
     queue_.pop_front();
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     ++running_;
     lock.unlock();
     task();
@@ -61,6 +97,11 @@ void WorkerPool::Work() {
     lock.lock();
     --running_;
     if (running_ == 0 && queue_.empty()) idle_.notify_all();
+    if (!queue_.empty() || quit_ || !look_) continue;
+    // The next split of a frame's pixel work often follows within microseconds: look for it before sleeping.
+    lock.unlock();
+    LookFor(kWorkerLook, [this] { return queued_.load(std::memory_order_relaxed) != 0; });
+    lock.lock();
   }
 }
 
@@ -109,6 +150,7 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
   {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < helpers; ++i) queue_.push_back(taker);
+    queued_.store(queue_.size(), std::memory_order_relaxed);
   }
   if (helpers > 1) {
     wake_.notify_all();
@@ -116,6 +158,8 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     wake_.notify_one();
   }
   taker();
+  // The pieces still running are short: wait for them awake, and sleep only if one was put aside by the system.
+  if (look_ && LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) return;
   std::unique_lock lock(state->mutex);
   state->finished.wait(lock, [&] { return state->done.load() == pieces; });
 }

@@ -1,6 +1,7 @@
 // A small pool of worker threads shared by the engine: row-split pixel work and pictures decoded ahead.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -45,8 +46,13 @@ class WorkerPool {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
+  // queue_.size(), read without the lock by a worker that waits a moment for more work before it sleeps.
+  std::atomic<size_t> queued_{0};
   int running_ = 0;
   bool quit_ = false;
+  // Whether the threads looking for work have cores of their own: on fewer cores a look only holds up the thread
+  // it waits for.
+  bool look_ = false;
   std::vector<std::unique_ptr<plat::Thread>> threads_;
 };
 

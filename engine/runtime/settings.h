@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/files.h"
 
 struct SettingsData {
   uint8_t fullScreen;           // 0x000
@@ -64,8 +67,18 @@ void ResetSettings();
 bool LoadSettings();
 // Writes the whole block atomically; a file that cannot be written is not written (the old one stays). A file that
 // LoadSettings found damaged is first copied to kDamagedSettingsFile, with one line on standard error; while that
-// copy cannot be written the damaged file is not replaced.
-void SaveSettings();
+// copy cannot be written the damaged file is not replaced. With `folderFlushLater` (a frame's write, not the last one
+// at the window's end) the rename is made lasting by the pool after the call: the file's bytes are on disk when it
+// returns, and a crash before the folder's flush leaves the old file or the new one.
+void SaveSettings(bool folderFlushLater = false);
+// The block as it is now written beside Config.dat by the pool, for a SaveSettings(true) expected soon (the title's
+// opening): when the block is still the same then, that call only renames the file into place.
+void StageSettings();
+
+// The folder of a file just renamed into place flushed on the pool (plat::Files::FlushFolderOf); the window's end
+// waits for those still under way, as the Files they use ends with it.
+void FlushFolderLater(plat::Files* files, std::string winPath);
+void WaitFolderFlushes();
 
 // Whether message n has been read; numbers outside the flags count as not read.
 bool MessageRead(int32_t messageId);

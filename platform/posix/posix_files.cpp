@@ -197,6 +197,28 @@ class PosixFiles final : public Files {
     return false;
   }
 
+  bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) override {
+    WriteTarget t;
+    std::string where, why;
+    return CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why);
+  }
+
+  bool CommitStaged(std::string_view winPath) override {
+    WriteTarget t;
+    std::string where, why;
+    struct stat st {};
+    if (!CheckTarget(winPath, t, where, why) || ::lstat(t.temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (!t.temp.empty()) ::unlink(t.temp.c_str());
+      return false;
+    }
+    return RenameOver(t, why, false);
+  }
+
+  void FlushFolderOf(std::string_view winPath) override {
+    const Resolved r = Resolve(winPath);
+    if (r.parentFound) FlushFolder(r.parentHost);
+  }
+
   std::string LastWriteFailure() const override {
     std::lock_guard lock(cacheMutex_);
     return lastWriteFailure_;
@@ -348,15 +370,24 @@ class PosixFiles final : public Files {
 
   // The write itself. On failure `why` gives the reason, `where` the temp file or folder when the fault lies there
   // rather than in the target, and nothing is left behind.
-  bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
-                   std::string& why) {
-    Resolved r = Resolve(winPath);
+  // Where a whole-file write goes: the target (keeping the spelling of an existing entry), its temporary file beside
+  // it and the old file's status when there is one.
+  struct WriteTarget {
+    Resolved r;
+    std::string target, temp;
+    std::optional<struct stat> old;
+  };
+
+  // The checks before a write: false with `where` and `why` when the target may not be replaced.
+  bool CheckTarget(std::string_view winPath, WriteTarget& t, std::string& where, std::string& why) {
+    Resolved& r = t.r;
+    r = Resolve(winPath);
     if (r.leafHost.empty()) {
-      target = r.host;
+      t.target = r.host;
       why = std::strerror(EISDIR);
       return false;
     }
-    target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
+    t.target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
     struct stat st {};
     if (!r.parentFound) {
       where = r.parentHost;
@@ -368,37 +399,44 @@ class PosixFiles final : public Files {
       why = "read-only folder";
       return false;
     }
-    std::optional<struct stat> old;
-    if (::lstat(target.c_str(), &st) == 0) {
+    t.old.reset();
+    if (::lstat(t.target.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
         why = std::strerror(EISDIR);
         return false;
       }
-      if (S_ISREG(st.st_mode) && ReadOnly(target, st)) {
+      if (S_ISREG(st.st_mode) && ReadOnly(t.target, st)) {
         why = "read-only file";
         return false;
       }
-      if (S_ISREG(st.st_mode)) old = st;
+      if (S_ISREG(st.st_mode)) t.old = st;
     }
-    std::string temp = target + ".tmp";
+    t.temp = t.target + ".tmp";
     Invalidate(r.parentHost);
-    if (::lstat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      where = temp;
+    if (::lstat(t.temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      where = t.temp;
       why = std::strerror(EISDIR);
       return false;
     }
-    ::unlink(temp.c_str());  // a stale temp from an interrupted write
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return true;
+  }
+
+  // The bytes written to the temporary file and flushed to the disk; on failure the temporary file is removed.
+  static bool WriteTemp(const WriteTarget& t, std::span<const uint8_t> bytes, std::string& where, std::string& why) {
+    ::unlink(t.temp.c_str());  // a stale temp from an interrupted write
+    int fd = ::open(t.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-      where = temp;
+      where = t.temp;
       why = std::strerror(errno);
       return false;
     }
     int err = 0;
-    if (old) {
+    if (t.old) {
       // The replacement keeps the old file's permissions (and owner, where we may set it).
-      if (::fchmod(fd, old->st_mode & 07777) != 0) err = errno;
-      if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)::fchown(fd, old->st_uid, old->st_gid);
+      if (::fchmod(fd, t.old->st_mode & 07777) != 0) err = errno;
+      if (t.old->st_uid != ::geteuid() || t.old->st_gid != ::getegid()) {
+        (void)::fchown(fd, t.old->st_uid, t.old->st_gid);
+      }
     }
     size_t done = 0;
     while (err == 0 && done < bytes.size()) {
@@ -409,25 +447,43 @@ class PosixFiles final : public Files {
       else
         done += static_cast<size_t>(w);
     }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    // The data and the size are what the rename needs on disk; the times are not.
+    if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-      where = temp;
+      where = t.temp;
       why = std::strerror(err);
-      ::unlink(temp.c_str());
+      ::unlink(t.temp.c_str());
       return false;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    return true;
+  }
+
+  // The temporary file renamed over the target, and (with `flush`) the folder flushed so that the rename lasts.
+  static bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) {
+    if (::rename(t.temp.c_str(), t.target.c_str()) != 0) {
       why = std::strerror(errno);
-      ::unlink(temp.c_str());
+      ::unlink(t.temp.c_str());
       return false;
     }
-    int dirFd = ::open(r.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (flush) FlushFolder(t.r.parentHost);
+    return true;
+  }
+
+  static void FlushFolder(const std::string& hostDir) {
+    int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
       ::fsync(dirFd);
       ::close(dirFd);
     }
-    return true;
+  }
+
+  bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
+                   std::string& why) {
+    WriteTarget t;
+    const bool ok = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why) && RenameOver(t, why);
+    target = t.target;
+    return ok;
   }
 
   // One line on standard error per file and run: a setting written at every title visit does not repeat itself.

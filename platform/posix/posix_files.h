@@ -23,7 +23,8 @@ namespace plat {
 // - A host name without a CP932 form appears to the engine as its alias: "~" and 8 lower-case hex digits of the
 //   FNV-1a hash of its UTF-8 bytes.
 // - ReadWhole reads at most maxBytes bytes from the start of the file, as a fixed-size fread does.
-// - WriteWholeAtomic writes "<name>.tmp" beside the target, fsyncs it and renames it over the target, keeping the
+// - WriteWholeAtomic writes "<name>.tmp" beside the target, flushes its data (fdatasync) and renames it over the
+// target, keeping the
 //   spelling of an existing entry that matches case-insensitively and its permissions; on any failure the temp file
 //   is removed and the target is untouched. A read-only target or folder (no write bit, or none for us) is not
 //   replaced. A failed write prints one line on standard error naming the file and the reason, once per file for

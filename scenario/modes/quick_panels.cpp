@@ -126,12 +126,17 @@ bool ScriptEngine::RunQuickSave() {
     case 2:
       if (slots::SlideInStep(Since(quickStateStart), slots::StoryDate(*this))) EnterQuickPanelRun(3, 6);
       break;
-    case 3:
-      if (RunQuickPanelFrame(slots::kSavePanel) == 3 &&
-          slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok && QuickCommentBuffer[0] != ' ') {
+    case 3: {
+      const int clicked = RunQuickPanelFrame(slots::kSavePanel);
+      if (clicked == 1) {
+        // The save's file is written during the press and put in place at its end.
+        StageSave(slots::kQuickSaveSlot, QuickCommentBuffer);
+      } else if (clicked == 3 && slots::RunCommentDialog(QuickCommentBuffer) == plat::PromptResult::Ok &&
+                 QuickCommentBuffer[0] != ' ') {
         slots::ShowNewComment(QuickCommentBuffer, sizeof QuickCommentBuffer);
       }
       break;
+    }
     case 4:
       LeaveQuickPanel();
       break;
@@ -157,6 +162,7 @@ bool ScriptEngine::RunQuickLoad() {
       // The pictures a Yes would load are decoded while the panel is up.
       PictureCache::Shared().Predict(PictureCache::Reader::SaveLoad, PicturesOfSlot(slots::kQuickSaveSlot));
       PredictSoundsOfSlot(slots::kQuickSaveSlot);
+      ReadSlotAhead(slots::kQuickSaveSlot);
       FullScreenDirty();
       LoadPanelSheets("system\\load_p02.bmp");
       slots::SetUpPanel(true, false);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
@@ -718,3 +719,101 @@ TEST_F(SaveLoad, PicturesOfAPageOfSixThumbnailsAndTheSavePanel) {
 }
 
 }  // namespace
+
+// The save panels write the record during the press: the slot file changes only on the frame the press ends, with
+// the bytes a save made at that moment writes, and a folder turned read-only during the press still gives the box at
+// its end and keeps the old file.
+TEST_F(SaveLoad, ThePressedSaveReplacesTheFileWhenThePressEnds) {
+  struct Case {
+    const char* what;
+    bool quick, readOnlyDuringPress;
+  };
+  const Case cases[] = {{"save screen", false, false},
+                        {"quick save", true, false},
+                        {"save screen, folder read-only in the press", false, true},
+                        {"quick save, folder read-only in the press", true, true}};
+  const std::filesystem::path saveDir = game_.Root() / "save";
+  Start();
+  StoryAt(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The old file differs from the new one by its date only: the panel stamps a minute later.
+    h_->host().clock.SetLocalTime({2024, 3, 7, 9, 5});
+    StampSaveDate(theScriptEngine->saveDate);
+    ASSERT_TRUE(SaveToSlot(0, ""));
+    const std::vector<uint8_t> before = File(0);
+    h_->host().clock.SetLocalTime({2024, 3, 7, 9, 6});
+    h_->host().dialogs.Clear();
+    auto pressing = [&] { return c.quick ? theScriptEngine->quickState == 5 : SaveState() == 10; };
+    if (c.quick) {
+      Open(AppMode::QuickSave);
+      ASSERT_TRUE(Until([] { return theScriptEngine->quickState == 3; }));
+    } else {
+      Open(AppMode::Save);
+      ASSERT_TRUE(SaveTo(3));
+      OpenSlotPanel(0);
+    }
+    h_->Click(340, 370);
+    ASSERT_TRUE(Until(pressing, 5));
+    res::WorkerPool::Shared().WaitIdle();  // the staged write done well before the press ends
+    EXPECT_TRUE(std::filesystem::is_regular_file(saveDir / "savefile00.sav.tmp")) << "written ahead, beside the file";
+    if (c.readOnlyDuringPress) {
+      std::filesystem::permissions(saveDir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    int pressFrames = 0;
+    while (pressing() && pressFrames < 100) {
+      EXPECT_EQ(File(0), before) << "frame " << pressFrames << " of the press";
+      h_->Frame(16);
+      ++pressFrames;
+    }
+    ASSERT_FALSE(pressing());
+    EXPECT_GT(pressFrames, 10) << "the press lasts 400 ms";
+    std::filesystem::permissions(saveDir, std::filesystem::perms::owner_all);
+    std::vector<std::string> said;
+    for (const auto& box : h_->Boxes()) {
+      if (box.captionUtf8 == "Error") said.push_back(box.textUtf8);
+    }
+    if (c.readOnlyDuringPress) {
+      EXPECT_EQ(File(0), before);
+      EXPECT_EQ(said, std::vector<std::string>{"save\\savefile00.sav: cannot be written: read-only folder"});
+    } else {
+      // What a save at the press's end writes: the same story, date and comment, saved at once into another slot.
+      ASSERT_TRUE(SaveToSlot(9, ""));
+      EXPECT_NE(File(0), before);
+      EXPECT_EQ(File(0), File(9));
+      EXPECT_TRUE(said.empty());
+      EXPECT_FALSE(std::filesystem::exists(saveDir / "savefile00.sav.tmp"));
+    }
+    if (!c.quick) {
+      ASSERT_TRUE(SaveTo(3));
+      h_->Click(400, 300, 2);
+    }
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+  }
+}
+
+// The chosen slot's file is read while the load panel is up; a file replaced before Yes (same name, other bytes) is
+// what the load applies.
+TEST_F(SaveLoad, AFileReplacedWhileTheLoadPanelIsUpLoadsItsNewBytes) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "as read");
+    Start();
+    StoryAt(11);
+    ASSERT_TRUE(SaveToSlot(3, "first"));
+    ASSERT_TRUE(SaveToSlot(4, "second"));
+    theScriptEngine->openedInGame = 1;
+    theApp->returnMode = theApp->mode;
+    theApp->mode = AppMode::Load;
+    ASSERT_TRUE(LoadTo(3));
+    ClickAt(SlotX(3), SlotY(3));
+    ASSERT_TRUE(LoadTo(8));
+    res::WorkerPool::Shared().WaitIdle();
+    if (replaced) {
+      const std::vector<uint8_t> other = File(4);
+      game_.Write("save/savefile03.sav", std::string(other.begin(), other.end()));
+    }
+    ClickAt(340, 370);
+    ASSERT_TRUE(Until([] { return theApp->mode == AppMode::Message; }));
+    EXPECT_EQ(std::string(theSaveRecord.comment), replaced ? "second" : "first");
+  }
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/sound/sound_channel.h"
@@ -278,3 +279,32 @@ TEST(Settings, SessionEndInFullScreenWritesTheBlockBeforeLeavingFullScreen) {
 }
 
 }  // namespace
+
+// A block written ahead (as the logos do for the title) is put in place only by the write that follows, and only
+// when it is still the block: a change in between is what the file gets, and nothing is left beside it.
+TEST(Settings, ABlockWrittenAheadLandsOnlyWhenItIsStillTheBlock) {
+  struct Case {
+    const char* what;
+    bool changeInBetween, flushLater;
+  };
+  const Case cases[] = {{"unchanged, the title's write", false, true},
+                        {"changed, the title's write", true, true},
+                        {"changed, the last write", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mvtest::ShellHarness h;
+    ASSERT_EQ(h.Start(), StartResult::Running);
+    theSettings.textSpeed = 71;
+    StageSettings();
+    res::WorkerPool::Shared().WaitIdle();
+    EXPECT_FALSE(h.ReadGameFile("save/Config.dat").has_value()) << "written ahead, not in place";
+    if (c.changeInBetween) theSettings.endingSeen[0] = 1;
+    SaveSettings(c.flushLater);
+    auto file = h.ReadGameFile("save/Config.dat");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(*file, Block());
+    EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+    h.Quit();
+    EXPECT_FALSE(h.Frame());
+  }
+}

@@ -25,6 +25,7 @@ struct Case {
   int dstW, dstH, newW, newH, oldW, oldH;
   int x, y, sx, sy, w, h;
   bool newIsDestination;
+  bool keyPixels = false;  // every picture about a quarter the colour key
 };
 
 constexpr Case kCases[] = {
@@ -32,6 +33,7 @@ constexpr Case kCases[] = {
     {"offset rectangle, smaller sources", 800, 600, 640, 480, 797, 599, 13, 7, 5, 11, 771, 583, false},
     {"new is the destination", 800, 600, 800, 600, 800, 600, 3, 2, 9, 4, 790, 590, true},
     {"rectangle past the destination's edges, odd sizes", 800, 600, 797, 599, 800, 600, 13, 9, 0, 0, 797, 597, false},
+    {"pictures with key pixels", 800, 600, 800, 600, 800, 600, 0, 0, 0, 0, 800, 600, false, true},
 };
 
 struct Result {
@@ -40,7 +42,8 @@ struct Result {
 
 Result Step(int code, const Case& c, int level, int direction, bool oneThread) {
   OneThread mode(oneThread);
-  auto dst = MakeNoise(21, c.dstW, c.dstH), nw = MakeNoise(22, c.newW, c.newH), old = MakeNoise(23, c.oldW, c.oldH);
+  const auto make = c.keyPixels ? MakeKeyedNoise : MakeNoise;
+  auto dst = make(21, c.dstW, c.dstH), nw = make(22, c.newW, c.newH), old = make(23, c.oldW, c.oldH);
   static const std::unique_ptr<Picture> mask = MakeNoise(24, 800, 600);  // only read
   TransitionMask = mask.get();
   plat::CrtRandom::Seed(7);  // the row jitter draws from the program's sequence
@@ -73,5 +76,6 @@ TEST(BandDifferential, EveryCodeOverTheScreen) { ExpectEveryCodeSame(kCases[0]);
 TEST(BandDifferential, EveryCodeOverAnOffsetRectangleWithSmallerSources) { ExpectEveryCodeSame(kCases[1]); }
 TEST(BandDifferential, EveryCodeWithNewTheDestination) { ExpectEveryCodeSame(kCases[2]); }
 TEST(BandDifferential, EveryCodeOverARectanglePastTheDestinationsEdges) { ExpectEveryCodeSame(kCases[3]); }
+TEST(BandDifferential, EveryCodeOverPicturesWithKeyPixels) { ExpectEveryCodeSame(kCases[4]); }
 
 }  // namespace

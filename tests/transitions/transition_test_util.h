@@ -71,6 +71,14 @@ inline std::unique_ptr<Picture> MakeNoise(uint32_t seed, int w = 800, int h = 60
   return FromCache(seed, w, h, [seed](int x, int y) { return Noise(seed, x, y); });
 }
 
+// Noise with about a quarter of its pixels the green key, so that keyed copies meet both kinds of pixel.
+inline std::unique_ptr<Picture> MakeKeyedNoise(uint32_t seed, int w = 800, int h = 600) {
+  return FromCache(0x200 + seed, w, h, [seed](int x, int y) {
+    const uint32_t v = Noise(seed, x, y);
+    return v >> 30 == 0 ? 0x00FF00u : v;
+  });
+}
+
 inline uint32_t& At(Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
 inline uint32_t At(const Picture& p, int x, int y) { return *p.image->PixelAddress(x, y); }
 
