@@ -81,8 +81,10 @@ struct StagedSettings {
 };
 
 StagedSettings& Staged() {
-  static StagedSettings staged;
-  return staged;
+  // Never freed: the window's end saves the settings, and a window kept in a static (the fuzz targets' harness) ends
+  // after the statics made during its run are gone.
+  static StagedSettings* staged = new StagedSettings();
+  return *staged;
 }
 
 // Waits for the staged write and forgets it; true when it wrote exactly `bytes`.
