@@ -38,8 +38,7 @@ void FreeEntry(int index) {
 Picture* CopyOf(int index, Picture* source) {
   FreeEntry(index);
   auto* copy = new Picture();
-  copy->CreateKeyed(plat::kScreenWidth, plat::kScreenHeight);
-  if (source != nullptr) copy->BlitKeyed(source, 0, 0, nullptr, nullptr, nullptr);
+  copy->CreateKeyedCopy(plat::kScreenWidth, plat::kScreenHeight, source);
   PictureTable[index] = copy;
   return copy;
 }

@@ -455,6 +455,18 @@ void FillPixelRow(uint32_t* row, uint32_t value, int count) {
   for (; i < count; ++i) row[i] = value;
 }
 
+void KeyedCopyRow(uint32_t* to, const uint32_t* from, int count, uint32_t key) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_andnot_si128(_mm_cmpeq_epi32(v, k), v));
+  }
+#endif
+  for (; i < count; ++i) to[i] = from[i] != key ? from[i] : 0;
+}
+
 void CopyColourRow(uint32_t* to, const uint32_t* from, int count) {
   int i = 0;
 #if defined(__SSE2__)

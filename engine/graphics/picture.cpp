@@ -375,6 +375,30 @@ bool Picture::CreateKeyed(int width, int height) {
   return true;
 }
 
+bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
+  const Image* s = blit::SourceImage(source);
+  const bool whole = s != nullptr && s != image.get() && width > 0 && height > 0 && s->bounds.left == 0 &&
+                     s->bounds.top == 0 && s->bounds.right == width && s->bounds.bottom == height;
+  if (!whole) {
+    if (!CreateKeyed(width, height)) return false;
+    if (source != nullptr) BlitKeyed(source, 0, 0, nullptr, nullptr, nullptr);
+    return true;
+  }
+  image->Allocate(uint16_t(width), uint16_t(height), false);
+  if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) return false;
+  image->SetColorKey(0, 255, 0);
+  const uint32_t key = s->colorKey;
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t y = first; y < last; ++y) KeyedCopyRow(image->rowTable[y], s->rowTable[y], width, key);
+  };
+  if (gfx::WorthSplitting(height, width)) {
+    gfx::SplitRows(0, height, width, band);
+  } else {
+    band(0, height);
+  }
+  return true;
+}
+
 bool Picture::FillRect(int x, int y, int w, int h, uint32_t colour) {
   Rect r = RectOf(x, y, w, h);
   return image->Fill(colour, &r) == 0;

@@ -173,6 +173,9 @@ class Picture {
   int32_t Width() const;
   int32_t Height() const;
   bool CreateKeyed(int width, int height);
+  // CreateKeyed, then BlitKeyed(source, 0, 0) of the whole of `source`: the same pixels, in one pass where the source
+  // is the new picture's size (no clearing of memory the copy writes over; a stage copy is a whole screen a command).
+  bool CreateKeyedCopy(int width, int height, Picture* source);
   bool FillRect(int x, int y, int w, int h, uint32_t colour);
 
   int BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip);
@@ -195,6 +198,8 @@ class Picture {
 void CopyColourRow(uint32_t* to, const uint32_t* from, int count);
 // Sets count pixels to one value.
 void FillPixelRow(uint32_t* row, uint32_t value, int count);
+// A keyed copy onto nothing: each pixel that is the key becomes zero, the others are copied.
+void KeyedCopyRow(uint32_t* to, const uint32_t* from, int count, uint32_t key);
 
 // Rectangle and level operations. A null picture draws nothing (and they still return true).
 bool CopyRect(Picture* dst, int x, int y, Picture* src, int sx, int sy, int w, int h);

@@ -80,8 +80,8 @@ inline void CopyStage(Picture* target, Picture* source) {
 
 // A new 800x600 picture holding a copy of `source`.
 inline Picture* StageCopyOf(Picture* source) {
-  Picture* copy = NewStagePicture();
-  CopyStage(copy, source);
+  auto* copy = new Picture();
+  copy->CreateKeyedCopy(800, 600, source);
   return copy;
 }
 

@@ -11,8 +11,7 @@ using namespace modes;
 // A new keyed 800x600 picture holding a keyed copy of `from` (black where `from` is missing).
 Picture* KeyedCopyOf(Picture* from) {
   auto* picture = new Picture();
-  picture->CreateKeyed(800, 600);
-  CopyStage(picture, from);
+  picture->CreateKeyedCopy(800, 600, from);
   return picture;
 }
 

@@ -72,6 +72,53 @@ TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
   }
 }
 
+// A keyed copy made in one pass is the new keyed picture with the whole source blitted keyed onto it: in either form,
+// into memory a picture before it left dirty, for sources of the size (with the key, another key, the key in the
+// alpha byte only), other sizes, no pixels and none at all.
+TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
+  constexpr int kW = 800, kH = 600;
+  struct Case {
+    const char* name;
+    int w, h;
+    uint32_t key;
+    bool none;
+  };
+  const Case cases[] = {
+      {"the size, green key", kW, kH, 0x00FF00u, false},
+      {"the size, other key", kW, kH, 0x123456u, false},
+      {"smaller", 640, 480, 0x00FF00u, false},
+      {"wider", kW + 3, kH, 0x00FF00u, false},
+      {"no pixels", 0, 0, 0x00FF00u, false},
+      {"no source", kW, kH, 0x00FF00u, true},
+  };
+  for (ImageForm sourceForm : kForms) {
+    for (ImageForm form : kForms) {
+      for (const Case& c : cases) {
+        const std::string what = std::string(c.name) + ", " + Name(sourceForm) + " onto " + Name(form);
+        std::unique_ptr<Picture> source;
+        if (!c.none) {
+          std::vector<uint32_t> pixels(size_t(c.w) * size_t(c.h));
+          for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t v = uint32_t(i * 2654435761u);
+            pixels[i] = v % 5 == 0 ? c.key : v % 7 == 0 ? c.key | 0xFF000000u : v;  // keys, and keys in alpha only
+          }
+          source = c.w > 0 ? WithPixels(sourceForm, c.w, c.h, pixels) : std::make_unique<Picture>(sourceForm);
+          source->image->colorKey = c.key;
+        }
+        Picture expected(form);
+        ASSERT_TRUE(expected.CreateKeyed(kW, kH)) << what;
+        if (source) expected.BlitKeyed(source.get(), 0, 0, nullptr, nullptr, nullptr);
+        auto dirty = Filled(form, kW, kH, 0xDEADBEEFu);
+        dirty.reset();  // its block is kept for the copy below
+        Picture copy(form);
+        ASSERT_TRUE(copy.CreateKeyedCopy(kW, kH, source.get())) << what;
+        EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
+        ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+      }
+    }
+  }
+}
+
 TEST(Picture, PixelAddressIsNullOutsideTheImage) {
   auto p = Filled(ImageForm::Plain, 5, 4, 0);
   EXPECT_EQ(p->image->PixelAddress(5, 0), nullptr);
