@@ -28,7 +28,7 @@ bool ScriptEngine::RunChapterCurtain() {
   switch (modeStep) {
     case 0: {
       FullDirty();
-      CopyStage(RemakeSlot(PictureSlot::Stage), screen);
+      RemakeSlotAsCopyOf(PictureSlot::Stage, screen);
       const int c = chapter + 1;
       LoadEntry(kCurtain, NameOf("system\\maku%02d_base.bmp", c));
       LoadEntry(kLine, NameOf("system\\maku%02d_line.bmp", c));

@@ -135,7 +135,7 @@ bool ScriptEngine::RunDateCard() {
   if (modeStep == 0) {
     windowShown = 0;
     FullDirty();
-    CopyStage(RemakeSlot(PictureSlot::Stage), Slot(PictureSlot::Screen));
+    RemakeSlotAsCopyOf(PictureSlot::Stage, Slot(PictureSlot::Screen));
     // The day is read as a signed byte: 200 names the files "02-56".
     LoadCardPictures(static_cast<int8_t>(day));
     level = 0;

@@ -16,7 +16,7 @@ bool ScriptEngine::RunGameOver() {
   switch (modeStep) {
     case 0: {
       FullDirty();
-      CopyStage(RemakeSlot(PictureSlot::Stage), Slot(PictureSlot::Screen));
+      RemakeSlotAsCopyOf(PictureSlot::Stage, Slot(PictureSlot::Screen));
       LoadEntry(kPicture, "system\\g_o_base.bmp");
       LoadEntry(kLettering, "system\\g_o_font.bmp");
       const Rect lettering = Area(0, 0, 72, 26);

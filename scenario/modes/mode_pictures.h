@@ -46,6 +46,15 @@ inline Picture* RemakeSlot(int index) {
   return picture;
 }
 
+// The entry made again as a keyed copy of `source` (another entry's picture or none).
+inline Picture* RemakeSlotAsCopyOf(int index, Picture* source) {
+  DeleteSlot(index);
+  auto* picture = new Picture();
+  picture->CreateKeyedCopy(800, 600, source);
+  PictureTable[index] = picture;
+  return picture;
+}
+
 inline bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl != 0; }
 
 // Ctrl or the skip-waits setting cuts the step short.

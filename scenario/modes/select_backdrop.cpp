@@ -6,8 +6,7 @@ bool ScriptEngine::RunSelectBackdrop() {
   using namespace modes;
   windowShown = 0;
   CopyStage(Slot(PictureSlot::Stage), EnginePictures.workCopy);
-  Picture* target = RemakeSlot(PictureSlot::BaseFrame);
-  CopyStage(target, EnginePictures.workCopy);
+  Picture* target = RemakeSlotAsCopyOf(PictureSlot::BaseFrame, EnginePictures.workCopy);
   target->BlitAlpha(EnginePictures.selectBase, 0, 0, nullptr, nullptr, nullptr);
   stepStart = NowMs();
   FullDirty();

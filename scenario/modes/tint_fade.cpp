@@ -8,8 +8,7 @@ bool ScriptEngine::RunTintFade() {
   if (modeStep == 0) {
     windowShown = 0;
     FullDirty();
-    Picture* frame = RemakeSlot(PictureSlot::BaseFrame);
-    CopyStage(frame, Slot(PictureSlot::Stage));
+    Picture* frame = RemakeSlotAsCopyOf(PictureSlot::BaseFrame, Slot(PictureSlot::Stage));
     const uint32_t strength = tintArgb >> 24;
     if (strength != 0) {
       Picture colour;
