@@ -126,20 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SaveRecord& record = world.page->records[chosen];
   const slots::SlotDate date = slots::DateOfRecord(record);
   const bool savePanel = size > 0 && (data[0] & 2) != 0;
-  for (const slots::PanelStyle* style : {savePanel ? &slots::kSavePanel : &slots::kLoadPanel}) {
-    slots::SetUpPanel(chosen == 0, style == &slots::kSavePanel);
-    slots::DrawPanelComment(record.comment, sizeof record.comment);
-    const uint32_t t = random() % 1200;
-    slots::DarkenStep(t);
-    slots::SlideInStep(t, date);
-    slots::SlideInStep(10000, date);
-    for (int e = 0; e <= 3; ++e) slots::ShowPanelHover(*style, e, (e + 1) % 4);
-    slots::ShowNewComment(record.comment, sizeof record.comment);
-    slots::PressStep(*style, 1 + static_cast<int>(random() % 2), t, date);
-    slots::PressStep(*style, 2, 10000, date);
-    slots::CloseStep(t);
-    slots::CloseStep(10000);
-  }
+  const slots::PanelStyle* style = savePanel ? &slots::kSavePanel : &slots::kLoadPanel;
+  slots::SetUpPanel(chosen == 0, savePanel);
+  slots::DrawPanelComment(record.comment, sizeof record.comment);
+  const uint32_t t = random() % 1200;
+  slots::DarkenStep(t);
+  slots::SlideInStep(t, date);
+  slots::SlideInStep(10000, date);
+  for (int e = 0; e <= 3; ++e) slots::ShowPanelHover(*style, e, (e + 1) % 4);
+  slots::ShowNewComment(record.comment, sizeof record.comment);
+  slots::PressStep(*style, 1 + static_cast<int>(random() % 2), t, date);
+  slots::PressStep(*style, 2, 10000, date);
+  slots::CloseStep(t);
+  slots::CloseStep(10000);
   char buffer[256];
   slots::CopyComment(buffer, record.comment, sizeof record.comment);
   if (buffer[255] != 0) __builtin_trap();

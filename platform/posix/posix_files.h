@@ -24,11 +24,10 @@ namespace plat {
 //   FNV-1a hash of its UTF-8 bytes.
 // - ReadWhole reads at most maxBytes bytes from the start of the file, as a fixed-size fread does.
 // - WriteWholeAtomic writes "<name>.tmp" beside the target, flushes its data (fdatasync) and renames it over the
-// target, keeping the
-//   spelling of an existing entry that matches case-insensitively and its permissions; on any failure the temp file
-//   is removed and the target is untouched. A read-only target or folder (no write bit, or none for us) is not
-//   replaced. A failed write prints one line on standard error naming the file and the reason, once per file for
-//   the life of this Files.
+//   target, keeping the spelling of an existing entry that matches case-insensitively and its permissions; on any
+//   failure the temp file is removed and the target is untouched. A read-only target or folder (no write bit, or none
+//   for us) is not replaced. A failed write prints one line on standard error naming the file and the reason, once per
+//   file for the life of this Files.
 std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
 
 // A regular file by its host path, outside the engine's path rules (the tool's own inputs): a stream, or its whole
