@@ -136,9 +136,8 @@ void CopyThenBlendBlock(const Step& s, const Surface& d, Picture* source, const 
 }
 
 // A keyed copy of the source picture's block to (X, Y), moved directly (the source is not the destination).
-// Only the destination rows [rowBegin, rowEnd) are written.
 void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, int64_t f, int64_t bw, int64_t bh,
-                int64_t X, int64_t Y, int64_t rowBegin = 0, int64_t rowEnd = INT64_MAX) {
+                int64_t X, int64_t Y) {
   if (s.nw == s.dst) {
     Keyed(s.dst, s.nw, o, f, bw, bh, X, Y);
     return;
@@ -146,8 +145,7 @@ void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, 
   UnscaledSpan b;
   if (src.Empty() || !ClipUnscaled(o, f, bw, bh, X, Y, d, src, b)) return;
   const uint32_t key = s.nw->image->colorKey;
-  for (int32_t k = static_cast<int32_t>(std::clamp<int64_t>(rowBegin - b.dt, 0, b.h));
-       k < std::clamp<int64_t>(rowEnd - b.dt, 0, b.h); ++k) {
+  for (int32_t k = 0; k < b.h; ++k) {
     uint32_t* dp = d.Row(b.dt + k) + b.dl;
     const uint32_t* sp = src.Row(b.st + k) + b.sl;
 #if defined(__SSE2__)
@@ -241,55 +239,7 @@ MV_AVX2 int64_t BlockPlacesAvx2(const int32_t* distanceRow, const int32_t* rando
   }
   return c;
 }
-
-// The fine blocks (two rows high) from the new picture to their places, keyed, in block order, drawing only the
-// destination rows [top, bottom); xs and ys hold every block's place, `columns` a block row.
-MV_AVX2 void MoveFineBlocksAvx2(const Step& s, const Surface& d, const Surface& source, uint32_t key, const int32_t* xs,
-                                const int32_t* ys, int64_t w, int64_t h, int64_t columns, int64_t top, int64_t bottom) {
-  constexpr int64_t kHeight = 2;
-  const __m128i key4 = _mm_set1_epi32(static_cast<int32_t>(key));
-  const __m256i below = _mm256_set1_epi32(static_cast<int32_t>(bottom)),
-                above = _mm256_set1_epi32(static_cast<int32_t>(top - kHeight));
-  int64_t r = 0;
-  for (int64_t f = 0; f < h; f += kHeight, ++r) {
-    const int64_t bh = std::min(kHeight, h - f);
-    const bool rowsInside = bh == kHeight && f + bh <= d.height && f + bh <= source.height;
-    const int32_t* rowX = xs + r * columns;
-    const int32_t* rowY = ys + r * columns;
-    auto move = [&](int64_t c) __attribute__((always_inline)) {
-      const int64_t o = 4 * c, bw = std::min<int64_t>(4, w - o), X = rowX[c], Y = rowY[c];
-      if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0 || Y >= bottom || Y + bh <= top) return;
-      const bool whole = rowsInside && bw == 4 && o + 4 <= d.width && o + 4 <= source.width && X >= 0 && Y >= 0 &&
-                         X + 4 <= d.width && Y + bh <= d.height;
-      if (!whole) {
-        KeyedBlock(s, d, source, o, f, bw, bh, X, Y, top, bottom);
-        return;
-      }
-      for (int64_t k = std::max<int64_t>(0, top - Y); k < std::min(bh, bottom - Y); ++k) {
-        uint32_t* dp = d.Row(static_cast<int32_t>(Y + k)) + X;
-        const __m128i sv = sse2::Load(source.Row(static_cast<int32_t>(f + k)) + o);
-        const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
-        // Blocks land all over the destination: a block without the key is stored without reading its place first,
-        // and the store's miss then holds nothing up.
-        sse2::Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : sse2::Select(keyed, sse2::Load(dp), sv));
-      }
-    };
-    int64_t c = 0;
-    // Eight blocks' rows at a time: those with a row in the band (top - 2 < Y < bottom; the last block row may be one
-    // row high, and the move checks each block again).
-    for (; c + 8 <= columns; c += 8) {
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowY + c));
-      uint32_t in = static_cast<uint32_t>(_mm256_movemask_ps(
-          _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(below, y), _mm256_cmpgt_epi32(y, above)))));
-      for (; in; in &= in - 1) move(c + __builtin_ctz(in));
-    }
-    for (; c < columns; ++c) move(c);
-  }
-}
 #endif
-
-// The fine blocks' moves over the pool: destination bands, each walking every block.
-constexpr int64_t kBlockBands = 16;
 
 }  // namespace
 
@@ -409,39 +359,10 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
     int32_t* const ys = placesY.data();
     int64_t* const counts = placedCounts.data();
     gfx::SplitRows(0, blockRows, std::max<int64_t>(w, 0), [&](int64_t first, int64_t last) {
-      for (int64_t row = first; row < last; ++row) {
-        const BlockRow b = rowOf(row);
-        int32_t *rowX = xs + row * columns, *rowY = ys + row * columns;
-        int64_t c = placeRow(b, rowX, rowY);
-        if (fine) {
-          // Every place ahead: the moves below then read them all from the buffers. The lane checks keep them
-          // within 32 bits.
-          for (; c < columns; ++c) {
-            int64_t X, Y;
-            place(b, 4 * c, c, X, Y);
-            rowX[c] = static_cast<int32_t>(X);
-            rowY[c] = static_cast<int32_t>(Y);
-          }
-        }
-        counts[row] = c;
-      }
+      for (int64_t row = first; row < last; ++row)
+        counts[row] = placeRow(rowOf(row), xs + row * columns, ys + row * columns);
     });
   }
-#if defined(__x86_64__)
-  if (fine && direct && vectorPlaces) {
-    // A fine block copies the new picture's pixels and reads none of the destination's, and a later block drawn over
-    // an earlier one wins: bands of destination rows, each walking every block in order and drawing only the rows it
-    // owns, give the pixels of one walk. The blocks of a band are picked out eight at a time by their rows.
-    const int32_t* xs = placesX.data();
-    const int32_t* ys = placesY.data();
-    const int64_t height = d.height;
-    gfx::SplitRows(0, kBlockBands, height * w / kBlockBands, [&](int64_t firstBand, int64_t lastBand) {
-      const int64_t top = height * firstBand / kBlockBands, bottom = height * lastBand / kBlockBands;
-      MoveFineBlocksAvx2(s, d, source, key, xs, ys, w, h, columns, top, bottom);
-    });
-    return 0;
-  }
-#endif
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
