@@ -344,40 +344,21 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
 #endif
     return 0;
   };
-  // Every row's places worked out ahead, over the pool, where the vector loop can; the rest one by one as the blocks
-  // are moved. The places depend on nothing the moves write. The buffers are kept from step to step: their pages are
-  // then not touched for the first time on every frame.
-  const int64_t blockRows = h > 0 ? (h + blockHeight - 1) / blockHeight : 0;
-  static thread_local std::vector<int32_t> placesX, placesY;
-  static thread_local std::vector<int64_t> placedCounts;
-  if (vectorPlaces) {
-    const size_t blocks = static_cast<size_t>(blockRows * columns);
-    if (placesX.size() < blocks) placesX.resize(blocks), placesY.resize(blocks);
-    if (placedCounts.size() < static_cast<size_t>(blockRows)) placedCounts.resize(static_cast<size_t>(blockRows));
-    // The caller's buffers: a name of a thread's own would mean the worker's on a worker.
-    int32_t* const xs = placesX.data();
-    int32_t* const ys = placesY.data();
-    int64_t* const counts = placedCounts.data();
-    gfx::SplitRows(0, blockRows, std::max<int64_t>(w, 0), [&](int64_t first, int64_t last) {
-      for (int64_t row = first; row < last; ++row)
-        counts[row] = placeRow(rowOf(row), xs + row * columns, ys + row * columns);
-    });
-  }
+  // A row's places worked out ahead where the vector loop can, the rest one by one.
+  std::vector<int32_t> rowX(vectorPlaces ? static_cast<size_t>(columns) : 0), rowY(rowX.size());
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
     const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
     const BlockRow blockRow = rowOf(r);
-    const int64_t placed = vectorPlaces ? placedCounts[static_cast<size_t>(r)] : 0;
-    const int32_t* rowX = vectorPlaces ? placesX.data() + r * columns : nullptr;
-    const int32_t* rowY = vectorPlaces ? placesY.data() + r * columns : nullptr;
+    const int64_t placed = vectorPlaces ? placeRow(blockRow, rowX.data(), rowY.data()) : 0;
     int64_t c = 0;
     for (int64_t o = 0; o < w; o += 4, ++c) {
       const int64_t bw = std::min<int64_t>(4, w - o);
       int64_t X, Y;
       if (c < placed) {
-        X = rowX[c];
-        Y = rowY[c];
+        X = rowX[static_cast<size_t>(c)];
+        Y = rowY[static_cast<size_t>(c)];
       } else {
         place(blockRow, o, c, X, Y);
       }
