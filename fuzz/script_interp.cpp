@@ -225,7 +225,8 @@ void FreshStory(World& world) {
     if (image.pixels == nullptr || image.Width() != plat::kScreenWidth || image.Height() != plat::kScreenHeight) {
       image.Create(plat::kScreenWidth, plat::kScreenHeight);
     } else {
-      image.Fill(0, nullptr);
+      // Black is zero, and the rows lie one after the other: one plain clearing, not the program's fill loop.
+      std::memset(image.pixels, 0, size_t(image.Width()) * size_t(image.Height()) * 4);
     }
     image.SetColorKey(0, 255, 0);
     image.fillColor = 0;
