@@ -151,6 +151,8 @@ struct World {
   std::unique_ptr<harness::ProgramHarness> h = std::make_unique<harness::ProgramHarness>();
   MissMemo* misses = nullptr;
   uint32_t startMs = 0;  // the clock at every input's start
+  // The system pictures as the engine decoded them at the first input, put back by a copy at every other.
+  std::vector<std::unique_ptr<Picture>> systemPictures;
   World() {
     const std::filesystem::path dir = h->GameDir();
     std::filesystem::create_directories(dir / "script");
@@ -198,6 +200,30 @@ void DeleteChannel(Channel*& channel) {
   channel = nullptr;
 }
 
+// The system pictures the engine decodes when it is made: a story may draw into them or replace them.
+Picture** const kSystemPictures[] = {
+    &EnginePictures.windowSkin,  &EnginePictures.clickWait,  &EnginePictures.selectBase, &EnginePictures.emoteIcons,
+    &EnginePictures.snow,        &EnginePictures.band,       &EnginePictures.dayLabels,  &EnginePictures.dayStrips,
+    &EnginePictures.systemIcons, &EnginePictures.choiceBars, &EnginePictures.black,
+};
+
+// `to` made the same picture as `from`: size, pixels, key, fill colour, flags and depth.
+void CopyPicture(Image& to, const Image& from) {
+  if (from.pixels == nullptr) {
+    to.Release();
+  } else {
+    if (to.pixels == nullptr || to.Width() != from.Width() || to.Height() != from.Height()) {
+      to.Allocate(from.Width(), from.Height(), false);  // wholly copied below
+    }
+    if (to.pixels == nullptr) __builtin_trap();
+    std::memcpy(to.pixels, from.pixels, size_t(from.Width()) * size_t(from.Height()) * 4);
+  }
+  to.colorKey = from.colorKey;
+  to.fillColor = from.fillColor;
+  to.flags = from.flags;
+  to.bitDepth = from.bitDepth;
+}
+
 // Everything a story can change, made again as window creation made it: the App and the engine (variables, layers,
 // the system pictures), the pictures of the other slots, the screen and stage black, the sound channels, the input
 // records, the settings, the font, the random sequence and the clock; the pool's work finished and the decodes held
@@ -210,8 +236,17 @@ void FreshStory(World& world) {
   res::WorkerPool::Shared().WaitIdle();
   PictureCache::Shared().Clear();
   ScriptEngine* engine = theScriptEngine;
+  // The system pictures are kept out of the engine's end and put back as first decoded: a copy, not a decode.
+  Picture* kept[std::size(kSystemPictures)] = {};
+  const bool keep = !world.systemPictures.empty();
+  for (size_t i = 0; keep && i < std::size(kSystemPictures); ++i) std::swap(kept[i], *kSystemPictures[i]);
   engine->~ScriptEngine();
   theScriptEngine = nullptr;
+  for (size_t i = 0; keep && i < std::size(kSystemPictures); ++i) {
+    if (kept[i] == nullptr) kept[i] = new Picture();
+    CopyPicture(*kept[i]->image, *world.systemPictures[i]->image);
+    *kSystemPictures[i] = kept[i];
+  }
   App* app = theApp;
   app->~App();  // every screen
   for (int i = 0; i < 64; ++i) {
@@ -244,7 +279,14 @@ void FreshStory(World& world) {
   std::memset(&theSettings, 0, sizeof theSettings);
   theSettings.textSpeed = 100;  // whole pages at once: the frames go to what follows
   theApp = new (app) App(window, nullptr);
-  theScriptEngine = new (engine) ScriptEngine(window);
+  theScriptEngine = new (engine) ScriptEngine(window, keep ? SystemPictureLoad::Kept : SystemPictureLoad::Now);
+  if (!keep) {
+    for (Picture** slot : kSystemPictures) {
+      auto copy = std::make_unique<Picture>();
+      CopyPicture(*copy->image, *(*slot)->image);
+      world.systemPictures.push_back(std::move(copy));
+    }
+  }
 }
 
 // The story of one input, run by the program's frame (the window's paint left out), the clock moving 60 ms a frame
@@ -271,22 +313,39 @@ void RunStory(harness::ProgramHarness& h, const uint8_t* data, size_t size) {
   h.host().dialogs.Clear();
 }
 
+uint64_t Mix(uint64_t hash, const void* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211u;
+  return hash;
+}
+
+uint64_t MixPicture(uint64_t hash, const Picture* picture) {
+  if (picture == nullptr) return Mix(hash, "-", 1);
+  const Image& image = *picture->image;
+  const int32_t fields[] = {image.Width(),           image.Height(),
+                            int32_t(image.colorKey), int32_t(image.fillColor),
+                            int32_t(image.flags),    int32_t(image.bitDepth)};
+  hash = Mix(hash, fields, sizeof fields);
+  if (image.pixels != nullptr) hash = Mix(hash, image.pixels, size_t(image.Width()) * size_t(image.Height()) * 4);
+  return hash;
+}
+
 // What a story leaves to be seen and to go on from: the screen and the stage, the mode, the variables, the backlog.
 uint64_t Outcome() {
   uint64_t hash = 1469598103934665603u;
-  auto mix = [&hash](const void* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211u;
-  };
-  for (int slot : {PictureSlot::Screen, PictureSlot::Stage}) {
-    const Image& image = *PictureTable[slot]->image;
-    if (image.pixels != nullptr) mix(image.pixels, size_t(image.bounds.right) * size_t(image.bounds.bottom) * 4);
-  }
-  mix(&theApp->mode, sizeof theApp->mode);
-  mix(&theApp->backlogCount, sizeof theApp->backlogCount);
-  mix(theApp->backlogText, sizeof theApp->backlogText);
-  mix(theApp->slotNames, sizeof theApp->slotNames);
-  mix(theScriptEngine->variables, sizeof theScriptEngine->variables);
-  return hash;
+  for (int slot : {PictureSlot::Screen, PictureSlot::Stage}) hash = MixPicture(hash, PictureTable[slot]);
+  hash = Mix(hash, &theApp->mode, sizeof theApp->mode);
+  hash = Mix(hash, &theApp->backlogCount, sizeof theApp->backlogCount);
+  hash = Mix(hash, theApp->backlogText, sizeof theApp->backlogText);
+  hash = Mix(hash, theApp->slotNames, sizeof theApp->slotNames);
+  return Mix(hash, theScriptEngine->variables, sizeof theScriptEngine->variables);
+}
+
+// The pictures a fresh story starts from: the screen, the stage, the system pictures and the window built from them.
+uint64_t StartPictures() {
+  uint64_t hash = 1469598103934665603u;
+  for (int slot : {PictureSlot::Screen, PictureSlot::Stage}) hash = MixPicture(hash, PictureTable[slot]);
+  for (Picture** slot : kSystemPictures) hash = MixPicture(hash, *slot);
+  return MixPicture(hash, EnginePictures.windowComposite);
 }
 
 }  // namespace
@@ -300,15 +359,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return w;
   }();
   // MV_FUZZ_SAME_START=1 runs every input twice, each from a fresh story, and stops when the two end apart: something
-  // the fresh story does not make again carried over from one input into the next.
+  // the fresh story does not make again carried over from one input into the next. It also stops when a fresh story's
+  // pictures differ from the first one's.
   static const bool twice = std::getenv("MV_FUZZ_SAME_START") != nullptr;
+  static const uint64_t firstStart = twice ? StartPictures() : 0;
   RunStory(*world.h, data, size);
   const uint64_t first = twice ? Outcome() : 0;
   FreshStory(world);
   if (twice) {
+    if (StartPictures() != firstStart) __builtin_trap();
     RunStory(*world.h, data, size);
     if (Outcome() != first) __builtin_trap();
     FreshStory(world);
+    if (StartPictures() != firstStart) __builtin_trap();
   }
   return 0;
 }
