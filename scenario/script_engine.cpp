@@ -76,6 +76,10 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
   };
   if (load == SystemPictureLoad::Now) {
     for (const auto& [slot, path] : kSystemPictures) *slot = LoadSystemPicture(path);
+  } else if (load == SystemPictureLoad::Kept) {
+    for (const auto& [slot, path] : kSystemPictures) {
+      if (*slot == nullptr) *slot = LoadSystemPicture(path);
+    }
   } else {
     // The pictures exist at once (empty until decoded); nothing reads them before AwaitSystemPictures.
     pendingPictures = std::make_shared<PendingPictures>();

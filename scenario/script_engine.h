@@ -90,8 +90,10 @@ class ScriptEngine;
 extern ScriptEngine* theScriptEngine;
 
 // When the engine's constructor decodes the system pictures: before it returns, or on the worker pool while the
-// window comes up (AwaitSystemPictures then finishes them before anything draws).
-enum class SystemPictureLoad { Now, OnPool };
+// window comes up (AwaitSystemPictures then finishes them before anything draws); or only those EnginePictures does
+// not hold, when whoever ended the engine before kept its pictures there as they were decoded (a fuzz target that
+// makes an engine for each input).
+enum class SystemPictureLoad { Now, OnPool, Kept };
 
 class ScriptEngine {
  public:

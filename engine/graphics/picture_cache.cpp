@@ -129,13 +129,16 @@ struct PictureCache::Core {
       std::unique_ptr<Image> image = std::make_unique<PlainImage>();
       std::optional<ResourceStamp> stamp;
       {
-        ResourceFile file;
+        // One file per worker for its whole life, as for the loads themselves: each picture is read into the memory
+        // of the one before, not into fresh pages (a page fault each, several hundred a background).
+        thread_local ResourceFile file;
         if (file.Open(key) == ResourceFile::kLoaded) {
           stamp = file.GetStamp();
           if (!image->DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()))) image.reset();
         } else {
           image.reset();
         }
+        file.Close();
       }
       lock.lock();
       core->Finish(key, id, std::move(image), stamp);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,45 @@ TEST_F(PictureCacheTest, FilesThatCannotBeReadAreLeftToTheLoad) {
     PlainImage image;
     EXPECT_FALSE(cache.Take(path, image));
     EXPECT_EQ(image.pixels, nullptr);
+  }
+}
+
+TEST_F(PictureCacheTest, AWorkerReadingPictureAfterPictureGivesEachItsOwnPixels) {
+  // One worker reads every file into the memory of the one before: a file cut short after a larger one (the rest of
+  // which must not show through), smaller ones, larger again.
+  struct Case {
+    const char* name;
+    int width, height;  // 0: 64 x 64, the file cut in half
+  };
+  const Case cases[] = {{"wide.bmp", 300, 40}, {"cut.bmp", 0, 0}, {"small.bmp", 3, 2},
+                        {"mid.bmp", 77, 9},    {"one.bmp", 1, 1}, {"wider.bmp", 400, 50}};
+  res::WorkerPool one(1);
+  PictureCache cache(PictureCache::kDefaultBound, one);
+  std::vector<std::string> named;
+  std::vector<std::vector<uint8_t>> bytes;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    bmptest::BmpSpec s;
+    s.width = cases[i].width != 0 ? cases[i].width : 64;
+    s.height = cases[i].height != 0 ? cases[i].height : 64;
+    const size_t rowBytes = (size_t(s.width) * 3 + 3) / 4 * 4;
+    for (size_t b = 0; b < rowBytes * size_t(s.height); ++b) s.rows.push_back(uint8_t(b * 13 + i * 71));
+    std::vector<uint8_t> file = bmptest::MakeBmp(s);
+    if (cases[i].width == 0) file.resize(file.size() / 2);
+    Put(cases[i].name, file);
+    named.push_back(Path(cases[i].name));
+    bytes.push_back(std::move(file));
+  }
+  cache.Predict(Reader::Script, named);
+  cache.WaitIdle();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    PlainImage taken, direct;
+    const bool decoded = direct.DecodeBitmapBytes(bytes[i]);
+    ASSERT_EQ(cache.Take(named[i], taken), decoded);
+    if (!decoded) continue;
+    ASSERT_EQ(taken.Width(), direct.Width());
+    ASSERT_EQ(taken.Height(), direct.Height());
+    EXPECT_EQ(std::memcmp(taken.pixels, direct.pixels, size_t(direct.Width()) * size_t(direct.Height()) * 4), 0);
   }
 }
 
