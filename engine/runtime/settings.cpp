@@ -77,7 +77,9 @@ struct StagedSettings {
   std::mutex mutex;
   std::condition_variable finished;
   bool running = false, written = false;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // those written, or being written while running
+  // A block staged while a write was under way: the same task writes it next (the frame never waits for a write).
+  std::optional<std::vector<uint8_t>> next;
 };
 
 StagedSettings& Staged() {
@@ -87,7 +89,7 @@ StagedSettings& Staged() {
   return *staged;
 }
 
-// Waits for the staged write and forgets it; true when it wrote exactly `bytes`.
+// Waits for the staged writes and forgets them; true when the last wrote exactly `bytes`.
 bool TakeStagedSettings(const std::vector<uint8_t>& bytes) {
   StagedSettings& s = Staged();
   std::unique_lock lock(s.mutex);
@@ -112,8 +114,11 @@ void StageSettings() {
   std::vector<uint8_t> bytes = SettingsBytes();
   StagedSettings& s = Staged();
   {
-    std::unique_lock lock(s.mutex);
-    s.finished.wait(lock, [&] { return !s.running; });
+    std::lock_guard lock(s.mutex);
+    if (s.running) {
+      if (bytes != (s.next ? *s.next : s.bytes)) s.next = std::move(bytes);
+      return;
+    }
     if (s.written && s.bytes == bytes) return;
     s.running = true;
     s.written = false;
@@ -121,11 +126,21 @@ void StageSettings() {
   }
   res::WorkerPool::Shared().Post([files, path = SettingsPath()] {
     StagedSettings& staged = Staged();
-    const bool written = files->WriteStaged(path, staged.bytes);  // the bytes stay put while running
-    std::lock_guard lock(staged.mutex);
-    staged.written = written;
-    staged.running = false;
-    staged.finished.notify_all();
+    for (;;) {
+      // The bytes stay put while running: only this task changes them, under the lock.
+      const bool written = files->WriteStaged(path, staged.bytes);
+      std::lock_guard lock(staged.mutex);
+      staged.written = written;
+      if (staged.next) {
+        staged.bytes = std::move(*staged.next);
+        staged.next.reset();
+        staged.written = false;
+        continue;
+      }
+      staged.running = false;
+      staged.finished.notify_all();
+      return;
+    }
   });
 }
 
