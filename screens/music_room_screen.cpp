@@ -36,6 +36,12 @@ void PredictTrack(int track) {
   }
 }
 
+// The tracks the player buttons start from the one just started, decoded while it plays.
+void PredictNeighbours(int track) {
+  PredictTrack(TrackAfterButton(track, 3));
+  PredictTrack(TrackAfterButton(track, 1));
+}
+
 constexpr int kEntry = 0;     // the screen on entry
 constexpr int kComposed = 1;  // "system\music_base.bmp" with the list as opened
 constexpr int kParts = 2;     // "system\extra_p.bmp"
@@ -231,7 +237,7 @@ void MusicRoomScreen::Run() {
       track = static_cast<int8_t>(TrackAfterButton(track, hoveredButton));
       page = track < kRows ? 0 : 1;
       extras::StartTrack(MusicTrackTable[track]);
-      PredictTrack(TrackAfterButton(track, hoveredButton));  // a second click of the same button
+      PredictNeighbours(track);
       DrawTrackList(screen);
       const Rect& b = buttonRects[hoveredButton - 1];
       screens::CopyArea(screen, clean, b.left, b.top, 32, 42);
@@ -244,6 +250,7 @@ void MusicRoomScreen::Run() {
     const int t = TrackOf(hoveredRow - 1);
     extras::StartTrack(MusicTrackTable[t]);
     track = static_cast<int8_t>(t);
+    PredictNeighbours(track);
     DrawTrackList(screen);
   }
   if (hoverSoundPending != 0) {
