@@ -11,10 +11,10 @@ namespace {
 
 // Below about a quarter of a screen the hand-over to the workers costs more than the band saves.
 constexpr int64_t kMinPixels = 128 * 1024;
-// Bands are claimed one at a time, several a thread: a helper that starts late, or is put aside by the system
-// halfway, then holds up the caller by one small band at most.
+// The finest bands: the pool's takers claim several at first and single ones at the end, so a helper that starts
+// late, or is put aside by the system halfway, holds up the caller by one small band at most.
 constexpr int64_t kMinPixelsPerBand = 4 * 1024;
-constexpr int64_t kBandsPerThread = 8;
+constexpr int64_t kBandsPerThread = 32;
 
 std::atomic<bool> singleThread{false};
 thread_local int keptOnCaller = 0;

@@ -31,6 +31,9 @@ const uint64_t* RippleGeometry() {
   return table.get();
 }
 
+// Room for the displacements of every |dx| a row of the screen reaches (0 to 400), in whole vectors.
+constexpr int32_t kOffsetRoom = 408;
+
 #if defined(__x86_64__)
 // The fade and the light of eight pixels whose displaced new pixels and vertical displacements are known.
 MV_AVX2 inline void RippleMix8(uint32_t* dp, const uint32_t* op, __m256i nv, __m256i oy, uint32_t level) {
@@ -47,25 +50,18 @@ MV_AVX2 inline void RippleMix8(uint32_t* dp, const uint32_t* op, __m256i nv, __m
   Store(dp, KeepAlpha(Narrow(half(WidenLow(ov), WidenLow(nv), litLo), half(WidenHigh(ov), WidenHigh(nv), litHi)), dv));
 }
 
-// Eight pixels at a time of row i of the ripple, for columns [j, end) while eight remain; new covers the reach. The
-// distance comes from a single-precision square root, whose floor is exact below 2^24 (no root of a non-square lies
-// within 1/1024 of an integer there); the quotients from a single-precision division, which cannot round across an
-// integer when the divisor is below 2^12. Row 600 - i (mirrorDp/mirrorOp, when given) has the same distances and
-// amplitudes, the same sideways and the opposite vertical displacement (the quotients truncate toward zero), so it is
-// done in the same pass. Returns the first column not done.
-MV_AVX2 int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, uint32_t* mirrorDp, const uint32_t* mirrorOp,
-                              const uint32_t* nw, int32_t nwPitch, int32_t i, int32_t j, int32_t end,
-                              const int32_t* amplitude, uint32_t level) {
-  const __m256i dy2 = _mm256_set1_epi32((i - 300) * (i - 300));
-  const __m256 dyF = _mm256_set1_ps(static_cast<float>(i - 300));
-  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
-  const __m256i columnMax = _mm256_set1_epi32(792), rowMax = _mm256_set1_epi32(592);
-  const __m256i pitch = _mm256_set1_epi32(nwPitch), row0 = _mm256_set1_epi32(i),
-                mirrorRow0 = _mm256_set1_epi32(600 - i);
-  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7);
-  for (; j + 8 <= end; j += 8) {
-    const __m256i column0 = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
-    const __m256i dx = _mm256_sub_epi32(column0, _mm256_set1_epi32(400));
+// The displacements of the offsets (|dy|, |dx|) for |dx| = 0 to count - 1 (a multiple of eight): |dy| x amp / m and
+// |dx| x amp / m truncated toward zero. The four pixels at (+-dy, +-dx) share them, each taking the signs of its own
+// dy and dx (the quotients truncate toward zero). The distance comes from a single-precision square root, whose
+// floor is exact below 2^24 (no root of a non-square lies within 1/1024 of an integer there); the quotients from a
+// single-precision division, which cannot round across an integer when the divisor is below 2^12.
+MV_AVX2 void RippleOffsetsAvx2(int32_t dyAbs, int32_t count, const int32_t* amplitude, int32_t* oyOut, int32_t* oxOut) {
+  const __m256i dy2 = _mm256_set1_epi32(dyAbs * dyAbs);
+  const __m256 dyF = _mm256_set1_ps(static_cast<float>(dyAbs));
+  const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int32_t x = 0; x < count; x += 8) {
+    const __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(x), steps);
     const __m256i squared = _mm256_add_epi32(dy2, _mm256_mullo_epi32(dx, dx));
     const __m256i m = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared))), one);
     // m moves by at most one a column, so eight neighbours span at most eight consecutive entries: one load and a
@@ -81,8 +77,43 @@ MV_AVX2 int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, uint32_t* mirror
                             : _mm256_i32gather_epi32(amplitude, m, 4);
     const __m256 ampF = _mm256_cvtepi32_ps(amp), mF = _mm256_cvtepi32_ps(m);
     // Products below 2^12 in magnitude: exact in single precision, and so are the truncated quotients.
-    const __m256i oy = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(dyF, ampF), mF));
-    const __m256i ox = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(dx), ampF), mF));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(oyOut + x),
+                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(dyF, ampF), mF)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(oxOut + x),
+                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(dx), ampF), mF)));
+  }
+}
+
+// Eight pixels at a time of row i of the ripple, for columns [j, end) while eight remain; new covers the reach. oyRow
+// and oxRow hold the displacements of the row's |dy| by |dx| (RippleOffsetsAvx2), read straight on the right of the
+// centre and backwards on its left. Row 600 - i (mirrorDp/mirrorOp, when given) has the same sideways and the
+// opposite vertical displacement, so it is done in the same pass. Returns the first column not done.
+MV_AVX2 int32_t RippleRowAvx2(uint32_t* dp, const uint32_t* op, uint32_t* mirrorDp, const uint32_t* mirrorOp,
+                              const uint32_t* nw, int32_t nwPitch, int32_t i, int32_t j, int32_t end,
+                              const int32_t* oyRow, const int32_t* oxRow, uint32_t level) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i columnMax = _mm256_set1_epi32(792), rowMax = _mm256_set1_epi32(592);
+  const __m256i pitch = _mm256_set1_epi32(nwPitch), row0 = _mm256_set1_epi32(i),
+                mirrorRow0 = _mm256_set1_epi32(600 - i);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  // The row's sign: oy takes the sign of dy.
+  const __m256i dySign = _mm256_set1_epi32(i < 300 ? -1 : 0);
+  for (; j + 8 <= end; j += 8) {
+    const __m256i column0 = _mm256_add_epi32(_mm256_set1_epi32(j), steps);
+    __m256i oy, ox;
+    if (j >= 400) {
+      oy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(oyRow + (j - 400)));
+      ox = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(oxRow + (j - 400)));
+    } else if (j + 7 < 400) {
+      oy = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(oyRow + (393 - j))),
+                                       reversed);
+      ox = _mm256_sub_epi32(
+          zero, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(oxRow + (393 - j))),
+                                            reversed));
+    } else {
+      break;  // eight columns on both sides of the centre (never from column 0): left to the loops after
+    }
+    oy = _mm256_sub_epi32(_mm256_xor_si256(oy, dySign), dySign);
     const __m256i column = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(column0, ox), zero), columnMax);
     const __m256i row = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(row0, oy), zero), rowMax);
     const __m256i nv = _mm256_i32gather_epi32(reinterpret_cast<const int*>(nw),
@@ -173,8 +204,12 @@ int32_t Ripple(const Step& s) {
         if (paired && i > 300) {
           j += (region.columnEnd - j) / 8 * 8;
         } else {
+          // The displacements for every |dx| of the row's columns, eight entries of room past the last.
+          const int32_t reach = std::max(400 - region.columnBegin, region.columnEnd - 1 - 400) + 1;
+          alignas(32) int32_t oyRow[kOffsetRoom], oxRow[kOffsetRoom];
+          RippleOffsetsAvx2(dy < 0 ? -dy : dy, (reach + 7) / 8 * 8, amplitude, oyRow, oxRow);
           j = RippleRowAvx2(dp, op, paired ? d.Row(mirror) : nullptr, paired ? old.Row(mirror) : nullptr, nw.pixels,
-                            static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, amplitude, level);
+                            static_cast<int32_t>(nw.pitch), i, j, region.columnEnd, oyRow, oxRow, level);
         }
       }
 #endif

@@ -47,26 +47,35 @@ MV_AVX2 inline __m256i MulShift16Short(__m256i a, __m256i b) { return _mm256_sra
 struct SwirlLanes {
   __m256i cx, cy, lastColumn, lastRow, pitch, destWeight, sourceWeight;
   const int* source;
-  bool copy;
 };
 
-// Eight pixels of one row from their angles' cosines and sines.
+// Where eight pixels of one row read the source, from their angles' cosines and sines: the source index and the lanes
+// that lie inside the source.
 template <bool kShort>
-MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlLanes& l, uint32_t* dp, __m256i u, __m256i v,
-                                                                __m256i c, __m256i sn) {
-  using namespace avx2;
+MV_AVX2 __attribute__((always_inline)) inline void SwirlReads8(const SwirlLanes& l, __m256i u, __m256i v, __m256i c,
+                                                               __m256i sn, __m256i& index, __m256i& inside) {
   auto mulShift = [](__m256i a, __m256i b) MV_AVX2 { return kShort ? MulShift16Short(a, b) : MulShift16(a, b); };
   const __m256i column = _mm256_sub_epi32(_mm256_add_epi32(mulShift(u, c), l.cx), mulShift(v, sn));
   const __m256i row = _mm256_add_epi32(_mm256_add_epi32(l.cy, mulShift(v, c)), mulShift(u, sn));
   // 0 <= position < size as unsigned: a negative position is huge, so the minimum with size - 1 differs from it.
-  const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, l.lastColumn), column),
-                                          _mm256_cmpeq_epi32(_mm256_min_epu32(row, l.lastRow), row));
-  if (_mm256_testz_si256(inside, inside)) return;
-  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.pitch), column);
-  const __m256i sp = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), l.source, index, inside, 4);
+  inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(column, l.lastColumn), column),
+                            _mm256_cmpeq_epi32(_mm256_min_epu32(row, l.lastRow), row));
+  index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.pitch), column);
+}
+
+// The source pixels of the lanes inside, gathered.
+MV_AVX2 __attribute__((always_inline)) inline __m256i SwirlGather8(const SwirlLanes& l, __m256i index, __m256i inside) {
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), l.source, index, inside, 4);
+}
+
+// Eight pixels of one row drawn from their gathered source pixels.
+template <bool kCopy>
+MV_AVX2 __attribute__((always_inline)) inline void SwirlDraw8(const SwirlLanes& l, uint32_t* dp, __m256i sp,
+                                                              __m256i inside) {
+  using namespace avx2;
   const __m256i dv = Load(dp);
   __m256i out;
-  if (l.copy) {
+  if (kCopy) {
     out = KeepAlpha(sp, dv);
   } else {
     // (D dw + S sw) >> 8 per channel; the sum stays below 65536.
@@ -77,9 +86,9 @@ MV_AVX2 __attribute__((always_inline)) inline void SwirlPixels8(const SwirlLanes
   Store(dp, _mm256_blendv_epi8(dv, out, inside));
 }
 
-// Eight pixels at a time of the scalar loop's arithmetic over columns [j, end), for the row and its mirror, which share
-// every distance and so every angle; returns the first column not done.
-template <bool kShort>
+// Eight pixels at a time of the scalar loop's arithmetic over columns [j, end), for the row and, with kMirror, its
+// mirror, which shares every distance and so every angle; returns the first column not done.
+template <bool kShort, bool kCopy, bool kMirror>
 MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end) {
   const SwirlRow r = description;
   const SwirlLanes lanes{_mm256_set1_epi32(r.cx),
@@ -89,8 +98,7 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end
                          _mm256_set1_epi32(r.sourcePitch),
                          avx2::Lanes16(static_cast<int32_t>(r.destWeight)),
                          avx2::Lanes16(256 - static_cast<int32_t>(r.destWeight)),
-                         reinterpret_cast<const int*>(r.source),
-                         r.copy};
+                         reinterpret_cast<const int*>(r.source)};
   const __m256i corner = _mm256_set1_epi32(r.corner), k = _mm256_set1_epi32(r.k);
   const __m256i v = _mm256_set1_epi32(r.v), mirrorV = _mm256_set1_epi32(-r.v);
   const __m256i turn = _mm256_set1_epi32(511), quarter = _mm256_set1_epi32(128);
@@ -127,10 +135,27 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end
       sn = _mm256_i32gather_epi32(r.cosine, _mm256_and_si256(_mm256_sub_epi32(a, quarter), turn), 4);
     }
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.scaledColumn + j));
-    SwirlPixels8<kShort>(lanes, r.dp + j, u, v, c, sn);
-    if (r.mirror) SwirlPixels8<kShort>(lanes, r.mirror + j, u, mirrorV, c, sn);
+    // Both rows' reads are issued before either is drawn, so the two gathers wait for memory together.
+    __m256i index, inside, mirrorIndex, mirrorInside;
+    SwirlReads8<kShort>(lanes, u, v, c, sn, index, inside);
+    if (kMirror) SwirlReads8<kShort>(lanes, u, mirrorV, c, sn, mirrorIndex, mirrorInside);
+    if (!_mm256_testz_si256(inside, inside))
+      SwirlDraw8<kCopy>(lanes, r.dp + j, SwirlGather8(lanes, index, inside), inside);
+    if (kMirror && !_mm256_testz_si256(mirrorInside, mirrorInside))
+      SwirlDraw8<kCopy>(lanes, r.mirror + j, SwirlGather8(lanes, mirrorIndex, mirrorInside), mirrorInside);
   }
   return j;
+}
+
+// The row's loop for its kind of products, pixels and mirror.
+MV_AVX2 int32_t SwirlRowAvx2Of(const SwirlRow& r, int32_t j, int32_t end) {
+  const bool mirror = r.mirror != nullptr;
+  if (r.shortProducts) {
+    if (r.copy) return mirror ? SwirlRowAvx2<true, true, true>(r, j, end) : SwirlRowAvx2<true, true, false>(r, j, end);
+    return mirror ? SwirlRowAvx2<true, false, true>(r, j, end) : SwirlRowAvx2<true, false, false>(r, j, end);
+  }
+  if (r.copy) return mirror ? SwirlRowAvx2<false, true, true>(r, j, end) : SwirlRowAvx2<false, true, false>(r, j, end);
+  return mirror ? SwirlRowAvx2<false, false, true>(r, j, end) : SwirlRowAvx2<false, false, false>(r, j, end);
 }
 #endif
 
@@ -320,7 +345,7 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
                              code == E::Swirl,
                              dw,
                              shortColumns && v > -kShortLimit && v < kShortLimit};
-          j = row.shortProducts ? SwirlRowAvx2<true>(row, tile, end) : SwirlRowAvx2<false>(row, tile, end);
+          j = SwirlRowAvx2Of(row, tile, end);
           if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j, end);
         }
 #endif

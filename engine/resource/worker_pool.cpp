@@ -126,25 +126,32 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     std::condition_variable finished;
   };
   // One taker of pieces; `body` is read only for a piece claimed, and the caller waits for every claimed piece.
+  // A claim takes a share of what is left, several pieces early and one at the end: few claims, and the takers
+  // finish within about one piece of each other, however late one of them started.
   struct Taker {
     std::shared_ptr<Shared> state;
-    size_t total, count;
+    size_t total, count, takers;
     const std::function<void(size_t, size_t)>* body;
 
     void operator()() const {
+      size_t first = state->next.load(std::memory_order_relaxed);
       for (;;) {
-        size_t i = state->next.fetch_add(1);
-        if (i >= total) return;
-        (*body)(count * i / total, count * (i + 1) / total);
-        if (state->done.fetch_add(1) + 1 == total) {
+        size_t take = 0;
+        do {
+          if (first >= total) return;
+          take = std::max<size_t>(1, (total - first) / (2 * takers));
+        } while (!state->next.compare_exchange_weak(first, first + take));
+        (*body)(count * first / total, count * (first + take) / total);
+        if (state->done.fetch_add(take) + take == total) {
           std::lock_guard lock(state->mutex);
           state->finished.notify_all();
         }
+        first = state->next.load(std::memory_order_relaxed);
       }
     }
   };
   auto state = std::make_shared<Shared>();
-  const Taker taker{state, pieces, count, &body};
+  const Taker taker{state, pieces, count, helpers + 1, &body};
   // Every helper is queued at once and woken by one call: woken one by one, or each by the one before, the last
   // helpers started when the caller had done most of the pieces alone.
   {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +33,32 @@ TEST(WorkerPool, ParallelForCoversEveryIndexOnce) {
     // At most the pieces asked for, and no more threads than the caller and the pool's three.
     EXPECT_LE(calls.load(), static_cast<int>(std::min(c.pieces, c.count)));
     EXPECT_LE(threads.size(), 4u);
+  }
+}
+
+TEST(WorkerPool, ParallelForClaimsShrinkToOnePieceAtTheEnd) {
+  // Wide claims while much is left, one piece at the end: takers finish close together, with few claims.
+  struct Case {
+    int threads;
+    size_t count, pieces, firstWidth;
+  };
+  for (Case c : {Case{3, 1200, 120, 150}, Case{1, 1000, 100, 250}, Case{3, 7, 7, 1}}) {
+    res::WorkerPool pool(c.threads);
+    for (int round = 0; round < 20; ++round) {
+      std::mutex mutex;
+      std::vector<std::pair<size_t, size_t>> ranges;
+      pool.ParallelFor(c.count, c.pieces, [&](size_t b, size_t e) {
+        std::lock_guard lock(mutex);
+        ranges.emplace_back(b, e);
+      });
+      std::sort(ranges.begin(), ranges.end());
+      ASSERT_FALSE(ranges.empty());
+      EXPECT_EQ(ranges.front().second - ranges.front().first, c.firstWidth) << c.count << "/" << c.pieces;
+      EXPECT_EQ(ranges.back().second - ranges.back().first, c.count / c.pieces) << c.count << "/" << c.pieces;
+      if (c.pieces >= 100) {
+        EXPECT_LT(ranges.size(), c.pieces / 2) << c.count << "/" << c.pieces;
+      }
+    }
   }
 }
 
