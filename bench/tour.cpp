@@ -11,7 +11,10 @@
 // process's first pass, which waits for the system pictures after the window comes up, is the start's and is shown on
 // its own line, not as a mode's.
 //
-//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]
+//   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back] [--list-over X]
+//
+// --list-over X lists the passes over X times memcpy instead (a look at the slower passes of a mode whose mean is
+// over).
 //
 // TOUR.txt defaults to the source tree's demo tour; GAMEDIR to the demo the tests generate (made here when missing).
 // The tour plays on a copy of GAMEDIR without its save folder. With several rounds, each mode keeps its best round.
@@ -148,10 +151,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   int rounds = 1;
   bool paced = true;
+  double listOver = kWorstGoal;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--back-to-back") {
       paced = false;
+    } else if (a == "--list-over" && i + 1 < argc) {
+      listOver = std::max(1.0, std::atof(argv[++i]));
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
@@ -159,7 +165,7 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() > 2) {
-    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back]\n");
+    std::fprintf(stderr, "usage: bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back] [--list-over X]\n");
     return 1;
   }
   const fs::path tourPath = positional.size() > 0 ? fs::path(positional[0]) : fs::path(MV_TOUR_PATH);
@@ -193,7 +199,7 @@ int main(int argc, char** argv) {
   std::vector<double> firstNs(static_cast<size_t>(rounds));
   for (int r = 0; r < rounds; ++r) {
     Times times;
-    if (!PlayOnce(game, work, events, kWorstGoal * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
+    if (!PlayOnce(game, work, events, listOver * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
       return 1;
     }
     for (int m = 0; m < kAppModeCount; ++m) {
@@ -228,7 +234,7 @@ int main(int argc, char** argv) {
     std::printf("round %d: the process's first pass (the start's, after the window): %.0fx\n", r + 1,
                 firstNs[size_t(r)] / memcpyNs);
     for (const Hitch& h : hitches[size_t(r)]) {
-      std::printf("over %.0fx: round %d line %d %s", kWorstGoal, r + 1, h.line,
+      std::printf("over %.0fx: round %d line %d %s", listOver, r + 1, h.line,
                   std::string(harness::AppModeName(h.began)).c_str());
       if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
       std::printf(" script %s at %.3f s: %.0fx, cpu %.1f ms; pictures taken %llu, waited %llu (%.1f ms), read %llu",

@@ -190,6 +190,7 @@ bool ScriptEngine::Step() {
     return true;
   }
   PredictPicturesAhead(*this);
+  PredictSoundsAhead(*this);
   Dispatch(programCounter, *extent);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -12,9 +13,14 @@
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
+#include "engine/runtime/settings.h"
+#include "engine/sound/sound_channel.h"
+#include "engine/sound/sound_device.h"
 #include "scenario/commands/command_support.h"
+#include "scenario/name_compare.h"
 #include "scenario/script_command.h"
 #include "scenario/script_engine.h"
+#include "scenario/skip_rules.h"
 
 namespace {
 
@@ -200,4 +206,91 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   visited.resize(std::min(visited.size(), kStillAhead));
   last.near = std::move(visited);
   PictureCache::Shared().Predict(PictureCache::Reader::Script, files);
+}
+
+namespace {
+
+// The "#v(n)name#" and "#b(n)name#" tags of a message's text, in order. Shift-JIS never has '#' as a second byte.
+void TagSounds(std::string_view text, const std::function<void(ResourceKind, std::string)>& add) {
+  for (size_t at = text.find('#'); at != std::string_view::npos && at + 2 < text.size(); at = text.find('#', at + 1)) {
+    const char letter = text[at + 1];
+    if ((letter != 'v' && letter != 'b') || text[at + 2] != '(') continue;
+    const size_t close = text.find(')', at + 3);
+    if (close == std::string_view::npos) return;
+    const size_t end = text.find('#', close + 1);
+    if (end == std::string_view::npos) return;
+    add(letter == 'v' ? ResourceKind::Voice : ResourceKind::Se,
+        StripExtension(text.substr(close + 1, end - close - 1)) + ".ogg");
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<ResourceKind, std::string>> SoundsAhead(std::span<const uint8_t> script, size_t from,
+                                                              int maxCommands, size_t most) {
+  std::vector<std::pair<ResourceKind, std::string>> sounds;
+  // Each name as the command or tag that starts it makes it.
+  auto add = [&](ResourceKind kind, std::string file) {
+    if (sounds.size() >= most || file == ".ogg") return;
+    std::pair<ResourceKind, std::string> sound{kind, std::move(file)};
+    if (std::find(sounds.begin(), sounds.end(), sound) == sounds.end()) sounds.push_back(std::move(sound));
+  };
+  std::unordered_set<size_t> seen;
+  size_t at = from;
+  for (int read = 0; read < maxCommands && sounds.size() < most && at < script.size(); ++read) {
+    if (!seen.insert(at).second) break;
+    const auto extent = MeasureCommand(script, at);
+    if (!extent) break;
+    const uint8_t* c = script.data() + at;
+    const std::string_view text = commands::StringOperand(c, *extent);
+    switch (static_cast<Opcode>(c[0])) {
+      case Opcode::LoadScript:
+      case Opcode::EndScript:
+        return sounds;
+      case Opcode::PlayBgm:
+      case Opcode::PlayBgmFadeIn:
+        add(ResourceKind::Bgm, commands::ReplaceExtension(text, ".ogg"));
+        break;
+      case Opcode::PlaySe:
+      case Opcode::PlaySeFadeIn:
+        add(ResourceKind::Se, commands::ReplaceExtension(text, ".ogg"));
+        break;
+      case Opcode::PlayVoice:
+        add(ResourceKind::Voice, commands::ReplaceExtension(text, ".ogg"));
+        break;
+      case Opcode::Message:
+      case Opcode::BalloonMessage:
+        TagSounds(text, add);
+        break;
+      case Opcode::Jump: {
+        const int64_t target = ScriptCommand::Word(c, 1);
+        if (target < 0 || static_cast<uint64_t>(target) >= script.size()) return sounds;
+        at = size_t(target);
+        continue;
+      }
+      default:
+        break;
+    }
+    at = extent->next;
+  }
+  return sounds;
+}
+
+void PredictSoundsAhead(const ScriptEngine& engine) {
+  if (engine.scriptBase == nullptr || engine.programCounter == nullptr || engine.scriptSize <= 0) return;
+  if (soundDevice.device == nullptr) return;  // nothing is heard: a channel opens nothing
+  // While pages fly past, most of what would be decoded is never heard.
+  const SkipState skip = SkipStateOf(engine);
+  if (skip.ctrl || skip.skipOn) return;
+  const size_t offset = static_cast<size_t>(engine.programCounter - engine.scriptBase);
+  for (const auto& [kind, name] :
+       SoundsAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
+                   kSoundCommandsAhead, kSoundsAhead)) {
+    const bool off = kind == ResourceKind::Bgm
+                         ? theSettings.bgmOff == 1 || EqualsIgnoringCase(engine.currentBgmName, name)
+                     : kind == ResourceKind::Se ? theSettings.seOff != 0
+                                                : theSettings.voiceOff != 0;
+    if (!off) PredictSound(kind, name);
+  }
 }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/resource/resource_paths.h"
 
 class ScriptEngine;
 
@@ -27,3 +30,17 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
 // read-ahead of this script already passed the counter early on. The first commands of a script that a LoadScript
 // ahead loads are read too (a script starts on its pictures, often a mode's whole set).
 void PredictPicturesAhead(const ScriptEngine& engine);
+
+inline constexpr int kSoundCommandsAhead = 8;
+inline constexpr size_t kSoundsAhead = 2;
+
+// The sounds that the commands from `from` on start, straight on (a jump followed, a way ends as above), at most
+// `maxCommands` commands, nearest first and each once, at most `most`: the music and effect commands, the voice
+// commands and the voice and effect tags of the messages ("#v(n)name#", "#b(n)name#"); each as its kind and file name
+// (".ogg" in place of the extension).
+std::vector<std::pair<ResourceKind, std::string>> SoundsAhead(std::span<const uint8_t> script, size_t from,
+                                                              int maxCommands, size_t most);
+
+// Called as the interpreter reaches its program counter: the sounds just ahead are opened and decoded ahead (not while
+// the story skips, nor those switched off, nor the music already playing).
+void PredictSoundsAhead(const ScriptEngine& engine);

@@ -2,6 +2,7 @@
 #include "scenario/save_record.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -302,8 +303,12 @@ void BuildSaveRecord() {
   SaveRecord& r = theSaveRecord;
   const App& app = *theApp;
   const ScriptEngine& e = *theScriptEngine;
-  std::memset(&r, 0, sizeof r);
-  if (ScreenSnapshot != nullptr && ScreenSnapshot->Width() >= 800 && ScreenSnapshot->Height() >= 600) {
+  // Every byte is set once: the screenshot's from the snapshot, the rest zeroed (a record is 2 MB).
+  static_assert(offsetof(SaveRecord, screenshot) == 0);
+  const bool shot = ScreenSnapshot != nullptr && ScreenSnapshot->Width() >= 800 && ScreenSnapshot->Height() >= 600;
+  const size_t from = shot ? sizeof r.screenshot : 0;
+  std::memset(reinterpret_cast<uint8_t*>(&r) + from, 0, sizeof r - from);
+  if (shot) {
     for (int y = 0; y < 600; ++y) std::memcpy(r.screenshot + y * 3200, ScreenSnapshot->image->PixelAddress(0, y), 3200);
   }
   r.resumeOffset = e.resumePosition != nullptr && e.scriptBase != nullptr

@@ -181,13 +181,18 @@ uint8_t ScriptEngine::HitTestSystemIcons() {
   const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
   if (stamp && stamp == readStamp) return kQuickLoad;
   readStamp.reset();
-  std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
-  if (!file) return kNone;
+  if (!file) {
+    std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
+    return kNone;
+  }
   uint32_t got = 0;
   if (!file->Read(QuickLoadBuffer, static_cast<uint32_t>(kQuickLoadBufferSize), got)) {
     std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
     return kNone;
   }
+  // A short file leaves zeros after its bytes; the bytes read are not cleared first (the buffer is 2 MB).
+  std::memset(QuickLoadBuffer + std::min<size_t>(got, sizeof QuickLoadBuffer), 0,
+              sizeof QuickLoadBuffer - std::min<size_t>(got, sizeof QuickLoadBuffer));
   readStamp = stamp;
   return kQuickLoad;
 }

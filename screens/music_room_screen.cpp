@@ -5,6 +5,7 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
+#include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
@@ -22,6 +23,24 @@ namespace {
 
 using modes::NowMs;
 using plat::Rect;
+
+// The track a player button starts from `track` (1 the previous, 3 the next).
+int TrackAfterButton(int track, int button) {
+  return button == 3 ? (track + 1 >= kMusicTracks ? 0 : track + 1) : (track - 1 < 0 ? kMusicTracks - 1 : track - 1);
+}
+
+// A track a click may start next, decoded ahead while the pointer is on its row or button.
+void PredictTrack(int track) {
+  if (theSettings.bgmOff == 0 && track >= 0 && track < kMusicTracks) {
+    PredictSound(ResourceKind::Bgm, MusicTrackTable[size_t(track)]);
+  }
+}
+
+// The tracks the player buttons start from the one just started, decoded while it plays.
+void PredictNeighbours(int track) {
+  PredictTrack(TrackAfterButton(track, 3));
+  PredictTrack(TrackAfterButton(track, 1));
+}
 
 constexpr int kEntry = 0;     // the screen on entry
 constexpr int kComposed = 1;  // "system\music_base.bmp" with the list as opened
@@ -147,6 +166,12 @@ void MusicRoomScreen::Run() {
   hoveredPage = pageButton - 1 == page ? 0 : static_cast<uint8_t>(pageButton);
   hoveredTab = static_cast<uint8_t>(extras::HitTab(x, y, 3));
   hoveredButton = static_cast<uint8_t>(menu::RectAt(buttonRects, 3, x, y));
+  if (hoveredRow != 0 && hoveredRow != previousRow && TrackOf(hoveredRow - 1) != track) {
+    PredictTrack(TrackOf(hoveredRow - 1));
+  }
+  if ((hoveredButton == 1 || hoveredButton == 3) && hoveredButton != previousButton) {
+    PredictTrack(TrackAfterButton(track, hoveredButton));
+  }
 
   Picture* screen = ScreenPicture();
   Picture* clean = Entry(kClean);
@@ -209,10 +234,10 @@ void MusicRoomScreen::Run() {
       }
     } else {
       const bool next = hoveredButton == 3;
-      track = static_cast<int8_t>(next ? (track + 1 >= kMusicTracks ? 0 : track + 1)
-                                       : (track - 1 < 0 ? kMusicTracks - 1 : track - 1));
+      track = static_cast<int8_t>(TrackAfterButton(track, hoveredButton));
       page = track < kRows ? 0 : 1;
       extras::StartTrack(MusicTrackTable[track]);
+      PredictNeighbours(track);
       DrawTrackList(screen);
       const Rect& b = buttonRects[hoveredButton - 1];
       screens::CopyArea(screen, clean, b.left, b.top, 32, 42);
@@ -225,6 +250,7 @@ void MusicRoomScreen::Run() {
     const int t = TrackOf(hoveredRow - 1);
     extras::StartTrack(MusicTrackTable[t]);
     track = static_cast<int8_t>(t);
+    PredictNeighbours(track);
     DrawTrackList(screen);
   }
   if (hoverSoundPending != 0) {

@@ -455,6 +455,8 @@ void SettingsScreen::BeginLeaving() {
 
 void SettingsScreen::FadeOut() {
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
+  // The title that follows writes the settings as it opens: their file is written during the fade.
+  if (theScriptEngine == nullptr || theScriptEngine->openedInGame == 0) StageSettings();
   if (modes::CrossFadeStep(Entry(kOldScreen), Entry(kComposedPage), modes::NowMs() - stateStart, 750)) state = 5;
 }
 

@@ -211,7 +211,9 @@ void Image::Allocate(int width, int height, bool cleared) {
     block = BlockShelf::Shared().Take(size_t(bytes) + 7, cleared);
     RefillLater(width, height);
   }
-  rawBlock.reset(block != nullptr ? block : static_cast<uint8_t*>(std::calloc(bytes + 7, 1)));
+  // Pixels about to be wholly written need no zeroing (calloc clears reused heap memory with a pass of its own).
+  if (block == nullptr) block = static_cast<uint8_t*>(cleared ? std::calloc(bytes + 7, 1) : std::malloc(bytes + 7));
+  rawBlock.reset(block);
   rowTable.reset(static_cast<uint32_t**>(std::calloc(size_t(height), sizeof(uint32_t*))));
   if (!rawBlock || !rowTable) {
     Release();

@@ -27,6 +27,37 @@ void StagedWrite::Start(plat::Files* files, std::string winPath, std::vector<uin
   });
 }
 
+void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uint8_t> key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) {
+      if (!std::ranges::equal(next_ ? *next_ : key_, key)) next_ = std::move(key);
+      return;
+    }
+    if (pending_ && written_ && std::ranges::equal(key_, key)) return;
+    pending_ = running_ = true;
+    written_ = false;
+    key_ = std::move(key);
+  }
+  WorkerPool::Shared().Post([this, files, path = std::move(winPath)] {
+    for (;;) {
+      // key_ stays put while running: only this task changes it then, under the lock.
+      const bool written = files->WriteStaged(path, key_);
+      std::lock_guard lock(mutex_);
+      written_ = written;
+      if (next_) {
+        key_ = std::move(*next_);
+        next_.reset();
+        written_ = false;
+        continue;
+      }
+      running_ = false;
+      finished_.notify_all();
+      return;
+    }
+  });
+}
+
 bool StagedWrite::Holds(std::span<const uint8_t> key) {
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [&] { return !running_; });

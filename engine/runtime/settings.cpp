@@ -90,9 +90,7 @@ std::vector<uint8_t> SettingsBytes() {
 void StageSettings() {
   plat::Files* files = plat::host().files;
   if (files == nullptr || keepDamagedFile) return;
-  std::vector<uint8_t> bytes = SettingsBytes();
-  if (Staged().Holds(bytes)) return;
-  Staged().Start(files, SettingsPath(), std::move(bytes));
+  Staged().Stage(files, SettingsPath(), SettingsBytes());
 }
 
 void SaveSettings(bool folderFlushLater) {

@@ -72,7 +72,8 @@ bool LoadSettings();
 // returns, and a crash before the folder's flush leaves the old file or the new one.
 void SaveSettings(bool folderFlushLater = false);
 // The block as it is now written beside Config.dat by the pool, for a SaveSettings(true) expected soon (the title's
-// opening): when the block is still the same then, that call only renames the file into place.
+// opening): when the block is still the same then, that call only renames the file into place. Never waits: a block
+// staged while an earlier one is being written is written after it.
 void StageSettings();
 
 // Whether message n has been read; numbers outside the flags count as not read.

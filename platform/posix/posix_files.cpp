@@ -211,13 +211,24 @@ class PosixFiles final : public Files {
       if (!t.temp.empty()) ::unlink(t.temp.c_str());
       return false;
     }
-    return RenameOver(t, why, false);
+    // The file replaced is held open until FlushFolderOf: freeing its blocks (a discard on some disks) waits for
+    // the device, and is done there, off the frame, rather than inside the rename.
+    const int replaced = ::open(t.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const bool renamed = RenameOver(t, why, false);
+    if (replaced >= 0) {
+      std::lock_guard lock(cacheMutex_);
+      replaced_.push_back(replaced);
+    }
+    return renamed;
   }
 
   void FlushFolderOf(std::string_view winPath) override {
     const Resolved r = Resolve(winPath);
     if (r.parentFound) FlushFolder(r.parentHost);
+    CloseReplaced();
   }
+
+  ~PosixFiles() override { CloseReplaced(); }
 
   std::string LastWriteFailure() const override {
     std::lock_guard lock(cacheMutex_);
@@ -504,7 +515,17 @@ class PosixFiles final : public Files {
 
   std::string startHost_;
   std::vector<std::string> startEngine_;
+  void CloseReplaced() {
+    std::vector<int> fds;
+    {
+      std::lock_guard lock(cacheMutex_);
+      fds.swap(replaced_);
+    }
+    for (int fd : fds) ::close(fd);
+  }
+
   mutable std::mutex cacheMutex_;
+  std::vector<int> replaced_;  // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
   std::map<std::string, std::vector<Entry>> cache_;
   std::set<std::string> reported_;
   std::string lastWriteFailure_;  // the reason of the latest failed write

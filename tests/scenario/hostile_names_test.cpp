@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/sound_ahead.h"
 #include "engine/sound/sound_channel.h"
 #include "platform/headless/headless_host.h"
 #include "scenario/save_load.h"
@@ -78,6 +80,9 @@ class HostileNamesTest : public ::testing::Test {
     delete theApp;
     theApp = nullptr;
     ResourceDirectories::ClearAll();
+    // As at the window's end: nothing read ahead outlives the test's files.
+    PictureCache::Shared().Clear();
+    SoundAhead::Shared().Clear();
   }
 
   using Bytes = std::vector<uint8_t>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/picture_cache.h"
@@ -123,6 +124,64 @@ TEST_F(PicturePrediction, AMissingPictureOnAWayNotTakenShowsNoBox) {
   EXPECT_TRUE(host->dialogs.Boxes().empty());
   EXPECT_TRUE(cache.Holds(files[0]));  // there.bmp, the jump's target
   EXPECT_FALSE(cache.Holds(files[1]));
+}
+
+// The sounds just ahead: straight on only, nearest first, each once, up to the bounds.
+TEST_F(PicturePrediction, TheSoundsJustAheadAreNamedNearestFirst) {
+  using Sounds = std::vector<std::pair<ResourceKind, std::string>>;
+  auto voice = [](const std::string& name) { return "PlayVoice loop=0 name=\"" + name + "\"\n"; };
+  std::string seven, eight;
+  for (int i = 0; i < 7; ++i) seven += Background("b.bmp");
+  eight = seven + Background("b.bmp");
+  const struct {
+    const char* what;
+    std::string script;
+    size_t most;
+    Sounds sounds;
+  } cases[] = {
+      {"music, effects and voices, their extensions made .ogg",
+       "PlayBgm loop=1 name=\"m.wav\"\nPlaySe channel=0 loop=0 name=\"s\"\nPlayBgmFadeIn loop=1 time=10 "
+       "name=\"f.mp3\"\nPlaySeFadeIn channel=1 time=10 name=\"a.ogg\"\n" +
+           voice("v.wav"),
+       5,
+       {{ResourceKind::Bgm, "m.ogg"},
+        {ResourceKind::Se, "s.ogg"},
+        {ResourceKind::Bgm, "f.ogg"},
+        {ResourceKind::Se, "a.ogg"},
+        {ResourceKind::Voice, "v.ogg"}}},
+      {"no more than asked",
+       voice("1") + voice("2") + voice("3"),
+       2,
+       {{ResourceKind::Voice, "1.ogg"}, {ResourceKind::Voice, "2.ogg"}}},
+      {"the voice and effect tags of messages and balloons",
+       "Message text=\"#f(2)[1]#Hello #v(0)kad_0002#there#b(1)bell.wav#.\"\nBalloonMessage x=1 y=2 "
+       "text=\"#v(3)nan#hi #w(2)#\"\n",
+       5,
+       {{ResourceKind::Voice, "kad_0002.ogg"}, {ResourceKind::Se, "bell.ogg"}, {ResourceKind::Voice, "nan.ogg"}}},
+      {"an unclosed tag names nothing",
+       "Message text=\"#v(0)kad\"\n" + voice("after"),
+       5,
+       {{ResourceKind::Voice, "after.ogg"}}},
+      {"a jump is followed, a conditional jump falls through",
+       "Jump target=x\n" + voice("skipped") + "x:\nJumpIfEqual var=1 value=0 target=t\n" + voice("fall") +
+           "EndScript\nt:\n" + voice("taken"),
+       5,
+       {{ResourceKind::Voice, "fall.ogg"}}},
+      {"the way ends at the script's end or the next script",
+       voice("a") + "LoadScript name=\"n.s\"\n" + voice("b"),
+       5,
+       {{ResourceKind::Voice, "a.ogg"}}},
+      {"a sound named twice is named once; a loop is read once",
+       "top:\n" + voice("a") + voice("a") + "Jump target=top\n",
+       5,
+       {{ResourceKind::Voice, "a.ogg"}}},
+      {"within the bound of commands", seven + voice("near"), 5, {{ResourceKind::Voice, "near.ogg"}}},
+      {"beyond the bound of commands", eight + voice("far"), 5, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SoundsAhead(testsupport::AssembleScript(c.script), 0, kSoundCommandsAhead, c.most), c.sounds);
+  }
 }
 
 }  // namespace

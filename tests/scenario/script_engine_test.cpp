@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/picture_cache.h"
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/sound_ahead.h"
 #include "platform/cp932.h"
 #include "platform/headless/headless_host.h"
 #include "scenario/script_asm.h"
@@ -49,6 +51,9 @@ class ScriptEngineTest : public ::testing::Test {
     delete theApp;  // deletes the engine too
     theApp = nullptr;
     ResourceDirectories::ClearAll();
+    // As at the window's end: nothing read ahead outlives the test's files.
+    PictureCache::Shared().Clear();
+    SoundAhead::Shared().Clear();
   }
 
   ScriptEngine& Engine() { return *theScriptEngine; }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
@@ -281,23 +283,34 @@ TEST(Settings, SessionEndInFullScreenWritesTheBlockBeforeLeavingFullScreen) {
 }  // namespace
 
 // A block written ahead (as the logos do for the title) is put in place only by the write that follows, and only
-// when it is still the block: a change in between is what the file gets, and nothing is left beside it.
+// when it is still the block: a change in between is what the file gets, and nothing is left beside it. A block
+// staged again while the first is being written is the one written beside the file.
 TEST(Settings, ABlockWrittenAheadLandsOnlyWhenItIsStillTheBlock) {
   struct Case {
     const char* what;
-    bool changeInBetween, flushLater;
+    bool stagedTwice, changeInBetween, flushLater;
   };
-  const Case cases[] = {{"unchanged, the title's write", false, true},
-                        {"changed, the title's write", true, true},
-                        {"changed, the last write", true, false}};
+  const Case cases[] = {{"unchanged, the title's write", false, false, true},
+                        {"changed, the title's write", false, true, true},
+                        {"changed, the last write", false, true, false},
+                        {"staged twice at once, the title's write", true, false, true},
+                        {"staged twice at once, then changed", true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mvtest::ShellHarness h;
     ASSERT_EQ(h.Start(), StartResult::Running);
     theSettings.textSpeed = 71;
     StageSettings();
+    if (c.stagedTwice) {
+      theSettings.textSpeed = 72;
+      StageSettings();
+      theSettings.textSpeed = 73;
+      StageSettings();
+    }
     res::WorkerPool::Shared().WaitIdle();
     EXPECT_FALSE(h.ReadGameFile("save/Config.dat").has_value()) << "written ahead, not in place";
+    std::ifstream beside(h.GameDir() / "save" / "Config.dat.tmp", std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(beside), {}), Block()) << "the last block staged";
     if (c.changeInBetween) theSettings.endingSeen[0] = 1;
     SaveSettings(c.flushLater);
     auto file = h.ReadGameFile("save/Config.dat");
