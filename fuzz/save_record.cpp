@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
@@ -43,6 +44,23 @@ std::vector<uint8_t> Bmp(int width, int height, int bits) {
   put(22, uint32_t(height), 4), put(26, 1, 2), put(28, uint32_t(bits), 2);
   for (size_t i = 54; i < f.size(); ++i) f[i] = uint8_t(i * 7 + i / 97);
   return f;
+}
+
+// The 2 MB from a generator of a few instructions a word (splitmix64), seeded by the slow one. It fills the
+// target's own buffer and is none of the code under test: left out of the coverage and the address checks, which
+// made it a tenth of an input's time (a comparison hook and a checked store a word).
+__attribute__((no_sanitize("address", "coverage"))) void FillRandom(uint8_t* to, size_t bytes, uint64_t state) {
+  for (size_t at = 0; at < bytes; at += 8) {
+    uint64_t bits = state += 0x9e3779b97f4a7c15u;
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+    bits ^= bits >> 31;
+    if (at + 8 <= bytes) {
+      std::memcpy(to + at, &bits, 8);  // a fixed size: no call a word
+    } else {
+      std::memcpy(to + at, &bits, bytes - at);
+    }
+  }
 }
 
 constexpr char kScript[] = "a.s";
@@ -116,19 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> bytes(kSaveRecordSize);
   std::seed_seq seed(data, data + size);
   std::mt19937_64 random(seed);
-  // The 2 MB from a generator of a few instructions a word, seeded by the slow one.
-  uint64_t state = random();
-  for (size_t at = 0; at < kSaveRecordSize; at += 8) {
-    uint64_t bits = state += 0x9e3779b97f4a7c15u;  // splitmix64
-    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
-    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
-    bits ^= bits >> 31;
-    if (at + 8 <= kSaveRecordSize) {
-      std::memcpy(bytes.data() + at, &bits, 8);  // a fixed size: no call a word
-    } else {
-      std::memcpy(bytes.data() + at, &bits, kSaveRecordSize - at);
-    }
-  }
+  FillRandom(bytes.data(), kSaveRecordSize, random());
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
   if (!ReadSaveRecord(bytes, *record)) __builtin_trap();
@@ -145,5 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SaveRecordBytes(theSaveRecord, bytes);
   if (bytes.size() != kSaveRecordSize) __builtin_trap();
   DropLoaded(*world.host);
+  // The pool's work finished within the input: a helper queued by the drawing and taken by the worker only after the
+  // input ended would free its queue's block in the next one, which libFuzzer would then run again for a leak check.
+  res::WorkerPool::Shared().WaitIdle();
   return 0;
 }

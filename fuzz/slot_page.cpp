@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/text/text_font.h"
 #include "platform/headless/headless_host.h"
 #include "scenario/save_record.h"
@@ -52,6 +53,19 @@ struct SheetSet {
   }
 };
 
+// Bytes from a generator of a few instructions a word (splitmix64), seeded by the input's: the screenshots' rows are
+// a quarter of a megabyte an input. It fills the target's own records and is none of the code under test: left out
+// of the coverage and the address checks.
+__attribute__((no_sanitize("address", "coverage"))) void FillRandom(uint8_t* to, size_t bytes, uint64_t& state) {
+  for (size_t at = 0; at + 8 <= bytes; at += 8) {
+    uint64_t bits = state += 0x9e3779b97f4a7c15u;
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+    bits ^= bits >> 31;
+    std::memcpy(to + at, &bits, 8);
+  }
+}
+
 struct World {
   std::unique_ptr<plat::HeadlessHost> host = plat::MakeHeadlessHost();
   std::unique_ptr<slots::PageBuffer> page = std::make_unique<slots::PageBuffer>();
@@ -88,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.Restore();
   std::seed_seq seed(data, data + size);
   std::mt19937 random(seed);
-  std::mt19937_64 random64(random());
+  uint64_t state = random();
   (size > 0 && (data[0] & 1) != 0 ? world.small : world.full).Use();
 
   // Each record: its screenshot's first rows random, then comment (256), day and date from the input in turn.
@@ -100,10 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::ClearPage(*world.page);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) {
     SaveRecord& r = world.page->records[i];
-    for (size_t b = 0; b < 8 * 3200; b += 8) {
-      const uint64_t bits = random64();
-      std::memcpy(r.screenshot + b, &bits, 8);
-    }
+    FillRandom(r.screenshot, 8 * 3200, state);
     take(r.comment, sizeof r.comment);
     take(&r.day, 1);
     take(r.saveDate, sizeof r.saveDate);
@@ -142,5 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char buffer[256];
   slots::CopyComment(buffer, record.comment, sizeof record.comment);
   if (buffer[255] != 0) __builtin_trap();
+  // The pool's work finished within the input: a helper the drawing queued and the worker took only after it ended
+  // frees its queue's block in the next input, which libFuzzer, seeing more allocations than frees, runs again for a
+  // leak check (a quarter of the inputs).
+  res::WorkerPool::Shared().WaitIdle();
   return 0;
 }
