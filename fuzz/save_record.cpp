@@ -17,6 +17,7 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
+#include "fuzz/input_random.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/posix_files.h"
 #include "scenario/save_load.h"
@@ -44,23 +45,6 @@ std::vector<uint8_t> Bmp(int width, int height, int bits) {
   put(22, uint32_t(height), 4), put(26, 1, 2), put(28, uint32_t(bits), 2);
   for (size_t i = 54; i < f.size(); ++i) f[i] = uint8_t(i * 7 + i / 97);
   return f;
-}
-
-// The 2 MB from a generator of a few instructions a word (splitmix64), seeded by the slow one. It fills the
-// target's own buffer and is none of the code under test: left out of the coverage and the address checks, which
-// made it a tenth of an input's time (a comparison hook and a checked store a word).
-__attribute__((no_sanitize("address", "coverage"))) void FillRandom(uint8_t* to, size_t bytes, uint64_t state) {
-  for (size_t at = 0; at < bytes; at += 8) {
-    uint64_t bits = state += 0x9e3779b97f4a7c15u;
-    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
-    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
-    bits ^= bits >> 31;
-    if (at + 8 <= bytes) {
-      std::memcpy(to + at, &bits, 8);  // a fixed size: no call a word
-    } else {
-      std::memcpy(to + at, &bits, bytes - at);
-    }
-  }
 }
 
 constexpr char kScript[] = "a.s";
@@ -132,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fields after the screenshot from the input, the rest from a generator seeded by it.
   // One buffer for every input: a fresh 2 MB vector costs more than the load itself.
   static std::vector<uint8_t> bytes(kSaveRecordSize);
-  std::seed_seq seed(data, data + size);
-  std::mt19937_64 random(seed);
-  FillRandom(bytes.data(), kSaveRecordSize, random());
+  uint64_t state = fuzzrandom::SeedOf(data, size);
+  fuzzrandom::Fill(bytes.data(), kSaveRecordSize, state);
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
   if (!ReadSaveRecord(bytes, *record)) __builtin_trap();

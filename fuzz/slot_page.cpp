@@ -13,6 +13,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/text/text_font.h"
+#include "fuzz/input_random.h"
 #include "platform/headless/headless_host.h"
 #include "scenario/save_record.h"
 #include "scenario/save_slots.h"
@@ -53,19 +54,6 @@ struct SheetSet {
   }
 };
 
-// Bytes from a generator of a few instructions a word (splitmix64), seeded by the input's: the screenshots' rows are
-// a quarter of a megabyte an input. It fills the target's own records and is none of the code under test: left out
-// of the coverage and the address checks.
-__attribute__((no_sanitize("address", "coverage"))) void FillRandom(uint8_t* to, size_t bytes, uint64_t& state) {
-  for (size_t at = 0; at + 8 <= bytes; at += 8) {
-    uint64_t bits = state += 0x9e3779b97f4a7c15u;
-    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
-    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
-    bits ^= bits >> 31;
-    std::memcpy(to + at, &bits, 8);
-  }
-}
-
 struct World {
   std::unique_ptr<plat::HeadlessHost> host = plat::MakeHeadlessHost();
   std::unique_ptr<slots::PageBuffer> page = std::make_unique<slots::PageBuffer>();
@@ -100,9 +88,8 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   world.Restore();
-  std::seed_seq seed(data, data + size);
-  std::mt19937 random(seed);
-  uint64_t state = random();
+  uint64_t state = fuzzrandom::SeedOf(data, size);
+  std::mt19937 random(static_cast<uint32_t>(state));
   (size > 0 && (data[0] & 1) != 0 ? world.small : world.full).Use();
 
   // Each record: its screenshot's first rows random, then comment (256), day and date from the input in turn.
@@ -114,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::ClearPage(*world.page);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) {
     SaveRecord& r = world.page->records[i];
-    FillRandom(r.screenshot, 8 * 3200, state);
+    fuzzrandom::Fill(r.screenshot, 8 * 3200, state);
     take(r.comment, sizeof r.comment);
     take(&r.day, 1);
     take(r.saveDate, sizeof r.saveDate);
