@@ -11,6 +11,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/resource/staged_write.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/display_mode.h"
 #include "engine/runtime/input.h"
@@ -84,7 +85,7 @@ void OnDestroy(plat::Window* window) {
   SaveSettings();
   // The pool's writes use the host's files, which end with the window.
   DropStagedSave();
-  WaitFolderFlushes();
+  res::WaitFolderFlushes();
   if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
   delete theApp;
   theApp = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/thumbnail.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/resource/staged_write.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
@@ -297,37 +298,26 @@ void StampSaveDate(int16_t (&date)[5]) {
 namespace {
 
 // A save whose bytes are being written beside its slot file by the pool (StageSave), until SaveToSlot takes it.
-struct StagedSave {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool pending = false;  // a staged save waits for SaveToSlot
-  bool running = false;  // its write is under way on the pool
-  bool written = false;  // the temporary file holds the bytes
-  int slot = -1;
-  char comment[kCommentMaxBytes + 1] = {};
-};
-
-StagedSave& Staged() {
-  static StagedSave staged;
+res::StagedWrite& Staged() {
+  static res::StagedWrite staged;
   return staged;
 }
 
-// Waits for the staged write; true when it was for this slot and comment and wrote its file.
-bool TakeStagedSave(int slot, std::string_view commentCp932) {
-  StagedSave& s = Staged();
-  std::unique_lock lock(s.mutex);
-  if (!s.pending) return false;
-  s.finished.wait(lock, [&] { return !s.running; });
-  s.pending = false;
+// What a staged record was made for: the slot and the comment as the record holds it.
+std::vector<uint8_t> StagedKey(int slot, std::string_view commentCp932) {
   char bounded[kCommentMaxBytes + 1];
   CopyField(bounded, commentCp932);
-  return s.written && s.slot == slot && std::strcmp(bounded, s.comment) == 0;
+  const size_t length = std::strlen(bounded);
+  std::vector<uint8_t> key(sizeof slot + length);
+  std::memcpy(key.data(), &slot, sizeof slot);
+  std::memcpy(key.data() + sizeof slot, bounded, length);
+  return key;
 }
 
 }  // namespace
 
 void DropStagedSave() {
-  TakeStagedSave(-1, {});
+  Staged().Take({});
   SlotAhead& a = Ahead();
   std::unique_lock lock(a.mutex);
   a.finished.wait(lock, [&] { return !a.running; });
@@ -337,37 +327,23 @@ void DropStagedSave() {
 void StageSave(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) return;
-  TakeStagedSave(-1, {});  // an earlier one that nothing took
+  Staged().Take({});  // an earlier one that nothing took: its bytes are in the buffer built below
   BuildSaveRecord();
   SetRecordComment(theSaveRecord, commentCp932);
-  SaveRecordBytes(theSaveRecord, std::span<uint8_t, kSaveRecordSize>(Buffers().write, kSaveRecordSize));
-  StagedSave& s = Staged();
-  {
-    std::lock_guard lock(s.mutex);
-    s.pending = s.running = true;
-    s.written = false;
-    s.slot = slot;
-    CopyField(s.comment, commentCp932);
-  }
-  res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot), bytes = Buffers().write] {
-    const bool written = files->WriteStaged(path, std::span<const uint8_t>(bytes, kSaveRecordSize));
-    StagedSave& staged = Staged();
-    std::lock_guard lock(staged.mutex);
-    staged.written = written;
-    staged.running = false;
-    staged.finished.notify_all();
-  });
+  const std::span<uint8_t, kSaveRecordSize> bytes(Buffers().write, kSaveRecordSize);
+  SaveRecordBytes(theSaveRecord, bytes);
+  Staged().Start(files, SlotFilePath(slot), StagedKey(slot, commentCp932), bytes);
 }
 
 bool SaveToSlot(int slot, std::string_view commentCp932) {
   plat::Files* files = plat::host().files;
   if (files == nullptr || !ValidSlot(slot) || theApp == nullptr || theScriptEngine == nullptr) {
-    TakeStagedSave(-1, {});
+    Staged().Take({});
     return false;
   }
   // The staged record was built under the same panel, with nothing run since: the same bytes as built now.
-  if (TakeStagedSave(slot, commentCp932) && files->CommitStaged(SlotFilePath(slot))) {
-    FlushFolderLater(files, SlotFilePath(slot));
+  if (Staged().Take(StagedKey(slot, commentCp932)) && files->CommitStaged(SlotFilePath(slot))) {
+    res::FlushFolderLater(files, SlotFilePath(slot));
     return true;
   }
   // The date is the one stamped at the slot click and shown on the panel, however long the comment dialog stayed.

@@ -2,15 +2,13 @@
 #include "engine/runtime/settings.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/resource/worker_pool.h"
+#include "engine/resource/staged_write.h"
 #include "engine/sound/sound_channel.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -72,30 +70,13 @@ bool LoadSettings() {
 
 namespace {
 
-// The block written beside Config.dat by the pool ahead of a write whose moment is known (StageSettings).
-struct StagedSettings {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool running = false, written = false;
-  std::vector<uint8_t> bytes;
-};
-
-StagedSettings& Staged() {
+// The block written beside Config.dat by the pool ahead of a write whose moment is known (StageSettings); its key is
+// the block itself.
+res::StagedWrite& Staged() {
   // Never freed: the window's end saves the settings, and a window kept in a static (the fuzz targets' harness) ends
   // after the statics made during its run are gone.
-  static StagedSettings* staged = new StagedSettings();
+  static res::StagedWrite* staged = new res::StagedWrite();
   return *staged;
-}
-
-// Waits for the staged write and forgets it; true when it wrote exactly `bytes`.
-bool TakeStagedSettings(const std::vector<uint8_t>& bytes) {
-  StagedSettings& s = Staged();
-  std::unique_lock lock(s.mutex);
-  s.finished.wait(lock, [&] { return !s.running; });
-  const bool same = s.written && s.bytes == bytes;
-  s.written = false;
-  s.bytes.clear();
-  return same;
 }
 
 std::vector<uint8_t> SettingsBytes() {
@@ -110,23 +91,8 @@ void StageSettings() {
   plat::Files* files = plat::host().files;
   if (files == nullptr || keepDamagedFile) return;
   std::vector<uint8_t> bytes = SettingsBytes();
-  StagedSettings& s = Staged();
-  {
-    std::unique_lock lock(s.mutex);
-    s.finished.wait(lock, [&] { return !s.running; });
-    if (s.written && s.bytes == bytes) return;
-    s.running = true;
-    s.written = false;
-    s.bytes = std::move(bytes);
-  }
-  res::WorkerPool::Shared().Post([files, path = SettingsPath()] {
-    StagedSettings& staged = Staged();
-    const bool written = files->WriteStaged(path, staged.bytes);  // the bytes stay put while running
-    std::lock_guard lock(staged.mutex);
-    staged.written = written;
-    staged.running = false;
-    staged.finished.notify_all();
-  });
+  if (Staged().Holds(bytes)) return;
+  Staged().Start(files, SettingsPath(), std::move(bytes));
 }
 
 void SaveSettings(bool folderFlushLater) {
@@ -134,51 +100,15 @@ void SaveSettings(bool folderFlushLater) {
   if (files == nullptr) return;
   const std::vector<uint8_t> copy = SettingsBytes();
   // A staged write of other bytes is only a stale temporary file: the writes below replace it.
-  const bool staged = TakeStagedSettings(copy);
+  const bool staged = Staged().Take(copy);
   if (!KeepDamagedFile(*files)) return;
   const std::string path = SettingsPath();
   // The staged halves write the same file; any failure writes it again whole, which says why.
   if (folderFlushLater && (staged || files->WriteStaged(path, copy)) && files->CommitStaged(path)) {
-    FlushFolderLater(files, path);
+    res::FlushFolderLater(files, path);
     return;
   }
   files->WriteWholeAtomic(path, copy);
-}
-
-namespace {
-
-struct FolderFlushes {
-  std::mutex mutex;
-  std::condition_variable done;
-  int pending = 0;
-};
-
-FolderFlushes& Flushes() {
-  static FolderFlushes flushes;
-  return flushes;
-}
-
-}  // namespace
-
-void FlushFolderLater(plat::Files* files, std::string winPath) {
-  FolderFlushes& f = Flushes();
-  {
-    std::lock_guard lock(f.mutex);
-    ++f.pending;
-  }
-  res::WorkerPool::Shared().Post([files, path = std::move(winPath)] {
-    files->FlushFolderOf(path);
-    FolderFlushes& flushes = Flushes();
-    std::lock_guard lock(flushes.mutex);
-    --flushes.pending;
-    flushes.done.notify_all();
-  });
-}
-
-void WaitFolderFlushes() {
-  FolderFlushes& f = Flushes();
-  std::unique_lock lock(f.mutex);
-  f.done.wait(lock, [&] { return f.pending == 0; });
 }
 
 bool MessageRead(int32_t messageId) {

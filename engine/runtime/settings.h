@@ -75,10 +75,5 @@ void SaveSettings(bool folderFlushLater = false);
 // opening): when the block is still the same then, that call only renames the file into place.
 void StageSettings();
 
-// The folder of a file just renamed into place flushed on the pool (plat::Files::FlushFolderOf); the window's end
-// waits for those still under way, as the Files they use ends with it.
-void FlushFolderLater(plat::Files* files, std::string winPath);
-void WaitFolderFlushes();
-
 // Whether message n has been read; numbers outside the flags count as not read.
 bool MessageRead(int32_t messageId);

@@ -1,0 +1,44 @@
+// Whole files written to their temporary names by the pool ahead of the moment they must land, so that the moment
+// itself only renames them; and the folder flushes that make those renames last.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plat {
+class Files;
+}
+
+namespace res {
+
+// One file's write ahead. The key says what its bytes were made from: only a write made under the same key is taken
+// in place of writing anew.
+class StagedWrite {
+ public:
+  // Waits for an earlier write to end, then writes `bytes` beside `winPath` on the pool. The bytes stay put until the
+  // write is taken; a file whose bytes are its own key passes none, and the key is written.
+  void Start(plat::Files* files, std::string winPath, std::vector<uint8_t> key, std::span<const uint8_t> bytes = {});
+  // Whether a write under `key` has been made and not yet taken (after waiting for it to end).
+  bool Holds(std::span<const uint8_t> key);
+  // Waits for the write and forgets it: true when it was made under `key` and wrote its file.
+  bool Take(std::span<const uint8_t> key);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool pending_ = false;  // started and not yet taken
+  bool running_ = false;  // under way on the pool
+  bool written_ = false;  // the temporary file holds the bytes
+  std::vector<uint8_t> key_;
+};
+
+// The folder of a file just renamed into place flushed on the pool (plat::Files::FlushFolderOf); the window's end
+// waits for those still under way, as the Files they use ends with it.
+void FlushFolderLater(plat::Files* files, std::string winPath);
+void WaitFolderFlushes();
+
+}  // namespace res
