@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
+#include "fuzz/input_random.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/posix_files.h"
 #include "scenario/save_load.h"
@@ -114,21 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fields after the screenshot from the input, the rest from a generator seeded by it.
   // One buffer for every input: a fresh 2 MB vector costs more than the load itself.
   static std::vector<uint8_t> bytes(kSaveRecordSize);
-  std::seed_seq seed(data, data + size);
-  std::mt19937_64 random(seed);
-  // The 2 MB from a generator of a few instructions a word, seeded by the slow one.
-  uint64_t state = random();
-  for (size_t at = 0; at < kSaveRecordSize; at += 8) {
-    uint64_t bits = state += 0x9e3779b97f4a7c15u;  // splitmix64
-    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
-    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
-    bits ^= bits >> 31;
-    if (at + 8 <= kSaveRecordSize) {
-      std::memcpy(bytes.data() + at, &bits, 8);  // a fixed size: no call a word
-    } else {
-      std::memcpy(bytes.data() + at, &bits, kSaveRecordSize - at);
-    }
-  }
+  uint64_t state = fuzzrandom::SeedOf(data, size);
+  fuzzrandom::Fill(bytes.data(), kSaveRecordSize, state);
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
   if (!ReadSaveRecord(bytes, *record)) __builtin_trap();
@@ -145,5 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SaveRecordBytes(theSaveRecord, bytes);
   if (bytes.size() != kSaveRecordSize) __builtin_trap();
   DropLoaded(*world.host);
+  // The pool's work finished within the input: a helper queued by the drawing and taken by the worker only after the
+  // input ended would free its queue's block in the next one, which libFuzzer would then run again for a leak check.
+  res::WorkerPool::Shared().WaitIdle();
   return 0;
 }

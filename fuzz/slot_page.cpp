@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/text/text_font.h"
+#include "fuzz/input_random.h"
 #include "platform/headless/headless_host.h"
 #include "scenario/save_record.h"
 #include "scenario/save_slots.h"
@@ -86,9 +88,8 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   world.Restore();
-  std::seed_seq seed(data, data + size);
-  std::mt19937 random(seed);
-  std::mt19937_64 random64(random());
+  uint64_t state = fuzzrandom::SeedOf(data, size);
+  std::mt19937 random(static_cast<uint32_t>(state));
   (size > 0 && (data[0] & 1) != 0 ? world.small : world.full).Use();
 
   // Each record: its screenshot's first rows random, then comment (256), day and date from the input in turn.
@@ -100,10 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slots::ClearPage(*world.page);
   for (int i = 0; i < slots::kSlotsPerPage; ++i) {
     SaveRecord& r = world.page->records[i];
-    for (size_t b = 0; b < 8 * 3200; b += 8) {
-      const uint64_t bits = random64();
-      std::memcpy(r.screenshot + b, &bits, 8);
-    }
+    fuzzrandom::Fill(r.screenshot, 8 * 3200, state);
     take(r.comment, sizeof r.comment);
     take(&r.day, 1);
     take(r.saveDate, sizeof r.saveDate);
@@ -142,5 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char buffer[256];
   slots::CopyComment(buffer, record.comment, sizeof record.comment);
   if (buffer[255] != 0) __builtin_trap();
+  // The pool's work finished within the input: a helper the drawing queued and the worker took only after it ended
+  // frees its queue's block in the next input, which libFuzzer, seeing more allocations than frees, runs again for a
+  // leak check (a quarter of the inputs).
+  res::WorkerPool::Shared().WaitIdle();
   return 0;
 }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/byte_order.h"
 
 namespace bmprows {
@@ -39,7 +43,28 @@ void Depth16(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
 }
 
 void Depth24(const uint8_t* row, const uint8_t*, int32_t width, uint32_t* out) {
-  for (int32_t x = 0; x < width; ++x) {
+  // Four pixels from two loads (eight bytes and four) into one store: far fewer accesses than a load a byte (each
+  // access is checked in the sanitized builds). Scalars only: a local array would live in memory, checked too.
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const uint8_t* p = row + 3 * size_t(x);
+    uint64_t low;
+    uint32_t high;
+    std::memcpy(&low, p, 8);
+    std::memcpy(&high, p + 8, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap64(low);
+      high = __builtin_bswap32(high);
+    }
+    const auto p0 = uint32_t(low & 0xFFFFFF), p1 = uint32_t(low >> 24 & 0xFFFFFF);
+    const auto p2 = uint32_t(low >> 48) | (high & 0xFF) << 16, p3 = high >> 8;
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set_epi32(int(p3), int(p2), int(p1), int(p0)));
+#else
+    out[x] = p0, out[x + 1] = p1, out[x + 2] = p2, out[x + 3] = p3;
+#endif
+  }
+  for (; x < width; ++x) {
     const uint8_t* p = row + 3 * size_t(x);
     out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
   }

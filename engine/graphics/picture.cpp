@@ -83,7 +83,13 @@ void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& e
 // poisoned as long as it can, as the allocator's quarantine would keep it.
 class BlockShelf {
  public:
+#if defined(MV_ADDRESS_SANITIZER)
+  // Under AddressSanitizer every freed block waits in the allocator's quarantine, so smaller blocks come back fresh
+  // too: from 16 KiB, which takes in a slot's 100x75 thumbnail, made and dropped ten times a page drawn.
+  static constexpr size_t kSmallest = size_t(16) << 10;
+#else
   static constexpr size_t kSmallest = size_t(128) << 10;
+#endif
   static constexpr size_t kMostHeld = size_t(64) << 20;
 
   static BlockShelf& Shared() {

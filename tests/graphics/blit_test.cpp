@@ -44,11 +44,11 @@ TEST(Picture, CreateRefusesEmptySizesAndKeepsKeyAndFlagsAcrossRecreation) {
   EXPECT_EQ(p.image->colorKey, 0x00FF00u);
 }
 
-// Pixel blocks from 128 KiB up (the screen's and smaller) are kept when freed and handed to the next picture of the
-// size: whatever the last owner drew, in whatever way it went (deleted, re-created at another size, warmed ahead), the
-// new picture starts at zero.
+// Pixel blocks from 128 KiB up (the screen's and smaller; from 16 KiB, a thumbnail's, under AddressSanitizer) are
+// kept when freed and handed to the next picture of the size: whatever the last owner drew, in whatever way it went
+// (deleted, re-created at another size, warmed ahead), the new picture starts at zero.
 TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
-  for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}}) {
+  for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}, std::pair{100, 75}}) {
     WarmPixelBlocks(kW, kH, 2);
     enum class Drop { Delete, Recreate };
     for (Drop drop : {Drop::Delete, Drop::Recreate, Drop::Delete}) {

@@ -233,4 +233,34 @@ TEST(Thumbnail, EachPixelIsTheMeanOfEightPixelsOfItsBandsFirstRow) {
   EXPECT_FALSE(ReduceToThumbnail(static_cast<Picture*>(nullptr), &thumb));
 }
 
+// Sums at the edges of their lanes: eight bytes of 255 sum to 2040, and a mean is never more than 255 nor spills into
+// the next byte; the fourth byte of every thumbnail pixel stays as it was, whatever the source's fourth bytes.
+TEST(Thumbnail, MeansOfExtremePixelsStayInTheirBytes) {
+  struct Case {
+    uint32_t even, odd;  // the read pixels, alternately
+    uint32_t kept;       // the thumbnail's pixels before
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0x00000000u, 0x00FFFFFFu}, {0x00000000u, 0x00000000u, 0xFEFFFFFFu, 0xFE000000u},
+      {0xFFFFFFFFu, 0x00000000u, 0x7F123456u, 0x7F7F7F7Fu}, {0x00FF00FFu, 0xFF00FF00u, 0x01000000u, 0x017F7F7Fu},
+      {0x00010203u, 0x00000001u, 0xA5A5A5A5u, 0xA5000102u},
+  };
+  for (const Case& c : cases) {
+    Picture source(ImageForm::Mmx), thumb(ImageForm::Mmx);
+    ASSERT_TRUE(source.image->Create(800, 600));
+    ASSERT_TRUE(thumb.image->Create(100, 75));
+    for (int y = 0; y < 600; y += 8) {
+      for (int x = 0; x < 800; ++x) *source.image->PixelAddress(x, y) = x % 2 == 0 ? c.even : c.odd;
+    }
+    thumb.image->Fill(c.kept, nullptr);
+    ASSERT_TRUE(ReduceToThumbnail(&source, &thumb));
+    for (int r = 0; r < 75; ++r) {
+      for (int col = 0; col < 100; ++col) {
+        ASSERT_EQ(*thumb.image->PixelAddress(col, r), c.want) << std::hex << c.even << " " << c.odd << " at " << col;
+      }
+    }
+  }
+}
+
 }  // namespace
