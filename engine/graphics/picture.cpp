@@ -385,9 +385,9 @@ bool Picture::CreateKeyed(int width, int height) {
 
 bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
   const Image* s = blit::SourceImage(source);
-  const bool whole = s != nullptr && s != image.get() && width > 0 && height > 0 && s->bounds.left == 0 &&
-                     s->bounds.top == 0 && s->bounds.right == width && s->bounds.bottom == height;
-  if (!whole) {
+  const bool direct = s != nullptr && s != image.get() && width > 0 && height > 0 && s->bounds.left == 0 &&
+                      s->bounds.top == 0 && s->bounds.right > 0 && s->bounds.bottom > 0;
+  if (!direct) {
     if (!CreateKeyed(width, height)) return false;
     if (source != nullptr) BlitKeyed(source, 0, 0, nullptr, nullptr, nullptr);
     return true;
@@ -396,8 +396,18 @@ bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
   if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) return false;
   image->SetColorKey(0, 255, 0);
   const uint32_t key = s->colorKey;
+  // The source covers the top left; what it leaves is zero, as a cleared picture would keep it.
+  const int covered = std::min(width, int(s->bounds.right)), coveredRows = std::min(height, int(s->bounds.bottom));
   auto band = [&](int64_t first, int64_t last) {
-    for (int64_t y = first; y < last; ++y) KeyedCopyRow(image->rowTable[y], s->rowTable[y], width, key);
+    for (int64_t y = first; y < last; ++y) {
+      uint32_t* row = image->rowTable[y];
+      if (y >= coveredRows) {
+        std::memset(row, 0, size_t(width) * 4);
+        continue;
+      }
+      KeyedCopyRow(row, s->rowTable[y], covered, key);
+      if (covered < width) std::memset(row + covered, 0, size_t(width - covered) * 4);
+    }
   };
   if (gfx::WorthSplitting(height, width)) {
     gfx::SplitRows(0, height, width, band);

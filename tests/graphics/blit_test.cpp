@@ -88,6 +88,10 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
       {"the size, other key", kW, kH, 0x123456u, false},
       {"smaller", 640, 480, 0x00FF00u, false},
       {"wider", kW + 3, kH, 0x00FF00u, false},
+      {"taller", kW, kH + 5, 0x00FF00u, false},
+      {"narrower and taller", 300, kH + 1, 0x00FF00u, false},
+      {"wider and shorter", kW + 9, 48, 0x123456u, false},
+      {"one pixel", 1, 1, 0x00FF00u, false},
       {"no pixels", 0, 0, 0x00FF00u, false},
       {"no source", kW, kH, 0x00FF00u, true},
   };
