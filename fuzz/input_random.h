@@ -9,7 +9,8 @@
 
 namespace fuzzrandom {
 
-inline uint64_t Mix(uint64_t bits) {  // splitmix64's finaliser
+// Always inlined: the callers' sanitizer attributes differ from its own, which otherwise keeps it a call a word.
+__attribute__((always_inline)) inline uint64_t Mix(uint64_t bits) {  // splitmix64's finaliser
   bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
   bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
   return bits ^ (bits >> 31);
@@ -34,6 +35,15 @@ __attribute__((no_sanitize("address", "coverage"))) inline void Fill(uint8_t* to
     const uint64_t bits = Mix(state += 0x9e3779b97f4a7c15u);
     std::memcpy(to + at, &bits, bytes - at);
   }
+}
+
+// `bytes` bytes of a 64 KiB run of Fill repeated: the screenshot's pixels vary as much for the code under test (keys,
+// blends, the thumbnail's means), at a copy's cost instead of a generator's a word.
+__attribute__((no_sanitize("address", "coverage"))) inline void FillRepeated(uint8_t* to, size_t bytes,
+                                                                             uint64_t& state) {
+  constexpr size_t kRun = size_t{64} << 10;
+  Fill(to, bytes < kRun ? bytes : kRun, state);
+  for (size_t at = kRun; at < bytes; at += kRun) std::memcpy(to + at, to, bytes - at < kRun ? bytes - at : kRun);
 }
 
 }  // namespace fuzzrandom

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One buffer for every input: a fresh 2 MB vector costs more than the load itself.
   static std::vector<uint8_t> bytes(kSaveRecordSize);
   uint64_t state = fuzzrandom::SeedOf(data, size);
-  fuzzrandom::Fill(bytes.data(), kSaveRecordSize, state);
+  fuzzrandom::FillRepeated(bytes.data(), kSaveRecordSize, state);
   std::memcpy(bytes.data() + SaveRecord::kScreenshotBytes, data,
               std::min(size, kSaveRecordSize - SaveRecord::kScreenshotBytes));
   if (!ReadSaveRecord(bytes, *record)) __builtin_trap();

@@ -92,16 +92,16 @@ std::string_view FieldText(const char (&field)[N]) {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kWindowX = 9, kWindowTop = 429;
 
-// Eight bytes a step: the three tables are 192 KB a record each way.
+// Sixty-four bytes a step: the three tables are 192 KB a record each way.
 void ComplementBytes(void* to, const void* from, size_t bytes) {
-  static_assert(sizeof(App::backlogText) % 8 == 0);
+  static_assert(sizeof(App::backlogText) % 64 == 0);
   auto* out = static_cast<uint8_t*>(to);
   const auto* in = static_cast<const uint8_t*>(from);
-  for (size_t at = 0; at < bytes; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, in + at, 8);
-    word = ~word;
-    std::memcpy(out + at, &word, 8);
+  for (size_t at = 0; at < bytes; at += 64) {
+    uint64_t words[8];
+    std::memcpy(words, in + at, 64);
+    for (uint64_t& word : words) word = ~word;
+    std::memcpy(out + at, words, 64);
   }
 }
 
@@ -124,8 +124,11 @@ Picture* LoadSystemPicture(const char* path) {
 
 // A new 800x600 picture holding the record's screenshot.
 Picture* ScreenshotPicture(const SaveRecord& r) {
-  Picture* picture = commands::NewStagePicture();
+  // A stage picture whose every pixel the rows below write: its block is not zeroed first.
+  auto* picture = new Picture();
+  picture->image->Allocate(800, 600, false);
   if (picture->Width() >= 800 && picture->Height() >= 600) {
+    picture->image->SetColorKey(0, 255, 0);
     for (int y = 0; y < 600; ++y) std::memcpy(picture->image->PixelAddress(0, y), r.screenshot + y * 3200, 3200);
   }
   return picture;
