@@ -17,6 +17,8 @@ class Thread {
  public:
   static std::unique_ptr<Thread> Start(std::function<void()> body);
   void Join();
+  // Lets the thread run on and end by itself; nothing waits for it afterwards.
+  void Detach();
   bool IsCurrent() const;
   ~Thread();
 

@@ -83,22 +83,6 @@ RecordBuffers& Buffers() {
 
 }  // namespace
 
-void PrefaultRecordBuffers() {
-  {
-    std::lock_guard lock(recordBuffersMutex);
-    if (!recordBuffersTaken) {
-      RecordBuffers& b = BuffersUnclaimed();
-      std::memset(b.read, 0, kSaveRecordSize);
-      std::memset(b.write, 0, kSaveRecordSize);
-      std::memset(static_cast<void*>(b.loaded), 0, sizeof(SaveRecord));
-      recordBuffersTaken = true;
-    }
-  }
-  // These two are the program's own static data: mapped ahead only, never written from here.
-  plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
-  plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
-}
-
 namespace {
 
 // A slot file read by the pool while a load panel is up (ReadSlotAhead), with the stamp of the file it read.
@@ -109,7 +93,7 @@ struct SlotAhead {
   int slot = -1;
   plat::FileStamp stamp;
   uint32_t got = 0;
-  uint8_t* bytes = nullptr;  // kSaveRecordSize, made on first use
+  uint8_t* bytes = nullptr;  // kSaveRecordSize, made by PrefaultRecordBuffers or on first use
 };
 
 SlotAhead& Ahead() {
@@ -131,6 +115,32 @@ const uint8_t* TakeSlotAhead(int slot, const plat::File& file, uint32_t& got) {
 }
 
 }  // namespace
+
+void PrefaultRecordBuffers() {
+  {
+    std::lock_guard lock(recordBuffersMutex);
+    if (!recordBuffersTaken) {
+      RecordBuffers& b = BuffersUnclaimed();
+      std::memset(b.read, 0, kSaveRecordSize);
+      std::memset(b.write, 0, kSaveRecordSize);
+      std::memset(static_cast<void*>(b.loaded), 0, sizeof(SaveRecord));
+      recordBuffersTaken = true;
+    }
+  }
+  {
+    // The buffer a slot is read ahead into, likewise: its first read ahead would otherwise leave the load that takes
+    // it the first touch of 2 MB.
+    SlotAhead& a = Ahead();
+    std::lock_guard lock(a.mutex);
+    if (a.bytes == nullptr) {
+      a.bytes = static_cast<uint8_t*>(plat::LastingZeroedPages(kSaveRecordSize));
+      std::memset(a.bytes, 0, kSaveRecordSize);
+    }
+  }
+  // These two are the program's own static data: mapped ahead only, never written from here.
+  plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
+  plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
+}
 
 void ReadSlotAhead(int slot) {
   plat::Files* files = plat::host().files;

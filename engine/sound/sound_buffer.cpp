@@ -28,6 +28,8 @@ uint32_t SoundBuffer::ChunkBytesFor(const PcmFormat& format) {
   return (chunk + format.blockAlign - 1) / format.blockAlign * format.blockAlign;
 }
 
+SoundBuffer::SoundBuffer() : s_(std::make_shared<State>()) {}
+
 bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
   if (device == nullptr || decoder == nullptr) return false;
   const PcmFormat format = decoder->GetFormat();
@@ -39,20 +41,20 @@ bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
   uint32_t offsets[kChunks];
   for (uint32_t i = 0; i < kChunks - 1; ++i) offsets[i] = chunk * (i + 1);
   offsets[kChunks - 1] = chunk * kChunks - 1;
-  if (!ring->SetNotifications(offsets, notifier_)) return false;
+  if (!ring->SetNotifications(offsets, s_->notifier_)) return false;
   {
-    GuardScope lock(guard_);
-    decoder_ = decoder;
-    buffer_ = std::move(ring);
-    chunkBytes_ = chunk;
-    bufferBytes_ = kChunks * chunk;
-    format_ = format;
+    GuardScope lock(s_->guard_);
+    s_->decoder_ = decoder;
+    s_->buffer_ = std::move(ring);
+    s_->chunkBytes_ = chunk;
+    s_->bufferBytes_ = kChunks * chunk;
+    s_->format_ = format;
   }
-  feederThread_ = plat::Thread::Start([this] { SoundFeederThread(this); });
+  feederThread_ = plat::Thread::Start([state = s_] { SoundFeederThread(state); });
   if (!feederThread_) {
     // Without a feeder a later Play would loop the first fifteen chunks for ever.
-    GuardScope lock(guard_);
-    buffer_.reset();
+    GuardScope lock(s_->guard_);
+    s_->buffer_.reset();
     return false;
   }
   return true;
@@ -60,104 +62,106 @@ bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
 
 SoundBuffer::~SoundBuffer() {
   {
-    GuardScope lock(guard_);
-    if (buffer_) buffer_->Stop();
+    GuardScope lock(s_->guard_);
+    if (s_->buffer_) s_->buffer_->Stop();
+    // Inside the guard, so that a feeder still running sees no ring and leaves the decoder alone from here on.
+    s_->buffer_.reset();
+    s_->decoder_ = nullptr;
   }
-  notifier_.PostQuit();
-  if (feederThread_ && !feederThread_->IsCurrent()) feederThread_->Join();
-  feederThread_.reset();
-  buffer_.reset();  // before the notifier it posts to
+  s_->notifier_.PostQuit();
+  if (feederThread_) feederThread_->Detach();
 }
 
 bool SoundBuffer::Play() {
-  GuardScope lock(guard_);
-  if (!buffer_ || decoder_ == nullptr) return false;
-  buffer_->Stop();
-  buffer_->SetPosition(0);
+  State& s = *s_;
+  GuardScope lock(s.guard_);
+  if (!s.buffer_ || s.decoder_ == nullptr) return false;
+  s.buffer_->Stop();
+  s.buffer_->SetPosition(0);
   // Counts left from before the restart would stop the sound a chunk early.
-  notifier_.Clear();
-  decoder_->Seek(0);
-  writeOffset_ = 0;
-  decoded_ = 0;
-  loopStart_ = decoder_->LoopStart() * format_.blockAlign;
-  loopEnd_ = decoder_->LoopEnd() * format_.blockAlign;
-  length_ = decoder_->GetLength() * format_.blockAlign;
-  loopValue_ = decoder_->LoopValue();
-  queued_ = 0;
-  for (uint32_t i = 0; i < kChunksAhead; ++i) FillChunk();
-  return buffer_->Play();
+  s.notifier_.Clear();
+  s.decoder_->Seek(0);
+  s.writeOffset_ = 0;
+  s.decoded_ = 0;
+  s.loopStart_ = s.decoder_->LoopStart() * s.format_.blockAlign;
+  s.loopEnd_ = s.decoder_->LoopEnd() * s.format_.blockAlign;
+  s.length_ = s.decoder_->GetLength() * s.format_.blockAlign;
+  s.loopValue_ = s.decoder_->LoopValue();
+  s.queued_ = 0;
+  for (uint32_t i = 0; i < kChunksAhead; ++i) FillChunk(s);
+  return s.buffer_->Play();
 }
 
 bool SoundBuffer::Stop() {
-  GuardScope lock(guard_);
-  return buffer_ && buffer_->Stop();
+  GuardScope lock(s_->guard_);
+  return s_->buffer_ && s_->buffer_->Stop();
 }
 
 bool SoundBuffer::IsPlaying() {
-  GuardScope lock(guard_);
-  return buffer_ && buffer_->IsPlaying();
+  GuardScope lock(s_->guard_);
+  return s_->buffer_ && s_->buffer_->IsPlaying();
 }
 
 bool SoundBuffer::SetVolume(int32_t hundredthsDb) {
-  GuardScope lock(guard_);
-  return buffer_ && buffer_->SetVolume(hundredthsDb);
+  GuardScope lock(s_->guard_);
+  return s_->buffer_ && s_->buffer_->SetVolume(hundredthsDb);
 }
 
 int32_t SoundBuffer::GetVolume() {
-  GuardScope lock(guard_);
-  return buffer_ ? buffer_->Volume() : 0;
+  GuardScope lock(s_->guard_);
+  return s_->buffer_ ? s_->buffer_->Volume() : 0;
 }
 
-void SoundFeederThread(SoundBuffer* buffer) { buffer->FeedLoop(); }
+void SoundFeederThread(const std::shared_ptr<SoundBuffer::State>& state) { SoundBuffer::FeedLoop(*state); }
 
-void SoundBuffer::FeedLoop() {
+void SoundBuffer::FeedLoop(State& s) {
   for (;;) {
     uint64_t epoch = 0;
-    if (notifier_.Wait(epoch) == plat::Notifier::Wake::Quit) return;
-    GuardScope lock(guard_);
-    if (!buffer_) return;
+    if (s.notifier_.Wait(epoch) == plat::Notifier::Wake::Quit) return;
+    GuardScope lock(s.guard_);
+    if (!s.buffer_) return;
     // A count taken just before a restart cleared the notifier belongs to the sound before it: acting on it would
     // end the new one a chunk early.
-    if (epoch != notifier_.Epoch()) continue;
-    if (queued_ > 0) --queued_;
+    if (epoch != s.notifier_.Epoch()) continue;
+    if (s.queued_ > 0) --s.queued_;
     // A stream that yields fewer samples than its header promised never reaches the length: its end counts too.
-    if (queued_ == 0 && loopValue_ == 0 && (decoded_ == length_ || decoder_->IsEnd())) buffer_->Stop();
-    if (queued_ < static_cast<int32_t>(kChunksAhead)) FillChunk();
+    if (s.queued_ == 0 && s.loopValue_ == 0 && (s.decoded_ == s.length_ || s.decoder_->IsEnd())) s.buffer_->Stop();
+    if (s.queued_ < static_cast<int32_t>(kChunksAhead)) FillChunk(s);
   }
 }
 
-bool SoundBuffer::FillChunk() {
+bool SoundBuffer::FillChunk(State& s) {
   std::span<uint8_t> area, wrapped;
-  if (!buffer_->Lock(writeOffset_, chunkBytes_, area, wrapped)) return false;
+  if (!s.buffer_->Lock(s.writeOffset_, s.chunkBytes_, area, wrapped)) return false;
   uint8_t* chunk = area.data();  // the ring is whole chunks, so a chunk never wraps
   uint32_t written = 0;
-  while (written < chunkBytes_) {
-    if (loopValue_ != 0 && (decoded_ == loopEnd_ || decoder_->IsEnd())) {
-      if (loopStart_ >= loopEnd_) {
-        if (loopValue_ < 0) break;
-        loopValue_ = 0;
+  while (written < s.chunkBytes_) {
+    if (s.loopValue_ != 0 && (s.decoded_ == s.loopEnd_ || s.decoder_->IsEnd())) {
+      if (s.loopStart_ >= s.loopEnd_) {
+        if (s.loopValue_ < 0) break;
+        s.loopValue_ = 0;
       } else {
-        if (!decoder_->Seek(loopStart_ / format_.blockAlign)) break;
-        decoded_ = loopStart_;
-        if (loopValue_ > 0) --loopValue_;
+        if (!s.decoder_->Seek(s.loopStart_ / s.format_.blockAlign)) break;
+        s.decoded_ = s.loopStart_;
+        if (s.loopValue_ > 0) --s.loopValue_;
       }
     }
-    const uint32_t end = loopValue_ != 0 ? loopEnd_ : length_;
-    const uint32_t n = std::min(end > decoded_ ? end - decoded_ : 0u, chunkBytes_ - written);
+    const uint32_t end = s.loopValue_ != 0 ? s.loopEnd_ : s.length_;
+    const uint32_t n = std::min(end > s.decoded_ ? end - s.decoded_ : 0u, s.chunkBytes_ - written);
     if (n == 0) break;
-    if (loopValue_ == 0 && decoder_->IsEnd()) break;
+    if (s.loopValue_ == 0 && s.decoder_->IsEnd()) break;
     uint32_t got = 0;
-    if (!decoder_->Read(chunk + written, n, &got)) break;
-    decoded_ += got;
+    if (!s.decoder_->Read(chunk + written, n, &got)) break;
+    s.decoded_ += got;
     written += got;
     // A stream that yields nothing more (shorter than its header, or undecodable from the loop start) would
     // otherwise loop back and read nothing for ever.
     if (got == 0) break;
   }
-  if (written > 0) ++queued_;
-  std::memset(chunk + written, format_.bits == 8 ? 0x80 : 0, chunkBytes_ - written);
-  writeOffset_ += chunkBytes_;
-  if (writeOffset_ >= bufferBytes_) writeOffset_ -= bufferBytes_;
-  buffer_->Unlock();
+  if (written > 0) ++s.queued_;
+  std::memset(chunk + written, s.format_.bits == 8 ? 0x80 : 0, s.chunkBytes_ - written);
+  s.writeOffset_ += s.chunkBytes_;
+  if (s.writeOffset_ >= s.bufferBytes_) s.writeOffset_ -= s.bufferBytes_;
+  s.buffer_->Unlock();
   return true;
 }

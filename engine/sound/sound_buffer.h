@@ -21,7 +21,12 @@ class SoundBufferBase {
 
 // Threads: the main thread creates, plays, stops and destroys a buffer; its feeder thread refills it; the fade timers
 // set its volume. The guard serialises all of them, and every use of the decoder once the buffer exists. No thread
-// holds two buffers' guards at once; the destructor does not hold the guard while it waits for the feeder.
+// holds two buffers' guards at once.
+//
+// The destructor stops the sound, releases the ring and forgets the decoder inside the guard, then tells the feeder to
+// quit without waiting for it to end: a feeder woken on a busy machine can take milliseconds to run, which would stall
+// the frame that stops a sound. The feeder shares the buffer's state (guard, notifier, ring state), which the last of
+// the two to let go of frees; once the destructor has returned the feeder touches neither the decoder nor the device.
 class SoundBuffer : public SoundBufferBase {
  public:
   static constexpr uint32_t kChunks = 16;
@@ -30,7 +35,7 @@ class SoundBuffer : public SoundBufferBase {
   // A chunk of a sound in this format: 3/16 s, whole sample frames.
   static uint32_t ChunkBytesFor(const PcmFormat& format);
 
-  SoundBuffer() = default;
+  SoundBuffer();
   ~SoundBuffer() override;
   SoundBuffer(const SoundBuffer&) = delete;
   SoundBuffer& operator=(const SoundBuffer&) = delete;
@@ -43,37 +48,40 @@ class SoundBuffer : public SoundBufferBase {
   bool IsPlaying() override;
   bool SetVolume(int32_t hundredthsDb) override;  // -10,000 to 0; others refused
   int32_t GetVolume() override;
-  bool IsCreated() const { return buffer_ != nullptr; }
+  bool IsCreated() const { return s_->buffer_ != nullptr; }
 
   // Tests: returns once the feeder has taken every notification posted so far and waits again.
-  void WaitFeederIdle() { notifier_.WaitIdle(); }
+  void WaitFeederIdle() { s_->notifier_.WaitIdle(); }
 
-  uint32_t ChunkBytes() const { return chunkBytes_; }
-  uint32_t BufferBytes() const { return bufferBytes_; }
+  uint32_t ChunkBytes() const { return s_->chunkBytes_; }
+  uint32_t BufferBytes() const { return s_->bufferBytes_; }
 
-  void FeedLoop();
+  // The state the buffer shares with its feeder thread.
+  struct State {
+    plat::Guard guard_;
+    AudioDecoder* decoder_ = nullptr;  // not owned; null once the buffer is gone
+    plat::Notifier notifier_;          // chunk boundaries and quit; declared before the ring, which posts to it
+    std::unique_ptr<SoundRing> buffer_;
+    uint32_t bufferBytes_ = 0;
+    uint32_t chunkBytes_ = 0;
+    PcmFormat format_{};
+    uint32_t writeOffset_ = 0;
+    uint32_t decoded_ = 0;
+    uint32_t loopStart_ = 0;
+    uint32_t loopEnd_ = 0;
+    uint32_t length_ = 0;
+    int32_t loopValue_ = 0;
+    int32_t queued_ = 0;
+  };
+
+  static void FeedLoop(State& s);
   // Called inside the guard: writes the chunk at the write offset, looping as the loop value says.
-  bool FillChunk();
+  static bool FillChunk(State& s);
 
  private:
-  friend void SoundFeederThread(SoundBuffer* buffer);
-
-  plat::Guard guard_;
-  AudioDecoder* decoder_ = nullptr;  // not owned
-  plat::Notifier notifier_;          // chunk boundaries and quit; declared before the ring, which posts to it
-  std::unique_ptr<SoundRing> buffer_;
-  uint32_t bufferBytes_ = 0;
-  uint32_t chunkBytes_ = 0;
-  PcmFormat format_{};
+  std::shared_ptr<State> s_;
   std::unique_ptr<plat::Thread> feederThread_;
-  uint32_t writeOffset_ = 0;
-  uint32_t decoded_ = 0;
-  uint32_t loopStart_ = 0;
-  uint32_t loopEnd_ = 0;
-  uint32_t length_ = 0;
-  int32_t loopValue_ = 0;
-  int32_t queued_ = 0;
 };
 
 // The body of a buffer's feeder thread.
-void SoundFeederThread(SoundBuffer* buffer);
+void SoundFeederThread(const std::shared_ptr<SoundBuffer::State>& state);

@@ -21,6 +21,10 @@ void Thread::Join() {
   if (thread_.joinable() && !IsCurrent()) thread_.join();
 }
 
+void Thread::Detach() {
+  if (thread_.joinable()) thread_.detach();
+}
+
 bool Thread::IsCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
 
 Thread::~Thread() {

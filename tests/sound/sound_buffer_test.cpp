@@ -293,4 +293,28 @@ TEST(SoundBuffer, CreatedPlayedAndDeletedWhileTheMixerRuns) {
   mixer->Join();
 }
 
+// A buffer deleted while the mixer keeps its feeder refilling: from the moment the destructor returns, the decoder
+// (which its owner may free at once) is never read again, whatever the feeder was doing then.
+TEST(SoundBuffer, DeletedBufferLeavesItsDecoderAlone) {
+  auto dev = std::make_unique<Mixer>();
+  std::atomic<bool> stop = false;
+  auto mixer = plat::Thread::Start([&] {
+    std::vector<int16_t> out(2 * 512);
+    while (!stop) dev->Render(out.data(), 512);
+  });
+  for (int round = 0; round < 20; ++round) {
+    RampDecoder d(2, 44100, 4000, 4000, -1);  // short and looping for ever: the feeder refills without pause
+    auto b = std::make_unique<SoundBuffer>();
+    ASSERT_TRUE(b->Create(dev.get(), &d));
+    ASSERT_TRUE(b->Play());
+    for (int i = 0; i < 200 && d.reads < 40 + round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    b.reset();
+    const int after = d.reads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(d.reads, after) << "round " << round;
+  }
+  stop = true;
+  mixer->Join();
+}
+
 }  // namespace
