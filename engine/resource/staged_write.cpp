@@ -16,7 +16,6 @@ void StagedWrite::Start(plat::Files* files, std::string winPath, std::vector<uin
     pending_ = running_ = true;
     written_ = false;
     key_ = std::move(key);
-    if (bytes.empty()) bytes = key_;  // key_ stays put while the write runs
   }
   WorkerPool::Shared().Post([this, files, path = std::move(winPath), bytes] {
     const bool written = files->WriteStaged(path, bytes);
@@ -56,12 +55,6 @@ void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uin
       return;
     }
   });
-}
-
-bool StagedWrite::Holds(std::span<const uint8_t> key) {
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [&] { return !running_; });
-  return pending_ && written_ && std::ranges::equal(key_, key);
 }
 
 bool StagedWrite::Take(std::span<const uint8_t> key) {

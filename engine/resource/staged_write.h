@@ -21,13 +21,11 @@ namespace res {
 class StagedWrite {
  public:
   // Waits for an earlier write to end, then writes `bytes` beside `winPath` on the pool. The bytes stay put until the
-  // write is taken; a file whose bytes are its own key passes none, and the key is written.
-  void Start(plat::Files* files, std::string winPath, std::vector<uint8_t> key, std::span<const uint8_t> bytes = {});
+  // write is taken.
+  void Start(plat::Files* files, std::string winPath, std::vector<uint8_t> key, std::span<const uint8_t> bytes);
   // The same for a file whose bytes are its key, never waiting: while a write runs, the newest key staged meanwhile is
   // written after it by the same task; a key already written and not yet taken is not written again.
   void Stage(plat::Files* files, std::string winPath, std::vector<uint8_t> key);
-  // Whether a write under `key` has been made and not yet taken (after waiting for it to end).
-  bool Holds(std::span<const uint8_t> key);
   // Waits for the write and forgets it: true when it was made under `key` and wrote its file.
   bool Take(std::span<const uint8_t> key);
 
