@@ -483,7 +483,7 @@ void CopyColourRow(uint32_t* to, const uint32_t* from, int count) {
 namespace blit {
 
 // floor(n / destWidth) through double division: exact, since for n < 2^24 and destWidth < 2^16 a quotient short of an
-// integer falls short by at least 2^-40 of it, far above the division's rounding.
+// integer falls short by at least 1 / destWidth, over 2^-40 of the quotient, where the division rounds by 2^-53 of it.
 MV_AVX2 int ScaledColumnsAvx2(int32_t* column, int w, int32_t base, int32_t rem, int32_t destWidth, int32_t left,
                               int32_t stepX) {
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
