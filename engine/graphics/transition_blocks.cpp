@@ -163,16 +163,12 @@ void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, 
 }
 
 #if defined(__x86_64__)
-// a / b truncated toward zero per lane, for 1 <= b < 2^20 where the lane is taken: exact in double precision, whose
-// rounding error (below 2^-22 for quotients under 2^31) cannot carry a quotient across an integer 1 / b away.
+// a / b truncated toward zero per lane, for |a| < 2^24 and 1 <= b where the lane is taken: exact in single precision,
+// since a quotient short of an integer falls short by at least 1 / b, more than the division's rounding (|a| / b
+// 2^-24). The places' numerators stay below 2^18 (offsets within the distance table, times 256).
 MV_AVX2 inline __m256i TruncatedQuotients(__m256i a, __m256i b) {
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i safe = _mm256_max_epi32(b, one);  // lanes not taken divide by 1
-  const __m128i low = _mm256_cvttpd_epi32(
-      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(safe))));
-  const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
-                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(safe, 1))));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  const __m256i safe = _mm256_max_epi32(b, _mm256_set1_epi32(1));  // lanes not taken divide by 1
+  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(safe)));
 }
 
 // The places of the fine blocks of one block row, eight at a time, as the scalar formula works them out; every value
