@@ -422,7 +422,7 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
     };
     int64_t c = 0;
 #if defined(__x86_64__)
-    if (fine && placed >= 8) {
+    if (placed >= 8) {
       // Where a block lands is all but random: which of eight land wholly inside, and which touch the destination at
       // all, are worked out side by side, and only the touching ones are walked, in order, without a guess per block.
       const int64_t groups = placed / 8;
@@ -434,15 +434,22 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
           const int lane = __builtin_ctz(m);
           const size_t at = static_cast<size_t>(8 * g + lane);
           const int64_t o = 4 * static_cast<int64_t>(at);
-          if (!((whole >> lane) & 1)) {
-            drawBlock(o, rowX[at], rowY[at]);
+          const int32_t X = rowX[at], Y = rowY[at];
+          // The other blocks' copy onto itself and blend go in one pass when their places do not partly overlap.
+          if (!((whole >> lane) & 1) ||
+              (!fine && !((X == o && Y == f) || X >= o + 4 || X + 4 <= o || Y >= f + bh || Y + bh <= f))) {
+            drawBlock(o, X, Y);
             continue;
           }
           for (int64_t k = 0; k < bh; ++k) {
-            uint32_t* dp = d.Row(rowY[at] + static_cast<int32_t>(k)) + rowX[at];
+            uint32_t* dp = d.Row(Y + static_cast<int32_t>(k)) + X;
             const __m128i sv = Load(source.Row(static_cast<int32_t>(f + k)) + o);
-            const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
-            Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : Select(keyed, Load(dp), sv));
+            if (fine) {
+              const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
+              Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : Select(keyed, Load(dp), sv));
+            } else {
+              Store(dp, DropAlpha(ByHalves(half, Load(d.Row(static_cast<int32_t>(f + k)) + o), sv)));
+            }
           }
         }
       }
