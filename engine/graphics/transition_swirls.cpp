@@ -119,13 +119,14 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end
     const __m256i n = _mm256_srai_epi32(_mm256_sub_epi32(corner, g), 16);
     // Eight neighbours lie on at most eight consecutive rings (the distance moves by at most one a column): their
     // angles' values are then one load from the ring tables, put in place by a permute instead of two gathers.
-    __m256i low = _mm256_min_epi32(n, _mm256_permute2x128_si256(n, n, 1));
-    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0x4E));
-    low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0xB1));
-    const int32_t first = _mm256_cvtsi256_si32(low);
-    const __m256i offset = _mm256_sub_epi32(n, low);
+    // The distances grow away from the centre, so the lowest ring is at the column further from it; should a
+    // distance not grow, the offsets' check below sends the lanes the long way.
+    const int32_t nearStart = r.distanceRow[r.columnOffset[j]], nearEnd = r.distanceRow[r.columnOffset[j + 7]];
+    const int32_t first = (r.corner - std::max(nearStart, nearEnd)) >> 16;
+    const __m256i offset = _mm256_sub_epi32(n, _mm256_set1_epi32(first));
     __m256i c, sn;
-    if (first >= 0 && first <= r.ringCount - 8 && _mm256_testz_si256(_mm256_cmpgt_epi32(offset, seven), ones)) {
+    if (first >= 0 && first <= r.ringCount - 8 &&
+        _mm256_testz_si256(_mm256_xor_si256(_mm256_min_epu32(offset, seven), offset), ones)) {
       c = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.ringCos + first)), offset);
       sn = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.ringSin + first)), offset);
     } else {
