@@ -289,6 +289,7 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
   // tiles keep the rotated reads of neighbouring rows within the cache. A source that is the destination keeps the
   // plain order, one band of whole rows.
   constexpr int32_t kTileColumns = 64;
+  constexpr int64_t kShortBand = 8;
   const int32_t tileColumns = sharesPixels ? columns : kTileColumns;
   const uint32_t coverKey = coverRows ? cover->image->colorKey : 0;
   auto coverRow = [&](int32_t i) {
@@ -314,8 +315,10 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
         if (pairs(i)) coverRow(static_cast<int32_t>(2 * cy - i));
       }
     }
-    for (int32_t tile = 0; tile < columns; tile += tileColumns) {
-      const int32_t end = std::min(columns, tile + tileColumns);
+    // A band of a few rows reads little of the source twice: whole rows then save each row's set-up per tile.
+    const int32_t across = last - first <= kShortBand ? columns : tileColumns;
+    for (int32_t tile = 0; tile < columns; tile += across) {
+      const int32_t end = std::min(columns, tile + across);
       for (int64_t u = first; u < last; ++u) {
         const int32_t i = units[static_cast<size_t>(u)];
         int32_t j = tile;
