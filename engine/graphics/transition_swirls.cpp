@@ -285,12 +285,10 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
     if (e > 0 && 2 * cy - i >= 0 && pairs(static_cast<int32_t>(2 * cy - i))) continue;  // done with its mirror
     units.push_back(i);
   }
-  // Every pixel reads the source and writes only itself, so tiles and bands give the pixels of the plain row order;
-  // tiles keep the rotated reads of neighbouring rows within the cache. A source that is the destination keeps the
-  // plain order, one band of whole rows.
-  constexpr int32_t kTileColumns = 64;
-  constexpr int64_t kShortBand = 8;
-  const int32_t tileColumns = sharesPixels ? columns : kTileColumns;
+  // Every pixel reads the source and writes only itself, so bands give the pixels of the plain row order. Bands walk
+  // whole rows: tiles of a few columns, for the rotated reads of neighbouring rows to meet in the cache, measured
+  // slower than the set-up they repeat for each row and tile. A source that is the destination keeps the plain order,
+  // one band.
   const uint32_t coverKey = coverRows ? cover->image->colorKey : 0;
   auto coverRow = [&](int32_t i) {
     uint32_t* dp = d.Row(i);
@@ -315,46 +313,41 @@ int32_t Swirl(const Step& s, TransitionEffect code) {
         if (pairs(i)) coverRow(static_cast<int32_t>(2 * cy - i));
       }
     }
-    // A band of a few rows reads little of the source twice: whole rows then save each row's set-up per tile.
-    const int32_t across = last - first <= kShortBand ? columns : tileColumns;
-    for (int32_t tile = 0; tile < columns; tile += across) {
-      const int32_t end = std::min(columns, tile + across);
-      for (int64_t u = first; u < last; ++u) {
-        const int32_t i = units[static_cast<size_t>(u)];
-        int32_t j = tile;
+    for (int64_t u = first; u < last; ++u) {
+      const int32_t i = units[static_cast<size_t>(u)];
+      int32_t j = 0;
 #if defined(__x86_64__)
-        const int64_t e = i - cy;
-        const int64_t v = vOf(e);
-        const int32_t* distanceRow = distanceRowOf(e);
-        if (vector && distanceRow && v > -kLaneLimit && v < kLaneLimit) {
-          const bool paired = pairs(i);
-          const SwirlRow row{distanceRow,
-                             columnOffset.data(),
-                             scaledColumn32.data(),
-                             tables->cosine,
-                             ringCos.data(),
-                             ringSin.data(),
-                             static_cast<int32_t>(ringCos.size()),
-                             src.pixels,
-                             src.width,
-                             src.height,
-                             static_cast<int32_t>(src.pitch),
-                             static_cast<int32_t>(corner),
-                             static_cast<int32_t>(k),
-                             static_cast<int32_t>(cx),
-                             static_cast<int32_t>(cy),
-                             static_cast<int32_t>(v),
-                             d.Row(i),
-                             paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
-                             code == E::Swirl,
-                             dw,
-                             shortColumns && v > -kShortLimit && v < kShortLimit};
-          j = SwirlRowAvx2Of(row, tile, end);
-          if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j, end);
-        }
-#endif
-        rowTail(i, j, end);
+      const int64_t e = i - cy;
+      const int64_t v = vOf(e);
+      const int32_t* distanceRow = distanceRowOf(e);
+      if (vector && distanceRow && v > -kLaneLimit && v < kLaneLimit) {
+        const bool paired = pairs(i);
+        const SwirlRow row{distanceRow,
+                           columnOffset.data(),
+                           scaledColumn32.data(),
+                           tables->cosine,
+                           ringCos.data(),
+                           ringSin.data(),
+                           static_cast<int32_t>(ringCos.size()),
+                           src.pixels,
+                           src.width,
+                           src.height,
+                           static_cast<int32_t>(src.pitch),
+                           static_cast<int32_t>(corner),
+                           static_cast<int32_t>(k),
+                           static_cast<int32_t>(cx),
+                           static_cast<int32_t>(cy),
+                           static_cast<int32_t>(v),
+                           d.Row(i),
+                           paired ? d.Row(static_cast<int32_t>(2 * cy - i)) : nullptr,
+                           code == E::Swirl,
+                           dw,
+                           shortColumns && v > -kShortLimit && v < kShortLimit};
+        j = SwirlRowAvx2Of(row, 0, columns);
+        if (paired) rowTail(static_cast<int32_t>(2 * cy - i), j, columns);
       }
+#endif
+      rowTail(i, j, columns);
     }
   };
   if (sharesPixels) {
