@@ -121,8 +121,8 @@ MV_AVX2 int32_t SwirlRowAvx2(const SwirlRow& description, int32_t j, int32_t end
     // angles' values are then one load from the ring tables, put in place by a permute instead of two gathers.
     // The distances grow away from the centre, so the lowest ring is at the column further from it; should a
     // distance not grow, the offsets' check below sends the lanes the long way.
-    const int32_t nearStart = r.distanceRow[r.columnOffset[j]], nearEnd = r.distanceRow[r.columnOffset[j + 7]];
-    const int32_t first = (r.corner - std::max(nearStart, nearEnd)) >> 16;
+    const int32_t atFirstColumn = r.distanceRow[r.columnOffset[j]], atLastColumn = r.distanceRow[r.columnOffset[j + 7]];
+    const int32_t first = (r.corner - std::max(atFirstColumn, atLastColumn)) >> 16;
     const __m256i offset = _mm256_sub_epi32(n, _mm256_set1_epi32(first));
     __m256i c, sn;
     if (first >= 0 && first <= r.ringCount - 8 &&
