@@ -1,8 +1,11 @@
 // Exact results of the blits, their clipping and scaling, and the level operations, in both image forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "picture_util.h"
@@ -46,7 +49,7 @@ TEST(Picture, CreateRefusesEmptySizesAndKeepsKeyAndFlagsAcrossRecreation) {
 
 // Pixel blocks from 128 KiB up (the screen's and smaller; from 16 KiB, a thumbnail's, under AddressSanitizer) are
 // kept when freed and handed to the next picture of the size: whatever the last owner drew, in whatever way it went
-// (deleted, re-created at another size, warmed ahead), the new picture starts at zero.
+// (deleted, re-created at another size, warmed ahead, zeroed ahead once kept), the new picture starts at zero.
 TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
   for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}, std::pair{100, 75}}) {
     WarmPixelBlocks(kW, kH, 2);
@@ -68,6 +71,21 @@ TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
         fresh.FillRect(0, 0, kW, kH, 0x12345678u);
       }
       if (drop == Drop::Recreate) delete dirty;
+    }
+    // Blocks left dirty, then zeroed ahead as the pool does: the pictures made on them, and after them, are zero.
+    std::vector<std::unique_ptr<Picture>> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(Filled(ImageForm::Mmx, kW, kH, 0xDEADBEEFu));
+    }
+    pictures.clear();
+    WarmPixelBlocks(kW, kH, 4);
+    for (int i = 0; i < 6; ++i) {
+      Picture fresh;
+      ASSERT_TRUE(fresh.CreateKeyed(kW, kH));
+      const std::vector<uint32_t> pixels = pictest::Pixels(fresh);
+      ASSERT_EQ(std::count(pixels.begin(), pixels.end(), 0u), std::ptrdiff_t(pixels.size()))
+          << kW << "x" << kH << " #" << i;
+      pictures.push_back(Filled(ImageForm::Plain, kW, kH, 0x12345678u));  // keeps the block, then leaves it dirty
     }
   }
 }
