@@ -469,6 +469,26 @@ bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
   return true;
 }
 
+bool Picture::CreateKeyedCopyUnder(int width, int height, Picture* source, Picture* overlay) {
+  const Image* s = blit::SourceImage(source);
+  const Image* o = blit::SourceImage(overlay);
+  auto* simd = dynamic_cast<MmxImage*>(image.get());
+  auto whole = [&](const Image* i) {
+    return i != nullptr && i != image.get() && i->bounds.left == 0 && i->bounds.top == 0 && i->bounds.right == width &&
+           i->bounds.bottom == height;
+  };
+  if (simd == nullptr || !whole(s) || !whole(o) || width != uint16_t(width) || height != uint16_t(height)) {
+    if (!CreateKeyedCopy(width, height, source)) return false;
+    BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
+    return true;
+  }
+  image->Allocate(width, height, false);
+  if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) return false;
+  image->SetColorKey(0, 255, 0);
+  simd->KeyedCopyThenAlphaRows(*s, *o);
+  return true;
+}
+
 bool Picture::FillRect(int x, int y, int w, int h, uint32_t colour) {
   Rect r = RectOf(x, y, w, h);
   return image->Fill(colour, &r) == 0;

@@ -5,9 +5,8 @@
 bool ScriptEngine::RunSelectBackdrop() {
   using namespace modes;
   windowShown = 0;
+  RemakeSlotAsCopyUnder(PictureSlot::BaseFrame, EnginePictures.workCopy, EnginePictures.selectBase);
   CopyStage(Slot(PictureSlot::Stage), EnginePictures.workCopy);
-  Picture* target = RemakeSlotAsCopyOf(PictureSlot::BaseFrame, EnginePictures.workCopy);
-  target->BlitAlpha(EnginePictures.selectBase, 0, 0, nullptr, nullptr, nullptr);
   stepStart = NowMs();
   FullDirty();
   return HandBack(*this);

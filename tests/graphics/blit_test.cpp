@@ -141,6 +141,53 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
   }
 }
 
+// A keyed copy under an alpha overlay is the keyed copy with the whole overlay alpha-blitted over it: in either form,
+// for overlays of every alpha (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and
+// sources or overlays of other sizes, with no pixels, or none at all.
+TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
+  constexpr int kW = 800, kH = 600;
+  struct Case {
+    const char* name;
+    int sourceW, sourceH, overlayW, overlayH;
+    bool noSource, noOverlay;
+  };
+  const Case cases[] = {
+      {"both the size", kW, kH, kW, kH, false, false},
+      {"a smaller source", 640, 480, kW, kH, false, false},
+      {"a wider overlay", kW, kH, kW + 2, kH, false, false},
+      {"a shorter overlay", kW, kH, kW, 48, false, false},
+      {"a source without pixels", 0, 0, kW, kH, false, false},
+      {"no source", kW, kH, kW, kH, true, false},
+      {"no overlay", kW, kH, kW, kH, false, true},
+  };
+  auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t v = uint32_t((i + seed) * 2654435761u);
+      // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
+      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
+      if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
+    }
+    return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
+  };
+  for (ImageForm form : kForms) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.name) + ", " + Name(form);
+      std::unique_ptr<Picture> source, overlay;
+      if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
+      if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
+      Picture expected(form);
+      ASSERT_TRUE(expected.CreateKeyedCopy(kW, kH, source.get())) << what;
+      expected.BlitAlpha(overlay.get(), 0, 0, nullptr, nullptr, nullptr);
+      Filled(form, kW, kH, 0xDEADBEEFu).reset();  // its block is kept for the copy below
+      Picture copy(form);
+      ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get())) << what;
+      EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
+      ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+    }
+  }
+}
+
 TEST(Picture, PixelAddressIsNullOutsideTheImage) {
   auto p = Filled(ImageForm::Plain, 5, 4, 0);
   EXPECT_EQ(p->image->PixelAddress(5, 0), nullptr);
