@@ -444,12 +444,13 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
   return true;
 }
 
-void MmxImage::KeyedCopyThenAlphaRows(const Image& source, const Image& overlay) {
+void MmxImage::KeyedCopyThenAlphaRows(const Image& source, const Image& overlay, Image* also) {
   const int w = bounds.right;
   const uint32_t key = source.colorKey;
-  // Three distinct pictures: every row reads and writes its own pixels only, in any order.
+  // Distinct pictures: every row reads and writes its own pixels only, in any order.
   auto band = [&](int64_t first, int64_t last) {
     for (int64_t y = first; y < last; ++y) {
+      if (also != nullptr) KeyedRowFast(also->rowTable[y], source.rowTable[y], w, key);
       KeyedCopyRow(rowTable[y], source.rowTable[y], w, key);
       AlphaRow(rowTable[y], overlay.rowTable[y], w);
     }

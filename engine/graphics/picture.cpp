@@ -469,23 +469,31 @@ bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
   return true;
 }
 
-bool Picture::CreateKeyedCopyUnder(int width, int height, Picture* source, Picture* overlay) {
+bool Picture::CreateKeyedCopyUnder(int width, int height, Picture* source, Picture* overlay, Picture* also) {
   const Image* s = blit::SourceImage(source);
   const Image* o = blit::SourceImage(overlay);
+  Image* a = blit::SourceImage(also);  // one without pixels takes no copy
+  const Rect stageRect{0, 0, width, height};
   auto* simd = dynamic_cast<MmxImage*>(image.get());
   auto whole = [&](const Image* i) {
     return i != nullptr && i != image.get() && i->bounds.left == 0 && i->bounds.top == 0 && i->bounds.right == width &&
            i->bounds.bottom == height;
   };
-  if (simd == nullptr || !whole(s) || !whole(o) || width != uint16_t(width) || height != uint16_t(height)) {
+  const bool alsoInPass = a == nullptr || (dynamic_cast<MmxImage*>(a) != nullptr && whole(a) && a != s && a != o);
+  if (simd == nullptr || !whole(s) || !whole(o) || !alsoInPass || width != uint16_t(width) ||
+      height != uint16_t(height)) {
+    if (also != nullptr) also->BlitKeyed(source, 0, 0, &stageRect, nullptr, nullptr);
     if (!CreateKeyedCopy(width, height, source)) return false;
     BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
     return true;
   }
   image->Allocate(width, height, false);
-  if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) return false;
+  if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) {
+    if (a != nullptr) a->BlitKeyed(source, 0, 0, &stageRect, nullptr, nullptr);
+    return false;
+  }
   image->SetColorKey(0, 255, 0);
-  simd->KeyedCopyThenAlphaRows(*s, *o);
+  simd->KeyedCopyThenAlphaRows(*s, *o, a);
   return true;
 }
 

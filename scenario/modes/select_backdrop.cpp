@@ -5,8 +5,9 @@
 bool ScriptEngine::RunSelectBackdrop() {
   using namespace modes;
   windowShown = 0;
-  RemakeSlotAsCopyUnder(PictureSlot::BaseFrame, EnginePictures.workCopy, EnginePictures.selectBase);
-  CopyStage(Slot(PictureSlot::Stage), EnginePictures.workCopy);
+  // The stage's copy of the kept scene is made in the same pass.
+  RemakeSlotAsCopyUnder(PictureSlot::BaseFrame, EnginePictures.workCopy, EnginePictures.selectBase,
+                        Slot(PictureSlot::Stage));
   stepStart = NowMs();
   FullDirty();
   return HandBack(*this);

@@ -141,24 +141,28 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
   }
 }
 
-// A keyed copy under an alpha overlay is the keyed copy with the whole overlay alpha-blitted over it: in either form,
-// for overlays of every alpha (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and
-// sources or overlays of other sizes, with no pixels, or none at all.
+// A keyed copy under an alpha overlay is the keyed copy with the whole overlay alpha-blitted over it, and the picture
+// given as well gets the source's stage rectangle keyed onto what it held: in either form, for overlays of every alpha
+// (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and sources, overlays or pictures
+// given as well of other sizes, with no pixels, or none at all.
 TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
   constexpr int kW = 800, kH = 600;
   struct Case {
     const char* name;
-    int sourceW, sourceH, overlayW, overlayH;
+    int sourceW, sourceH, overlayW, overlayH, alsoW, alsoH;  // an also of 0 x 0: none given
     bool noSource, noOverlay;
   };
   const Case cases[] = {
-      {"both the size", kW, kH, kW, kH, false, false},
-      {"a smaller source", 640, 480, kW, kH, false, false},
-      {"a wider overlay", kW, kH, kW + 2, kH, false, false},
-      {"a shorter overlay", kW, kH, kW, 48, false, false},
-      {"a source without pixels", 0, 0, kW, kH, false, false},
-      {"no source", kW, kH, kW, kH, true, false},
-      {"no overlay", kW, kH, kW, kH, false, true},
+      {"all the size", kW, kH, kW, kH, kW, kH, false, false},
+      {"all the size, no also", kW, kH, kW, kH, 0, 0, false, false},
+      {"a smaller source", 640, 480, kW, kH, kW, kH, false, false},
+      {"a larger source", kW + 24, kH + 8, kW, kH, kW + 16, kH + 4, false, false},
+      {"a wider overlay", kW, kH, kW + 2, kH, kW, kH, false, false},
+      {"a shorter overlay", kW, kH, kW, 48, kW, kH, false, false},
+      {"a shorter also", kW, kH, kW, kH, kW, 300, false, false},
+      {"a source without pixels", 0, 0, kW, kH, kW, kH, false, false},
+      {"no source", kW, kH, kW, kH, kW, kH, true, false},
+      {"no overlay", kW, kH, kW, kH, kW, kH, false, true},
   };
   auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
@@ -173,17 +177,25 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
   for (ImageForm form : kForms) {
     for (const Case& c : cases) {
       const std::string what = std::string(c.name) + ", " + Name(form);
-      std::unique_ptr<Picture> source, overlay;
+      std::unique_ptr<Picture> source, overlay, also, alsoExpected;
       if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
       if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
+      if (c.alsoW > 0) {
+        also = make(form, c.alsoW, c.alsoH, 3, false);
+        alsoExpected = make(form, c.alsoW, c.alsoH, 3, false);
+        BlitKeyedRect(alsoExpected.get(), 0, 0, source.get(), 0, 0, kW, kH);
+      }
       Picture expected(form);
       ASSERT_TRUE(expected.CreateKeyedCopy(kW, kH, source.get())) << what;
       expected.BlitAlpha(overlay.get(), 0, 0, nullptr, nullptr, nullptr);
       Filled(form, kW, kH, 0xDEADBEEFu).reset();  // its block is kept for the copy below
       Picture copy(form);
-      ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get())) << what;
+      ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get(), also.get())) << what;
       EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
       ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+      if (also) {
+        ASSERT_EQ(pictest::Pixels(*also), pictest::Pixels(*alsoExpected)) << what << ": also";
+      }
     }
   }
 }
