@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
       std::printf("over %.0fx: round %d line %d %s", listOver, r + 1, h.line,
                   std::string(harness::AppModeName(h.began)).c_str());
       if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
-      std::printf(" script %s at %.3f s: %.0fx, cpu %.1f ms; pictures taken %llu, waited %llu (%.1f ms), read %llu",
+      std::printf(" script %s at %.6f s: %.0fx, cpu %.1f ms; pictures taken %llu, waited %llu (%.1f ms), read %llu",
                   h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6,
                   static_cast<unsigned long long>(h.tally.taken), static_cast<unsigned long long>(h.tally.waited),
                   double(h.tally.waitedFor.count()) / 1e6, static_cast<unsigned long long>(h.tally.read));

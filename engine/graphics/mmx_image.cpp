@@ -444,6 +444,24 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
   return true;
 }
 
+void MmxImage::KeyedCopyThenAlphaRows(const Image& source, const Image& overlay, Image* also) {
+  const int w = bounds.right;
+  const uint32_t key = source.colorKey;
+  // Distinct pictures: every row reads and writes its own pixels only, in any order.
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t y = first; y < last; ++y) {
+      if (also != nullptr) KeyedRowFast(also->rowTable[y], source.rowTable[y], w, key);
+      KeyedCopyRow(rowTable[y], source.rowTable[y], w, key);
+      AlphaRow(rowTable[y], overlay.rowTable[y], w);
+    }
+  };
+  if (gfx::WorthSplitting(bounds.bottom, w)) {
+    gfx::SplitRows(0, bounds.bottom, w, band);
+  } else {
+    band(0, bounds.bottom);
+  }
+}
+
 // Four pixels an instruction, so that presenting a frame stays cheap in the sanitizer builds too, whose checks would
 // otherwise run once a pixel (this file is also left out of the fuzzers' per-compare tracing).
 void FillPixelRow(uint32_t* row, uint32_t value, int count) {

@@ -78,9 +78,11 @@ void ClipLeading(int64_t src, int64_t dst, int64_t n, int64_t& start, int64_t& e
 // Pixel blocks of pictures from 128 KiB up, kept when freed. Such blocks are mapped fresh by the allocator, and the
 // first touch of fresh memory costs a page fault a page (on a virtual machine about ten times what drawing the picture
 // costs); screens and loads make and drop such pictures all the time, most of them of the few sizes of the screen,
-// the backgrounds, the characters and the system pictures. A kept block costs at most its zeroing.
-// The block freed longest ago is handed out first and dropped first when the shelf is full: a kept block stays
-// poisoned as long as it can, as the allocator's quarantine would keep it.
+// the backgrounds, the characters and the system pictures. A kept block costs at most its zeroing, which the pool
+// does ahead for the screen's size.
+// The block freed last is handed out first, except under AddressSanitizer, where the one freed longest ago is, so
+// that a kept block stays poisoned as long as it can, as the allocator's quarantine would keep it. The oldest are
+// dropped first when the shelf is full.
 class BlockShelf {
  public:
 #if defined(MV_ADDRESS_SANITIZER)
@@ -91,34 +93,68 @@ class BlockShelf {
   static constexpr size_t kSmallest = size_t(128) << 10;
 #endif
   static constexpr size_t kMostHeld = size_t(64) << 20;
+#if defined(MV_ADDRESS_SANITIZER)
+  static constexpr bool kNewestFirst = false;
+#else
+  // The block freed last is the likeliest to be still in the processor's caches.
+  static constexpr bool kNewestFirst = true;
+#endif
 
   static BlockShelf& Shared() {
     static BlockShelf* shelf = new BlockShelf();  // never freed: pictures may outlive any static
     return *shelf;
   }
 
-  // A block of exactly `bytes`, zeroed when `cleared`, or null when none is kept.
+  // A block of exactly `bytes`, zeroed when `cleared`, or null when none is kept. A block zeroed ahead goes to a
+  // caller that wants one cleared, any other block first to one that does not.
   uint8_t* Take(size_t bytes, bool cleared) {
     uint8_t* block = nullptr;
+    bool clean = false;
     {
       std::lock_guard lock(mutex_);
-      for (size_t i = 0; i < blocks_.size(); ++i) {
-        if (blocks_[i].second != bytes) continue;
-        block = blocks_[i].first;
-        blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+      size_t found = blocks_.size();
+      for (size_t n = 0; n < blocks_.size(); ++n) {
+        const size_t i = kNewestFirst ? blocks_.size() - 1 - n : n;
+        if (blocks_[i].bytes != bytes) continue;
+        if (found == blocks_.size()) found = i;
+        if (blocks_[i].clean == cleared) {
+          found = i;
+          break;
+        }
+      }
+      if (found < blocks_.size()) {
+        block = blocks_[found].block;
+        clean = blocks_[found].clean;
+        blocks_.erase(blocks_.begin() + std::ptrdiff_t(found));
         held_ -= bytes;
-        break;
       }
     }
     if (block != nullptr) {
       MV_UNPOISON(block, bytes);
-      if (cleared) std::memset(block, 0, bytes);
+      if (cleared && !clean) std::memset(block, 0, bytes);
     }
     return block;
   }
 
-  // Keeps the block, dropping the oldest ones to make room; a block larger than the whole shelf is freed (false).
-  bool Put(uint8_t* block, size_t bytes) {
+  // A kept block of the size that was not zeroed ahead, in the order Take hands them out, taken off the shelf (for a
+  // worker to zero), or null.
+  uint8_t* TakeUncleared(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    for (size_t n = 0; n < blocks_.size(); ++n) {
+      const size_t i = kNewestFirst ? blocks_.size() - 1 - n : n;
+      if (blocks_[i].bytes != bytes || blocks_[i].clean) continue;
+      uint8_t* block = blocks_[i].block;
+      blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+      held_ -= bytes;
+      MV_UNPOISON(block, bytes);
+      return block;
+    }
+    return nullptr;
+  }
+
+  // Keeps the block (`clean`: all its bytes are zero), dropping the oldest ones to make room; a block larger than the
+  // whole shelf is freed (false).
+  bool Put(uint8_t* block, size_t bytes, bool clean) {
     std::vector<uint8_t*> dropped;
     bool kept = false;
     {
@@ -126,13 +162,13 @@ class BlockShelf {
       if (bytes >= kSmallest && bytes <= kMostHeld) {
         size_t oldest = 0;
         while (held_ + bytes > kMostHeld) {
-          auto [old, oldBytes] = blocks_[oldest++];
-          MV_UNPOISON(old, oldBytes);  // back to the allocator as it was handed out
-          dropped.push_back(old);
-          held_ -= oldBytes;
+          const Kept& old = blocks_[oldest++];
+          MV_UNPOISON(old.block, old.bytes);  // back to the allocator as it was handed out
+          dropped.push_back(old.block);
+          held_ -= old.bytes;
         }
         blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(oldest));
-        blocks_.emplace_back(block, bytes);
+        blocks_.push_back({block, bytes, clean});
         held_ += bytes;
         MV_POISON(block, bytes);
         kept = true;
@@ -143,14 +179,21 @@ class BlockShelf {
     return kept;
   }
 
-  size_t Count(size_t bytes) {
+  // Kept blocks of the size zeroed ahead.
+  size_t CountCleared(size_t bytes) {
     std::lock_guard lock(mutex_);
-    return size_t(std::count_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.second == bytes; }));
+    return size_t(
+        std::count_if(blocks_.begin(), blocks_.end(), [&](const Kept& b) { return b.bytes == bytes && b.clean; }));
   }
 
  private:
+  struct Kept {
+    uint8_t* block;
+    size_t bytes;
+    bool clean;
+  };
   std::mutex mutex_;
-  std::vector<std::pair<uint8_t*, size_t>> blocks_;  // oldest first
+  std::vector<Kept> blocks_;  // oldest first
   size_t held_ = 0;
 };
 
@@ -162,7 +205,9 @@ constexpr int kScreenBlocksKept = 16;
 void RefillLater(int width, int height) {
   static std::atomic<bool> pending{false};
   if (width != plat::kScreenWidth || height != plat::kScreenHeight || pending.exchange(true)) return;
-  res::WorkerPool::Shared().Post([width, height] {
+  // Not worth a thread's wake-up in the frame: the blocks are readied when the pool next wakes, and until then a
+  // picture made cleared zeroes its block itself.
+  res::WorkerPool::Shared().PostUnwoken([width, height] {
     WarmPixelBlocks(width, height, kScreenBlocksKept);
     pending = false;
   });
@@ -179,12 +224,19 @@ void FreeBlock::operator()(void* p) const noexcept { std::free(p); }
 void WarmPixelBlocks(int width, int height, int count) {
   const size_t bytes = PixelBlockBytes(width, height);
   if (bytes < BlockShelf::kSmallest) return;
-  for (size_t held = BlockShelf::Shared().Count(bytes); held < size_t(count); ++held) {
-    auto* block = static_cast<uint8_t*>(std::calloc(bytes, 1));
-    if (block == nullptr) return;
-    // A write to every page faults it in here rather than in the frame that first draws on it.
-    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
-    if (!BlockShelf::Shared().Put(block, bytes)) return;
+  BlockShelf& shelf = BlockShelf::Shared();
+  for (size_t held = shelf.CountCleared(bytes); held < size_t(count); ++held) {
+    // A block that a picture left is zeroed here, so that the frame making the next cleared picture need not.
+    auto* block = shelf.TakeUncleared(bytes);
+    if (block != nullptr) {
+      std::memset(block, 0, bytes);
+    } else {
+      block = static_cast<uint8_t*>(std::calloc(bytes, 1));
+      if (block == nullptr) return;
+      // A write to every page faults it in here rather than in the frame that first draws on it.
+      for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
+    }
+    if (!shelf.Put(block, bytes, true)) return;
   }
 }
 
@@ -235,7 +287,7 @@ void Image::Allocate(int width, int height, bool cleared) {
 int Image::Release() {
   if (rawBlock && pixels != nullptr) {
     const size_t bytes = PixelBlockBytes(bounds.right, bounds.bottom);
-    if (bytes >= BlockShelf::kSmallest) BlockShelf::Shared().Put(rawBlock.release(), bytes);
+    if (bytes >= BlockShelf::kSmallest) BlockShelf::Shared().Put(rawBlock.release(), bytes, false);
   }
   rawBlock.reset();
   rowTable.reset();
@@ -414,6 +466,34 @@ bool Picture::CreateKeyedCopy(int width, int height, Picture* source) {
   } else {
     band(0, height);
   }
+  return true;
+}
+
+bool Picture::CreateKeyedCopyUnder(int width, int height, Picture* source, Picture* overlay, Picture* also) {
+  const Image* s = blit::SourceImage(source);
+  const Image* o = blit::SourceImage(overlay);
+  Image* a = blit::SourceImage(also);  // one without pixels takes no copy
+  const Rect stageRect{0, 0, width, height};
+  auto* simd = dynamic_cast<MmxImage*>(image.get());
+  auto whole = [&](const Image* i) {
+    return i != nullptr && i != image.get() && i->bounds.left == 0 && i->bounds.top == 0 && i->bounds.right == width &&
+           i->bounds.bottom == height;
+  };
+  const bool alsoInPass = a == nullptr || (dynamic_cast<MmxImage*>(a) != nullptr && whole(a) && a != s && a != o);
+  if (simd == nullptr || !whole(s) || !whole(o) || !alsoInPass || width != uint16_t(width) ||
+      height != uint16_t(height)) {
+    if (also != nullptr) also->BlitKeyed(source, 0, 0, &stageRect, nullptr, nullptr);
+    if (!CreateKeyedCopy(width, height, source)) return false;
+    BlitAlpha(overlay, 0, 0, nullptr, nullptr, nullptr);
+    return true;
+  }
+  image->Allocate(width, height, false);
+  if (!image->pixels || image->bounds.right != width || image->bounds.bottom != height) {
+    if (a != nullptr) a->BlitKeyed(source, 0, 0, &stageRect, nullptr, nullptr);
+    return false;
+  }
+  image->SetColorKey(0, 255, 0);
+  simd->KeyedCopyThenAlphaRows(*s, *o, a);
   return true;
 }
 

@@ -153,6 +153,9 @@ class MmxImage final : public Image {
   // same unscaled area of three distinct pictures; false (nothing drawn) when that does not hold.
   bool CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect, uint32_t destWeight,
                               uint32_t srcWeight);
+  // Every row made a keyed copy of `source`'s onto nothing, then `overlay`'s row alpha-blended over it, and `source`'s
+  // row keyed onto `also`'s (if given), each row in one go; all this image's size and distinct from each other.
+  void KeyedCopyThenAlphaRows(const Image& source, const Image& overlay, Image* also);
 };
 
 // Which image variant a picture holds; the default constructor picks it from GetCpuLevel.
@@ -176,6 +179,11 @@ class Picture {
   // CreateKeyed, then BlitKeyed(source, 0, 0) of the whole of `source`: the same pixels, in one pass where the source
   // is the new picture's size (no clearing of memory the copy writes over; a stage copy is a whole screen a command).
   bool CreateKeyedCopy(int width, int height, Picture* source);
+  // CreateKeyedCopy(width, height, source), then BlitAlpha(overlay, 0, 0) of the whole of `overlay`; `also` (if given)
+  // first gets BlitKeyed(source, 0, 0) of source's (0, 0, width, height). The same pixels, in one pass where the
+  // sources and `also` are the new picture's size (the translucent backdrop over a scene, which the stage gets back as
+  // well).
+  bool CreateKeyedCopyUnder(int width, int height, Picture* source, Picture* overlay, Picture* also = nullptr);
   bool FillRect(int x, int y, int w, int h, uint32_t colour);
 
   int BlitKeyed(Picture* src, int x, int y, const Rect* srcRect, const Size* dstSize, Rect* clip);

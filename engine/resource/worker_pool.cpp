@@ -71,12 +71,29 @@ void WorkerPool::Post(std::function<void()> task) {
     task();  // no thread could be started: run it here
     return;
   }
+  bool more = false;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
     queued_.store(queue_.size(), std::memory_order_relaxed);
+    more = queue_.size() > 1;
   }
-  wake_.notify_one();
+  // Tasks queued unwoken before this one: one thread would run them all before reaching it.
+  if (more) {
+    wake_.notify_all();
+  } else {
+    wake_.notify_one();
+  }
+}
+
+void WorkerPool::PostUnwoken(std::function<void()> task) {
+  if (threads_.empty()) {
+    task();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  queue_.push_back(std::move(task));
+  queued_.store(queue_.size(), std::memory_order_relaxed);
 }
 
 bool WorkerPool::OnWorker() { return onWorker; }
@@ -107,6 +124,7 @@ void WorkerPool::Work() {
 
 void WorkerPool::WaitIdle() {
   std::unique_lock lock(mutex_);
+  if (!queue_.empty()) wake_.notify_all();
   idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
 

@@ -32,11 +32,15 @@ class WorkerPool {
   // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
   void Post(std::function<void()> task);
 
+  // Queues `task` as Post does but wakes no thread for it: it runs when a worker next wakes or looks for work (another
+  // Post, a ParallelFor, WaitIdle). For work that may wait, in a frame that should not pay a thread's wake-up.
+  void PostUnwoken(std::function<void()> task);
+
   // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, taken in turn by the
   // caller and by up to Threads() workers, and returns when all have run.
   void ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body);
 
-  // Blocks until no task is queued or running (tests).
+  // Blocks until no task is queued or running (tests); wakes the workers for what is queued.
   void WaitIdle();
 
  private:

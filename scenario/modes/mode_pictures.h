@@ -55,6 +55,16 @@ inline Picture* RemakeSlotAsCopyOf(int index, Picture* source) {
   return picture;
 }
 
+// The entry made again as a keyed copy of `source` with `overlay` alpha-blended over the whole of it; `also` (if
+// given) gets a keyed copy of the stage rectangle of `source` first, as CopyStage would give it.
+inline Picture* RemakeSlotAsCopyUnder(int index, Picture* source, Picture* overlay, Picture* also = nullptr) {
+  DeleteSlot(index);
+  auto* picture = new Picture();
+  picture->CreateKeyedCopyUnder(800, 600, source, overlay, also);
+  PictureTable[index] = picture;
+  return picture;
+}
+
 inline bool CtrlHeld() { return theMouseState != nullptr && theMouseState->ctrl != 0; }
 
 // Ctrl or the skip-waits setting cuts the step short.

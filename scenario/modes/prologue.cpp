@@ -225,8 +225,7 @@ bool ScriptEngine::RunPrologue() {
   if (CtrlHeld()) modeStep = kEndStep;
   if (modeStep == 0) {
     FreeAllEntries();
-    seq::RemakeFilled(PictureSlot::Stage, 0x000000);
-    seq::ShowOnScreen(Slot(PictureSlot::Stage));
+    seq::RemakeFilledAndShow(PictureSlot::Stage, 0x000000);
     FullDirty();
     for (const Entry& e : kOpeningEntries) seq::LoadEntry(e.index, e.file);
     StopScriptMusic(*this);
@@ -262,8 +261,7 @@ bool ScriptEngine::RunPrologue() {
   if (beforeSetUp) StopScriptMusic(*this);  // Ctrl in the first frame: the slot still holds the script's music
   DeleteMusicSlot();
   FreeAllEntries();
-  seq::RemakeFilled(PictureSlot::Stage, 0x000000);
-  seq::ShowOnScreen(Slot(PictureSlot::Stage));
+  seq::RemakeFilledAndShow(PictureSlot::Stage, 0x000000);
   FullDirty();
   return HandBack(*this);
 }

@@ -5,9 +5,9 @@
 bool ScriptEngine::RunSelectBackdrop() {
   using namespace modes;
   windowShown = 0;
-  CopyStage(Slot(PictureSlot::Stage), EnginePictures.workCopy);
-  Picture* target = RemakeSlotAsCopyOf(PictureSlot::BaseFrame, EnginePictures.workCopy);
-  target->BlitAlpha(EnginePictures.selectBase, 0, 0, nullptr, nullptr, nullptr);
+  // The stage's copy of the kept scene is made in the same pass.
+  RemakeSlotAsCopyUnder(PictureSlot::BaseFrame, EnginePictures.workCopy, EnginePictures.selectBase,
+                        Slot(PictureSlot::Stage));
   stepStart = NowMs();
   FullDirty();
   return HandBack(*this);

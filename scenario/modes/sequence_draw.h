@@ -61,11 +61,19 @@ inline void CrossFadeScreen(Picture* from, Picture* to, int level) {
 // Screen := a keyed copy of the entry's stage rectangle.
 inline void ShowOnScreen(Picture* picture) { modes::CopyStage(modes::Slot(PictureSlot::Screen), picture); }
 
-// The entry made again as an 800x600 keyed picture of one colour.
+// The entry made again as an 800x600 keyed picture of one colour (a new picture is black already).
 inline Picture* RemakeFilled(int index, uint32_t rgb) {
   Picture* p = modes::RemakeSlot(index);
-  p->FillRect(0, 0, 800, 600, rgb);
+  if (rgb != 0) p->FillRect(0, 0, 800, 600, rgb);
   return p;
+}
+
+// RemakeFilled, then ShowOnScreen of the entry: the screen is filled with the colour rather than copied from a picture
+// that holds nothing else. Not for the key colour, which the copy would leave out.
+inline void RemakeFilledAndShow(int index, uint32_t rgb) {
+  Picture* p = RemakeFilled(index, rgb);
+  Picture* screen = modes::Slot(PictureSlot::Screen);
+  if (screen != nullptr && p->Width() > 0 && p->Height() > 0) screen->FillRect(0, 0, p->Width(), p->Height(), rgb);
 }
 
 // One frame of a timed step: its level and whether it is over (the level reached its end, or a skip).

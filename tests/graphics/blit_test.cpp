@@ -1,8 +1,11 @@
 // Exact results of the blits, their clipping and scaling, and the level operations, in both image forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "picture_util.h"
@@ -46,7 +49,7 @@ TEST(Picture, CreateRefusesEmptySizesAndKeepsKeyAndFlagsAcrossRecreation) {
 
 // Pixel blocks from 128 KiB up (the screen's and smaller; from 16 KiB, a thumbnail's, under AddressSanitizer) are
 // kept when freed and handed to the next picture of the size: whatever the last owner drew, in whatever way it went
-// (deleted, re-created at another size, warmed ahead), the new picture starts at zero.
+// (deleted, re-created at another size, warmed ahead, zeroed ahead once kept), the new picture starts at zero.
 TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
   for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}, std::pair{100, 75}}) {
     WarmPixelBlocks(kW, kH, 2);
@@ -68,6 +71,21 @@ TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
         fresh.FillRect(0, 0, kW, kH, 0x12345678u);
       }
       if (drop == Drop::Recreate) delete dirty;
+    }
+    // Blocks left dirty, then zeroed ahead as the pool does: the pictures made on them, and after them, are zero.
+    std::vector<std::unique_ptr<Picture>> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(Filled(ImageForm::Mmx, kW, kH, 0xDEADBEEFu));
+    }
+    pictures.clear();
+    WarmPixelBlocks(kW, kH, 4);
+    for (int i = 0; i < 6; ++i) {
+      Picture fresh;
+      ASSERT_TRUE(fresh.CreateKeyed(kW, kH));
+      const std::vector<uint32_t> pixels = pictest::Pixels(fresh);
+      ASSERT_EQ(std::count(pixels.begin(), pixels.end(), 0u), std::ptrdiff_t(pixels.size()))
+          << kW << "x" << kH << " #" << i;
+      pictures.push_back(Filled(ImageForm::Plain, kW, kH, 0x12345678u));  // keeps the block, then leaves it dirty
     }
   }
 }
@@ -118,6 +136,65 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
         ASSERT_TRUE(copy.CreateKeyedCopy(kW, kH, source.get())) << what;
         EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
         ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+      }
+    }
+  }
+}
+
+// A keyed copy under an alpha overlay is the keyed copy with the whole overlay alpha-blitted over it, and the picture
+// given as well gets the source's stage rectangle keyed onto what it held: in either form, for overlays of every alpha
+// (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and sources, overlays or pictures
+// given as well of other sizes, with no pixels, or none at all.
+TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
+  constexpr int kW = 800, kH = 600;
+  struct Case {
+    const char* name;
+    int sourceW, sourceH, overlayW, overlayH, alsoW, alsoH;  // an also of 0 x 0: none given
+    bool noSource, noOverlay;
+  };
+  const Case cases[] = {
+      {"all the size", kW, kH, kW, kH, kW, kH, false, false},
+      {"all the size, no also", kW, kH, kW, kH, 0, 0, false, false},
+      {"a smaller source", 640, 480, kW, kH, kW, kH, false, false},
+      {"a larger source", kW + 24, kH + 8, kW, kH, kW + 16, kH + 4, false, false},
+      {"a wider overlay", kW, kH, kW + 2, kH, kW, kH, false, false},
+      {"a shorter overlay", kW, kH, kW, 48, kW, kH, false, false},
+      {"a shorter also", kW, kH, kW, kH, kW, 300, false, false},
+      {"a source without pixels", 0, 0, kW, kH, kW, kH, false, false},
+      {"no source", kW, kH, kW, kH, kW, kH, true, false},
+      {"no overlay", kW, kH, kW, kH, kW, kH, false, true},
+  };
+  auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t v = uint32_t((i + seed) * 2654435761u);
+      // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
+      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
+      if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
+    }
+    return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
+  };
+  for (ImageForm form : kForms) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.name) + ", " + Name(form);
+      std::unique_ptr<Picture> source, overlay, also, alsoExpected;
+      if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
+      if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
+      if (c.alsoW > 0) {
+        also = make(form, c.alsoW, c.alsoH, 3, false);
+        alsoExpected = make(form, c.alsoW, c.alsoH, 3, false);
+        BlitKeyedRect(alsoExpected.get(), 0, 0, source.get(), 0, 0, kW, kH);
+      }
+      Picture expected(form);
+      ASSERT_TRUE(expected.CreateKeyedCopy(kW, kH, source.get())) << what;
+      expected.BlitAlpha(overlay.get(), 0, 0, nullptr, nullptr, nullptr);
+      Filled(form, kW, kH, 0xDEADBEEFu).reset();  // its block is kept for the copy below
+      Picture copy(form);
+      ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get(), also.get())) << what;
+      EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
+      ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+      if (also) {
+        ASSERT_EQ(pictest::Pixels(*also), pictest::Pixels(*alsoExpected)) << what << ": also";
       }
     }
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -71,6 +73,46 @@ TEST(WorkerPool, PostedTasksRunAndNestedWorkFinishes) {
   }
   pool.WaitIdle();
   EXPECT_EQ(sum.load(), 500);
+}
+
+// Tasks queued without a wake-up run once the pool next wakes: for a Post after them, on every worker and not one
+// after the other (the first of them holds its worker until the Post's task has run), or for WaitIdle alone.
+TEST(WorkerPool, TasksQueuedUnwokenRunWhenThePoolNextWakes) {
+  using namespace std::chrono_literals;
+  for (bool post : {true, false}) {
+    res::WorkerPool pool(3);
+    std::atomic<int> ran{0};
+    std::atomic<bool> released{false}, heldTooLong{false};
+    // The workers asleep first: past their start, and past the moment they look for more work before sleeping.
+    pool.ParallelFor(64, 8, [](size_t, size_t) {});
+    std::this_thread::sleep_for(50ms);
+    if (post) {
+      pool.PostUnwoken([&] {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!released.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        heldTooLong = !released.load();
+        ++ran;
+      });
+    }
+    for (int i = 0; i < 4; ++i) pool.PostUnwoken([&] { ++ran; });
+    if (post) {
+      pool.Post([&] {
+        ++ran;
+        released = true;
+      });
+      // Before any WaitIdle, which would wake every worker itself.
+      const auto until = std::chrono::steady_clock::now() + 10s;
+      while (ran.load() < 6 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+      EXPECT_EQ(ran.load(), 6) << "every task run after the Post";
+    }
+    auto waited = std::async(std::launch::async, [&] { pool.WaitIdle(); });
+    const bool idle = waited.wait_for(20s) == std::future_status::ready;
+    EXPECT_TRUE(idle) << "post " << post;
+    if (!idle) pool.Post([] {});  // wakes a worker, so that the wait ends before the pool does
+    waited.wait();
+    EXPECT_FALSE(heldTooLong.load()) << "post " << post;
+    EXPECT_EQ(ran.load(), post ? 6 : 4) << "post " << post;
+  }
 }
 
 }  // namespace
