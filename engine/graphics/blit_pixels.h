@@ -5,10 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/row_split.h"
 
 namespace blit {
+
+#if defined(__x86_64__)
+// For processors with AVX2, eight columns at a time: column[x] = left + x stepX + floor(max(base + x rem, 0) /
+// destWidth), for 0 < destWidth < 2^16 and base + x rem within [-1, 2^24). Returns the first column not done.
+int ScaledColumnsAvx2(int32_t* column, int w, int32_t base, int32_t rem, int32_t destWidth, int32_t left,
+                      int32_t stepX);
+// gathered[x] = row[column[x]], eight at a time; returns the first x not done.
+int GatherAvx2(uint32_t* gathered, const uint32_t* row, const int32_t* column, int w);
+#endif
 
 inline uint32_t Channel(uint32_t v, int c) { return (v >> (c * 8)) & 0xFF; }
 
@@ -144,15 +154,24 @@ void WalkPixels(Image& d, const Image& s, PixelOp op) {
 template <class RowOp>
 void WalkScaledRows(Image& d, const Image& s, RowOp row) {
   const int w = d.dstRect.right - d.dstRect.left;
-  std::vector<int32_t> column(static_cast<size_t>(w));
-  std::vector<uint32_t> gathered(static_cast<size_t>(w));
+  // Kept from call to call: the wipes draw hundreds of one-row scaled blits a frame.
+  thread_local std::vector<int32_t> column;
+  thread_local std::vector<uint32_t> gathered;
+  if (column.size() < static_cast<size_t>(w)) column.resize(static_cast<size_t>(w)), gathered.resize(column.size());
   // The column counter keeps within [-destWidth - 1, -1], so after x steps it has wrapped floor((errorX + destWidth +
   // x remainderX) / destWidth) times (none while that sum is negative): each column on its own, without the serial
   // walk, through a reciprocal exact for sums below 2^24 and widths below 2^16.
   const int64_t dW = d.destWidth, rem = d.remainderX, base = int64_t{d.errorX} + dW;
   if (dW > 0 && dW < (int64_t{1} << 16) && base + int64_t{w} * rem < (int64_t{1} << 24)) {
     const uint64_t reciprocal = (uint64_t{1} << 40) / static_cast<uint64_t>(dW) + 1;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (cpu::UseAvx2() && base >= -1 && rem >= 0) {
+      x = ScaledColumnsAvx2(column.data(), w, static_cast<int32_t>(base), static_cast<int32_t>(rem),
+                            static_cast<int32_t>(dW), d.srcRect.left, d.stepX);
+    }
+#endif
+    for (; x < w; ++x) {
       const int64_t n = base + x * rem;
       const int64_t wraps = n < 0 ? 0 : static_cast<int64_t>((static_cast<uint64_t>(n) * reciprocal) >> 40);
       column[x] = static_cast<int32_t>(d.srcRect.left + int64_t{x} * d.stepX + wraps);
@@ -174,7 +193,11 @@ void WalkScaledRows(Image& d, const Image& s, RowOp row) {
   int32_t ey = d.errorY;
   for (int y = d.dstRect.top; y < d.dstRect.bottom; ++y) {
     const uint32_t* srow = s.rowTable[sy];
-    for (int x = 0; x < w; ++x) gathered[x] = srow[column[x]];
+    int x = 0;
+#if defined(__x86_64__)
+    if (cpu::UseAvx2()) x = GatherAvx2(gathered.data(), srow, column.data(), w);
+#endif
+    for (; x < w; ++x) gathered[x] = srow[column[x]];
     row(d.rowTable[y] + d.dstRect.left, gathered.data(), w);
     ey += d.remainderY;
     sy += d.stepY;

@@ -478,3 +478,41 @@ void CopyColourRow(uint32_t* to, const uint32_t* from, int count) {
 #endif
   for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
 }
+
+#if defined(__x86_64__)
+namespace blit {
+
+// floor(n / destWidth) through double division: exact, since for n < 2^24 and destWidth < 2^16 a quotient short of an
+// integer falls short by at least 1 / destWidth, over 2^-40 of the quotient, where the division rounds by 2^-53 of it.
+MV_AVX2 int ScaledColumnsAvx2(int32_t* column, int w, int32_t base, int32_t rem, int32_t destWidth, int32_t left,
+                              int32_t stepX) {
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i bases = _mm256_set1_epi32(base), rems = _mm256_set1_epi32(rem);
+  const __m256i lefts = _mm256_set1_epi32(left), stepXs = _mm256_set1_epi32(stepX);
+  const __m256d divisor = _mm256_set1_pd(destWidth);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i xs = _mm256_add_epi32(_mm256_set1_epi32(x), steps);
+    const __m256i n = _mm256_max_epi32(_mm256_add_epi32(bases, _mm256_mullo_epi32(xs, rems)), _mm256_setzero_si256());
+    const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), divisor));
+    const __m128i high =
+        _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), divisor));
+    const __m256i wraps = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    const __m256i at = _mm256_add_epi32(_mm256_add_epi32(lefts, _mm256_mullo_epi32(xs, stepXs)), wraps);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + x), at);
+  }
+  return x;
+}
+
+MV_AVX2 int GatherAvx2(uint32_t* gathered, const uint32_t* row, const int32_t* column, int w) {
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gathered + x),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4));
+  }
+  return x;
+}
+
+}  // namespace blit
+#endif

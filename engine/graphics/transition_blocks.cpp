@@ -163,16 +163,12 @@ void KeyedBlock(const Step& s, const Surface& d, const Surface& src, int64_t o, 
 }
 
 #if defined(__x86_64__)
-// a / b truncated toward zero per lane, for 1 <= b < 2^20 where the lane is taken: exact in double precision, whose
-// rounding error (below 2^-22 for quotients under 2^31) cannot carry a quotient across an integer 1 / b away.
+// a / b truncated toward zero per lane, for |a| < 2^24 and 1 <= b where the lane is taken: exact in single precision,
+// since a quotient short of an integer falls short by at least 1 / b, more than the division's rounding (|a| / b
+// 2^-24). The places' numerators stay below 2^18 (offsets within the distance table, times 256).
 MV_AVX2 inline __m256i TruncatedQuotients(__m256i a, __m256i b) {
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i safe = _mm256_max_epi32(b, one);  // lanes not taken divide by 1
-  const __m128i low = _mm256_cvttpd_epi32(
-      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(safe))));
-  const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
-                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(safe, 1))));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  const __m256i safe = _mm256_max_epi32(b, _mm256_set1_epi32(1));  // lanes not taken divide by 1
+  return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(safe)));
 }
 
 // The places of the fine blocks of one block row, eight at a time, as the scalar formula works them out; every value
@@ -238,6 +234,32 @@ MV_AVX2 int64_t BlockPlacesAvx2(const int32_t* distanceRow, const int32_t* rando
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + c), y);
   }
   return c;
+}
+
+// For groups of eight blocks placed at (xs, ys), bh rows high: the lanes landing wholly inside a destination of width x
+// height, counting only columns before wholeEnd (`inside`), and those touching it at all, counting every block as four
+// pixels wide (`touching`, so also some that narrower blocks miss).
+MV_AVX2 void LandingMasksAvx2(const int32_t* xs, const int32_t* ys, int64_t groups, int32_t width, int32_t height,
+                              int32_t bh, int64_t wholeEnd, uint8_t* inside, uint8_t* touching) {
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), none = _mm256_set1_epi32(-1);
+  const __m256i lastX = _mm256_set1_epi32(width - 4), lastY = _mm256_set1_epi32(height - bh);
+  const __m256i widths = _mm256_set1_epi32(width), heights = _mm256_set1_epi32(height);
+  const __m256i leftOut = _mm256_set1_epi32(-4), topOut = _mm256_set1_epi32(-bh);
+  const __m256i ends = _mm256_set1_epi32(static_cast<int32_t>(wholeEnd));
+  for (int64_t g = 0; g < groups; ++g) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + 8 * g));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys + 8 * g));
+    const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(8 * g)), steps);
+    const __m256i within = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(x, none), _mm256_cmpgt_epi32(y, none)),
+        _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x, lastX), _mm256_cmpgt_epi32(y, lastY)),
+                            _mm256_cmpgt_epi32(ends, column)));
+    const __m256i touches =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, leftOut), _mm256_cmpgt_epi32(widths, x)),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(y, topOut), _mm256_cmpgt_epi32(heights, y)));
+    inside[g] = static_cast<uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(within)));
+    touching[g] = static_cast<uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(touches)));
+  }
 }
 #endif
 
@@ -346,29 +368,24 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
   };
   // A row's places worked out ahead where the vector loop can, the rest one by one.
   std::vector<int32_t> rowX(vectorPlaces ? static_cast<size_t>(columns) : 0), rowY(rowX.size());
+  std::vector<uint8_t> inside(vectorPlaces ? static_cast<size_t>(columns / 8) : 0), touching(inside.size());
+  // Blocks from this column on read from outside a picture or the rectangle, and are never drawn whole.
+  const int64_t wholeEnd = std::min<int64_t>({w, d.width, source.width}) / 4;
   int64_t r = 0;
   for (int64_t f = 0; f < h; f += blockHeight, ++r) {
     const int64_t bh = std::min(blockHeight, h - f);
     const bool rowsInside = direct && bh == blockHeight && f + bh <= d.height && f + bh <= source.height;
     const BlockRow blockRow = rowOf(r);
     const int64_t placed = vectorPlaces ? placeRow(blockRow, rowX.data(), rowY.data()) : 0;
-    int64_t c = 0;
-    for (int64_t o = 0; o < w; o += 4, ++c) {
+    auto drawBlock = [&](int64_t o, int64_t X, int64_t Y) __attribute__((always_inline)) {
       const int64_t bw = std::min<int64_t>(4, w - o);
-      int64_t X, Y;
-      if (c < placed) {
-        X = rowX[static_cast<size_t>(c)];
-        Y = rowY[static_cast<size_t>(c)];
-      } else {
-        place(blockRow, o, c, X, Y);
-      }
-      if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0) continue;
+      if (X >= d.width || X + bw <= 0 || Y >= d.height || Y + bh <= 0) return;
       const bool whole = rowsInside && bw == 4 && o + 4 <= d.width && o + 4 <= source.width && X >= 0 && Y >= 0 &&
                          X + 4 <= d.width && Y + bh <= d.height;
       if (fine) {
         if (!whole) {
           KeyedBlock(s, d, source, o, f, bw, bh, X, Y);
-          continue;
+          return;
         }
         for (int64_t k = 0; k < bh; ++k) {
           uint32_t* dp = d.Row(static_cast<int32_t>(Y + k)) + X;
@@ -384,13 +401,13 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
             if (sp[i] != key) dp[i] = sp[i];
 #endif
         }
-        continue;
+        return;
       }
       // The copy onto itself and the blend in one pass, when the block's old and new places do not partly overlap.
       const bool apart = (X == o && Y == f) || X >= o + 4 || X + 4 <= o || Y >= f + bh || Y + bh <= f;
       if (!whole || !apart) {
         CopyThenBlendBlock(s, d, sourcePicture, source, o, f, bw, bh, X, Y, p, q);
-        continue;
+        return;
       }
       for (int64_t k = 0; k < bh; ++k) {
         uint32_t* dp = d.Row(static_cast<int32_t>(Y + k)) + X;
@@ -402,6 +419,52 @@ int32_t FlyingBlocks(const Step& s, TransitionEffect code) {
         for (int i = 0; i < 4; ++i) dp[i] = BlendPixel(bp[i], sp[i], p, q);
 #endif
       }
+    };
+    int64_t c = 0;
+#if defined(__x86_64__)
+    if (placed >= 8) {
+      // Where a block lands is all but random: which of eight land wholly inside, and which touch the destination at
+      // all, are worked out side by side, and only the touching ones are walked, in order, without a guess per block.
+      const int64_t groups = placed / 8;
+      LandingMasksAvx2(rowX.data(), rowY.data(), groups, d.width, d.height, static_cast<int32_t>(bh),
+                       rowsInside ? wholeEnd : 0, inside.data(), touching.data());
+      for (int64_t g = 0; g < groups; ++g) {
+        const uint32_t whole = inside[static_cast<size_t>(g)];
+        for (uint32_t m = touching[static_cast<size_t>(g)]; m != 0; m &= m - 1) {
+          const int lane = __builtin_ctz(m);
+          const size_t at = static_cast<size_t>(8 * g + lane);
+          const int64_t o = 4 * static_cast<int64_t>(at);
+          const int32_t X = rowX[at], Y = rowY[at];
+          // The other blocks' copy onto itself and blend go in one pass when their places do not partly overlap.
+          if (!((whole >> lane) & 1) ||
+              (!fine && !((X == o && Y == f) || X >= o + 4 || X + 4 <= o || Y >= f + bh || Y + bh <= f))) {
+            drawBlock(o, X, Y);
+            continue;
+          }
+          for (int64_t k = 0; k < bh; ++k) {
+            uint32_t* dp = d.Row(Y + static_cast<int32_t>(k)) + X;
+            const __m128i sv = Load(source.Row(static_cast<int32_t>(f + k)) + o);
+            if (fine) {
+              const __m128i keyed = _mm_cmpeq_epi32(sv, key4);
+              Store(dp, _mm_movemask_epi8(keyed) == 0 ? sv : Select(keyed, Load(dp), sv));
+            } else {
+              Store(dp, DropAlpha(ByHalves(half, Load(d.Row(static_cast<int32_t>(f + k)) + o), sv)));
+            }
+          }
+        }
+      }
+      c = 8 * groups;
+    }
+#endif
+    for (int64_t o = 4 * c; o < w; o += 4, ++c) {
+      int64_t X, Y;
+      if (c < placed) {
+        X = rowX[static_cast<size_t>(c)];
+        Y = rowY[static_cast<size_t>(c)];
+      } else {
+        place(blockRow, o, c, X, Y);
+      }
+      drawBlock(o, X, Y);
     }
   }
   return 0;

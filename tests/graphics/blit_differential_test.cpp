@@ -240,6 +240,41 @@ TEST(BlitDifferential, WideVectorLoopsGiveTheBaselineBytes) {
   }
 }
 
+// Scaled rows at sizes far past the random ones: column tables whose quotients reach the exactness bounds (sums near
+// 2^24, destination widths up to 2^16 - 1, sums just short of a multiple of the width), squeezed and stretched, whole
+// and clipped at either side.
+TEST(BlitDifferential, WideScaledRowsGiveTheBaselineBytes) {
+  struct Case {
+    int srcW, sx, w, x, destW, dstW;
+  };
+  const Case cases[] = {
+      {8001, 0, 8001, 0, 4001, 4001},   {8001, 0, 8001, -3, 4001, 4000},
+      {12000, 5, 11990, 0, 4097, 4097}, {1000, 0, 1000, -6000, 65000, 4000},
+      {60000, 0, 60000, 0, 65535, 270}, {60000, 1, 59000, -100, 60001, 300},
+      {7000, 0, 7000, 0, 3, 8},         {5, 0, 5, -20000, 60000, 4000},
+      {4000, 7, 3990, 2, 3999, 4000},   {12000, 0, 12000, 0, 8000, 4100},
+      {6000, 0, 6000, 0, 4000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.srcW) + " to " + std::to_string(c.destW) + " at " + std::to_string(c.x));
+    Rng rng{std::mt19937(c.srcW + c.destW)};
+    auto src = RandomTwins(rng, 1, 1, {ImageForm::Plain});
+    src[0]->image->Create(c.srcW, 2);
+    Scribble(*src[0], rng);
+    auto dst = RandomTwins(rng, 1, 1, {ImageForm::Plain, ImageForm::Mmx, ImageForm::Mmx});
+    for (auto& d : dst) d->image->Create(c.dstW, 3);
+    for (int i = 0; i < 3; ++i) {
+      cpu::DisableAvx2(i != 2);  // the last one wide where the processor allows
+      const Rect rect{c.sx, 0, c.sx + c.w, 2};
+      const Size size{c.destW, 2};
+      dst[i]->image->BlitKeyed(src[0].get(), c.x, 1, &rect, &size, nullptr);
+    }
+    cpu::DisableAvx2(false);
+    EXPECT_EQ(Pixels(*dst[0]), Pixels(*dst[1])) << "SSE2 against plain";
+    EXPECT_EQ(Pixels(*dst[1]), Pixels(*dst[2])) << "AVX2 against SSE2";
+  }
+}
+
 // The alpha blit is the one place where the forms may differ: by one step, the vector form the brighter, and only
 // where the source is neither transparent nor opaque.
 TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
