@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_split.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
@@ -53,6 +54,9 @@ struct World {
   std::unique_ptr<plat::HeadlessHost> host;
   int32_t scriptSize = 0;
   World() {
+    // The pixel work on this thread: two fuzzers share CI's two cores, and a split would wait for a helper put aside
+    // by the other one. The bands are compared with one call by the graphics tests.
+    gfx::SetSingleThread(true);
     const auto dir =
         std::filesystem::temp_directory_path() / ("mv-fuzz-save-" + std::to_string(std::random_device{}()));
     for (const char* d : {"script", "bmp", "chara", "system", "save"}) std::filesystem::create_directories(dir / d);

@@ -18,6 +18,7 @@
 #include "app/mode_table.h"
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
+#include "engine/graphics/row_split.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/input.h"
@@ -154,6 +155,9 @@ struct World {
   // The system pictures as the engine decoded them at the first input, put back by a copy at every other.
   std::vector<std::unique_ptr<Picture>> systemPictures;
   World() {
+    // The pixel work on this thread: two fuzzers share CI's two cores, and a split would wait for a helper put aside
+    // by the other one. The bands are compared with one call by the graphics tests.
+    gfx::SetSingleThread(true);
     const std::filesystem::path dir = h->GameDir();
     std::filesystem::create_directories(dir / "script");
     auto chained = scriptasm::Assemble("SetVar var=5 value=1\nMessage text=\"x\"\nEndScript\n", nullptr);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/graphics/row_split.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
@@ -18,6 +19,9 @@ struct World {
   std::unique_ptr<harness::ProgramHarness> h = std::make_unique<harness::ProgramHarness>();
   std::filesystem::path config;
   World() {
+    // The pixel work on this thread: two fuzzers share CI's two cores, and a split would wait for a helper put aside
+    // by the other one. The bands are compared with one call by the graphics tests.
+    gfx::SetSingleThread(true);
     h->host().dialogs.quiet = true;
     if (h->Start() != StartResult::Running) __builtin_trap();
     config = h->GameDir() / "save" / "Config.dat";

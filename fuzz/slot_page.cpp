@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_split.h"
 #include "engine/resource/worker_pool.h"
 #include "engine/text/text_font.h"
 #include "fuzz/input_random.h"
@@ -63,6 +64,9 @@ struct World {
   // it drew (the panels start from copies of the screen).
   std::vector<uint32_t> screenStart, pageStart;
   World() {
+    // The pixel work on this thread: two fuzzers share CI's two cores, and a split would wait for a helper put aside
+    // by the other one. The bands are compared with one call by the graphics tests.
+    gfx::SetSingleThread(true);
     host->Install();
     theTextFont = new TextFont();
     theTextFont->Create(14, FontKind::Gothic);

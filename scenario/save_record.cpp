@@ -148,8 +148,7 @@ void Restart(Channel& channel, std::string_view name, int32_t volume) {
 void DrawTint(Picture* stage, uint32_t argb) {
   const uint32_t alpha = argb >> 24;
   Picture tint;
-  if (stage == nullptr || alpha == 0 || !tint.image->Create(800, 600)) return;
-  tint.image->Fill(argb, nullptr);
+  if (stage == nullptr || alpha == 0 || !tint.image->CreateFilled(800, 600, argb)) return;
   stage->BlitBlend(&tint, 0, 0, (255u - alpha) * 0x010101u, alpha * 0x010101u, nullptr, nullptr, nullptr);
 }
 
@@ -405,8 +404,8 @@ bool ApplySaveRecord() {
   const std::string_view background = FieldText(r.slotNames[1]);
   if (!background.empty()) {
     if (background == "\x01") {
-      commands::InstallPicture(PictureSlot::BaseFrame, commands::NewStagePicture());
-      PictureTable[PictureSlot::BaseFrame]->image->Fill(static_cast<uint32_t>(r.backgroundColour), nullptr);
+      commands::InstallPicture(PictureSlot::BaseFrame,
+                               commands::NewStagePicture(static_cast<uint32_t>(r.backgroundColour)));
     } else {
       CopyField(app.slotNames[1], FileNameOf(background));
       commands::InstallPicture(PictureSlot::BaseFrame, commands::LoadPicture(ResourceKind::Bmp, background));

@@ -256,6 +256,13 @@ bool Image::Create(int width, int height) {
   return pixels && bounds.right == width && bounds.bottom == height;
 }
 
+bool Image::CreateFilled(int width, int height, uint32_t colour) {
+  Allocate(width, height, false);
+  if (!pixels || bounds.right != width || bounds.bottom != height) return false;
+  Fill(colour, nullptr);
+  return true;
+}
+
 void Image::Allocate(int width, int height, bool cleared) {
   Release();
   if (width <= 0 || height <= 0) return;

@@ -77,6 +77,8 @@ class Image {
   bool LoadBitmapFile(std::string_view path);
 
   bool Create(int width, int height);  // pixels are zero
+  // Create, then Fill(colour, nullptr): the same pixels, each written once rather than cleared first.
+  bool CreateFilled(int width, int height, uint32_t colour);
   // `cleared` false: the caller overwrites every pixel, so a reused block need not be zeroed first.
   void Allocate(int width, int height, bool cleared = true);
   int Release();

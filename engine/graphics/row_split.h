@@ -26,7 +26,8 @@ class KeepOnCaller {
   KeepOnCaller& operator=(const KeepOnCaller&) = delete;
 };
 
-// Tests and benchmarks: true makes every split one call on the caller, the path the bands are compared against.
+// Tests, benchmarks and fuzz targets: true makes every split one call on the caller, the path the bands are compared
+// against.
 void SetSingleThread(bool on);
 
 }  // namespace gfx

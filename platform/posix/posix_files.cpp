@@ -175,9 +175,28 @@ class PosixFiles final : public Files {
   }
 
   std::unique_ptr<File> OpenRead(std::string_view winPath) override {
+    // A path opened before by its own spelling is opened again where it was found, without the walk: the open itself
+    // proves the spelling still names a file, and the walk would take that spelling first. Anything else (a miss, a
+    // name matched in another case) walks the folders as always.
+    std::string known;
+    {
+      std::lock_guard lock(cacheMutex_);
+      if (auto it = opened_.find(winPath); it != opened_.end()) known = it->second;
+    }
+    if (!known.empty()) {
+      if (auto file = OpenHost(known)) return file;
+      std::lock_guard lock(cacheMutex_);
+      if (auto it = opened_.find(winPath); it != opened_.end()) opened_.erase(it);
+    }
     Resolved r = Resolve(winPath);
     if (!r.found) return nullptr;
-    return OpenHost(r.host);
+    auto file = OpenHost(r.host);
+    if (file && r.spelled) {
+      std::lock_guard lock(cacheMutex_);
+      if (opened_.size() >= kOpenedMost) opened_.clear();
+      opened_.emplace(std::string(winPath), r.host);
+    }
+    return file;
   }
 
   std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) override {
@@ -256,6 +275,7 @@ class PosixFiles final : public Files {
     std::string parentHost;  // the directory holding the last component
     bool parentFound = false;
     std::string leafHost;  // the last component's name on disk, or as it would be created
+    bool spelled = true;   // every component below the start directory found by its own spelling, none by a match
   };
 
   // Windows path -> CP932 components from the root, with the drive, ".", ".." and separators applied.
@@ -323,7 +343,9 @@ class PosixFiles final : public Files {
         r.parentFound = ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       }
       std::optional<std::string> hit;
-      if (ok) hit = Lookup(dir, parts[i]);
+      bool spelled = false;
+      if (ok) hit = Lookup(dir, parts[i], spelled);
+      r.spelled = r.spelled && spelled;
       ok = ok && hit.has_value();
       std::string name = hit ? *hit : Cp932ToUtf8(parts[i]);
       if (last) r.leafHost = name;
@@ -334,11 +356,13 @@ class PosixFiles final : public Files {
     return r;
   }
 
-  std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name) {
+  // `spelled`: found by the name's own spelling, not matched in a listing.
+  std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name, bool& spelled) {
     std::string utf8 = Cp932ToUtf8(cp932Name);
     std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
     struct stat st {};
-    if (::lstat(joined.c_str(), &st) == 0) return utf8;
+    spelled = ::lstat(joined.c_str(), &st) == 0;
+    if (spelled) return utf8;
     // The cached listing first; on a miss it is read again, since the folder may have changed since.
     std::lock_guard lock(cacheMutex_);
     bool fresh = false;
@@ -509,6 +533,7 @@ class PosixFiles final : public Files {
   void Invalidate(const std::string& dir) {
     std::lock_guard lock(cacheMutex_);
     cache_.erase(dir);
+    opened_.clear();  // a write or a new folder: nothing opened before is taken on trust
   }
 
   static std::unique_ptr<File> OpenHost(const std::string& host) { return OpenHostRegular(host); }
@@ -527,6 +552,10 @@ class PosixFiles final : public Files {
   mutable std::mutex cacheMutex_;
   std::vector<int> replaced_;  // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
   std::map<std::string, std::vector<Entry>> cache_;
+  // Paths opened by their own spelling -> the host path they were found at; under cacheMutex_. Bounded: full, it
+  // starts again.
+  static constexpr size_t kOpenedMost = 1024;
+  std::map<std::string, std::string, std::less<>> opened_;
   std::set<std::string> reported_;
   std::string lastWriteFailure_;  // the reason of the latest failed write
 };

@@ -71,6 +71,13 @@ inline Picture* NewStagePicture() {
   return picture;
 }
 
+// NewStagePicture filled with one colour (Image::Fill's colour).
+inline Picture* NewStagePicture(uint32_t colour) {
+  auto* picture = new Picture();
+  if (picture->image->CreateFilled(800, 600, colour)) picture->image->SetColorKey(0, 255, 0);
+  return picture;
+}
+
 // The keyed copy of the whole 800x600 of `source` into `target` at (0, 0).
 inline void CopyStage(Picture* target, Picture* source) {
   if (target == nullptr || source == nullptr) return;

@@ -249,9 +249,12 @@ void ScriptEngine::OpFillPicture(uint8_t* command, const CommandExtent& extent) 
   const uint8_t picture = command[2];
   const auto colour = static_cast<uint32_t>(ScriptCommand::Word(command, 1));
   if (commands::IsPictureIndex(picture)) {
-    InstallPicture(picture, NewStagePicture());
+    Picture* filled = NewStagePicture(colour);
+    const bool made = filled->image->pixels != nullptr;
+    InstallPicture(picture, filled);
+    // The screen and the stage keep their picture when no new one could be made: it is filled instead.
+    if (!made && PictureTable[picture] != nullptr) PictureTable[picture]->image->Fill(colour, nullptr);
     backgroundColour = static_cast<int32_t>(colour);
-    if (PictureTable[picture] != nullptr) PictureTable[picture]->image->Fill(colour, nullptr);
     if (picture == PictureSlot::BaseFrame) InstallPicture(PictureSlot::BackUp, StageCopyOf(PictureTable[1]));
     ClearSlotPlaces();
     overlayEffect = 0;
@@ -282,8 +285,7 @@ void ScriptEngine::OpTintStage(uint8_t* command, const CommandExtent& extent) {
     tintColour = static_cast<int32_t>((uint32_t{alpha} << 24) | (uint32_t{command[5]} << 16) |
                                       (uint32_t{command[6]} << 8) | command[7]);
     Picture tint;
-    if (tint.image->Create(800, 600)) {
-      tint.image->Fill(static_cast<uint32_t>(tintColour), nullptr);
+    if (tint.image->CreateFilled(800, 600, static_cast<uint32_t>(tintColour))) {
       if (alpha != 0) {
         stage->BlitBlend(&tint, 0, 0, (255u - alpha) * 0x010101u, alpha * 0x010101u, nullptr, nullptr, nullptr);
       }

@@ -200,6 +200,37 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
   }
 }
 
+// A picture made filled is the created picture with the fill over it: every pixel, in memory a picture before it left
+// dirty, for the fill colour word too; sizes Create refuses are refused.
+TEST(Picture, AFilledPictureIsACreatedOneWithTheFillOver) {
+  struct Case {
+    int w, h;
+    uint32_t colour, fillColor;
+  };
+  const Case cases[] = {
+      {800, 600, 0x80102030u, 0}, {800, 600, 0u, 0},      {800, 600, 0xFFFFFFFFu, 0x00445566u},
+      {300, 7, 0x00FF00u, 0},     {1, 1, 0xFFFFFFFFu, 0}, {0, 600, 0x11u, 0},
+      {800, -1, 0x11u, 0},
+  };
+  for (ImageForm form : kForms) {
+    for (const Case& c : cases) {
+      const std::string what =
+          std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.colour) + ", " + Name(form);
+      Picture expected(form);
+      expected.image->fillColor = c.fillColor;
+      const bool made = expected.image->Create(c.w, c.h);
+      if (made) expected.image->Fill(c.colour, nullptr);
+      if (c.w > 0 && c.h > 0) Filled(form, c.w, c.h, 0xDEADBEEFu).reset();  // its block is kept for the one below
+      Picture filled(form);
+      filled.image->fillColor = c.fillColor;
+      ASSERT_EQ(filled.image->CreateFilled(c.w, c.h, c.colour), made) << what;
+      EXPECT_EQ(filled.Width(), expected.Width()) << what;
+      EXPECT_EQ(filled.Height(), expected.Height()) << what;
+      ASSERT_EQ(pictest::Pixels(filled), pictest::Pixels(expected)) << what;
+    }
+  }
+}
+
 TEST(Picture, PixelAddressIsNullOutsideTheImage) {
   auto p = Filled(ImageForm::Plain, 5, 4, 0);
   EXPECT_EQ(p->image->PixelAddress(5, 0), nullptr);

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "support/temp_tree.h"
@@ -78,6 +82,115 @@ TEST_F(PosixFilesTest, ListingIsReadAgainOnAMiss) {
   EXPECT_EQ(Opened(*files, In("d\\SECOND.txt")), "2");
   std::filesystem::remove(tree.Path("d/First.txt"));
   EXPECT_EQ(Opened(*files, In("d\\FIRST.txt")), "<none>");
+}
+
+TEST(PosixFilesReopen, APathOpenedBeforeFollowsWhatChangedOnDisk) {
+  // Each case: files on disk, a path opened (twice), a change, then what the same path opens: the same as a Files
+  // made afresh, which has opened nothing yet.
+  namespace fs = std::filesystem;
+  using Change = std::function<void(const TempTree&, plat::Files&, const std::string& cwd)>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::string path, first, after;
+    Change change;
+  };
+  const Case cases[] = {
+      {"replaced",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "new",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("bmp/bg.bmp", "new"); }},
+      {"deleted",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "<none>",
+       [](const TempTree& t, plat::Files&, const std::string&) { fs::remove(t.Path("bmp/bg.bmp")); }},
+      {"renamed away",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "<none>",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::rename(t.Path("bmp/bg.bmp"), t.Path("bmp/bg2.bmp"));
+       }},
+      {"renamed to another case",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "old",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::rename(t.Path("bmp/bg.bmp"), t.Path("bmp/BG.BMP"));
+       }},
+      {"its folder renamed to another case",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "old",
+       [](const TempTree& t, plat::Files&, const std::string&) { fs::rename(t.Path("bmp"), t.Path("Bmp")); }},
+      {"renamed, another moved in with another case",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "other",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::rename(t.Path("bmp/bg.bmp"), t.Path("bmp/kept.bmp"));
+         t.Write("bmp/Bg.bmp", "other");
+       }},
+      {"another case made beside its own spelling",
+       {{"bmp/bg.bmp", "lower"}},
+       "bmp\\bg.bmp",
+       "lower",
+       "lower",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("bmp/BG.bmp", "upper"); }},
+      {"its own spelling made after a match in another case",
+       {{"bmp/BG.bmp", "upper"}},
+       "bmp\\bg.bmp",
+       "upper",
+       "lower",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("bmp/bg.bmp", "lower"); }},
+      {"its folder's own spelling made after a match",
+       {{"BMP/bg.bmp", "upper"}},
+       "bmp\\bg.bmp",
+       "upper",
+       "lower",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("bmp/bg.bmp", "lower"); }},
+      {"replaced by a folder",
+       {{"bmp/bg.bmp", "old"}},
+       "bmp\\bg.bmp",
+       "old",
+       "<none>",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::remove(t.Path("bmp/bg.bmp"));
+         t.MakeDir("bmp/bg.bmp");
+       }},
+      {"written through the same Files",
+       {{"save/a.sav", "old"}},
+       "save\\a.sav",
+       "old",
+       "new",
+       [](const TempTree&, plat::Files& files, const std::string& cwd) {
+         const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+         EXPECT_TRUE(files.WriteWholeAtomic(cwd + "\\SAVE\\A.SAV", bytes));
+       }},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    for (const auto& [rel, bytes] : c.before) tree.Write(rel, bytes);
+    auto files = plat::MakePosixFiles(tree.Root().string());
+    const std::string cwd = files->CurrentDirectory();
+    for (const std::string& path : {cwd + "\\" + c.path, c.path}) {  // absolute and relative spellings
+      EXPECT_EQ(Opened(*files, path), c.first) << c.what << ": " << path;
+      EXPECT_EQ(Opened(*files, path), c.first) << c.what << ": " << path;
+    }
+    c.change(tree, *files, cwd);
+    for (const std::string& path : {cwd + "\\" + c.path, c.path}) {
+      EXPECT_EQ(Opened(*files, path), c.after) << c.what << ": " << path;
+      EXPECT_EQ(Opened(*plat::MakePosixFiles(tree.Root().string()), path), c.after) << c.what << ": " << path;
+    }
+  }
 }
 
 TEST_F(PosixFilesTest, Cp932NamesAndTrailByte5C) {
