@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/graphics/blit_pixels.h"
+#include "engine/graphics/row_split.h"
 #include "engine/resource/worker_pool.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -201,10 +202,13 @@ size_t PixelBlockBytes(int width, int height) { return size_t(width) * size_t(he
 
 constexpr int kScreenBlocksKept = 16;
 
-// One refill at a time, for the screen's size only: the pictures made and dropped by the frames.
+// One refill at a time, for the screen's size only: the pictures made and dropped by the frames. Not where the drawing
+// was kept on one thread: the zeroing would only take the caller's core, and be wasted on blocks then wholly written.
 void RefillLater(int width, int height) {
   static std::atomic<bool> pending{false};
-  if (width != plat::kScreenWidth || height != plat::kScreenHeight || pending.exchange(true)) return;
+  if (width != plat::kScreenWidth || height != plat::kScreenHeight || gfx::SingleThread() || pending.exchange(true)) {
+    return;
+  }
   // Not worth a thread's wake-up in the frame: the blocks are readied when the pool next wakes, and until then a
   // picture made cleared zeroes its block itself.
   res::WorkerPool::Shared().PostUnwoken([width, height] {

@@ -51,4 +51,6 @@ KeepOnCaller::~KeepOnCaller() { --keptOnCaller; }
 
 void SetSingleThread(bool on) { singleThread.store(on, std::memory_order_relaxed); }
 
+bool SingleThread() { return singleThread.load(std::memory_order_relaxed); }
+
 }  // namespace gfx

@@ -27,7 +27,8 @@ class KeepOnCaller {
 };
 
 // Tests, benchmarks and fuzz targets: true makes every split one call on the caller, the path the bands are compared
-// against.
+// against, and gives the pool no blocks to zero ahead.
 void SetSingleThread(bool on);
+bool SingleThread();
 
 }  // namespace gfx
