@@ -348,20 +348,27 @@ class PosixFiles final : public Files {
       return r;
     }
     bool ok = true;
+    std::optional<FolderStamp> found;  // of the component just found, when it was seen to be a folder
     for (size_t i = first; i < parts.size(); ++i) {
       bool last = i + 1 == parts.size();
-      // The last component's folder is looked at anyway: its stamp lets a kept listing answer without the disk.
+      // The last component's folder is looked at anyway (or was, as the component before): its stamp lets a kept
+      // listing answer without the disk.
       std::optional<FolderStamp> folder;
       if (last) {
-        struct stat st {};
         r.parentHost = dir;
-        r.parentFound = ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (r.parentFound) folder = StampOf(st);
+        if (ok && found) {
+          folder = found;
+        } else {
+          struct stat st {};
+          if (ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folder = StampOf(st);
+        }
+        r.parentFound = folder.has_value();
       }
       std::optional<std::string> hit;
       bool spelled = false;
       std::string utf8 = Cp932ToUtf8(parts[i]);
-      if (ok) hit = Lookup(dir, parts[i], utf8, folder, spelled);
+      found.reset();
+      if (ok) hit = Lookup(dir, parts[i], utf8, folder, spelled, found);
       r.spelled = r.spelled && spelled;
       ok = ok && hit.has_value();
       std::string name = hit ? std::move(*hit) : std::move(utf8);
@@ -374,9 +381,11 @@ class PosixFiles final : public Files {
   }
 
   // `utf8`: the name's host form; `folder`: the folder's stamp when the caller has just taken it; `spelled`: found by
-  // the name's own spelling, not matched in a listing.
+  // the name's own spelling, not matched in a listing; `found`: the stamp of what was found when it was seen to be a
+  // folder itself (not a link to one).
   std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name, const std::string& utf8,
-                                    const std::optional<FolderStamp>& folder, bool& spelled) {
+                                    const std::optional<FolderStamp>& folder, bool& spelled,
+                                    std::optional<FolderStamp>& found) {
     if (folder) {
       // A listing the stamp vouches for (below) answers as the disk would: the name's own spelling, else a match.
       std::lock_guard lock(cacheMutex_);
@@ -395,7 +404,10 @@ class PosixFiles final : public Files {
     std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
     struct stat st {};
     spelled = ::lstat(joined.c_str(), &st) == 0;
-    if (spelled) return utf8;
+    if (spelled) {
+      if (S_ISDIR(st.st_mode)) found = StampOf(st);
+      return utf8;
+    }
     // The kept listing first. A miss in it reads the folder again, unless the folder is provably unchanged since: the
     // same stamp, and changed last well before the listing was read (a change within the same clock tick as the
     // listing would leave the stamp as it was). Misses are most lookups (archives tried beside every loose file).
