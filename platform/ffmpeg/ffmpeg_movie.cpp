@@ -57,7 +57,7 @@ class FfmpegMovie final : public MoviePlayer {
 
   ~FfmpegMovie() override {
     StopThread();
-    if (options_.window != nullptr && options_.window->Movie() == this) options_.window->SetMovie(nullptr);
+    if (attached_ && options_.window != nullptr && options_.window->Movie() == this) options_.window->SetMovie(nullptr);
     ring_.reset();
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
@@ -68,7 +68,8 @@ class FfmpegMovie final : public MoviePlayer {
     av_packet_free(&packet_);
   }
 
-  bool Open(const std::string& hostPath) {
+  // The file and its decoders; nothing of the window or the mixer, so that it may run on any thread.
+  bool OpenFile(const std::string& hostPath) {
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return false;
@@ -85,10 +86,7 @@ class FfmpegMovie final : public MoviePlayer {
     const int a = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0 && IsMpegSound(fmt_->streams[a]->codecpar->codec_id)) {
       audioIndex_ = a;  // timed even when nothing plays it
-      if (options_.sound != nullptr && OpenDecoder(a, &audio_)) {
-        ring_ = options_.sound->CreateRing(PcmFormat{}, kRingFrames * 4);
-        if (ring_ == nullptr) avcodec_free_context(&audio_);
-      }
+      if (options_.sound != nullptr) OpenDecoder(a, &audio_);
     }
     if (videoIndex_ < 0 && audioIndex_ < 0) return false;
     if (videoIndex_ >= 0) {
@@ -99,8 +97,30 @@ class FfmpegMovie final : public MoviePlayer {
     startUs_ = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
     // Unknown length: the movie runs until its stream ends.
     length_ = fmt_->duration > 0 ? int32_t(std::min<int64_t>(fmt_->duration / 1000, INT32_MAX)) : INT32_MAX;
-    if (options_.window != nullptr) options_.window->SetMovie(this);
     return true;
+  }
+
+  // The caller's thread: the sound's ring in the mixer (none: the movie plays silent) and the frames on the window.
+  void Attach() {
+    if (audio_ != nullptr) {
+      ring_ = options_.sound->CreateRing(PcmFormat{}, kRingFrames * 4);
+      if (ring_ == nullptr) avcodec_free_context(&audio_);
+    }
+    attached_ = true;
+    if (options_.window != nullptr) options_.window->SetMovie(this);
+  }
+
+  // Work of the first frames done ahead: the scaler made for the stream's picture, and the pictures' memory taken and
+  // touched (a fresh block's first writes cost more than decoding the frame). Changes nothing the frames show.
+  void WarmUp() {
+    if (videoIndex_ < 0) return;
+    const AVCodecParameters* par = fmt_->streams[videoIndex_]->codecpar;
+    if (par->format >= 0) {
+      sws_ = sws_getCachedContext(sws_, par->width, par->height, AVPixelFormat(par->format), par->width, par->height,
+                                  AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    }
+    std::lock_guard lock(mutex_);
+    while (pool_.size() < kWarmFrames) pool_.emplace_back(size_t(par->width) * size_t(par->height));
   }
 
   void PlayFrom(int32_t ms) override {
@@ -198,6 +218,8 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
  private:
+  static constexpr size_t kWarmFrames = kReadyFrames + 2;  // on show, queued, and what a first fill decodes
+
   bool OpenDecoder(int index, AVCodecContext** ctx) {
     const AVCodecParameters* par = fmt_->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -472,6 +494,7 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
   const FfmpegMovieOptions options_;
+  bool attached_ = false;  // on the window and the mixer
   AVFormatContext* fmt_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
@@ -514,17 +537,42 @@ class FfmpegMovie final : public MoviePlayer {
   int64_t frozenMs_ = 0;
 };
 
-}  // namespace
+class PreparedFfmpegMovie final : public PreparedMovie {
+ public:
+  explicit PreparedFfmpegMovie(std::unique_ptr<FfmpegMovie> movie) : movie_(std::move(movie)) {}
+  std::unique_ptr<MoviePlayer> Show() override {
+    if (movie_ != nullptr) movie_->Attach();
+    return std::move(movie_);
+  }
 
-std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options) {
+ private:
+  std::unique_ptr<FfmpegMovie> movie_;
+};
+
+std::unique_ptr<FfmpegMovie> OpenUnattached(std::string_view winPath, const FfmpegMovieOptions& options) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });  // a damaged file is ours to report, not FFmpeg's
   if (options.files == nullptr) return nullptr;
   const std::optional<std::string> hostPath = options.files->ResolveToHost(winPath);
   if (!hostPath) return nullptr;
   auto movie = std::make_unique<FfmpegMovie>(options);
-  if (!movie->Open(*hostPath)) return nullptr;
+  if (!movie->OpenFile(*hostPath)) return nullptr;
   return movie;
+}
+
+}  // namespace
+
+std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options) {
+  std::unique_ptr<FfmpegMovie> movie = OpenUnattached(winPath, options);
+  if (movie != nullptr) movie->Attach();
+  return movie;
+}
+
+std::unique_ptr<PreparedMovie> OpenFfmpegMovieAhead(std::string_view winPath, const FfmpegMovieOptions& options) {
+  std::unique_ptr<FfmpegMovie> movie = OpenUnattached(winPath, options);
+  if (movie == nullptr) return nullptr;
+  movie->WarmUp();
+  return std::make_unique<PreparedFfmpegMovie>(std::move(movie));
 }
 
 }  // namespace plat
