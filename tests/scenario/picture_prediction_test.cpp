@@ -110,6 +110,28 @@ TEST_F(PicturePrediction, TheScriptsThatLoadScriptsAheadLoadAreNamedNearestFirst
   EXPECT_EQ(scripts, (std::vector<std::string>{"fall.s", "taken.s"}));  // the one outside the folder is not
 }
 
+TEST_F(PicturePrediction, TheMoviesOfTheMovieModesAheadAreNamedNearestFirst) {
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<std::string> movies;
+  } cases[] = {
+      {"the opening", "SetAppMode mode=24\n", {"morivane_op.mpg"}},
+      {"the ending", "SetAppMode mode=46\n", {"staffroll.mpg"}},
+      {"other modes", "SetAppMode mode=26\nSetAppMode mode=45\n", {}},
+      {"both ways, each once",
+       "JumpIfEqual var=1 value=0 target=t\nSetAppMode mode=46\nt:\nSetAppMode mode=24\nSetAppMode mode=46\n",
+       {"morivane_op.mpg", "staffroll.mpg"}},
+      {"behind a LoadScript", "LoadScript name=\"next.s\"\nSetAppMode mode=24\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> movies;
+    PicturesAhead(testsupport::AssembleScript(c.script), 0, kCommandsAhead, nullptr, 0, nullptr, &movies);
+    EXPECT_EQ(movies, c.movies);
+  }
+}
+
 TEST_F(PicturePrediction, AMissingPictureOnAWayNotTakenShowsNoBox) {
   bmptest::BmpSpec spec;
   spec.rows = {1, 2, 3, 0};
