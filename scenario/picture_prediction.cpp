@@ -234,6 +234,24 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   }
 }
 
+void PredictMovieOfScript(std::string_view name) {
+  // Scripts are small: read here, as the read-ahead reads the scripts that LoadScript commands ahead load.
+  const std::string base = GetBaseDirectory();
+  std::vector<std::string> scripts, movies;
+  std::vector<uint8_t> bytes;
+  if (ScriptEngine::ReadScriptFile(name, bytes)) {
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+    PicturesAhead(bytes, 0, kCommandsAhead, nullptr, 0, &scripts, &movies);
+    for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
+      if (!ScriptEngine::ReadScriptFile(scripts[i], bytes)) continue;
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+      PicturesAhead(bytes, 0, kCommandsAhead / 2, nullptr, 0, nullptr, &movies);
+    }
+  }
+  SetBaseDirectory(base);
+  if (!movies.empty()) MovieAhead::Shared().Predict(MoviePath(movies.front()));
+}
+
 namespace {
 
 // The "#v(n)name#" and "#b(n)name#" tags of a message's text, in order. Shift-JIS never has '#' as a second byte.

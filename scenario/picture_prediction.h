@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,10 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
 // ahead loads are read too (a script starts on its pictures, often a mode's whole set). The nearest movie a mode ahead
 // plays is opened ahead (MovieAhead); with none ahead, one held is dropped.
 void PredictPicturesAhead(const ScriptEngine& engine);
+
+// For a script about to be loaded (a screen's way into the story): the movie that its first commands or those of the
+// scripts they load play is opened ahead, as PredictPicturesAhead would once the script runs.
+void PredictMovieOfScript(std::string_view name);
 
 inline constexpr int kSoundCommandsAhead = 8;
 inline constexpr size_t kSoundsAhead = 2;
