@@ -1,7 +1,7 @@
 // The movie a script is about to play, opened on the worker pool before its mode begins.
 //
 // The script's read-ahead names the movie a mode ahead will play; the pool opens it (the file read and probed, its
-// decoders and the first frames' memory ready), and the movie screen takes it as it would open the file. It is taken
+// decoders open, its first pictures decoded), and the movie screen takes it as it would open the file. It is taken
 // only while the file is the one opened (the same FileStamp); a missing, damaged or changed file is opened by the
 // screen as without this, so its box comes from the screen in its frame, never from the pool. One movie is held: a
 // prediction of another replaces it, and a read-ahead that no longer meets a movie drops it.

@@ -66,6 +66,7 @@ class FfmpegMovie final : public MoviePlayer {
     swr_free(&swr_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
+    FreeHeld();
   }
 
   // The file and its decoders; nothing of the window or the mixer, so that it may run on any thread.
@@ -119,8 +120,37 @@ class FfmpegMovie final : public MoviePlayer {
       sws_ = sws_getCachedContext(sws_, par->width, par->height, AVPixelFormat(par->format), par->width, par->height,
                                   AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
     }
+    {
+      std::lock_guard lock(mutex_);
+      while (pool_.size() < kWarmFrames) pool_.emplace_back(size_t(par->width) * size_t(par->height));
+    }
+    DecodeFirstPictures();
+  }
+
+  // Before the first PlayFrom: decodes the pictures a first paint at the start shows and looks past (the first two).
+  // The other packets read meanwhile are held, not decoded: the sound is decoded only once PlayFrom has set where it
+  // starts, and each packet still counts for the stream's end when it is handled, as it would have been.
+  void DecodeFirstPictures() {
+    constexpr size_t kMostHeld = 256;  // a stream whose pictures do not come holds no more than this
+    while (FramesQueued() < 2 && held_.size() < kMostHeld) {
+      AVPacket* packet = av_packet_alloc();
+      if (packet == nullptr) return;
+      if (av_read_frame(fmt_, packet) < 0) {  // the end is met again, and drained, when playing
+        av_packet_free(&packet);
+        return;
+      }
+      if (packet->stream_index == videoIndex_) {
+        HandlePacket(packet);
+        av_packet_free(&packet);
+      } else {
+        held_.push_back(packet);
+      }
+    }
+  }
+
+  size_t FramesQueued() const {
     std::lock_guard lock(mutex_);
-    while (pool_.size() < kWarmFrames) pool_.emplace_back(size_t(par->width) * size_t(par->height));
+    return frames_.size();
   }
 
   void PlayFrom(int32_t ms) override {
@@ -354,10 +384,18 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
   // Reads one packet and decodes it; at the end of the file, drains the decoders and marks the end.
+  // Packets held back by DecodeFirstPictures come first, in the order the file had them.
   void DecodePacket() {
     {
       std::lock_guard lock(mutex_);
       if (eof_) return;
+    }
+    if (!held_.empty()) {
+      AVPacket* packet = held_.front();
+      held_.pop_front();
+      HandlePacket(packet);
+      av_packet_free(&packet);
+      return;
     }
     if (av_read_frame(fmt_, packet_) < 0) {
       if (video_ != nullptr && avcodec_send_packet(video_, nullptr) >= 0) ReceiveVideo();
@@ -366,10 +404,15 @@ class FfmpegMovie final : public MoviePlayer {
       eof_ = true;
       return;
     }
-    const int index = packet_->stream_index;
+    HandlePacket(packet_);
+  }
+
+  // Accounts for the packet's span and decodes it; the packet is emptied.
+  void HandlePacket(AVPacket* packet) {
+    const int index = packet->stream_index;
     if (index == videoIndex_ || index == audioIndex_) {
-      const int64_t ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-      const int64_t duration = std::max<int64_t>(packet_->duration, 0);
+      const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const int64_t duration = std::max<int64_t>(packet->duration, 0);
       std::lock_guard lock(mutex_);
       spanMs_[index == videoIndex_ ? 0 : 1] +=
           av_rescale_q(duration, fmt_->streams[index]->time_base, AVRational{1, 1000});
@@ -377,11 +420,16 @@ class FfmpegMovie final : public MoviePlayer {
     }
     // A damaged packet is skipped: the decoder resynchronises on the next one.
     if (index == videoIndex_) {
-      if (avcodec_send_packet(video_, packet_) >= 0) ReceiveVideo();
+      if (avcodec_send_packet(video_, packet) >= 0) ReceiveVideo();
     } else if (index == audioIndex_ && audio_ != nullptr) {
-      if (avcodec_send_packet(audio_, packet_) >= 0) ReceiveAudio();
+      if (avcodec_send_packet(audio_, packet) >= 0) ReceiveAudio();
     }
-    av_packet_unref(packet_);
+    av_packet_unref(packet);
+  }
+
+  void FreeHeld() {
+    for (AVPacket*& p : held_) av_packet_free(&p);
+    held_.clear();
   }
 
   void ReceiveVideo() {
@@ -480,6 +528,7 @@ class FfmpegMovie final : public MoviePlayer {
       eof_ = true;  // cannot go back: nothing more plays
       return;
     }
+    FreeHeld();
     if (video_ != nullptr) avcodec_flush_buffers(video_);
     if (audio_ != nullptr) avcodec_flush_buffers(audio_);
     swr_free(&swr_);
@@ -506,6 +555,7 @@ class FfmpegMovie final : public MoviePlayer {
 
   // Decoder side: the thread while it runs, else the caller.
   AVPacket* packet_ = nullptr;
+  std::deque<AVPacket*> held_;  // read ahead of the first pictures and not yet handled, in the file's order
   AVFrame* frame_ = nullptr;
   SwsContext* sws_ = nullptr;
   SwrContext* swr_ = nullptr;
