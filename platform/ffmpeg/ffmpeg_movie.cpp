@@ -111,27 +111,12 @@ class FfmpegMovie final : public MoviePlayer {
     if (options_.window != nullptr) options_.window->SetMovie(this);
   }
 
-  // Work of the first frames done ahead: the scaler made for the stream's picture, and the pictures' memory taken and
-  // touched (a fresh block's first writes cost more than decoding the frame). Changes nothing the frames show.
-  void WarmUp() {
-    if (videoIndex_ < 0) return;
-    const AVCodecParameters* par = fmt_->streams[videoIndex_]->codecpar;
-    if (par->format >= 0) {
-      sws_ = sws_getCachedContext(sws_, par->width, par->height, AVPixelFormat(par->format), par->width, par->height,
-                                  AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
-    }
-    {
-      std::lock_guard lock(mutex_);
-      while (pool_.size() < kWarmFrames) pool_.emplace_back(size_t(par->width) * size_t(par->height));
-    }
-    DecodeFirstPictures();
-  }
-
   // Before the first PlayFrom: decodes the pictures a first paint at the start shows and looks past (the first two).
   // The other packets read meanwhile are held, not decoded: the sound is decoded only once PlayFrom has set where it
   // starts, and each packet still counts for the stream's end when it is handled, as it would have been.
   void DecodeFirstPictures() {
     constexpr size_t kMostHeld = 256;  // a stream whose pictures do not come holds no more than this
+    if (videoIndex_ < 0) return;
     while (FramesQueued() < 2 && held_.size() < kMostHeld) {
       AVPacket* packet = av_packet_alloc();
       if (packet == nullptr) return;
@@ -248,8 +233,6 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
  private:
-  static constexpr size_t kWarmFrames = kReadyFrames + 2;  // on show, queued, and what a first fill decodes
-
   bool OpenDecoder(int index, AVCodecContext** ctx) {
     const AVCodecParameters* par = fmt_->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -621,7 +604,7 @@ std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const Ffm
 std::unique_ptr<PreparedMovie> OpenFfmpegMovieAhead(std::string_view winPath, const FfmpegMovieOptions& options) {
   std::unique_ptr<FfmpegMovie> movie = OpenUnattached(winPath, options);
   if (movie == nullptr) return nullptr;
-  movie->WarmUp();
+  movie->DecodeFirstPictures();
   return std::make_unique<PreparedFfmpegMovie>(std::move(movie));
 }
 
