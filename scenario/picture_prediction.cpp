@@ -91,22 +91,29 @@ LastReadAhead lastReadAhead;
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
                                        std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts,
-                                       std::vector<std::string>* movies) {
+                                       uint8_t balloonPage, std::vector<std::string>* movies) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
     if (!file.empty() && named.insert(file).second) files.push_back(std::move(file));
   };
   std::unordered_set<size_t> seen;
-  // Each way carries the story's day as the commands on it leave it, for the date card's pictures.
-  std::deque<std::pair<size_t, uint8_t>> ways{{from, day}};
+  // Each way carries the story's day as the commands on it leave it, for the date card's pictures, and the balloon
+  // page, for the balloons' skins.
+  struct Way {
+    size_t at;
+    uint8_t day, balloonPage;
+  };
+  std::deque<Way> ways{{from, day, balloonPage}};
   int read = 0;
   auto follow = [&](int64_t target) {
-    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.emplace_back(size_t(target), day);
+    if (target >= 0 && static_cast<uint64_t>(target) < script.size())
+      ways.push_back({size_t(target), day, balloonPage});
   };
   while (!ways.empty() && read < maxCommands) {
-    const size_t at = ways.front().first;
-    day = ways.front().second;
+    const size_t at = ways.front().at;
+    day = ways.front().day;
+    balloonPage = ways.front().balloonPage;
     ways.pop_front();
     if (!seen.insert(at).second) continue;
     const auto extent = MeasureCommand(script, at);
@@ -157,6 +164,10 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       case Opcode::SetDay:
         if (static_cast<int8_t>(c[3]) >= 0) day = c[3];
         break;
+      case Opcode::BalloonMessage:
+        name(BalloonSkinFile(balloonPage));
+        balloonPage = static_cast<uint8_t>(balloonPage + 1);  // each balloon closed moves the page on
+        break;
       case Opcode::SetAppMode:
         for (std::string& file : PicturesOfMode(static_cast<AppMode>(c[2]), day)) name(std::move(file));
         if (const char* movie = MovieOfMode(static_cast<AppMode>(c[2]));
@@ -183,7 +194,7 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       default:
         break;
     }
-    ways.emplace_back(extent->next, day);
+    ways.push_back({extent->next, day, balloonPage});
   }
   return files;
 }
@@ -200,7 +211,7 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   std::vector<std::string> scripts, movies;
   std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited, engine.day, &scripts, &movies);
+                    kCommandsAhead, &visited, engine.day, &scripts, engine.balloonPage, &movies);
   if (last.script != engine.scriptBase || last.size != engine.scriptSize) last.nextScripts.clear();
   // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
   const std::string base = GetBaseDirectory();
@@ -212,7 +223,8 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
       read = true;
       if (ScriptEngine::ReadScriptFile(scripts[i], next)) {
         for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
-        at->second.files = PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day, nullptr, &at->second.movies);
+        at->second.files =
+            PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day, nullptr, 0, &at->second.movies);
       }
     }
     for (const std::string& file : at->second.files) {
@@ -241,11 +253,11 @@ void PredictMovieOfScript(std::string_view name) {
   std::vector<uint8_t> bytes;
   if (ScriptEngine::ReadScriptFile(name, bytes)) {
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
-    PicturesAhead(bytes, 0, kCommandsAhead, nullptr, 0, &scripts, &movies);
+    PicturesAhead(bytes, 0, kCommandsAhead, nullptr, 0, &scripts, 0, &movies);
     for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
       if (!ScriptEngine::ReadScriptFile(scripts[i], bytes)) continue;
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
-      PicturesAhead(bytes, 0, kCommandsAhead / 2, nullptr, 0, nullptr, &movies);
+      PicturesAhead(bytes, 0, kCommandsAhead / 2, nullptr, 0, nullptr, 0, &movies);
     }
   }
   SetBaseDirectory(base);

@@ -15,6 +15,7 @@
 #include "engine/resource/worker_pool.h"
 #include "engine/sound/movie_ahead.h"
 #include "platform/clock.h"
+#include "platform/cp932.h"
 #include "platform/crt_random.h"
 #include "platform/host.h"
 #include "scenario/save_load.h"
@@ -96,6 +97,9 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     // The screens and the story make and drop full-screen pictures: their memory is touched here, on a worker.
     res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
     res::WorkerPool::Shared().Post(PrefaultRecordBuffers);
+    // The Shift-JIS code table is built on its first use: the first page's first glyph would pay its 256 x 256
+    // conversions and the converter's loading.
+    res::WorkerPool::Shared().Post([] { plat::Cp932CodeToUnicode(0x82A0); });
   }
   EnginePictures.windowComposite = new Picture();
   if (!pendingPictures) MakeWindowComposite();
@@ -215,6 +219,7 @@ void ScriptEngine::AwaitSystemPictures() {
 
 ScriptEngine::~ScriptEngine() {
   AwaitSystemPictures();  // no decode may still be writing a picture deleted below
+  AwaitQuickLoadRead();   // nor a read of slot 00 using the files of a host about to go
   workerRunning = 0;      // nothing ever starts the worker thread
   // The pictures read ahead of this story go with it; no decode outlives the files it reads from.
   PictureCache::Shared().Clear();
