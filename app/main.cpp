@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
   host->openMovie = [h = host.get()](std::string_view path) {
     return plat::OpenFfmpegMovie(path, {h->files.get(), h->clock.get(), h->window.get(), soundDevice.device.get()});
   };
+  host->openMovieAhead = [h = host.get()](std::string_view path) {
+    return plat::OpenFfmpegMovieAhead(path,
+                                      {h->files.get(), h->clock.get(), h->window.get(), soundDevice.device.get()});
+  };
   host->prepareMovies = plat::PrepareFfmpegMovies;
   // PROMPT SEAM: the comment dialog, drawn over the frozen window picture with its own glyph source.
   host->prompt = plat::MakeSdlPrompt(host->window.get());

@@ -16,6 +16,7 @@
 #include "engine/runtime/display_mode.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/movie_ahead.h"
 #include "engine/sound/sound_ahead.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
@@ -121,6 +122,7 @@ void OnDestroy(plat::Window* window) {
   }
   PictureCache::Shared().Clear();  // nothing decoded ahead outlives the window's files
   SoundAhead::Shared().Clear();
+  MovieAhead::Shared().Clear();
   instanceMutex.reset();
 }
 

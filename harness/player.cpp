@@ -63,6 +63,10 @@ Player::Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::o
   host.openMovie = [&host](std::string_view path) {
     return plat::OpenFfmpegMovie(path, {host.files.get(), &host.clock, &host.window, soundDevice.device.get(), true});
   };
+  host.openMovieAhead = [&host](std::string_view path) {
+    return plat::OpenFfmpegMovieAhead(path,
+                                      {host.files.get(), &host.clock, &host.window, soundDevice.device.get(), true});
+  };
   host.prepareMovies = plat::PrepareFfmpegMovies;
   host.Install();
   clockSeen_ = host.clock.NowMs();

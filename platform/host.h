@@ -18,6 +18,7 @@ class Dialogs;
 class GlyphSource;
 class TextPrompt;
 class MoviePlayer;
+class PreparedMovie;
 
 struct Host {
   Clock* clock = nullptr;
@@ -30,7 +31,9 @@ struct Host {
   OpenSoundOutput openSound;                                                // null result: no device
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;  // null result: the movie cannot play
   std::function<void()>
-      prepareMovies;          // readies what openMovie needs, ahead of the first movie (any thread); may be null
+      prepareMovies;  // readies what openMovie needs, ahead of the first movie (any thread); may be null
+  // openMovie's work done ahead, on any thread; null result: nothing kept (the open in the frame meets the failure)
+  std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
   std::string lockDirectory;  // where the single-instance lock lives (InstanceLock::DefaultDirectory or a test's)
 };
 

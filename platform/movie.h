@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace plat {
 
@@ -19,6 +20,16 @@ class MoviePlayer {
   // Under a clock the caller moves: makes sure the mixer's next `frames` output frames of the movie's sound are in
   // its ring before they are rendered, so a run repeats exactly. Nothing to do for a player fed in real time.
   virtual void PrepareSound(uint32_t frames) {}
+};
+
+// A movie opened ahead of its showing, on any thread: its file read and its decoders open, nothing shown or heard
+// and nothing of the window or the mixer touched until Show.
+class PreparedMovie {
+ public:
+  virtual ~PreparedMovie() = default;
+  // On the main thread, where the movie would be opened: the player, now on the window and the mixer, as an open of
+  // the same file would have made it.
+  virtual std::unique_ptr<MoviePlayer> Show() = 0;
 };
 
 }  // namespace plat

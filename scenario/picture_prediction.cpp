@@ -14,6 +14,7 @@
 #include "engine/resource/resource_paths.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
+#include "engine/sound/movie_ahead.h"
 #include "engine/sound/sound_channel.h"
 #include "engine/sound/sound_device.h"
 #include "scenario/commands/command_support.h"
@@ -64,13 +65,25 @@ std::vector<std::string> PicturesOfMode(AppMode mode, uint8_t day) {
   }
 }
 
+// The file a movie mode plays; null for the other modes.
+const char* MovieOfMode(AppMode mode) {
+  return mode == AppMode::OpeningMovie     ? kOpeningMovieFile
+         : mode == AppMode::StaffRollMovie ? kStaffRollMovieFile
+                                           : nullptr;
+}
+
+// What a script read ahead names: its pictures and its movies.
+struct ScriptAhead {
+  std::vector<std::string> files, movies;
+};
+
 struct LastReadAhead {
   const uint8_t* script = nullptr;
   int32_t size = -1;
   std::vector<size_t> near;  // the offsets read first
   // The pictures of the scripts read ahead while this script runs, by name and day: a read-ahead made again near a
   // LoadScript does not read and decode the same script again (a stale list only predicts; loads check their files).
-  std::map<std::pair<std::string, uint8_t>, std::vector<std::string>> nextScripts;
+  std::map<std::pair<std::string, uint8_t>, ScriptAhead> nextScripts;
 };
 LastReadAhead lastReadAhead;
 
@@ -78,7 +91,7 @@ LastReadAhead lastReadAhead;
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
                                        std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts,
-                                       uint8_t balloonPage) {
+                                       uint8_t balloonPage, std::vector<std::string>* movies) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
@@ -157,6 +170,11 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
         break;
       case Opcode::SetAppMode:
         for (std::string& file : PicturesOfMode(static_cast<AppMode>(c[2]), day)) name(std::move(file));
+        if (const char* movie = MovieOfMode(static_cast<AppMode>(c[2]));
+            movie != nullptr && movies != nullptr &&
+            std::find(movies->begin(), movies->end(), movie) == movies->end()) {
+          movies->emplace_back(movie);
+        }
         break;
       case Opcode::Jump:
         follow(ScriptCommand::Word(c, 1));
@@ -190,10 +208,10 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
     return;
   }
   std::vector<size_t> visited;
-  std::vector<std::string> scripts;
+  std::vector<std::string> scripts, movies;
   std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited, engine.day, &scripts, engine.balloonPage);
+                    kCommandsAhead, &visited, engine.day, &scripts, engine.balloonPage, &movies);
   if (last.script != engine.scriptBase || last.size != engine.scriptSize) last.nextScripts.clear();
   // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
   const std::string base = GetBaseDirectory();
@@ -205,12 +223,14 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
       read = true;
       if (ScriptEngine::ReadScriptFile(scripts[i], next)) {
         for (uint8_t& b : next) b = static_cast<uint8_t>(~b);
-        at->second = PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day);
+        at->second.files =
+            PicturesAhead(next, 0, kCommandsAhead / 2, nullptr, engine.day, nullptr, 0, &at->second.movies);
       }
     }
-    for (const std::string& file : at->second) {
+    for (const std::string& file : at->second.files) {
       if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     }
+    movies.insert(movies.end(), at->second.movies.begin(), at->second.movies.end());
   }
   if (read) SetBaseDirectory(base);
   last.script = engine.scriptBase;
@@ -218,6 +238,30 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   visited.resize(std::min(visited.size(), kStillAhead));
   last.near = std::move(visited);
   PictureCache::Shared().Predict(PictureCache::Reader::Script, files);
+  // The nearest movie is opened ahead; one no way ahead plays any more is let go.
+  if (movies.empty()) {
+    MovieAhead::Shared().Drop();
+  } else {
+    MovieAhead::Shared().Predict(MoviePath(movies.front()));
+  }
+}
+
+void PredictMovieOfScript(std::string_view name) {
+  // Scripts are small: read here, as the read-ahead reads the scripts that LoadScript commands ahead load.
+  const std::string base = GetBaseDirectory();
+  std::vector<std::string> scripts, movies;
+  std::vector<uint8_t> bytes;
+  if (ScriptEngine::ReadScriptFile(name, bytes)) {
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+    PicturesAhead(bytes, 0, kCommandsAhead, nullptr, 0, &scripts, 0, &movies);
+    for (size_t i = 0; i < scripts.size() && i < kScriptsAhead; ++i) {
+      if (!ScriptEngine::ReadScriptFile(scripts[i], bytes)) continue;
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+      PicturesAhead(bytes, 0, kCommandsAhead / 2, nullptr, 0, nullptr, 0, &movies);
+    }
+  }
+  SetBaseDirectory(base);
+  if (!movies.empty()) MovieAhead::Shared().Predict(MoviePath(movies.front()));
 }
 
 namespace {

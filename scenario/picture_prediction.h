@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,12 @@ inline constexpr int kCommandsAhead = 64;
 // every conditional jump, every target of a choice, at most `maxCommands` commands in all. A way ends at EndScript,
 // LoadScript, a command that cannot run, or a target outside the script. `visited` (if given) gets the offsets of the
 // commands read, in the order read; `scripts` (if given) the names of the scripts that the LoadScript commands met
-// load, nearest first.
+// load, nearest first; `movies` (if given) the files of the movie modes that SetAppMode commands met start, nearest
+// first.
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
                                        std::vector<size_t>* visited = nullptr, uint8_t day = 0,
-                                       std::vector<std::string>* scripts = nullptr, uint8_t balloonPage = 0);
+                                       std::vector<std::string>* scripts = nullptr, uint8_t balloonPage = 0,
+                                       std::vector<std::string>* movies = nullptr);
 
 // The skin file a balloon of page `balloonPage` (ScriptEngine::balloonPage) loads; empty for the page whose balloon is
 // built from pieces of the window's skin.
@@ -33,8 +36,13 @@ std::string BalloonSkinFile(uint8_t balloonPage);
 
 // Called as the interpreter reaches its program counter: names the pictures ahead to the cache, unless the last
 // read-ahead of this script already passed the counter early on. The first commands of a script that a LoadScript
-// ahead loads are read too (a script starts on its pictures, often a mode's whole set).
+// ahead loads are read too (a script starts on its pictures, often a mode's whole set). The nearest movie a mode ahead
+// plays is opened ahead (MovieAhead); with none ahead, one held is dropped.
 void PredictPicturesAhead(const ScriptEngine& engine);
+
+// For a script about to be loaded (a screen's way into the story): the movie that its first commands or those of the
+// scripts they load play is opened ahead, as PredictPicturesAhead would once the script runs.
+void PredictMovieOfScript(std::string_view name);
 
 inline constexpr int kSoundCommandsAhead = 8;
 inline constexpr size_t kSoundsAhead = 2;

@@ -13,6 +13,7 @@
 #include "engine/graphics/picture_cache.h"
 #include "engine/graphics/sine_table.h"
 #include "engine/resource/worker_pool.h"
+#include "engine/sound/movie_ahead.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/crt_random.h"
@@ -222,6 +223,7 @@ ScriptEngine::~ScriptEngine() {
   workerRunning = 0;      // nothing ever starts the worker thread
   // The pictures read ahead of this story go with it; no decode outlives the files it reads from.
   PictureCache::Shared().Clear();
+  MovieAhead::Shared().Clear();
   DeletePicture(ScreenSnapshot);
   DeletePicture(EnginePictures.windowSkin);
   DeletePicture(EnginePictures.windowComposite);

@@ -6,7 +6,6 @@
 #include "engine/runtime/input.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/movie.h"
 #include "screens/staff_roll_screen.h"
@@ -29,14 +28,7 @@ bool TakeClick() {
 }  // namespace
 
 MovieScreen::MovieScreen(plat::Window* parent, void* instance, const char* fileName, int32_t startPosition)
-    : parent(parent), instance(instance), startPosition(startPosition) {
-  plat::Files* files = plat::host().files;
-  if (files != nullptr) {
-    path = files->CurrentDirectory();
-    path += '\\';
-  }
-  path += fileName;
-}
+    : path(MoviePath(fileName)), parent(parent), instance(instance), startPosition(startPosition) {}
 
 MovieScreen::~MovieScreen() = default;
 
@@ -55,8 +47,10 @@ void MovieScreen::Close() {
 
 void MovieScreen::CreateMovieWindow() {
   CloseMovieWindow(false);
+  // Opened ahead while the script led here, when it was; else now.
+  movieWindow = MovieAhead::Shared().Take(path);
   const auto& open = plat::host().openMovie;
-  if (open) movieWindow = open(path);
+  if (movieWindow == nullptr && open) movieWindow = open(path);
   // The ending's movie leads to the staff roll: its music is decoded while the movie plays.
   if (theApp != nullptr && theApp->mode == AppMode::StaffRollMovie) StaffRollScreen::PredictMusic();
   if (movieWindow == nullptr) {

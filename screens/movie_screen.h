@@ -6,15 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/sound/movie_ahead.h"
 #include "screens/screen.h"
 
 namespace plat {
 class MoviePlayer;
 }
-
-// The files of the two movie modes, in the game directory.
-inline constexpr char kOpeningMovieFile[] = "morivane_op.mpg";
-inline constexpr char kStaffRollMovieFile[] = "staffroll.mpg";
 
 class MovieScreen final : public Screen {
  public:

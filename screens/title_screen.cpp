@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/window.h"
 #include "scenario/modes/mode_pictures.h"
+#include "scenario/picture_prediction.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
 #include "screens/screen_art.h"
@@ -333,6 +334,8 @@ void TitleScreen::FlashSelection() {
       musicChannel->FadeOut(kMusicFadeMs);
       if (theScriptEngine != nullptr) theScriptEngine->bgmPlaying = 0;
     }
+    // The story's start may open on a movie: it is opened while the title fades.
+    if (n == kStart) PredictMovieOfScript("start.s");
     stateStart = NowMs();
     state = 3;
   } else {

@@ -57,7 +57,7 @@ class FfmpegMovie final : public MoviePlayer {
 
   ~FfmpegMovie() override {
     StopThread();
-    if (options_.window != nullptr && options_.window->Movie() == this) options_.window->SetMovie(nullptr);
+    if (attached_ && options_.window != nullptr && options_.window->Movie() == this) options_.window->SetMovie(nullptr);
     ring_.reset();
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
@@ -66,9 +66,11 @@ class FfmpegMovie final : public MoviePlayer {
     swr_free(&swr_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
+    FreeHeld();
   }
 
-  bool Open(const std::string& hostPath) {
+  // The file and its decoders; nothing of the window or the mixer, so that it may run on any thread.
+  bool OpenFile(const std::string& hostPath) {
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return false;
@@ -85,10 +87,7 @@ class FfmpegMovie final : public MoviePlayer {
     const int a = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0 && IsMpegSound(fmt_->streams[a]->codecpar->codec_id)) {
       audioIndex_ = a;  // timed even when nothing plays it
-      if (options_.sound != nullptr && OpenDecoder(a, &audio_)) {
-        ring_ = options_.sound->CreateRing(PcmFormat{}, kRingFrames * 4);
-        if (ring_ == nullptr) avcodec_free_context(&audio_);
-      }
+      if (options_.sound != nullptr) OpenDecoder(a, &audio_);
     }
     if (videoIndex_ < 0 && audioIndex_ < 0) return false;
     if (videoIndex_ >= 0) {
@@ -99,8 +98,44 @@ class FfmpegMovie final : public MoviePlayer {
     startUs_ = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
     // Unknown length: the movie runs until its stream ends.
     length_ = fmt_->duration > 0 ? int32_t(std::min<int64_t>(fmt_->duration / 1000, INT32_MAX)) : INT32_MAX;
-    if (options_.window != nullptr) options_.window->SetMovie(this);
     return true;
+  }
+
+  // The caller's thread: the sound's ring in the mixer (none: the movie plays silent) and the frames on the window.
+  void Attach() {
+    if (audio_ != nullptr) {
+      ring_ = options_.sound->CreateRing(PcmFormat{}, kRingFrames * 4);
+      if (ring_ == nullptr) avcodec_free_context(&audio_);
+    }
+    attached_ = true;
+    if (options_.window != nullptr) options_.window->SetMovie(this);
+  }
+
+  // Before the first PlayFrom: decodes the pictures a first paint at the start shows and looks past (the first two).
+  // The other packets read meanwhile are held, not decoded: the sound is decoded only once PlayFrom has set where it
+  // starts, and each packet still counts for the stream's end when it is handled, as it would have been.
+  void DecodeFirstPictures() {
+    constexpr size_t kMostHeld = 256;  // a stream whose pictures do not come holds no more than this
+    if (videoIndex_ < 0) return;
+    while (FramesQueued() < 2 && held_.size() < kMostHeld) {
+      AVPacket* packet = av_packet_alloc();
+      if (packet == nullptr) return;
+      if (av_read_frame(fmt_, packet) < 0) {  // the end is met again, and drained, when playing
+        av_packet_free(&packet);
+        return;
+      }
+      if (packet->stream_index == videoIndex_) {
+        HandlePacket(packet);
+        av_packet_free(&packet);
+      } else {
+        held_.push_back(packet);
+      }
+    }
+  }
+
+  size_t FramesQueued() const {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
   }
 
   void PlayFrom(int32_t ms) override {
@@ -332,10 +367,18 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
   // Reads one packet and decodes it; at the end of the file, drains the decoders and marks the end.
+  // Packets held back by DecodeFirstPictures come first, in the order the file had them.
   void DecodePacket() {
     {
       std::lock_guard lock(mutex_);
       if (eof_) return;
+    }
+    if (!held_.empty()) {
+      AVPacket* packet = held_.front();
+      held_.pop_front();
+      HandlePacket(packet);
+      av_packet_free(&packet);
+      return;
     }
     if (av_read_frame(fmt_, packet_) < 0) {
       if (video_ != nullptr && avcodec_send_packet(video_, nullptr) >= 0) ReceiveVideo();
@@ -344,10 +387,15 @@ class FfmpegMovie final : public MoviePlayer {
       eof_ = true;
       return;
     }
-    const int index = packet_->stream_index;
+    HandlePacket(packet_);
+  }
+
+  // Accounts for the packet's span and decodes it; the packet is emptied.
+  void HandlePacket(AVPacket* packet) {
+    const int index = packet->stream_index;
     if (index == videoIndex_ || index == audioIndex_) {
-      const int64_t ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-      const int64_t duration = std::max<int64_t>(packet_->duration, 0);
+      const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const int64_t duration = std::max<int64_t>(packet->duration, 0);
       std::lock_guard lock(mutex_);
       spanMs_[index == videoIndex_ ? 0 : 1] +=
           av_rescale_q(duration, fmt_->streams[index]->time_base, AVRational{1, 1000});
@@ -355,11 +403,16 @@ class FfmpegMovie final : public MoviePlayer {
     }
     // A damaged packet is skipped: the decoder resynchronises on the next one.
     if (index == videoIndex_) {
-      if (avcodec_send_packet(video_, packet_) >= 0) ReceiveVideo();
+      if (avcodec_send_packet(video_, packet) >= 0) ReceiveVideo();
     } else if (index == audioIndex_ && audio_ != nullptr) {
-      if (avcodec_send_packet(audio_, packet_) >= 0) ReceiveAudio();
+      if (avcodec_send_packet(audio_, packet) >= 0) ReceiveAudio();
     }
-    av_packet_unref(packet_);
+    av_packet_unref(packet);
+  }
+
+  void FreeHeld() {
+    for (AVPacket*& p : held_) av_packet_free(&p);
+    held_.clear();
   }
 
   void ReceiveVideo() {
@@ -458,6 +511,7 @@ class FfmpegMovie final : public MoviePlayer {
       eof_ = true;  // cannot go back: nothing more plays
       return;
     }
+    FreeHeld();
     if (video_ != nullptr) avcodec_flush_buffers(video_);
     if (audio_ != nullptr) avcodec_flush_buffers(audio_);
     swr_free(&swr_);
@@ -472,6 +526,7 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
   const FfmpegMovieOptions options_;
+  bool attached_ = false;  // on the window and the mixer
   AVFormatContext* fmt_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
@@ -483,6 +538,7 @@ class FfmpegMovie final : public MoviePlayer {
 
   // Decoder side: the thread while it runs, else the caller.
   AVPacket* packet_ = nullptr;
+  std::deque<AVPacket*> held_;  // read ahead of the first pictures and not yet handled, in the file's order
   AVFrame* frame_ = nullptr;
   SwsContext* sws_ = nullptr;
   SwrContext* swr_ = nullptr;
@@ -514,17 +570,42 @@ class FfmpegMovie final : public MoviePlayer {
   int64_t frozenMs_ = 0;
 };
 
-}  // namespace
+class PreparedFfmpegMovie final : public PreparedMovie {
+ public:
+  explicit PreparedFfmpegMovie(std::unique_ptr<FfmpegMovie> movie) : movie_(std::move(movie)) {}
+  std::unique_ptr<MoviePlayer> Show() override {
+    if (movie_ != nullptr) movie_->Attach();
+    return std::move(movie_);
+  }
 
-std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options) {
+ private:
+  std::unique_ptr<FfmpegMovie> movie_;
+};
+
+std::unique_ptr<FfmpegMovie> OpenUnattached(std::string_view winPath, const FfmpegMovieOptions& options) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });  // a damaged file is ours to report, not FFmpeg's
   if (options.files == nullptr) return nullptr;
   const std::optional<std::string> hostPath = options.files->ResolveToHost(winPath);
   if (!hostPath) return nullptr;
   auto movie = std::make_unique<FfmpegMovie>(options);
-  if (!movie->Open(*hostPath)) return nullptr;
+  if (!movie->OpenFile(*hostPath)) return nullptr;
   return movie;
+}
+
+}  // namespace
+
+std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options) {
+  std::unique_ptr<FfmpegMovie> movie = OpenUnattached(winPath, options);
+  if (movie != nullptr) movie->Attach();
+  return movie;
+}
+
+std::unique_ptr<PreparedMovie> OpenFfmpegMovieAhead(std::string_view winPath, const FfmpegMovieOptions& options) {
+  std::unique_ptr<FfmpegMovie> movie = OpenUnattached(winPath, options);
+  if (movie == nullptr) return nullptr;
+  movie->DecodeFirstPictures();
+  return std::make_unique<PreparedFfmpegMovie>(std::move(movie));
 }
 
 }  // namespace plat

@@ -26,6 +26,8 @@ struct FfmpegMovieOptions {
 // Null when the file is missing, not a movie, or holds neither MPEG video nor MPEG sound that decodes. A file that
 // breaks off plays what decodes and then ends.
 std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const FfmpegMovieOptions& options);
+// The same open made ahead, on any thread (the window and the mixer are touched only by Show); null as there.
+std::unique_ptr<PreparedMovie> OpenFfmpegMovieAhead(std::string_view winPath, const FfmpegMovieOptions& options);
 // Loads the FFmpeg module now (it is otherwise loaded by the first movie, a long stall of that frame); any thread.
 void PrepareFfmpegMovies();
 

@@ -17,6 +17,11 @@ __attribute__((visibility("default"))) plat::MoviePlayer* MvFfmpegOpenMovie(cons
   return plat::OpenFfmpegMovie(std::string_view(winPath, size), *options).release();
 }
 
+__attribute__((visibility("default"))) plat::PreparedMovie* MvFfmpegOpenMovieAhead(
+    const char* winPath, size_t size, const plat::FfmpegMovieOptions* options) {
+  return plat::OpenFfmpegMovieAhead(std::string_view(winPath, size), *options).release();
+}
+
 __attribute__((visibility("default"))) void MvFfmpegEncodeMpeg(const plat::MpegMovieRecipe* recipe,
                                                                std::optional<std::vector<uint8_t>>* out) {
   *out = plat::EncodeMpegMovie(*recipe);

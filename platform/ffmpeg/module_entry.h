@@ -9,6 +9,7 @@
 
 namespace plat {
 class MoviePlayer;
+class PreparedMovie;
 struct FfmpegMovieOptions;
 struct MpegMovieRecipe;
 }  // namespace plat
@@ -20,6 +21,9 @@ extern "C" {
 // OpenFfmpegMovie: the caller owns the player (null as there).
 using MvFfmpegOpenMovieFn = plat::MoviePlayer* (*)(const char* winPath, size_t size,
                                                    const plat::FfmpegMovieOptions* options);
+// OpenFfmpegMovieAhead: the caller owns the result (null as there).
+using MvFfmpegOpenMovieAheadFn = plat::PreparedMovie* (*)(const char* winPath, size_t size,
+                                                          const plat::FfmpegMovieOptions* options);
 // EncodeMpegMovie, its result in *out.
 using MvFfmpegEncodeMpegFn = void (*)(const plat::MpegMovieRecipe* recipe, std::optional<std::vector<uint8_t>>* out);
 }

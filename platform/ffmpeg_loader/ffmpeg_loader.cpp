@@ -16,6 +16,7 @@ namespace {
 
 struct FfmpegModule {
   MvFfmpegOpenMovieFn openMovie = nullptr;
+  MvFfmpegOpenMovieAheadFn openMovieAhead = nullptr;
   MvFfmpegEncodeMpegFn encodeMpeg = nullptr;
 };
 
@@ -45,12 +46,14 @@ FfmpegModule LoadModule() {
     return module;
   }
   auto openMovie = reinterpret_cast<MvFfmpegOpenMovieFn>(dlsym(handle, "MvFfmpegOpenMovie"));
+  auto openMovieAhead = reinterpret_cast<MvFfmpegOpenMovieAheadFn>(dlsym(handle, "MvFfmpegOpenMovieAhead"));
   auto encodeMpeg = reinterpret_cast<MvFfmpegEncodeMpegFn>(dlsym(handle, "MvFfmpegEncodeMpeg"));
-  if (openMovie == nullptr || encodeMpeg == nullptr) {
+  if (openMovie == nullptr || openMovieAhead == nullptr || encodeMpeg == nullptr) {
     std::fprintf(stderr, "movies unavailable: %s lacks its entry points\n", path.c_str());
     return module;
   }
   module.openMovie = openMovie;
+  module.openMovieAhead = openMovieAhead;
   module.encodeMpeg = encodeMpeg;
   return module;
 }
@@ -69,6 +72,12 @@ std::unique_ptr<MoviePlayer> OpenFfmpegMovie(std::string_view winPath, const Ffm
   const FfmpegModule& module = Module();
   if (module.openMovie == nullptr) return nullptr;
   return std::unique_ptr<MoviePlayer>(module.openMovie(winPath.data(), winPath.size(), &options));
+}
+
+std::unique_ptr<PreparedMovie> OpenFfmpegMovieAhead(std::string_view winPath, const FfmpegMovieOptions& options) {
+  const FfmpegModule& module = Module();
+  if (module.openMovieAhead == nullptr) return nullptr;
+  return std::unique_ptr<PreparedMovie>(module.openMovieAhead(winPath.data(), winPath.size(), &options));
 }
 
 std::optional<std::vector<uint8_t>> EncodeMpegMovie(const MpegMovieRecipe& recipe) {

@@ -15,6 +15,7 @@ void HeadlessHost::Install() {
   h.openSound = openSound;
   h.openMovie = openMovie;
   h.prepareMovies = prepareMovies;
+  h.openMovieAhead = openMovieAhead;
   h.lockDirectory = lockDirectory;
 }
 

@@ -30,6 +30,7 @@ struct HeadlessHost {
   OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
   std::function<void()> prepareMovies;
+  std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
   FakeMovies fakeMovies{clock, window};  // scripted players over this host's clock and window
   std::string lockDirectory = "/tmp";    // where the single-instance lock lives; tests give their temp directory
 

@@ -612,6 +612,7 @@ void SdlHost::Install() {
   h.openSound = openSound;
   h.openMovie = openMovie;
   h.prepareMovies = prepareMovies;
+  h.openMovieAhead = openMovieAhead;
   h.lockDirectory = InstanceLock::DefaultDirectory();
 }
 

@@ -29,6 +29,7 @@ struct SdlHost {
   OpenSoundOutput openSound;
   std::function<std::unique_ptr<MoviePlayer>(std::string_view)> openMovie;
   std::function<void()> prepareMovies;
+  std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
 
   void Install();  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory()
   // A box of the program's own before the game runs, UTF-8 (host paths need no CP932 form). False when it could not

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/sound/movie_ahead.h"
 #include "platform/headless/headless_host.h"
+#include "platform/movie.h"
+#include "scenario/script_asm.h"
 #include "support/bmp_bytes.h"
 #include "support/quiet_host.h"
 #include "support/script_text.h"
@@ -23,6 +28,7 @@ class PicturePrediction : public ::testing::Test {
   void SetUp() override { host = testsupport::InstallQuietHost(tree.Root()); }
   void TearDown() override {
     PictureCache::Shared().Clear();
+    MovieAhead::Shared().Clear();
     ResourceDirectories::ClearAll();
   }
 
@@ -136,6 +142,62 @@ TEST_F(PicturePrediction, TheScriptsThatLoadScriptsAheadLoadAreNamedNearestFirst
   std::vector<std::string> scripts;
   PicturesAhead(script, 0, kCommandsAhead, nullptr, 0, &scripts);
   EXPECT_EQ(scripts, (std::vector<std::string>{"fall.s", "taken.s"}));  // the one outside the folder is not
+}
+
+TEST_F(PicturePrediction, TheMoviesOfTheMovieModesAheadAreNamedNearestFirst) {
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<std::string> movies;
+  } cases[] = {
+      {"the opening", "SetAppMode mode=24\n", {"morivane_op.mpg"}},
+      {"the ending", "SetAppMode mode=46\n", {"staffroll.mpg"}},
+      {"other modes", "SetAppMode mode=26\nSetAppMode mode=45\n", {}},
+      {"both ways, each once",
+       "JumpIfEqual var=1 value=0 target=t\nSetAppMode mode=46\nt:\nSetAppMode mode=24\nSetAppMode mode=46\n",
+       {"morivane_op.mpg", "staffroll.mpg"}},
+      {"behind a LoadScript", "LoadScript name=\"next.s\"\nSetAppMode mode=24\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> movies;
+    PicturesAhead(testsupport::AssembleScript(c.script), 0, kCommandsAhead, nullptr, 0, nullptr, 0, &movies);
+    EXPECT_EQ(movies, c.movies);
+  }
+}
+
+TEST_F(PicturePrediction, AScriptAboutToLoadHasItsMovieOpenedAheadThroughTheScriptsItLoads) {
+  std::vector<std::string> opened;
+  host->openMovieAhead = [&opened](std::string_view path) {
+    opened.emplace_back(path);
+    return std::unique_ptr<plat::PreparedMovie>();
+  };
+  host->Install();
+  tree.Write(kOpeningMovieFile, std::string("not opened by this host"));
+  const struct {
+    const char* what;
+    std::string start, next;
+    bool movie;
+  } cases[] = {
+      {"in the script", "SetAppMode mode=24\n", "", true},
+      {"in the script it loads, behind a flag",
+       "JumpIfGlobalFlag flag=0 target=day\nLoadScript name=\"next.s\"\nday:\nEndScript\n", "SetAppMode mode=24\n",
+       true},
+      {"none", "LoadScript name=\"next.s\"\n", "SetAppMode mode=26\n", false},
+      {"the script missing", "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    opened.clear();
+    std::filesystem::remove_all(tree.Root() / "script");
+    if (!c.start.empty()) tree.Write("script/start.s", scriptasm::Complement(testsupport::AssembleScript(c.start)));
+    if (!c.next.empty()) tree.Write("script/next.s", scriptasm::Complement(testsupport::AssembleScript(c.next)));
+    PredictMovieOfScript("start.s");
+    MovieAhead::Shared().WaitIdle();
+    EXPECT_EQ(opened, c.movie ? std::vector<std::string>{MoviePath(kOpeningMovieFile)} : std::vector<std::string>{});
+    MovieAhead::Shared().Clear();
+    EXPECT_TRUE(host->dialogs.Boxes().empty());
+  }
 }
 
 TEST_F(PicturePrediction, AMissingPictureOnAWayNotTakenShowsNoBox) {
