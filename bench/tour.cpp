@@ -5,11 +5,11 @@
 // table: the modes it began and ended in, the tour's line and script, the process's CPU time over the pass (all
 // threads) and what its picture loads met in the picture cache (taken, waited for, read by the load itself).
 //
-// Between passes the pictures being decoded ahead get at most the rest of a 60 Hz frame, as they do while the real
-// program waits for the display (the headless loop would otherwise run the next pass at once and leave the pool no
-// time); the wait is not part of any pass. --back-to-back runs the passes without it, as the headless loop does. The
-// process's first pass, which waits for the system pictures after the window comes up, is the start's and is shown on
-// its own line, not as a mode's.
+// Between passes the pool's work (pictures decoded ahead, a save's file written ahead) gets at most the rest of a 60 Hz
+// frame, as it does while the real program waits for the display (the headless loop, whose clock is the frames', would
+// otherwise run the next pass at once and leave the pool no time); the wait is not part of any pass. --back-to-back
+// runs the passes without it, as the headless loop does. The process's first pass, which waits for the system pictures
+// after the window comes up, is the start's and is shown on its own line, not as a mode's.
 //
 //   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back] [--list-over X]
 //
@@ -34,6 +34,7 @@
 
 #include "bench/bench_util.h"
 #include "engine/graphics/picture_cache.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "harness/app_mode_names.h"
 #include "harness/events.h"
@@ -115,7 +116,11 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       } else {
         count(mode, ns, cpuNow, std::move(tally), passEnd);
       }
-      if (paced) PictureCache::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
+      if (paced) {
+        const auto frameEnd = passEnd - pass + kFramePeriod;
+        PictureCache::Shared().WaitIdleUntil(frameEnd);
+        res::WorkerPool::Shared().WaitIdleUntil(frameEnd);
+      }
       cpu = std::clock();
     };
     harness::Player player(h, options, out, err);

@@ -17,6 +17,7 @@
 #include "platform/crt_random.h"
 #include "platform/host.h"
 #include "scenario/save_load.h"
+#include "scenario/slot_panel.h"
 
 EnginePictureSet EnginePictures;
 Picture* ScreenSnapshot = nullptr;
@@ -95,6 +96,7 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     // The screens and the story make and drop full-screen pictures: their memory is touched here, on a worker.
     res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
     res::WorkerPool::Shared().Post(PrefaultRecordBuffers);
+    res::WorkerPool::Shared().Post(slots::PrefaultQuickSavePanel);
   }
   EnginePictures.windowComposite = new Picture();
   if (!pendingPictures) MakeWindowComposite();

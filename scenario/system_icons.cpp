@@ -10,6 +10,7 @@
 #include "engine/sound/sound_channel.h"
 #include "platform/files.h"
 #include "scenario/modes/mode_pictures.h"
+#include "scenario/save_load.h"
 #include "scenario/step_level.h"
 
 uint8_t QuickLoadBuffer[kQuickLoadBufferSize];
@@ -181,6 +182,7 @@ uint8_t ScriptEngine::HitTestSystemIcons() {
   const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
   if (stamp && stamp == readStamp) return kQuickLoad;
   readStamp.reset();
+  TakeRecordBuffers();  // the buffer is written below: a worker's first touch of it stops here
   if (!file) {
     std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
     return kNone;

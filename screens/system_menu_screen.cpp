@@ -182,6 +182,8 @@ void SystemMenuScreen::Open() {
                              "system\\backlog_p.bmp", "system\\backlog_w.bmp", "system\\exit_up.bmp",
                              "system\\EXIT_bg.bmp", "system\\exit_p.bmp", "system\\cancel.bmp"});
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, pages);
+  SaveScreen::PrefaultPageAhead();
+  LoadScreen::PrefaultPageAhead();
   glowPhase = 0;
   glowStart = 0;
   stateStart = NowMs();

@@ -20,6 +20,7 @@
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/load_screen.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
 
@@ -149,6 +150,7 @@ void TitleScreen::Open() {
       "system\\cg_base.bmp",     "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
   PictureCache::Shared().Predict(PictureCache::Reader::Screens,
                                  std::span<const std::string>(kWaysOn).subspan(ending ? 1 : 0));
+  LoadScreen::PrefaultPageAhead();
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
   DeleteMusicSlot();

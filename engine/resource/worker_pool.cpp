@@ -128,6 +128,11 @@ void WorkerPool::WaitIdle() {
   idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
 
+bool WorkerPool::WaitIdleUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return running_ == 0 && queue_.empty(); });
+}
+
 void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body) {
   pieces = std::min(pieces, count);
   if (pieces <= 1) {

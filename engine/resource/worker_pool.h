@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -42,6 +43,9 @@ class WorkerPool {
 
   // Blocks until no task is queued or running (tests); wakes the workers for what is queued.
   void WaitIdle();
+  // The same until `deadline` at the latest, waking no worker (a benchmark's stand-in for the wait for the display);
+  // true when the pool went idle.
+  bool WaitIdleUntil(std::chrono::steady_clock::time_point deadline);
 
  private:
   void Work();
