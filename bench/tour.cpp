@@ -6,11 +6,11 @@
 // threads, and the frames' thread alone) and what its picture loads met in the picture cache (taken, waited for, read
 // by the load itself).
 //
-// Between passes the pool's work (pictures decoded ahead, a save's file written ahead) gets at most the rest of a 60 Hz
-// frame, as it does while the real program waits for the display (the headless loop, whose clock is the frames', would
-// otherwise run the next pass at once and leave the pool no time); the wait is not part of any pass. --back-to-back
-// runs the passes without it, as the headless loop does. The process's first pass, which waits for the system pictures
-// after the window comes up, is the start's and is shown on its own line, not as a mode's.
+// Between passes the worker pool's work ahead (pictures and sounds decoded, files read and written) gets at most the
+// rest of a 60 Hz frame, as it does while the real program waits for the display (the headless loop would otherwise
+// run the next pass at once and leave the pool no time); the wait is not part of any pass. --back-to-back runs the
+// passes without it, as the headless loop does. The process's first pass, which waits for the system pictures after the
+// window comes up, is the start's and is shown on its own line, not as a mode's.
 //
 //   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back] [--list-over X]
 //
@@ -129,11 +129,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       } else {
         count(mode, ns, cpuNow, mainCpuNow, std::move(tally), passEnd);
       }
-      if (paced) {
-        const auto frameEnd = passEnd - pass + kFramePeriod;
-        PictureCache::Shared().WaitIdleUntil(frameEnd);
-        res::WorkerPool::Shared().WaitIdleUntil(frameEnd);
-      }
+      if (paced) res::WorkerPool::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
       cpu = std::clock();
       mainCpu = MainThreadCpuNs();
     };

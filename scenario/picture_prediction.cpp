@@ -77,22 +77,30 @@ LastReadAhead lastReadAhead;
 }  // namespace
 
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
-                                       std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts) {
+                                       std::vector<size_t>* visited, uint8_t day, std::vector<std::string>* scripts,
+                                       uint8_t balloonPage) {
   std::vector<std::string> files;
   std::unordered_set<std::string> named;
   auto name = [&](std::string file) {
     if (!file.empty() && named.insert(file).second) files.push_back(std::move(file));
   };
   std::unordered_set<size_t> seen;
-  // Each way carries the story's day as the commands on it leave it, for the date card's pictures.
-  std::deque<std::pair<size_t, uint8_t>> ways{{from, day}};
+  // Each way carries the story's day as the commands on it leave it, for the date card's pictures, and the balloon
+  // page, for the balloons' skins.
+  struct Way {
+    size_t at;
+    uint8_t day, balloonPage;
+  };
+  std::deque<Way> ways{{from, day, balloonPage}};
   int read = 0;
   auto follow = [&](int64_t target) {
-    if (target >= 0 && static_cast<uint64_t>(target) < script.size()) ways.emplace_back(size_t(target), day);
+    if (target >= 0 && static_cast<uint64_t>(target) < script.size())
+      ways.push_back({size_t(target), day, balloonPage});
   };
   while (!ways.empty() && read < maxCommands) {
-    const size_t at = ways.front().first;
-    day = ways.front().second;
+    const size_t at = ways.front().at;
+    day = ways.front().day;
+    balloonPage = ways.front().balloonPage;
     ways.pop_front();
     if (!seen.insert(at).second) continue;
     const auto extent = MeasureCommand(script, at);
@@ -143,6 +151,10 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       case Opcode::SetDay:
         if (static_cast<int8_t>(c[3]) >= 0) day = c[3];
         break;
+      case Opcode::BalloonMessage:
+        name(BalloonSkinFile(balloonPage));
+        balloonPage = static_cast<uint8_t>(balloonPage + 1);  // each balloon closed moves the page on
+        break;
       case Opcode::SetAppMode:
         for (std::string& file : PicturesOfMode(static_cast<AppMode>(c[2]), day)) name(std::move(file));
         break;
@@ -164,7 +176,7 @@ std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t f
       default:
         break;
     }
-    ways.emplace_back(extent->next, day);
+    ways.push_back({extent->next, day, balloonPage});
   }
   return files;
 }
@@ -181,7 +193,7 @@ void PredictPicturesAhead(const ScriptEngine& engine) {
   std::vector<std::string> scripts;
   std::vector<std::string> files =
       PicturesAhead(std::span<const uint8_t>(engine.scriptBase, static_cast<size_t>(engine.scriptSize)), offset,
-                    kCommandsAhead, &visited, engine.day, &scripts);
+                    kCommandsAhead, &visited, engine.day, &scripts, engine.balloonPage);
   if (last.script != engine.scriptBase || last.size != engine.scriptSize) last.nextScripts.clear();
   // Scripts are small: the next ones are read here, and a missing one only names nothing (its LoadScript says so).
   const std::string base = GetBaseDirectory();

@@ -16,7 +16,8 @@ inline constexpr int kCommandsAhead = 64;
 
 // The picture files that the commands from `from` on load (the stage's pictures, transition masks, window skins, the
 // eyecatch's and the chapter curtain's pictures, those of the date card, the announcement, the game over and the staff
-// roll that a script's mode starts; the card's day is `day` until a SetDay ahead), nearest first and each once:
+// roll that a script's mode starts; the card's day is `day` until a SetDay ahead; the balloons' skins, the next one
+// that of page `balloonPage`), nearest first and each once:
 // straight on, both ways of
 // every conditional jump, every target of a choice, at most `maxCommands` commands in all. A way ends at EndScript,
 // LoadScript, a command that cannot run, or a target outside the script. `visited` (if given) gets the offsets of the
@@ -24,7 +25,11 @@ inline constexpr int kCommandsAhead = 64;
 // load, nearest first.
 std::vector<std::string> PicturesAhead(std::span<const uint8_t> script, size_t from, int maxCommands,
                                        std::vector<size_t>* visited = nullptr, uint8_t day = 0,
-                                       std::vector<std::string>* scripts = nullptr);
+                                       std::vector<std::string>* scripts = nullptr, uint8_t balloonPage = 0);
+
+// The skin file a balloon of page `balloonPage` (ScriptEngine::balloonPage) loads; empty for the page whose balloon is
+// built from pieces of the window's skin.
+std::string BalloonSkinFile(uint8_t balloonPage);
 
 // Called as the interpreter reaches its program counter: names the pictures ahead to the cache, unless the last
 // read-ahead of this script already passed the counter early on. The first commands of a script that a LoadScript

@@ -166,13 +166,12 @@ void PrefaultRecordBuffers() {
       std::memset(a.bytes, 0, kSaveRecordSize);
     }
   }
-  // The live record and the QuickLoad icon's copy of slot 00, the program's own static data: mapped ahead is not
-  // enough (their first writes still fault: 3.5 ms in the first save's frame, as much in the first QuickLoad icon's),
-  // so each page is written with the byte it holds, a piece at a time while the main thread has not taken them.
-  if (first) {
-    TouchPieces(reinterpret_cast<uint8_t*>(&theSaveRecord), sizeof theSaveRecord);
-    TouchPieces(QuickLoadBuffer, sizeof QuickLoadBuffer);
-  }
+  // The live record, the program's own static data: mapped ahead is not enough (its first writes still fault: 3.5 ms
+  // in the first save's frame), so each page is written with the byte it holds, a piece at a time while the main
+  // thread has not taken it.
+  if (first) TouchPieces(reinterpret_cast<uint8_t*>(&theSaveRecord), sizeof theSaveRecord);
+  // The QuickLoad icon's copy of slot 00 is filled on the pool as well: mapped ahead only, never written from here.
+  plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
   std::lock_guard lock(recordBuffersMutex);
   if (first && !recordBuffersTaken) recordBuffersReady = true;
 }

@@ -14,6 +14,7 @@
 #include "engine/graphics/sine_table.h"
 #include "engine/resource/worker_pool.h"
 #include "platform/clock.h"
+#include "platform/cp932.h"
 #include "platform/crt_random.h"
 #include "platform/host.h"
 #include "scenario/save_load.h"
@@ -97,6 +98,9 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
     res::WorkerPool::Shared().Post(PrefaultRecordBuffers);
     res::WorkerPool::Shared().Post(slots::PrefaultQuickSavePanel);
+    // The Shift-JIS code table is built on its first use: the first page's first glyph would pay its 256 x 256
+    // conversions and the converter's loading.
+    res::WorkerPool::Shared().Post([] { plat::Cp932CodeToUnicode(0x82A0); });
   }
   EnginePictures.windowComposite = new Picture();
   if (!pendingPictures) MakeWindowComposite();
@@ -216,6 +220,7 @@ void ScriptEngine::AwaitSystemPictures() {
 
 ScriptEngine::~ScriptEngine() {
   AwaitSystemPictures();  // no decode may still be writing a picture deleted below
+  AwaitQuickLoadRead();   // nor a read of slot 00 using the files of a host about to go
   workerRunning = 0;      // nothing ever starts the worker thread
   // The pictures read ahead of this story go with it; no decode outlives the files it reads from.
   PictureCache::Shared().Clear();

@@ -84,6 +84,8 @@ extern PixelBlender* pixelBlender;  // the blend modes of the story's drawing
 // Slot 00 as the QuickLoad icon last read it (a save record, zero past what the file held).
 inline constexpr size_t kQuickLoadBufferSize = 2119544;
 extern uint8_t QuickLoadBuffer[kQuickLoadBufferSize];
+// Waits for the read of slot 00 into QuickLoadBuffer that the pool may be doing ahead of the icon.
+void AwaitQuickLoadRead();
 
 class ScriptEngine;
 // The one engine, from window creation to window destruction; null outside that time.

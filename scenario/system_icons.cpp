@@ -2,15 +2,18 @@
 // 300 ms light-up phases, the Skip and Auto modes with their circling light mark, and the actions that leave the
 // page (quick save, quick load, the menu) or hide the window.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
 #include "platform/files.h"
 #include "scenario/modes/mode_pictures.h"
-#include "scenario/save_load.h"
 #include "scenario/step_level.h"
 
 uint8_t QuickLoadBuffer[kQuickLoadBufferSize];
@@ -162,7 +165,78 @@ void DrawMark(const ScriptEngine& e, int icon) {
   }
 }
 
+// What QuickLoadBuffer holds of slot 00, and the pool's read of it ahead of the pointer. Reading the 2 MB record
+// takes milliseconds, too much for the frame the pointer reaches the icon in; while the pointer is elsewhere the pool
+// reads slot 00 whenever it changed, and the hit test then finds the bytes it would read already in the buffer. The
+// main thread touches the buffer only after waiting out a read under way, and posts the next read only from the hit
+// test, so buffer and stamp pass between the two threads under the mutex.
+struct Slot00Held {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool reading = false;
+  std::optional<plat::FileStamp> stamp;  // of the file the buffer holds, as read whole; none when not known
+  std::optional<uint32_t> lookedAt;      // NowMs of the last look for a changed slot 00
+};
+
+Slot00Held& HeldSlot00() {
+  static Slot00Held held;
+  return held;
+}
+
+std::string Slot00Path(plat::Files& files) { return files.CurrentDirectory() + "\\save\\savefile00.sav"; }
+
+// Reads the open slot 00 into the buffer as the hit test does; false when the read fails (the buffer then holds
+// nothing known).
+bool ReadIntoQuickLoadBuffer(plat::File& file) {
+  uint32_t got = 0;
+  if (!file.Read(QuickLoadBuffer, static_cast<uint32_t>(kQuickLoadBufferSize), got)) return false;
+  // A short file leaves zeros after its bytes; the bytes read are not cleared first (the buffer is 2 MB).
+  std::memset(QuickLoadBuffer + std::min<size_t>(got, sizeof QuickLoadBuffer), 0,
+              sizeof QuickLoadBuffer - std::min<size_t>(got, sizeof QuickLoadBuffer));
+  return true;
+}
+
+// How often the pointer away from the icons lets the pool look whether slot 00 changed (a stat, and a read when it
+// did). Any mode that saves runs longer than this, so the first frame back on the page already looks.
+constexpr uint32_t kSlot00LookMs = 250;
+
+void LookForNewSlot00() {
+  plat::Files* files = plat::host().files;
+  if (files == nullptr) return;
+  Slot00Held& held = HeldSlot00();
+  const uint32_t now = NowMs();
+  {
+    std::lock_guard lock(held.mutex);
+    if (held.reading || (held.lookedAt && now - *held.lookedAt < kSlot00LookMs)) return;
+    held.reading = true;
+    held.lookedAt = now;
+  }
+  res::WorkerPool::Shared().Post([files, path = Slot00Path(*files)] {
+    Slot00Held& h = HeldSlot00();
+    auto file = files->OpenRead(path);
+    // The stamp is taken before the read: a file changed during it does not match at the hit test.
+    const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
+    bool changed = false;
+    {
+      std::lock_guard lock(h.mutex);
+      changed = stamp && stamp != h.stamp;
+      if (changed) h.stamp.reset();
+    }
+    const bool read = changed && ReadIntoQuickLoadBuffer(*file);
+    std::lock_guard lock(h.mutex);
+    if (read) h.stamp = stamp;
+    h.reading = false;
+    h.finished.notify_all();
+  });
+}
+
 }  // namespace
+
+void AwaitQuickLoadRead() {
+  Slot00Held& held = HeldSlot00();
+  std::unique_lock lock(held.mutex);
+  held.finished.wait(lock, [&] { return !held.reading; });
+}
 
 uint8_t ScriptEngine::HitTestSystemIcons() {
   if (theMouseState == nullptr) return kNone;
@@ -172,30 +246,26 @@ uint8_t ScriptEngine::HitTestSystemIcons() {
     const Rect r = PlacesOf(*this, icon).hit;
     if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) hit = static_cast<uint8_t>(icon);
   }
-  if (hit != kQuickLoad) return hit;
+  if (hit != kQuickLoad) {
+    LookForNewSlot00();
+    return hit;
+  }
   // QuickLoad is offered only when slot 00 opens; what it holds stays here for the quick-load panel. The pointer
-  // resting on the icon tests every frame: slot 00 unchanged since the last read (same stamp) is not read again.
-  static std::optional<plat::FileStamp> readStamp;
+  // resting on the icon tests every frame: slot 00 unchanged since the last read (same stamp), here or ahead on the
+  // pool, is not read again.
+  Slot00Held& held = HeldSlot00();
+  std::unique_lock lock(held.mutex);
+  held.finished.wait(lock, [&] { return !held.reading; });
   plat::Files* files = plat::host().files;
-  auto file = files != nullptr ? files->OpenRead(files->CurrentDirectory() + "\\save\\savefile00.sav")
-                               : std::unique_ptr<plat::File>();
+  auto file = files != nullptr ? files->OpenRead(Slot00Path(*files)) : std::unique_ptr<plat::File>();
   const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
-  if (stamp && stamp == readStamp) return kQuickLoad;
-  readStamp.reset();
-  TakeRecordBuffers();  // the buffer is written below: a worker's first touch of it stops here
-  if (!file) {
+  if (stamp && stamp == held.stamp) return kQuickLoad;
+  held.stamp.reset();
+  if (!file || !ReadIntoQuickLoadBuffer(*file)) {
     std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
     return kNone;
   }
-  uint32_t got = 0;
-  if (!file->Read(QuickLoadBuffer, static_cast<uint32_t>(kQuickLoadBufferSize), got)) {
-    std::memset(QuickLoadBuffer, 0, sizeof QuickLoadBuffer);
-    return kNone;
-  }
-  // A short file leaves zeros after its bytes; the bytes read are not cleared first (the buffer is 2 MB).
-  std::memset(QuickLoadBuffer + std::min<size_t>(got, sizeof QuickLoadBuffer), 0,
-              sizeof QuickLoadBuffer - std::min<size_t>(got, sizeof QuickLoadBuffer));
-  readStamp = stamp;
+  held.stamp = stamp;
   return kQuickLoad;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_split.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_paths.h"
 #include "platform/host.h"
@@ -266,7 +267,12 @@ bool PictureCache::Take(std::string_view path, Image& image) {
   if (w != image.bounds.right || h != image.bounds.bottom) image.Allocate(w, h, false);  // wholly copied below
   if (w != 0 && h != 0) {
     if (image.pixels == nullptr) return false;  // the load tries itself, and fails as it always did
-    std::memcpy(image.pixels, held->pixels, size_t(w) * size_t(h) * 4);
+    // A screen opening on several full-screen pictures copies megabytes: in bands over the pool when large.
+    const uint32_t* from = held->pixels;
+    uint32_t* to = image.pixels;
+    gfx::SplitRows(0, h, w, [&](int64_t top, int64_t bottom) {
+      std::memcpy(to + size_t(top) * size_t(w), from + size_t(top) * size_t(w), size_t(bottom - top) * size_t(w) * 4);
+    });
   }
   image.bitDepth = held->bitDepth;
   std::lock_guard lock(core_->mutex);

@@ -77,6 +77,7 @@ void WorkerPool::Post(std::function<void()> task) {
     queue_.push_back(std::move(task));
     queued_.store(queue_.size(), std::memory_order_relaxed);
     more = queue_.size() > 1;
+    unwoken_ = 0;  // the woken worker drains the queue
   }
   // Tasks queued unwoken before this one: one thread would run them all before reaching it.
   if (more) {
@@ -94,6 +95,7 @@ void WorkerPool::PostUnwoken(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(task));
   queued_.store(queue_.size(), std::memory_order_relaxed);
+  ++unwoken_;
 }
 
 bool WorkerPool::OnWorker() { return onWorker; }
@@ -107,6 +109,7 @@ void WorkerPool::Work() {
     auto task = std::move(queue_.front());
     queue_.pop_front();
     queued_.store(queue_.size(), std::memory_order_relaxed);
+    unwoken_ = 0;  // this worker goes on to the rest of the queue
     ++running_;
     lock.unlock();
     task();
@@ -124,13 +127,16 @@ void WorkerPool::Work() {
 
 void WorkerPool::WaitIdle() {
   std::unique_lock lock(mutex_);
-  if (!queue_.empty()) wake_.notify_all();
+  if (!queue_.empty()) {
+    unwoken_ = 0;
+    wake_.notify_all();
+  }
   idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
 
 bool WorkerPool::WaitIdleUntil(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  return idle_.wait_until(lock, deadline, [this] { return running_ == 0 && queue_.empty(); });
+  return idle_.wait_until(lock, deadline, [this] { return running_ == 0 && queue_.size() == unwoken_; });
 }
 
 void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body) {
@@ -181,6 +187,7 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < helpers; ++i) queue_.push_back(taker);
     queued_.store(queue_.size(), std::memory_order_relaxed);
+    unwoken_ = 0;
   }
   if (helpers > 1) {
     wake_.notify_all();

@@ -43,8 +43,9 @@ class WorkerPool {
 
   // Blocks until no task is queued or running (tests); wakes the workers for what is queued.
   void WaitIdle();
-  // The same until `deadline` at the latest, waking no worker (a benchmark's stand-in for the wait for the display);
-  // true when the pool went idle.
+  // Blocks until no task is running and none is queued but those no worker was woken for (they would wait as long
+  // for the pool's next wake), or until `deadline`; false at the deadline. Wakes nobody: the time a frame leaves the
+  // pool before the next one begins (benchmarks).
   bool WaitIdleUntil(std::chrono::steady_clock::time_point deadline);
 
  private:
@@ -57,6 +58,8 @@ class WorkerPool {
   // queue_.size(), read without the lock by a worker that waits a moment for more work before it sleeps.
   std::atomic<size_t> queued_{0};
   int running_ = 0;
+  // Tasks at the queue's end that PostUnwoken queued after the last wake-up and no worker has looked at since.
+  size_t unwoken_ = 0;
   bool quit_ = false;
   // Whether the threads looking for work have cores of their own: on fewer cores a look only holds up the thread
   // it waits for.

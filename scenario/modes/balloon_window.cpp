@@ -10,6 +10,7 @@
 #include "scenario/message_markup.h"
 #include "scenario/modes/message_page.h"
 #include "scenario/modes/mode_pictures.h"
+#include "scenario/picture_prediction.h"
 
 namespace {
 
@@ -89,10 +90,9 @@ void SetUp(ScriptEngine& e, const char* text) {
         BuildFrame(EnginePictures.windowSkin, static_cast<int>(std::strlen(text)), longest, marks);
   } else {
     delete EnginePictures.windowSkin;
-    char path[32];
-    std::snprintf(path, sizeof path, "system\\window_%02d.bmp", e.balloonPage + 1);
     EnginePictures.windowSkin = new Picture();
-    EnginePictures.windowSkin->Load(path, 0);  // a missing skin leaves an empty, invisible balloon
+    // A missing skin leaves an empty, invisible balloon.
+    EnginePictures.windowSkin->Load(BalloonSkinFile(e.balloonPage), 0);
     EnginePictures.windowComposite = new Picture();
     EnginePictures.windowComposite->CreateKeyed(EnginePictures.windowSkin->Width(),
                                                 EnginePictures.windowSkin->Height());
@@ -187,6 +187,13 @@ void Close(ScriptEngine& e) {
 }
 
 }  // namespace
+
+std::string BalloonSkinFile(uint8_t balloonPage) {
+  if (balloonPage == kFramePage) return {};
+  char path[32];
+  std::snprintf(path, sizeof path, "system\\window_%02d.bmp", balloonPage + 1);
+  return path;
+}
 
 bool ScriptEngine::RunBalloonWindow(const char* text) {
   if (text == nullptr) text = "";

@@ -136,6 +136,38 @@ TEST_F(PictureCacheTest, AFileReplacedAfterItsPredictionLoadsWithItsNewBytes) {
   }
 }
 
+// A take of a large picture is copied in bands over the pool; every row must land where a load puts it, also into
+// an image that held another picture of another size.
+TEST_F(PictureCacheTest, LargePicturesTakenMatchTheirLoadsRowForRow) {
+  const struct { int width, height; } sizes[] = {{800, 600}, {640, 240}, {333, 397}, {3, 1}};
+  PictureCache cache(PictureCache::kDefaultBound, pool);
+  PlainImage fromCache;
+  fromCache.Allocate(17, 5, true);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    bmptest::BmpSpec spec;
+    spec.width = size.width;
+    spec.height = size.height;
+    const size_t rowBytes = (size_t(size.width) * 3 + 3) / 4 * 4;
+    spec.rows.resize(rowBytes * size_t(size.height));
+    for (size_t i = 0; i < spec.rows.size(); ++i) spec.rows[i] = uint8_t(i * 7 + i / rowBytes * 13);
+    const std::string name = "big" + std::to_string(size.width) + ".bmp";
+    Put(name, bmptest::MakeBmp(spec));
+    const std::vector<std::string> named = {Path(name)};
+    cache.Predict(Reader::Screens, named);
+    cache.WaitIdle();
+    ASSERT_TRUE(cache.Take(Path(name), fromCache));
+    PlainImage fromFile;
+    ASSERT_EQ(fromFile.Load(Path(name), 0), 0);
+    ASSERT_EQ(fromCache.Width(), size.width);
+    ASSERT_EQ(fromCache.Height(), size.height);
+    for (int y = 0; y < size.height; ++y) {
+      ASSERT_EQ(std::memcmp(fromCache.PixelAddress(0, y), fromFile.PixelAddress(0, y), size_t(size.width) * 4), 0)
+          << "row " << y;
+    }
+  }
+}
+
 TEST_F(PictureCacheTest, TheProgramsLoadsTakeWhatWasPredictedForThem) {
   Put("shared.bmp", Bmp(0x31));
   PictureCache& cache = PictureCache::Shared();

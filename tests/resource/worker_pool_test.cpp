@@ -116,3 +116,32 @@ TEST(WorkerPool, TasksQueuedUnwokenRunWhenThePoolNextWakes) {
 }
 
 }  // namespace
+
+// The wait of a frame's end: it gives a task under way its time up to the deadline, returns once the pool has nothing
+// it would run, and wakes nobody for tasks queued unwoken (they run at the pool's next wake, as without the wait).
+TEST(WorkerPool, WaitIdleUntilWaitsForWorkThatRunsAndNotForWorkQueuedUnwoken) {
+  using namespace std::chrono_literals;
+  res::WorkerPool pool(2);
+  std::atomic<bool> release{false};
+  std::atomic<int> ran{0};
+  pool.Post([&] {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ++ran;
+  });
+  EXPECT_FALSE(pool.WaitIdleUntil(std::chrono::steady_clock::now() + 20ms)) << "a task still running";
+  release = true;
+  EXPECT_TRUE(pool.WaitIdleUntil(std::chrono::steady_clock::now() + 10s));
+  EXPECT_EQ(ran.load(), 1);
+
+  // The workers asleep: past the moment they look for more work before sleeping.
+  std::this_thread::sleep_for(50ms);
+  pool.PostUnwoken([&] { ++ran; });
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pool.WaitIdleUntil(began + 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s) << "waited for a task nobody was woken for";
+  EXPECT_EQ(ran.load(), 1) << "the wait woke a worker";
+  pool.Post([&] { ++ran; });
+  EXPECT_TRUE(pool.WaitIdleUntil(std::chrono::steady_clock::now() + 10s));
+  EXPECT_EQ(ran.load(), 3) << "the unwoken task runs with the next wake";
+}

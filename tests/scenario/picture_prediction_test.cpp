@@ -27,11 +27,12 @@ class PicturePrediction : public ::testing::Test {
   }
 
   // The files ahead of the script's start, each as its folder and name ("bmp\a.bmp").
-  std::vector<std::string> Ahead(const std::string& text, int maxCommands = kCommandsAhead, uint8_t day = 0) {
+  std::vector<std::string> Ahead(const std::string& text, int maxCommands = kCommandsAhead, uint8_t day = 0,
+                                 uint8_t balloonPage = 0) {
     const std::vector<uint8_t> script = testsupport::AssembleScript(text);
     std::vector<std::string> out;
     const std::string root = CurrentDirectory() + "\\";
-    for (std::string file : PicturesAhead(script, 0, maxCommands, nullptr, day)) {
+    for (std::string file : PicturesAhead(script, 0, maxCommands, nullptr, day, nullptr, balloonPage)) {
       if (file.starts_with(root)) file.erase(0, root.size());
       out.push_back(file);
     }
@@ -99,6 +100,33 @@ TEST_F(PicturePrediction, EveryWayAheadIsReadNearestFirst) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Ahead(c.script, kCommandsAhead, 9), c.files);
   }
+}
+
+// Each balloon loads the skin of the page it is on and moves the page on; the sixth is built from the window's skin
+// and loads none. Both ways of a jump go on from the page reached before it.
+TEST_F(PicturePrediction, BalloonsAheadNameTheSkinsOfTheirPages) {
+  const std::string balloon = "BalloonMessage x=40 y=40 text=\"a\"\n";
+  const struct {
+    uint8_t page;
+    std::string script;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, balloon + balloon, {"system\\window_01.bmp", "system\\window_02.bmp"}},
+      {3,
+       balloon + balloon + balloon + balloon,
+       {"system\\window_04.bmp", "system\\window_05.bmp", "system\\window_07.bmp"}},
+      {1,
+       balloon + "JumpIfEqual var=1 value=0 target=t\n" + balloon + "EndScript\nt:\n" + balloon + balloon,
+       {"system\\window_02.bmp", "system\\window_03.bmp", "system\\window_04.bmp"}},
+      {255, balloon + balloon, {"system\\window_256.bmp", "system\\window_01.bmp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from page " << int(c.page) << ": " << c.script);
+    EXPECT_EQ(Ahead(c.script, kCommandsAhead, 0, c.page), c.files);
+    // The file named is the one the balloon of that page loads.
+    EXPECT_EQ(BalloonSkinFile(c.page), c.files.front());
+  }
+  EXPECT_EQ(BalloonSkinFile(5), "");
 }
 
 TEST_F(PicturePrediction, TheScriptsThatLoadScriptsAheadLoadAreNamedNearestFirst) {

@@ -2,6 +2,8 @@
 // labels red 200 (a 10-pixel strip at the cell's left), hover glows green, press glows blue, the light mark white.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -158,6 +160,69 @@ TEST_F(SystemIcons, QuickLoadBufferFollowsSlot00AcrossWrites) {
       EXPECT_EQ(QuickLoadBuffer[s.size > 0 ? s.size - 1 : 0], s.fill);
       EXPECT_EQ(QuickLoadBuffer[kQuickLoadBufferSize - 1], s.size == kQuickLoadBufferSize ? s.fill : 0);
     }
+  }
+}
+
+// With the pointer away from the icons the pool reads a changed slot 00 ahead; the hit test on QuickLoad then leaves
+// the buffer and its answer exactly as its own read would, also when the file changed or went after the read ahead.
+TEST_F(SystemIcons, Slot00ReadAheadGivesWhatTheHitTestReads) {
+  plat::Files* files = plat::host().files;
+  ASSERT_NE(files, nullptr);
+  const std::string path = files->CurrentDirectory() + "\\save\\savefile00.sav";
+  std::filesystem::create_directories(h.GameDir() / "save");
+  enum class Then { Keep, Replace, Rewrite, Remove };
+  struct Case {
+    size_t size;  // 0: no slot 00 before the look
+    uint8_t fill;
+    Then then;
+  };
+  const Case cases[] = {
+      {kQuickLoadBufferSize, 0x31, Then::Keep},
+      {100, 0x32, Then::Keep},
+      {kQuickLoadBufferSize + 7, 0x33, Then::Keep},
+      {kQuickLoadBufferSize, 0x34, Then::Replace},
+      {kQuickLoadBufferSize, 0x35, Then::Rewrite},
+      {kQuickLoadBufferSize, 0x36, Then::Remove},
+      {0, 0, Then::Replace},
+      {0, 0, Then::Keep},
+  };
+  // What the hit test's own read leaves: the file's first bytes, zeros after a short one.
+  auto expected = [](size_t size, uint8_t fill) {
+    std::vector<uint8_t> b(kQuickLoadBufferSize, 0);
+    std::fill_n(b.begin(), std::min(size, kQuickLoadBufferSize), fill);
+    return b;
+  };
+  auto buffer = [] { return std::vector<uint8_t>(QuickLoadBuffer, QuickLoadBuffer + kQuickLoadBufferSize); };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    std::filesystem::remove(h.GameDir() / "save" / "savefile00.sav");
+    if (c.size != 0) {
+      ASSERT_TRUE(files->WriteWholeAtomic(path, std::vector<uint8_t>(c.size, c.fill)));
+    }
+    std::memset(QuickLoadBuffer, 0xEE, kQuickLoadBufferSize);
+    theMouseState->x = 400, theMouseState->y = 300;
+    h.host().clock.Advance(1000);
+    EXPECT_EQ(engine->HitTestSystemIcons(), 0);
+    AwaitQuickLoadRead();
+    if (c.size != 0) {
+      EXPECT_TRUE(buffer() == expected(c.size, c.fill)) << "not read ahead";
+    }
+    size_t size = c.size;
+    uint8_t fill = c.fill;
+    if (c.then == Then::Replace) {
+      size = 100, fill = 0x41;
+      ASSERT_TRUE(files->WriteWholeAtomic(path, std::vector<uint8_t>(size, fill)));
+    } else if (c.then == Then::Rewrite) {
+      fill = 0x42;
+      h.WriteGameFile("save/savefile00.sav", std::vector<uint8_t>(size, fill));
+    } else if (c.then == Then::Remove) {
+      size = 0;
+      std::filesystem::remove(h.GameDir() / "save" / "savefile00.sav");
+    }
+    theMouseState->x = 650, theMouseState->y = 460;
+    EXPECT_EQ(engine->HitTestSystemIcons(), size != 0 ? kQuickLoad : 0);
+    EXPECT_TRUE(buffer() == expected(size, fill)) << "size " << size << " fill " << int(fill);
   }
 }
 
