@@ -151,6 +151,8 @@ void TitleScreen::Open() {
   PictureCache::Shared().Predict(PictureCache::Reader::Screens,
                                  std::span<const std::string>(kWaysOn).subspan(ending ? 1 : 0));
   LoadScreen::PrefaultPageAhead();
+  // The load page writes in Gothic.
+  if (theTextFont != nullptr) theTextFont->OpenAhead(FontKind::Gothic);
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
   DeleteMusicSlot();
