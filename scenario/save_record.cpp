@@ -286,9 +286,11 @@ void SaveRecordBytes(const SaveRecord& record, std::vector<uint8_t>& bytes) {
 }
 
 void SaveRecordBytes(const SaveRecord& record, std::span<uint8_t, kSaveRecordSize> bytes) {
-  std::memset(bytes.data(), 0, bytes.size());
+  // Every field is written in place, paddings included, so the 2 MB are not cleared first: only what might follow
+  // the last field is.
   FieldWriter writer{bytes.data()};
   EachField(record, writer);
+  std::memset(bytes.data() + writer.at, 0, bytes.size() - writer.at);
 }
 
 bool ReadSaveRecord(std::span<const uint8_t> bytes, SaveRecord& into) {

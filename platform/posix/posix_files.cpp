@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,6 +270,18 @@ class PosixFiles final : public Files {
     std::string engine;  // its CP932 form or alias
   };
 
+  struct FolderStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t mtime = 0, ctime = 0;  // nanoseconds
+    bool operator==(const FolderStamp&) const = default;
+  };
+
+  struct Listing {
+    std::vector<Entry> entries;
+    FolderStamp stamp;     // the folder's, taken before the entries were read
+    bool settled = false;  // the folder changed last well before the read: its stamp alone shows it unchanged
+  };
+
   struct Resolved {
     std::string host;        // the whole path on disk (missing components converted as they stand)
     bool found = false;      // every component exists
@@ -335,19 +348,30 @@ class PosixFiles final : public Files {
       return r;
     }
     bool ok = true;
+    std::optional<FolderStamp> found;  // of the component just found, when it was seen to be a folder
     for (size_t i = first; i < parts.size(); ++i) {
       bool last = i + 1 == parts.size();
+      // The last component's folder is looked at anyway (or was, as the component before): its stamp lets a kept
+      // listing answer without the disk.
+      std::optional<FolderStamp> folder;
       if (last) {
-        struct stat st {};
         r.parentHost = dir;
-        r.parentFound = ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (ok && found) {
+          folder = found;
+        } else {
+          struct stat st {};
+          if (ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folder = StampOf(st);
+        }
+        r.parentFound = folder.has_value();
       }
       std::optional<std::string> hit;
       bool spelled = false;
-      if (ok) hit = Lookup(dir, parts[i], spelled);
+      std::string utf8 = Cp932ToUtf8(parts[i]);
+      found.reset();
+      if (ok) hit = Lookup(dir, parts[i], utf8, folder, spelled, found);
       r.spelled = r.spelled && spelled;
       ok = ok && hit.has_value();
-      std::string name = hit ? *hit : Cp932ToUtf8(parts[i]);
+      std::string name = hit ? std::move(*hit) : std::move(utf8);
       if (last) r.leafHost = name;
       dir = (dir == "/" ? "/" : dir + "/") + name;
     }
@@ -356,46 +380,94 @@ class PosixFiles final : public Files {
     return r;
   }
 
-  // `spelled`: found by the name's own spelling, not matched in a listing.
-  std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name, bool& spelled) {
-    std::string utf8 = Cp932ToUtf8(cp932Name);
+  // `utf8`: the name's host form; `folder`: the folder's stamp when the caller has just taken it; `spelled`: found by
+  // the name's own spelling, not matched in a listing; `found`: the stamp of what was found when it was seen to be a
+  // folder itself (not a link to one).
+  std::optional<std::string> Lookup(const std::string& dir, const std::string& cp932Name, const std::string& utf8,
+                                    const std::optional<FolderStamp>& folder, bool& spelled,
+                                    std::optional<FolderStamp>& found) {
+    if (folder) {
+      // A listing the stamp vouches for (below) answers as the disk would: the name's own spelling, else a match.
+      std::lock_guard lock(cacheMutex_);
+      if (auto it = cache_.find(dir); it != cache_.end() && it->second.settled && it->second.stamp == *folder) {
+        const std::vector<Entry>& entries = it->second.entries;
+        auto at = std::lower_bound(entries.begin(), entries.end(), utf8,
+                                   [](const Entry& e, const std::string& name) { return e.host < name; });
+        spelled = at != entries.end() && at->host == utf8;
+        if (spelled) return utf8;
+        for (const Entry& e : entries) {
+          if (EqualFolded(e.engine, cp932Name)) return e.host;
+        }
+        return std::nullopt;
+      }
+    }
     std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
     struct stat st {};
     spelled = ::lstat(joined.c_str(), &st) == 0;
-    if (spelled) return utf8;
-    // The cached listing first; on a miss it is read again, since the folder may have changed since.
+    if (spelled) {
+      if (S_ISDIR(st.st_mode)) found = StampOf(st);
+      return utf8;
+    }
+    // The kept listing first. A miss in it reads the folder again, unless the folder is provably unchanged since: the
+    // same stamp, and changed last well before the listing was read (a change within the same clock tick as the
+    // listing would leave the stamp as it was). Misses are most lookups (archives tried beside every loose file).
+    std::optional<FolderStamp> now = folder ? folder : StampFolder(dir);
     std::lock_guard lock(cacheMutex_);
     bool fresh = false;
     for (bool reread : {false, true}) {
       if (reread && fresh) break;
-      const std::vector<Entry>* list = Listing(dir, reread, fresh);
+      const Listing* list = ListingOf(dir, now, reread, fresh);
       if (list == nullptr) return std::nullopt;
-      for (const Entry& e : *list) {
+      for (const Entry& e : list->entries) {
         if (EqualFolded(e.engine, cp932Name)) return e.host;
       }
+      if (list->settled) break;
     }
     return std::nullopt;
   }
 
-  // The entries of a folder in byte order; the caller holds cacheMutex_.
-  const std::vector<Entry>* Listing(const std::string& dir, bool reread, bool& fresh) {
+  static int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+  static FolderStamp StampOf(const struct stat& st) {
+    return FolderStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+  }
+
+  static std::optional<FolderStamp> StampFolder(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return StampOf(st);
+  }
+
+  // The listing of a folder in byte order, kept or read now (`fresh`); `now` is the folder's stamp taken before. The
+  // caller holds cacheMutex_.
+  const Listing* ListingOf(const std::string& dir, const std::optional<FolderStamp>& now, bool reread, bool& fresh) {
     auto it = cache_.find(dir);
-    if (it != cache_.end() && !reread) return &it->second;
+    if (it != cache_.end() && !reread && now && it->second.stamp == *now) return &it->second;
     fresh = true;
+    // The clock before the read: a folder that last changed well before it is read whole.
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
       cache_.erase(dir);
       return nullptr;
     }
-    std::vector<Entry> entries;
+    Listing listing;
     while (dirent* de = ::readdir(d)) {
       std::string name = de->d_name;
       if (name == "." || name == "..") continue;
-      entries.push_back(Entry{name, EngineNameOf(name)});
+      listing.entries.push_back(Entry{name, EngineNameOf(name)});
     }
     ::closedir(d);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
-    return &(cache_[dir] = std::move(entries));
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.host < b.host; });
+    // Only a stamp taken before the read vouches for it; with none the listing serves this lookup only.
+    if (now) {
+      listing.stamp = *now;
+      const int64_t changed = std::max(now->mtime, now->ctime);
+      listing.settled = changed < Nanoseconds(clock) - kSettleNs;
+    }
+    return &(cache_[dir] = std::move(listing));
   }
 
   // Read-only as the user sees it: no write bit at all (so root is held back too), or none that applies to us.
@@ -549,9 +621,12 @@ class PosixFiles final : public Files {
     for (int fd : fds) ::close(fd);
   }
 
+  // How long before a listing's read its folder must have changed last for the stamp alone to vouch for it: more
+  // than the coarsest timestamp step of the file systems a game may sit on (two seconds on FAT).
+  static constexpr int64_t kSettleNs = 2'100'000'000;
   mutable std::mutex cacheMutex_;
   std::vector<int> replaced_;  // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
-  std::map<std::string, std::vector<Entry>> cache_;
+  std::map<std::string, Listing> cache_;
   // Paths opened by their own spelling -> the host path they were found at; under cacheMutex_. Bounded: full, it
   // starts again.
   static constexpr size_t kOpenedMost = 1024;

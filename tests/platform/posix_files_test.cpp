@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,124 @@ TEST_F(PosixFilesTest, ListingIsReadAgainOnAMiss) {
   EXPECT_EQ(Opened(*files, In("d\\SECOND.txt")), "2");
   std::filesystem::remove(tree.Path("d/First.txt"));
   EXPECT_EQ(Opened(*files, In("d\\FIRST.txt")), "<none>");
+}
+
+TEST(PosixFilesListing, AKeptListingFollowsChangesToItsFolder) {
+  // Each case: files on disk, a path whose lookup reads (and keeps) its folder's listing, a change, then what a path
+  // opens. Each runs on a folder just made, and on one left alone long enough that an unchanged stamp alone would
+  // vouch for the kept listing.
+  namespace fs = std::filesystem;
+  using Change = std::function<void(const TempTree&, plat::Files&, const std::string& cwd)>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::string listed, path, after;
+    Change change;
+  };
+  const Case cases[] = {
+      {"unchanged", {{"d/First.txt", "1"}}, "d\\first.txt", "d\\FIRST.TXT", "1", [](auto&, auto&, auto&) {}},
+      {"unchanged, a miss",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\none.txt",
+       "<none>",
+       [](auto&, auto&, auto&) {}},
+      {"added",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\SECOND.txt",
+       "2",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("d/Second.txt", "2"); }},
+      {"unchanged, its own spelling",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\First.txt",
+       "1",
+       [](auto&, auto&, auto&) {}},
+      {"removed after an open by its own spelling",
+       {{"d/First.txt", "1"}, {"d/Other.txt", "o"}},
+       "d\\other.txt",
+       "d\\First.txt",
+       "<none>",
+       [](const TempTree& t, plat::Files& files, const std::string& cwd) {
+         EXPECT_EQ(Opened(files, cwd + "\\d\\First.txt"), "1");
+         fs::remove(t.Path("d/First.txt"));
+       }},
+      {"removed",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\first.txt",
+       "<none>",
+       [](const TempTree& t, plat::Files&, const std::string&) { fs::remove(t.Path("d/First.txt")); }},
+      {"renamed to another case",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\first.txt",
+       "1",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::rename(t.Path("d/First.txt"), t.Path("d/FIRST.TXT"));
+       }},
+      {"added below a subfolder",
+       {{"d/Sub/a.txt", "a"}},
+       "d\\SUB\\A.TXT",
+       "D\\sub\\B.TXT",
+       "b",
+       [](const TempTree& t, plat::Files&, const std::string&) { t.Write("d/Sub/b.txt", "b"); }},
+      {"the folder replaced by another",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\first.txt",
+       "new",
+       [](const TempTree& t, plat::Files&, const std::string&) {
+         fs::rename(t.Path("d"), t.Path("old"));
+         t.Write("d/FIRST.txt", "new");
+       }},
+      {"written through the same Files",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\THIRD.TXT",
+       "3",
+       [](const TempTree&, plat::Files& files, const std::string& cwd) {
+         const std::vector<uint8_t> bytes = {'3'};
+         EXPECT_TRUE(files.WriteWholeAtomic(cwd + "\\d\\Third.txt", bytes));
+       }},
+      {"a folder made through the same Files",
+       {{"d/First.txt", "1"}},
+       "d\\first.txt",
+       "d\\NEW\\x.txt",
+       "x",
+       [](const TempTree& t, plat::Files& files, const std::string& cwd) {
+         EXPECT_TRUE(files.MakeDirectory(cwd + "\\d\\New"));
+         t.Write("d/New/x.txt", "x");
+       }},
+  };
+  struct Run {
+    const Case* c;
+    std::unique_ptr<TempTree> tree;
+  };
+  auto make = [&cases] {
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+      runs.push_back({&c, std::make_unique<TempTree>()});
+      for (const auto& [rel, bytes] : c.before) runs.back().tree->Write(rel, bytes);
+    }
+    return runs;
+  };
+  auto check = [](const std::vector<Run>& runs, const char* age) {
+    for (const Run& run : runs) {
+      const Case& c = *run.c;
+      auto files = plat::MakePosixFiles(run.tree->Root().string());
+      const std::string cwd = files->CurrentDirectory();
+      EXPECT_NE(Opened(*files, c.listed), "<none>") << age << c.what;
+      c.change(*run.tree, *files, cwd);
+      EXPECT_EQ(Opened(*files, c.path), c.after) << age << c.what;
+    }
+  };
+  const auto madeAt = std::chrono::steady_clock::now();
+  const std::vector<Run> aged = make();
+  check(make(), "new folders: ");
+  std::this_thread::sleep_until(madeAt + std::chrono::milliseconds(2300));
+  check(aged, "aged folders: ");
 }
 
 TEST(PosixFilesReopen, APathOpenedBeforeFollowsWhatChangedOnDisk) {

@@ -385,6 +385,11 @@ TEST_F(SaveGameTest, EveryFieldLandsAtItsOffset) {
     }
   }
 
+  // Written over a buffer holding other bytes: the same record, every byte of it set.
+  std::vector<uint8_t> reused(kSaveRecordSize, 0xA5);
+  SaveRecordBytes(theSaveRecord, std::span<uint8_t, kSaveRecordSize>(reused.data(), kSaveRecordSize));
+  EXPECT_EQ(reused, b);
+
   // Read back field by field: the same record; a byte fewer is no record, a longer file is read as its first one.
   auto again = std::make_unique<SaveRecord>();
   ASSERT_TRUE(ReadSaveRecord(b, *again));
