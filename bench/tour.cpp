@@ -3,7 +3,8 @@
 // measured in the same run, and how many passes were above 8x. Goal: every mode's mean at most 8x memcpy (a 1 ms
 // frame) and every mode's worst pass at most 100x (within one 60 Hz frame). Each pass above 100x is listed after the
 // table: the modes it began and ended in, the tour's line and script, the process's CPU time over the pass (all
-// threads) and what its picture loads met in the picture cache (taken, waited for, read by the load itself).
+// threads, and the frames' thread alone) and what its picture loads met in the picture cache (taken, waited for, read
+// by the load itself).
 //
 // Between passes the worker pool's work ahead (pictures and sounds decoded, files read and written) gets at most the
 // rest of a 60 Hz frame, as it does while the real program waits for the display (the headless loop would otherwise
@@ -18,6 +19,8 @@
 //
 // TOUR.txt defaults to the source tree's demo tour; GAMEDIR to the demo the tests generate (made here when missing).
 // The tour plays on a copy of GAMEDIR without its save folder. With several rounds, each mode keeps its best round.
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -53,9 +56,17 @@ struct Hitch {
   int line = 0;
   std::string script;
   double ns = 0, cpuNs = 0;
-  double startS = 0;  // on the steady clock, to find the pass in a profile
+  double mainCpuNs = 0;  // the thread of the frames alone: steadier than the process's on a busy machine
+  double startS = 0;     // on the steady clock, to find the pass in a profile
   PictureCache::Tally tally;
 };
+
+// The calling thread's CPU time.
+double MainThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 
@@ -88,8 +99,9 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
     options.outDir = work / "shots";
     const harness::Player* playing = nullptr;
     std::clock_t cpu = std::clock();
+    double mainCpu = MainThreadCpuNs();
     PictureCache::Shared().TakeTally();
-    auto count = [&](AppMode mode, double ns, std::clock_t cpuNow, PictureCache::Tally tally,
+    auto count = [&](AppMode mode, double ns, std::clock_t cpuNow, double mainCpuNow, PictureCache::Tally tally,
                      std::chrono::steady_clock::time_point passEnd) {
       ModeTimes& t = (*times)[static_cast<size_t>(mode)];
       ++t.frames;
@@ -99,7 +111,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       if (ns > hitchNs) {
         hitches->push_back({mode, theApp != nullptr ? theApp->mode : mode, playing != nullptr ? playing->Line() : 0,
                             theApp != nullptr ? std::string(theApp->scriptName) : std::string(), ns,
-                            double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC,
+                            double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC, mainCpuNow - mainCpu,
                             std::chrono::duration<double>(passEnd.time_since_epoch()).count() - ns / 1e9,
                             std::move(tally)});
       }
@@ -108,16 +120,18 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
     options.onPass = [&](AppMode mode, std::chrono::nanoseconds pass) {
       const auto passEnd = std::chrono::steady_clock::now();
       const std::clock_t cpuNow = std::clock();
+      const double mainCpuNow = MainThreadCpuNs();
       PictureCache::Tally tally = PictureCache::Shared().TakeTally();
       const double ns = double(pass.count());
       if (first) {
         first = false;
         *firstNs = ns;
       } else {
-        count(mode, ns, cpuNow, std::move(tally), passEnd);
+        count(mode, ns, cpuNow, mainCpuNow, std::move(tally), passEnd);
       }
       if (paced) res::WorkerPool::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
       cpu = std::clock();
+      mainCpu = MainThreadCpuNs();
     };
     harness::Player player(h, options, out, err);
     playing = &player;
@@ -238,10 +252,12 @@ int main(int argc, char** argv) {
       std::printf("over %.0fx: round %d line %d %s", listOver, r + 1, h.line,
                   std::string(harness::AppModeName(h.began)).c_str());
       if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
-      std::printf(" script %s at %.6f s: %.0fx, cpu %.1f ms; pictures taken %llu, waited %llu (%.1f ms), read %llu",
-                  h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6,
-                  static_cast<unsigned long long>(h.tally.taken), static_cast<unsigned long long>(h.tally.waited),
-                  double(h.tally.waitedFor.count()) / 1e6, static_cast<unsigned long long>(h.tally.read));
+      std::printf(
+          " script %s at %.6f s: %.0fx, cpu %.1f ms (main thread %.1f ms); pictures taken %llu, waited %llu (%.1f ms), "
+          "read %llu",
+          h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6, h.mainCpuNs / 1e6,
+          static_cast<unsigned long long>(h.tally.taken), static_cast<unsigned long long>(h.tally.waited),
+          double(h.tally.waitedFor.count()) / 1e6, static_cast<unsigned long long>(h.tally.read));
       for (const std::string& name : h.tally.readNames) std::printf(" %s", name.c_str());
       std::printf("\n");
     }

@@ -22,6 +22,9 @@ class GlyphSource {
   virtual bool SetFont(int height, Face face) = 0;  // false: the font cannot be made
   virtual int Ascent() const = 0;
   virtual bool Glyph(uint16_t code, GlyphFormat f, GlyphMetrics& m, std::vector<uint8_t>& rows) = 0;
+  // Opens the face's font file now, on any thread, beside the calls above on another: the first SetFont to the face
+  // then finds it open. Nothing by default.
+  virtual void OpenAhead(Face face) { (void)face; }
 };
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // Saving and loading a slot: the two sequences that the save and load screens and the quick panels share.
 #include "scenario/save_load.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,19 @@ std::string SlotFilePath(int slot) {
 
 namespace {
 
+std::mutex recordBuffersMutex;
+bool recordBuffersTaken = false;  // the main thread has the record buffers and theSaveRecord
+bool recordBuffersReady = false;  // PrefaultRecordBuffers has written them all
+
+}  // namespace
+
+void TakeRecordBuffers() {
+  std::lock_guard lock(recordBuffersMutex);
+  recordBuffersTaken = true;
+}
+
+namespace {
+
 // The 2 MB buffers a save and a load go through, made once. Fresh pages cost more to fault in than to fill, and on a
 // virtual machine a page costs again at its first write even when mapped beforehand: so a worker writes them at start
 // (PrefaultRecordBuffers) rather than the frame of the first save or load. Whoever takes them first owns them: the
@@ -66,9 +80,6 @@ struct RecordBuffers {
   SaveRecord* loaded = new (plat::LastingZeroedPages(sizeof(SaveRecord))) SaveRecord;  // the record a load applies
 };
 
-std::mutex recordBuffersMutex;
-bool recordBuffersTaken = false;
-
 RecordBuffers& BuffersUnclaimed() {
   static RecordBuffers buffers;
   return buffers;
@@ -76,8 +87,7 @@ RecordBuffers& BuffersUnclaimed() {
 
 // The main thread's way to the buffers.
 RecordBuffers& Buffers() {
-  std::lock_guard lock(recordBuffersMutex);
-  recordBuffersTaken = true;
+  TakeRecordBuffers();
   return BuffersUnclaimed();
 }
 
@@ -116,15 +126,34 @@ const uint8_t* TakeSlotAhead(int slot, const plat::File& file, uint32_t& got) {
 
 }  // namespace
 
+namespace {
+
+// Writes every page of [p, p + bytes) with the bytes it holds, under the lock a piece at a time, until the main
+// thread takes the buffers.
+void TouchPieces(uint8_t* p, size_t bytes) {
+  constexpr size_t kPiece = 256 << 10;
+  auto* b = reinterpret_cast<volatile uint8_t*>(p);
+  for (size_t from = 0; from < bytes; from += kPiece) {
+    std::lock_guard lock(recordBuffersMutex);
+    if (recordBuffersTaken) return;
+    const size_t to = std::min(bytes, from + kPiece);
+    for (size_t i = from; i < to; i += 4096) b[i] = b[i];
+    b[to - 1] = b[to - 1];
+  }
+}
+
+}  // namespace
+
 void PrefaultRecordBuffers() {
+  bool first = false;
   {
     std::lock_guard lock(recordBuffersMutex);
-    if (!recordBuffersTaken) {
+    if (!recordBuffersTaken && !recordBuffersReady) {
       RecordBuffers& b = BuffersUnclaimed();
       std::memset(b.read, 0, kSaveRecordSize);
       std::memset(b.write, 0, kSaveRecordSize);
       std::memset(static_cast<void*>(b.loaded), 0, sizeof(SaveRecord));
-      recordBuffersTaken = true;
+      first = true;
     }
   }
   {
@@ -137,9 +166,14 @@ void PrefaultRecordBuffers() {
       std::memset(a.bytes, 0, kSaveRecordSize);
     }
   }
-  // These two are the program's own static data: mapped ahead only, never written from here.
-  plat::PrefaultForWrite(&theSaveRecord, sizeof theSaveRecord);
+  // The live record, the program's own static data: mapped ahead is not enough (its first writes still fault: 3.5 ms
+  // in the first save's frame), so each page is written with the byte it holds, a piece at a time while the main
+  // thread has not taken it.
+  if (first) TouchPieces(reinterpret_cast<uint8_t*>(&theSaveRecord), sizeof theSaveRecord);
+  // The QuickLoad icon's copy of slot 00 is filled on the pool as well: mapped ahead only, never written from here.
   plat::PrefaultForWrite(QuickLoadBuffer, sizeof QuickLoadBuffer);
+  std::lock_guard lock(recordBuffersMutex);
+  if (first && !recordBuffersTaken) recordBuffersReady = true;
 }
 
 void ReadSlotAhead(int slot) {
@@ -387,6 +421,7 @@ bool BeginLoad(const SaveRecord& record, std::string* why) {
   }
   DeleteEffectSlot(1);
   std::memset(theApp->loopSoundName, 0, sizeof theApp->loopSoundName);
+  TakeRecordBuffers();
   if (&record != &theSaveRecord) std::memcpy(&theSaveRecord, &record, sizeof theSaveRecord);
   if (!ApplySaveRecord()) {
     Say(why, "its script could not be read again");

@@ -33,6 +33,9 @@ void ReadSlotAhead(int slot);
 // Faults in the memory of the record buffers a save or a load fills, changing no byte the program reads (for a worker
 // at start, so that the first save or load does not pay it in its frame).
 void PrefaultRecordBuffers();
+// The main thread takes those buffers and theSaveRecord before it first writes them: PrefaultRecordBuffers leaves them
+// alone from then on (BuildSaveRecord, ApplySaveRecord and the loads call it).
+void TakeRecordBuffers();
 
 // What the slot pages and panels draw of a slot file, read without the rest of the record: the screenshot rows the
 // thumbnail samples, the date, the day and the comment. Read when the file holds a whole record; `into` is changed

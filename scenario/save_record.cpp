@@ -22,6 +22,7 @@
 #include "scenario/commands/command_support.h"
 #include "scenario/fixed_field.h"
 #include "scenario/message_markup.h"
+#include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 
 SaveRecord theSaveRecord{};
@@ -304,6 +305,7 @@ bool ReadSaveRecord(std::span<const uint8_t> bytes, SaveRecord& into) {
 }
 
 void BuildSaveRecord() {
+  TakeRecordBuffers();
   SaveRecord& r = theSaveRecord;
   const App& app = *theApp;
   const ScriptEngine& e = *theScriptEngine;
@@ -365,6 +367,7 @@ void BuildSaveRecord() {
 }
 
 bool ApplySaveRecord() {
+  TakeRecordBuffers();
   const SaveRecord& r = theSaveRecord;
   App& app = *theApp;
   ScriptEngine& e = *theScriptEngine;

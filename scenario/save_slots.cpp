@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/thumbnail.h"
@@ -115,6 +117,66 @@ void DrawComment(Picture* to, int x, int y, const char* field, size_t fieldSize,
     i += width;
   }
 }
+
+namespace {
+
+// Which page buffers and records are done with (taken by the frames' thread or written ahead); under pageClaimMutex.
+std::mutex pageClaimMutex;
+std::vector<const void*> pagesSettled;
+
+bool Settled(const void* buffer) {
+  return std::find(pagesSettled.begin(), pagesSettled.end(), buffer) != pagesSettled.end();
+}
+
+// A write to every page of [p, p + bytes) that leaves its bytes as they are. Steps of 4 KiB reach every page of any
+// larger size.
+void TouchPages(void* p, size_t bytes) {
+  if (bytes == 0) return;
+  auto* b = static_cast<volatile uint8_t*>(p);
+  for (size_t i = 0; i < bytes; i += 4096) b[i] = b[i];
+  b[bytes - 1] = b[bytes - 1];
+}
+
+// The pages of the record that ReadSlotShown writes.
+void TouchShown(SaveRecord& record) {
+  constexpr int kStep = kThumbnailSourceHeight / kThumbnailHeight;
+  constexpr size_t kRowBytes = size_t(kThumbnailSourceWidth) * 4;
+  for (int r = 0; r < kThumbnailHeight; ++r) TouchPages(record.screenshot + size_t(r) * kStep * kRowBytes, kRowBytes);
+  TouchPages(record.comment, sizeof record.comment);
+  TouchPages(&record.day, sizeof record.day);
+  TouchPages(record.saveDate, sizeof record.saveDate);
+}
+
+void Take(const void* buffer) {
+  std::lock_guard lock(pageClaimMutex);
+  if (!Settled(buffer)) pagesSettled.push_back(buffer);
+}
+
+}  // namespace
+
+void PrefaultPage(PageBuffer& buffer) {
+  for (SaveRecord& record : buffer.records) {
+    // A record at a time, so that a TakePage meanwhile waits for one record at most.
+    std::lock_guard lock(pageClaimMutex);
+    if (Settled(&buffer)) return;
+    TouchShown(record);
+  }
+  std::lock_guard lock(pageClaimMutex);
+  if (Settled(&buffer)) return;
+  TouchPages(buffer.filled, sizeof buffer.filled);
+  pagesSettled.push_back(&buffer);
+}
+
+void TakePage(PageBuffer& buffer) { Take(&buffer); }
+
+void PrefaultShown(SaveRecord& record) {
+  std::lock_guard lock(pageClaimMutex);
+  if (Settled(&record)) return;
+  TouchShown(record);
+  pagesSettled.push_back(&record);
+}
+
+void TakeShown(SaveRecord& record) { Take(&record); }
 
 void ClearPage(PageBuffer& buffer) {
   for (int i = 0; i < kSlotsPerPage; ++i) {

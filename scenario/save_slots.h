@@ -69,6 +69,15 @@ struct PageBuffer {
   SaveRecord records[kSlotsPerPage];
   bool filled[kSlotsPerPage];
 };
+// Writes once, with the bytes they hold, the pages of `buffer` that showing a page writes (each record's thumbnail
+// rows, date, day and comment, and the filled flags), unless TakePage has been called on it: a worker's job ahead of
+// the first page shown, whose frame would otherwise pay the first touch of some 1,200 pages. Safe to call again.
+void PrefaultPage(PageBuffer& buffer);
+// The thread of the frames takes the buffer before its first use; a PrefaultPage under way finishes its record first.
+void TakePage(PageBuffer& buffer);
+// The same for one record that ReadSlotShown fills (the quick save panel's).
+void PrefaultShown(SaveRecord& record);
+void TakeShown(SaveRecord& record);
 // Every slot empty.
 void ClearPage(PageBuffer& buffer);
 // Reads what the page draws of slot file `number` into record `index`: true when it holds a whole record. A missing or

@@ -19,6 +19,7 @@
 #include "platform/crt_random.h"
 #include "platform/host.h"
 #include "scenario/save_load.h"
+#include "scenario/slot_panel.h"
 
 EnginePictureSet EnginePictures;
 Picture* ScreenSnapshot = nullptr;
@@ -97,6 +98,7 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     // The screens and the story make and drop full-screen pictures: their memory is touched here, on a worker.
     res::WorkerPool::Shared().Post([] { WarmPixelBlocks(plat::kScreenWidth, plat::kScreenHeight, 16); });
     res::WorkerPool::Shared().Post(PrefaultRecordBuffers);
+    res::WorkerPool::Shared().Post(slots::PrefaultQuickSavePanel);
     // The Shift-JIS code table is built on its first use: the first page's first glyph would pay its 256 x 256
     // conversions and the converter's loading.
     res::WorkerPool::Shared().Post([] { plat::Cp932CodeToUnicode(0x82A0); });

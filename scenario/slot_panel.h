@@ -35,6 +35,8 @@ inline constexpr uint32_t kDarkenMs = 300, kSlideMs = 300, kPressMs = 400, kClos
 // Entries 26 (the screen as it is), 27 (darkened), 29 (a clean copy of 27) and 28 (the panel: the quick-slot one or
 // the normal one of entry 25); 34 too (a clean copy of the panel) for the save panels.
 void SetUpPanel(bool quickSlotPanel, bool cleanPanelCopy);
+// The quick save panel's copy of slot 00, faulted in ahead of its first panel (PrefaultShown; for a worker).
+void PrefaultQuickSavePanel();
 // The comment drawn into the panel (entry 28) at the comment field's place.
 void DrawPanelComment(const char* field, size_t fieldSize);
 

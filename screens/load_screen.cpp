@@ -4,6 +4,7 @@
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/cursor_glide.h"
 #include "engine/runtime/input.h"
@@ -32,6 +33,10 @@ const SlotPageStyle LoadScreen::kStyle = {
     &SettingsData::loadPage, slots::kLoadPanel};
 
 LoadScreen::LoadScreen() : SlotPageScreen(kStyle, LoadPageBuffer) {}
+
+void LoadScreen::PrefaultPageAhead() {
+  res::WorkerPool::Shared().Post([] { slots::PrefaultPage(LoadPageBuffer); });
+}
 
 // The date block of the chosen record.
 slots::SlotDate LoadScreen::DialogDate() const {

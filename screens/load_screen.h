@@ -14,6 +14,8 @@ class LoadScreen final : public SlotPageScreen {
   uint8_t dialogButton = 0;  // 1 Yes, 2 No, 0 none; in the press the button pressed
 
   static const SlotPageStyle kStyle;
+  // Faults in the page buffer's pages on the pool (slots::PrefaultPage), from the screens that open this one.
+  static void PrefaultPageAhead();
 
  private:
   void ClickSlot();

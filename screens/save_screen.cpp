@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/cursor_glide.h"
 #include "engine/runtime/input.h"
@@ -34,6 +35,10 @@ const SlotPageStyle SaveScreen::kStyle = {
     &SettingsData::savePage, slots::kSavePanel};
 
 SaveScreen::SaveScreen() : SlotPageScreen(kStyle, SavePageBuffer) {}
+
+void SaveScreen::PrefaultPageAhead() {
+  res::WorkerPool::Shared().Post([] { slots::PrefaultPage(SavePageBuffer); });
+}
 
 slots::SlotDate SaveScreen::CurrentDate() const {
   return theScriptEngine != nullptr ? slots::StoryDate(*theScriptEngine) : slots::SlotDate{};

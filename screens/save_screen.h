@@ -14,6 +14,8 @@ class SaveScreen final : public SlotPageScreen {
   uint8_t panelButton = 0;  // 1 save, 2 cancel, 3 the comment field, 0 none; in the press the button pressed
 
   static const SlotPageStyle kStyle;
+  // Faults in the page buffer's pages on the pool (slots::PrefaultPage), from the screens that open this one.
+  static void PrefaultPageAhead();
 
  private:
   void Open();

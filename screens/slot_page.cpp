@@ -74,6 +74,7 @@ uint32_t SlotPageScreen::Elapsed() const { return modes::NowMs() - stateStart; }
 void SlotPageScreen::Restart() { stateStart = modes::NowMs(); }
 
 void SlotPageScreen::ComposePage() {
+  slots::TakePage(buffer_);
   if (theApp != nullptr) theApp->dirtyRect = {0, 0, plat::kScreenWidth, plat::kScreenHeight};
   Picture* pagePicture = CopyOfInto(slots::kPagePicture, ScreenPicture());
   Picture* base = screens::LoadEntry(slots::kBasePicture, style_.baseFile);

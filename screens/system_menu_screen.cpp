@@ -16,6 +16,7 @@
 #include "engine/runtime/input.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/runtime/settings.h"
+#include "engine/text/text_font.h"
 #include "platform/window.h"
 #include "scenario/modes/mode_pictures.h"
 #include "scenario/script_engine.h"
@@ -182,6 +183,10 @@ void SystemMenuScreen::Open() {
                              "system\\backlog_p.bmp", "system\\backlog_w.bmp", "system\\exit_up.bmp",
                              "system\\EXIT_bg.bmp", "system\\exit_p.bmp", "system\\cancel.bmp"});
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, pages);
+  SaveScreen::PrefaultPageAhead();
+  LoadScreen::PrefaultPageAhead();
+  // The slot pages write in Gothic, which the story may not have opened yet.
+  if (theTextFont != nullptr) theTextFont->OpenAhead(FontKind::Gothic);
   glowPhase = 0;
   glowStart = 0;
   stateStart = NowMs();

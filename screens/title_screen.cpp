@@ -21,6 +21,7 @@
 #include "scenario/picture_prediction.h"
 #include "scenario/script_engine.h"
 #include "scenario/step_level.h"
+#include "screens/load_screen.h"
 #include "screens/screen_art.h"
 #include "screens/widgets/extras_parts.h"
 
@@ -150,6 +151,9 @@ void TitleScreen::Open() {
       "system\\cg_base.bmp",     "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
   PictureCache::Shared().Predict(PictureCache::Reader::Screens,
                                  std::span<const std::string>(kWaysOn).subspan(ending ? 1 : 0));
+  LoadScreen::PrefaultPageAhead();
+  // The load page writes in Gothic.
+  if (theTextFont != nullptr) theTextFont->OpenAhead(FontKind::Gothic);
   screens::CopyWhole(screens::RemakeEntry(kWork), ScreenPicture());
 
   DeleteMusicSlot();

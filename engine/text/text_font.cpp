@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/worker_pool.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "platform/shift_jis.h"
@@ -47,6 +48,27 @@ inline uint32_t BlendByte(uint32_t pixel, int shift, uint32_t c, uint32_t g) {
 TextFont* theTextFont = nullptr;
 
 TextFont::TextFont() : source(plat::host().glyphs), glyphBuffer() { glyphBuffer.reserve(kGlyphBufferSize); }
+
+TextFont::~TextFont() {
+  std::unique_lock lock(ahead->mutex);
+  ahead->ended = true;
+  ahead->finished.wait(lock, [&] { return ahead->running == 0; });
+}
+
+void TextFont::OpenAhead(FontKind kind) {
+  if (source == nullptr) return;
+  res::WorkerPool::Shared().Post([state = ahead, source = source, face = FaceOf(kind)] {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->ended) return;
+      ++state->running;
+    }
+    source->OpenAhead(face);
+    std::lock_guard lock(state->mutex);
+    --state->running;
+    state->finished.notify_all();
+  });
+}
 
 bool TextFont::Create(int32_t newHeight, FontKind kind) {
   // Sizes from the "#s" markup reach here unchecked: a negative one stands for its magnitude and 0 for the default

@@ -1,7 +1,10 @@
 // The one text font: draws Shift-JIS characters glyph by glyph with grey-level anti-aliasing into a Picture.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/glyph_source.h"
@@ -23,7 +26,7 @@ enum class FontKind : int32_t {
 class TextFont {
  public:
   TextFont();
-  ~TextFont() = default;
+  ~TextFont();
   TextFont(const TextFont&) = delete;
   TextFont& operator=(const TextFont&) = delete;
 
@@ -40,6 +43,10 @@ class TextFont {
   // Grey-8 glyph applied once to blue, green and red, alpha raised towards 255: the script check screen.
   int32_t DrawGlyph(Picture* picture, int32_t x, int32_t y, const char* text, uint32_t colour);
 
+  // Opens the face's font file on the worker pool, so that the first Create of it in a frame does not (a screen that
+  // will draw with it is about to open); the font's end waits for an opening under way and drops those not begun.
+  void OpenAhead(FontKind kind);
+
   // The height passed to the last Create: the advance of the ideographic space and of vertical glyphs.
   int32_t Height() const { return height; }
 
@@ -52,7 +59,16 @@ class TextFont {
   int32_t Draw(Picture* picture, int32_t x, int32_t y, const char* text, uint32_t colour, plat::GlyphFormat format,
                int passes, bool blendAlpha, uint8_t minValue, Advance advance);
 
+  // The openings posted by OpenAhead: how many run, and whether the font has ended.
+  struct Ahead {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+    bool ended = false;
+  };
+
   plat::GlyphSource* source;
+  std::shared_ptr<Ahead> ahead = std::make_shared<Ahead>();
   bool fontMade = false;
   int32_t height = 0;
   int32_t ascent = 0;  // tmAscent of the current font: places the glyphs

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/cp932.h"
@@ -41,6 +42,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
   }
 
   ~FreeTypeGlyphSource() override {
+    std::lock_guard lock(openMutex);
     for (FontFile& f : fonts) {
       if (f.shaper) hb_font_destroy(f.shaper);
       if (f.face) FT_Done_Face(f.face);
@@ -66,6 +68,8 @@ class FreeTypeGlyphSource final : public GlyphSource {
 
   int Ascent() const override { return ascent; }
 
+  void OpenAhead(Face face) override { Open(face); }
+
   bool Glyph(uint16_t code, GlyphFormat f, GlyphMetrics& m, std::vector<uint8_t>& rows) override {
     m = GlyphMetrics{};
     rows.clear();
@@ -88,7 +92,10 @@ class FreeTypeGlyphSource final : public GlyphSource {
   }
 
  private:
+  // Faces are opened under the lock, on whichever thread comes first; FreeType allows a face to be made while another
+  // thread draws with a face made before.
   FontFile* Open(Face face) {
+    std::lock_guard lock(openMutex);
     FontFile& f = fonts[face == Face::Gothic ? 1 : face == Face::PGothic ? 2 : 0];
     if (!f.tried) {
       f.tried = true;
@@ -174,6 +181,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
     return true;
   }
 
+  std::mutex openMutex;  // the library and the fonts' files while one is opened (OpenAhead may run on a worker)
   FT_Library library = nullptr;
   bool libraryTried = false;
   std::array<FontFile, 3> fonts;

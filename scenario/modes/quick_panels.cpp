@@ -44,6 +44,8 @@ void LoadPanelSheets(const char* panelFile) {
 
 }  // namespace
 
+void slots::PrefaultQuickSavePanel() { PrefaultShown(QuickSaveBuffer); }
+
 void ScriptEngine::DrawSaveDate(Picture* to, int x, int y, int64_t level) {
   slots::DrawDateBlock(to, x, y, level, slots::StoryDate(*this));
 }
@@ -113,6 +115,7 @@ bool ScriptEngine::RunQuickSave() {
       StampSaveDate(saveDate);
       if (theTextFont != nullptr) theTextFont->Create(14, FontKind::Gothic);
       std::memset(QuickCommentBuffer, 0, sizeof QuickCommentBuffer);
+      slots::TakeShown(QuickSaveBuffer);
       if (ReadSlotShown(slots::kQuickSaveSlot, QuickSaveBuffer) == SlotRead::Read) {
         slots::CopyComment(QuickCommentBuffer, QuickSaveBuffer.comment, sizeof QuickSaveBuffer.comment);
         slots::DrawPanelComment(QuickCommentBuffer, sizeof QuickCommentBuffer);

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graphics/picture.h"
 #include "engine/graphics/thumbnail.h"
 #include "engine/resource/resource_paths.h"
 #include "platform/headless/headless_host.h"
+#include "platform/memory.h"
 #include "scenario/save_load.h"
 #include "scenario/save_record.h"
+#include "scenario/save_slots.h"
 #include "support/quiet_host.h"
 #include "support/temp_tree.h"
 
@@ -107,6 +110,54 @@ TEST_F(SlotShown, ALoadsPicturesAreNamedFromTheRecord) {
   WriteSlot(2, SaveRecordBytes(*sample));
   EXPECT_EQ(PicturesOfSlot(2),
             (std::vector<std::string>{chara + "girl_a.bmp", chara + "girl_af.bmp", "system\\window.bmp"}));
+}
+
+// The pages faulted in ahead keep every byte, and a page buffer taken by the frames' thread (before, during or after
+// the worker's pass) ends with what the frames read into it: the worker never writes over them.
+TEST_F(SlotShown, PagesFaultedInAheadKeepWhatThePageReads) {
+  const auto sample = Sample();
+  WriteSlot(5, SaveRecordBytes(*sample));
+  auto expectShown = [&](const SaveRecord& r) {
+    EXPECT_STREQ(r.comment, "a comment");
+    EXPECT_EQ(r.day, 12);
+    EXPECT_EQ(std::memcmp(r.saveDate, sample->saveDate, sizeof r.saveDate), 0);
+    for (size_t row = 0; row < 600; row += 8) {
+      ASSERT_EQ(std::memcmp(r.screenshot + row * 3200, sample->screenshot + row * 3200, 3200), 0) << row;
+    }
+  };
+  // Lasting pages: a fresh buffer each case, untouched but where the worker and the page write.
+  auto freshBuffer = [] { return new (plat::LastingZeroedPages(sizeof(slots::PageBuffer))) slots::PageBuffer; };
+
+  // Read first, faulted in after (by a buffer nobody took): the bytes read stay.
+  slots::PageBuffer& read = *freshBuffer();
+  for (int i = 0; i < slots::kSlotsPerPage; i += 3) ASSERT_TRUE(slots::ReadSlot(read, i, 5));
+  slots::PrefaultPage(read);
+  for (int i = 0; i < slots::kSlotsPerPage; i += 3) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(read.filled[i]);
+    expectShown(read.records[i]);
+  }
+  auto quick = std::make_unique<SaveRecord>();
+  std::memset(quick.get(), 0, sizeof *quick);
+  ASSERT_EQ(ReadSlotShown(5, *quick), SlotRead::Read);
+  slots::PrefaultShown(*quick);
+  expectShown(*quick);
+
+  // The worker under way while the frames' thread takes the buffer and reads every slot into it.
+  for (const int delayUs : {0, 1500, 40000}) {
+    SCOPED_TRACE(delayUs);
+    slots::PageBuffer& buffer = *freshBuffer();
+    std::thread worker([&] { slots::PrefaultPage(buffer); });
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    slots::TakePage(buffer);
+    for (int i = 0; i < slots::kSlotsPerPage; ++i) ASSERT_TRUE(slots::ReadSlot(buffer, i, 5));
+    worker.join();
+    for (int i = 0; i < slots::kSlotsPerPage; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(buffer.filled[i]);
+      expectShown(buffer.records[i]);
+    }
+  }
 }
 
 }  // namespace

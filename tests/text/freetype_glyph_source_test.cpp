@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graphics/picture.h"
@@ -157,6 +158,31 @@ TEST_F(FreeTypeGlyphSourceTest, RepeatedGlyphsMatchTheirFirstRendering) {
     EXPECT_EQ(again.m.originX, uncached.m.originX) << i;
     EXPECT_EQ(again.m.originY, uncached.m.originY) << i;
     EXPECT_EQ(again.m.cellIncX, uncached.m.cellIncX) << i;
+  }
+}
+
+// Gothic opened ahead on another thread while this one draws Mincho draws as one opened on first use; a text font that
+// ends with openings still queued or running waits for them and leaves none behind.
+TEST_F(FreeTypeGlyphSourceTest, AFaceOpenedAheadDrawsAsOneOpenedOnUse) {
+  const uint16_t codes[] = {0x815B, 0x82A0, 0x8341, 0x0041};  // ー, あ, ア, A
+  auto ahead = plat::MakeFreeTypeGlyphSource();
+  std::thread opener([&] { ahead->OpenAhead(Face::Gothic); });
+  ASSERT_TRUE(ahead->SetFont(26, Face::Mincho));
+  for (uint16_t code : codes) Get(*ahead, code, GlyphFormat::Gray8);
+  opener.join();
+  auto onUse = plat::MakeFreeTypeGlyphSource();
+  ASSERT_TRUE(ahead->SetFont(14, Face::Gothic));
+  ASSERT_TRUE(onUse->SetFont(14, Face::Gothic));
+  EXPECT_EQ(ahead->Ascent(), onUse->Ascent());
+  for (uint16_t code : codes) {
+    const Glyph a = Get(*ahead, code, GlyphFormat::Gray8), b = Get(*onUse, code, GlyphFormat::Gray8);
+    EXPECT_EQ(a.rows, b.rows) << std::hex << code;
+    EXPECT_EQ(a.m.cellIncX, b.m.cellIncX) << std::hex << code;
+  }
+  for (int round = 0; round < 8; ++round) {
+    auto font = std::make_unique<TextFont>();
+    font->OpenAhead(FontKind::Gothic);
+    font->OpenAhead(FontKind::Mincho);
   }
 }
 
