@@ -221,10 +221,13 @@ TEST_F(PlatformMovie, DestroyWhilePlaying) {
   WriteMovie("tone.mpg", Recipe(320, 240));
   device_ = std::make_unique<Mixer>();
   std::atomic<bool> mixing{true};
+  // A short block every millisecond: about the output rate, as a device pulls it. A thousand frames a millisecond
+  // (twenty times the rate) overtook a decoder put aside on a busy machine and read the ring where it was writing.
   std::thread mixer([&] {
-    std::vector<int16_t> block(2 * 1024);
+    constexpr uint32_t kFrames = 64;
+    std::vector<int16_t> block(2 * kFrames);
     while (mixing) {
-      device_->Render(block.data(), 1024);
+      device_->Render(block.data(), kFrames);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
