@@ -541,7 +541,15 @@ void CatchSessionEnd() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  std::thread(WatchSessionEnd).detach();
+  // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
+  // a lock of the allocator taken that the child would wait for for ever.
+  static std::atomic<bool> watching{false};
+  std::thread([] {
+    watching = true;
+    watching.notify_one();
+    WatchSessionEnd();
+  }).detach();
+  watching.wait(false);
 }
 
 class SdlDialogs : public Dialogs {
