@@ -62,7 +62,7 @@ WorkerPool::~WorkerPool() {
     queue_.clear();
     queued_.store(0, std::memory_order_relaxed);
   }
-  wake_.notify_all();
+  Wake(true);
   for (auto& t : threads_) t->Join();
 }
 
@@ -80,10 +80,15 @@ void WorkerPool::Post(std::function<void()> task) {
     unwoken_ = 0;  // the woken worker drains the queue
   }
   // Tasks queued unwoken before this one: one thread would run them all before reaching it.
-  if (more) {
-    wake_.notify_all();
+  Wake(more);
+}
+
+void WorkerPool::Wake(bool all) {
+  wakes_.fetch_add(1);
+  if (all) {
+    wakes_.notify_all();
   } else {
-    wake_.notify_one();
+    wakes_.notify_one();
   }
 }
 
@@ -104,8 +109,17 @@ void WorkerPool::Work() {
   onWorker = true;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-    if (quit_) return;
+    while (!quit_ && queue_.empty()) {
+      // Read under the lock: a task queued after it bumps the count, and the wait returns at once.
+      const uint32_t seen = wakes_.load();
+      lock.unlock();
+      wakes_.wait(seen);
+      lock.lock();
+    }
+    if (quit_) {
+      onWorker = false;  // the system thread may run other bodies after this one
+      return;
+    }
     auto task = std::move(queue_.front());
     queue_.pop_front();
     queued_.store(queue_.size(), std::memory_order_relaxed);
@@ -129,7 +143,7 @@ void WorkerPool::WaitIdle() {
   std::unique_lock lock(mutex_);
   if (!queue_.empty()) {
     unwoken_ = 0;
-    wake_.notify_all();
+    Wake(true);
   }
   idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
@@ -189,11 +203,7 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     queued_.store(queue_.size(), std::memory_order_relaxed);
     unwoken_ = 0;
   }
-  if (helpers > 1) {
-    wake_.notify_all();
-  } else {
-    wake_.notify_one();
-  }
+  Wake(helpers > 1);
   taker();
   // The pieces still running are short: wait for them awake, and sleep only if one was put aside by the system.
   if (look_ && LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) return;

@@ -51,8 +51,12 @@ class WorkerPool {
  private:
   void Work();
 
+  // Wakes the workers: bumped and notified for new work, slept on by a worker that finds none. A condition variable's
+  // notify can block its caller until threads woken before have run, and the caller here is the frame's thread.
+  void Wake(bool all);
+
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::atomic<uint32_t> wakes_{0};
   std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
   // queue_.size(), read without the lock by a worker that waits a moment for more work before it sleeps.
