@@ -13,17 +13,23 @@ namespace plat {
 // The cores this process may run on (its affinity, so a run pinned to two cores counts two), at least 1.
 int UsableCores();
 
+// A body run on a thread of its own. The system thread under it is kept for a later Start once the body returns:
+// making and ending one changes the process's memory map, which holds up every other thread's page faults meanwhile
+// (a frame's among them). Thread-local variables therefore outlive a body.
 class Thread {
  public:
   static std::unique_ptr<Thread> Start(std::function<void()> body);
+  // Returns once the body has returned and what it held is released.
   void Join();
   // Lets the thread run on and end by itself; nothing waits for it afterwards.
   void Detach();
   bool IsCurrent() const;
   ~Thread();
 
+  struct Run;
+
  private:
-  std::thread thread_;
+  std::shared_ptr<Run> run_;
 };
 
 // Re-entrant, like a critical section.

@@ -4,37 +4,126 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace plat {
 
+struct Thread::Run {
+  std::function<void()> body;
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::thread::id id;  // the system thread running the body
+  bool done = false;
+};
+
+namespace {
+
+// A system thread that runs bodies one after another, parked between them.
+struct Runner {
+  std::thread::id id;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<Thread::Run> run;
+};
+
+// Parked runners, at most kParked of them (a runner beyond that ends with its body). Never destroyed: parked
+// runners wait on it until the process ends.
+constexpr size_t kParked = 16;
+struct Park {
+  std::mutex mutex;
+  std::vector<Runner*> idle;
+};
+Park& ThePark() {
+  static Park* park = new Park;
+  return *park;
+}
+
+void RunnerLoop(Runner* runner) {
+  for (;;) {
+    std::shared_ptr<Thread::Run> run;
+    {
+      std::unique_lock lock(runner->mutex);
+      runner->wake.wait(lock, [runner] { return runner->run != nullptr; });
+      run = std::move(runner->run);
+    }
+    run->body();
+    run->body = nullptr;  // what the body holds goes before a Join returns, as when its thread ends
+    bool parked = false;
+    {
+      Park& park = ThePark();
+      std::lock_guard lock(park.mutex);
+      if (park.idle.size() < kParked) {
+        park.idle.push_back(runner);
+        parked = true;
+      }
+    }
+    {
+      std::lock_guard lock(run->mutex);
+      run->done = true;
+      run->finished.notify_all();
+    }
+    if (!parked) {
+      delete runner;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
   auto t = std::unique_ptr<Thread>(new Thread);
-  try {
-    t->thread_ = std::thread(std::move(body));
-  } catch (const std::system_error&) {
-    return nullptr;
+  t->run_ = std::make_shared<Run>();
+  t->run_->body = std::move(body);
+  Runner* runner = nullptr;
+  {
+    Park& park = ThePark();
+    std::lock_guard lock(park.mutex);
+    if (!park.idle.empty()) {
+      runner = park.idle.back();
+      park.idle.pop_back();
+    }
+  }
+  if (runner == nullptr) {
+    runner = new Runner;
+    try {
+      std::thread thread(RunnerLoop, runner);
+      runner->id = thread.get_id();
+      thread.detach();
+    } catch (const std::system_error&) {
+      delete runner;
+      return nullptr;
+    }
+  }
+  t->run_->id = runner->id;
+  {
+    std::lock_guard lock(runner->mutex);
+    runner->run = t->run_;
+    runner->wake.notify_one();
   }
   return t;
 }
 
 void Thread::Join() {
-  if (thread_.joinable() && !IsCurrent()) thread_.join();
+  if (!run_ || IsCurrent()) return;
+  std::unique_lock lock(run_->mutex);
+  run_->finished.wait(lock, [this] { return run_->done; });
 }
 
-void Thread::Detach() {
-  if (thread_.joinable()) thread_.detach();
-}
+void Thread::Detach() { run_.reset(); }
 
-bool Thread::IsCurrent() const { return thread_.get_id() == std::this_thread::get_id(); }
+bool Thread::IsCurrent() const {
+  if (!run_) return false;
+  std::lock_guard lock(run_->mutex);
+  return !run_->done && run_->id == std::this_thread::get_id();
+}
 
 Thread::~Thread() {
-  if (!thread_.joinable()) return;
   // A thread that deletes its own handle cannot wait for itself.
-  if (IsCurrent()) {
-    thread_.detach();
-  } else {
-    thread_.join();
-  }
+  Join();
 }
 
 void Notifier::Post(uint32_t n) {

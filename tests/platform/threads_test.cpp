@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,50 @@ TEST(ThreadTest, ThreadDeletingItsOwnHandleDoesNotWaitForItself) {
   raw = owned.release();
   ready.Post();
   EXPECT_EQ(done.Wait(), plat::Notifier::Wake::Notify);
+}
+
+// System threads are kept for later bodies: a body still gets a thread of its own however many run at once, what it
+// holds is gone when Join returns, and a handle whose body ended is not current on the thread that runs the next one.
+TEST(ThreadTest, BodiesRunOnThreadsOfTheirOwnWhetherKeptOrNew) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // More at once than are ever kept: each waits until all have started.
+    constexpr int kAtOnce = 24;
+    std::atomic<int> started = 0;
+    std::vector<std::unique_ptr<plat::Thread>> threads;
+    for (int i = 0; i < kAtOnce; ++i) {
+      threads.push_back(plat::Thread::Start([&] {
+        ++started;
+        while (started.load() < kAtOnce) std::this_thread::yield();
+      }));
+      ASSERT_NE(threads.back(), nullptr);
+    }
+    for (auto& t : threads) t->Join();
+    EXPECT_EQ(started.load(), kAtOnce);
+
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    std::unique_ptr<plat::Thread> first = plat::Thread::Start([held = std::move(held)] { (void)*held; });
+    first->Join();
+    EXPECT_TRUE(watch.expired()) << "what the body held outlived Join";
+
+    std::atomic<bool> firstCurrent = true, secondCurrent = false;
+    std::unique_ptr<plat::Thread> second;
+    plat::Notifier go;
+    second = plat::Thread::Start([&] {
+      go.Wait();
+      firstCurrent = first->IsCurrent();
+      secondCurrent = second->IsCurrent();
+    });
+    go.Post();
+    second->Join();
+    EXPECT_FALSE(firstCurrent.load());
+    EXPECT_TRUE(secondCurrent.load());
+
+    plat::Notifier ran;
+    plat::Thread::Start([&] { ran.Post(); })->Detach();
+    EXPECT_EQ(ran.Wait(), plat::Notifier::Wake::Notify);
+  }
 }
 
 TEST(ThreadTest, GuardIsReentrant) {
