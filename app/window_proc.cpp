@@ -86,7 +86,7 @@ void OnDestroy(plat::Window* window) {
   SaveSettings();
   // The pool's writes use the host's files, which end with the window.
   DropStagedSave();
-  res::WaitFolderFlushes();
+  res::WaitLandings();
   if (theSettings.fullScreen && window != nullptr) window->SetFullScreen(false);
   delete theApp;
   theApp = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/graphics/picture.h"
 #include "engine/graphics/picture_cache.h"
 #include "engine/resource/resource_paths.h"
+#include "engine/resource/staged_write.h"
 #include "engine/runtime/input.h"
 #include "engine/sound/sound_ahead.h"
 #include "harness/fake_glyph_source.h"
@@ -65,6 +66,7 @@ void ProgramHarness::WriteGameFile(const std::string& relative, const std::vecto
 }
 
 std::optional<std::vector<uint8_t>> ProgramHarness::ReadGameFile(const std::string& relative) const {
+  res::WaitLandings();  // a write the program handed to the pool lands first
   std::ifstream f(gameDir_ / relative, std::ios::binary);
   if (!f) return std::nullopt;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -28,6 +29,10 @@ class StagedWrite {
   void Stage(plat::Files* files, std::string winPath, std::vector<uint8_t> key);
   // Waits for the write and forgets it: true when it was made under `key` and wrote its file.
   bool Take(std::span<const uint8_t> key);
+  // For a write of Stage still under way: takes it without waiting, and `then` runs on the pool once it ends, told
+  // what Take would have returned, before anything staged meanwhile is written; WaitLandings waits for it. False, and
+  // nothing taken, when no such write runs.
+  bool TakeLater(std::span<const uint8_t> key, std::function<void(bool)> then);
 
  private:
   std::mutex mutex_;
@@ -37,11 +42,14 @@ class StagedWrite {
   bool written_ = false;  // the temporary file holds the bytes
   std::vector<uint8_t> key_;
   std::optional<std::vector<uint8_t>> next_;  // staged while running_, written next by the same task
+  std::function<void(bool)> then_;            // TakeLater's, run by the same task when its write ends
+  std::vector<uint8_t> thenKey_;
 };
 
-// The folder of a file just renamed into place flushed on the pool (plat::Files::FlushFolderOf); the window's end
-// waits for those still under way, as the Files they use ends with it.
+// The folder of a file just renamed into place flushed on the pool (plat::Files::FlushFolderOf). WaitLandings waits
+// for those still under way and for what TakeLater handed on: the window's end, as the Files they use ends with it,
+// and whoever reads the files afterwards.
 void FlushFolderLater(plat::Files* files, std::string winPath);
-void WaitFolderFlushes();
+void WaitLandings();
 
 }  // namespace res

@@ -97,13 +97,24 @@ void SaveSettings(bool folderFlushLater) {
   plat::Files* files = plat::host().files;
   if (files == nullptr) return;
   const std::vector<uint8_t> copy = SettingsBytes();
-  // A staged write of other bytes is only a stale temporary file: the writes below replace it.
+  const std::string path = SettingsPath();
+  // The staged halves write the same file; any failure writes it again whole, which says why. A staged write of other
+  // bytes is only a stale temporary file: the writes here replace it.
+  auto land = [files, path, copy](bool staged) {
+    if ((staged || files->WriteStaged(path, copy)) && files->CommitStaged(path)) return true;
+    files->WriteWholeAtomic(path, copy);
+    return false;
+  };
+  // A staged write still flushing its data to the disk would hold up the frame: the rest follows it on the pool.
+  if (folderFlushLater && !keepDamagedFile && Staged().TakeLater(copy, [files, path, land](bool staged) {
+        if (land(staged)) files->FlushFolderOf(path);
+      })) {
+    return;
+  }
   const bool staged = Staged().Take(copy);
   if (!KeepDamagedFile(*files)) return;
-  const std::string path = SettingsPath();
-  // The staged halves write the same file; any failure writes it again whole, which says why.
-  if (folderFlushLater && (staged || files->WriteStaged(path, copy)) && files->CommitStaged(path)) {
-    res::FlushFolderLater(files, path);
+  if (folderFlushLater) {
+    if (land(staged)) res::FlushFolderLater(files, path);
     return;
   }
   files->WriteWholeAtomic(path, copy);

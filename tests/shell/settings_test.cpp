@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 #include "engine/resource/worker_pool.h"
 #include "engine/runtime/app.h"
@@ -281,6 +285,101 @@ TEST(Settings, SessionEndInFullScreenWritesTheBlockBeforeLeavingFullScreen) {
 }
 
 }  // namespace
+
+// The host's files, with the writes made ahead held until the test lets them go (a disk slow to flush).
+class HeldFiles final : public plat::Files {
+ public:
+  explicit HeldFiles(std::unique_ptr<plat::Files> inner) : inner_(std::move(inner)) {}
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // Writes ahead that have gone past the hold.
+  int Through() {
+    std::lock_guard lock(mutex_);
+    return through_;
+  }
+
+  std::string CurrentDirectory() const override { return inner_->CurrentDirectory(); }
+  plat::PathKind Probe(std::string_view winPath) override { return inner_->Probe(winPath); }
+  bool MakeDirectory(std::string_view winPath) override { return inner_->MakeDirectory(winPath); }
+  std::unique_ptr<plat::File> OpenRead(std::string_view winPath) override { return inner_->OpenRead(winPath); }
+  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) override {
+    return inner_->ReadWhole(winPath, maxBytes);
+  }
+  bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
+    return inner_->WriteWholeAtomic(winPath, bytes);
+  }
+  std::string LastWriteFailure() const override { return inner_->LastWriteFailure(); }
+  bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) override {
+    {
+      // Ten seconds at most: a frame that waited for the write shows as the write released late, not as a hang.
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+      ++through_;
+    }
+    return inner_->WriteStaged(winPath, bytes);
+  }
+  bool CommitStaged(std::string_view winPath) override { return inner_->CommitStaged(winPath); }
+  void FlushFolderOf(std::string_view winPath) override { inner_->FlushFolderOf(winPath); }
+  std::optional<std::string> ResolveToHost(std::string_view winPath) override { return inner_->ResolveToHost(winPath); }
+  std::string HostPath(std::string_view winPath) override { return inner_->HostPath(winPath); }
+
+ private:
+  std::unique_ptr<plat::Files> inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  int through_ = 0;
+};
+
+// The title's write of a block whose write ahead is still under way does not wait for it: the file lands after it,
+// with the block as it is at the title's write (staged again or changed meanwhile), nothing left beside it. A change
+// and a write after that, and the window's end, still land last.
+TEST(Settings, TheTitlesWriteDoesNotWaitForAWriteAheadStillUnderWay) {
+  struct Case {
+    const char* what;
+    bool changeInBetween, stagedAgain, writtenAgain;
+  };
+  const Case cases[] = {{"unchanged", false, false, false},
+                        {"changed before the title's write", true, false, false},
+                        {"staged again after the title's write", false, true, false},
+                        {"changed and written again after it", true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mvtest::ShellHarness h;
+    auto held = std::make_unique<HeldFiles>(std::move(h.host().files));
+    HeldFiles* files = held.get();
+    h.host().files = std::move(held);
+    h.host().Install();
+    ASSERT_EQ(h.Start(), StartResult::Running);
+    theSettings.textSpeed = 71;
+    StageSettings();
+    if (c.changeInBetween) theSettings.endingSeen[0] = 1;
+    SaveSettings(true);
+    EXPECT_EQ(files->Through(), 0) << "the title's write waited for the write ahead";
+    std::vector<uint8_t> expected = Block();
+    if (c.stagedAgain) {
+      theSettings.textSpeed = 72;
+      StageSettings();
+    }
+    if (c.writtenAgain) {
+      theSettings.textSpeed = 73;
+      expected = Block();
+    }
+    files->Release();
+    if (c.writtenAgain) SaveSettings(true);
+    auto file = h.ReadGameFile("save/Config.dat");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(*file, expected);
+    if (!c.stagedAgain) EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+    theSettings.textSpeed = 74;
+    h.Quit();
+    EXPECT_FALSE(h.Frame());
+    EXPECT_EQ(h.ReadGameFile("save/Config.dat"), Block()) << "the window's end lands last";
+  }
+}
 
 // A block written ahead (as the logos do for the title) is put in place only by the write that follows, and only
 // when it is still the block: a change in between is what the file gets, and nothing is left beside it. A block
