@@ -412,18 +412,34 @@ class PosixFiles final : public Files {
     // same stamp, and changed last well before the listing was read (a change within the same clock tick as the
     // listing would leave the stamp as it was). Misses are most lookups (archives tried beside every loose file).
     std::optional<FolderStamp> now = folder ? folder : StampFolder(dir);
-    std::lock_guard lock(cacheMutex_);
-    bool fresh = false;
-    for (bool reread : {false, true}) {
-      if (reread && fresh) break;
-      const Listing* list = ListingOf(dir, now, reread, fresh);
-      if (list == nullptr) return std::nullopt;
-      for (const Entry& e : list->entries) {
-        if (EqualFolded(e.engine, cp932Name)) return e.host;
+    uint64_t invalidations = 0;
+    {
+      std::lock_guard lock(cacheMutex_);
+      if (auto it = cache_.find(dir); it != cache_.end() && now && it->second.stamp == *now) {
+        for (const Entry& e : it->second.entries) {
+          if (EqualFolded(e.engine, cp932Name)) return e.host;
+        }
+        if (it->second.settled) return std::nullopt;
       }
-      if (list->settled) break;
+      invalidations = invalidations_;
     }
-    return std::nullopt;
+    // Read without the lock: a big folder takes milliseconds, and the frame's own opens wait on the lock.
+    std::optional<Listing> list = ReadListing(dir, now);
+    std::lock_guard lock(cacheMutex_);
+    if (!list) {
+      cache_.erase(dir);
+      return std::nullopt;
+    }
+    std::optional<std::string> host;
+    for (const Entry& e : list->entries) {
+      if (EqualFolded(e.engine, cp932Name)) {
+        host = e.host;
+        break;
+      }
+    }
+    // A write of ours since the read began may have changed the folder within its stamp's clock tick: not kept then.
+    if (invalidations == invalidations_) cache_[dir] = std::move(*list);
+    return host;
   }
 
   static int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -438,20 +454,14 @@ class PosixFiles final : public Files {
     return StampOf(st);
   }
 
-  // The listing of a folder in byte order, kept or read now (`fresh`); `now` is the folder's stamp taken before. The
-  // caller holds cacheMutex_.
-  const Listing* ListingOf(const std::string& dir, const std::optional<FolderStamp>& now, bool reread, bool& fresh) {
-    auto it = cache_.find(dir);
-    if (it != cache_.end() && !reread && now && it->second.stamp == *now) return &it->second;
-    fresh = true;
+  // The listing of a folder in byte order, read now; `now` is the folder's stamp taken before. Nothing when the folder
+  // cannot be read.
+  static std::optional<Listing> ReadListing(const std::string& dir, const std::optional<FolderStamp>& now) {
     // The clock before the read: a folder that last changed well before it is read whole.
     timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) {
-      cache_.erase(dir);
-      return nullptr;
-    }
+    if (d == nullptr) return std::nullopt;
     Listing listing;
     while (dirent* de = ::readdir(d)) {
       std::string name = de->d_name;
@@ -467,7 +477,7 @@ class PosixFiles final : public Files {
       const int64_t changed = std::max(now->mtime, now->ctime);
       listing.settled = changed < Nanoseconds(clock) - kSettleNs;
     }
-    return &(cache_[dir] = std::move(listing));
+    return listing;
   }
 
   // Read-only as the user sees it: no write bit at all (so root is held back too), or none that applies to us.
@@ -604,6 +614,7 @@ class PosixFiles final : public Files {
 
   void Invalidate(const std::string& dir) {
     std::lock_guard lock(cacheMutex_);
+    ++invalidations_;
     cache_.erase(dir);
     opened_.clear();  // a write or a new folder: nothing opened before is taken on trust
   }
@@ -625,7 +636,8 @@ class PosixFiles final : public Files {
   // than the coarsest timestamp step of the file systems a game may sit on (two seconds on FAT).
   static constexpr int64_t kSettleNs = 2'100'000'000;
   mutable std::mutex cacheMutex_;
-  std::vector<int> replaced_;  // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
+  uint64_t invalidations_ = 0;  // Invalidate calls so far; under cacheMutex_
+  std::vector<int> replaced_;   // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
   std::map<std::string, Listing> cache_;
   // Paths opened by their own spelling -> the host path they were found at; under cacheMutex_. Bounded: full, it
   // starts again.
