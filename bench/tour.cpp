@@ -10,7 +10,8 @@
 // rest of a 60 Hz frame, as it does while the real program waits for the display (the headless loop would otherwise
 // run the next pass at once and leave the pool no time); the wait is not part of any pass. --back-to-back runs the
 // passes without it, as the headless loop does. The process's first pass, which waits for the system pictures after the
-// window comes up, is the start's and is shown on its own line, not as a mode's.
+// window comes up, is the start's and is shown on its own line, not as a mode's; so is the pass in which the program
+// ends (the settings written for good, the window destroyed), which draws no frame.
 //
 //   bench_tour [TOUR.txt [GAMEDIR]] [--rounds N] [--back-to-back] [--list-over X]
 //
@@ -19,6 +20,7 @@
 //
 // TOUR.txt defaults to the source tree's demo tour; GAMEDIR to the demo the tests generate (made here when missing).
 // The tour plays on a copy of GAMEDIR without its save folder. With several rounds, each mode keeps its best round.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -59,7 +62,16 @@ struct Hitch {
   double mainCpuNs = 0;  // the thread of the frames alone: steadier than the process's on a busy machine
   double startS = 0;     // on the steady clock, to find the pass in a profile
   PictureCache::Tally tally;
+  long waits = 0, preempted = 0;  // the frames' thread's voluntary and involuntary context switches over the pass
 };
+
+// The calling thread's voluntary and involuntary context switches so far: a pass far longer than its thread's CPU
+// time either waited (a lock, a file) or was put aside for other threads.
+std::pair<long, long> MainThreadSwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {u.ru_nvcsw, u.ru_nivcsw};
+}
 
 // The calling thread's CPU time.
 double MainThreadCpuNs() {
@@ -79,7 +91,7 @@ using Times = std::array<ModeTimes, kAppModeCount>;
 
 // One play of the events on a fresh copy of the game; false with the reason printed when it did not run through.
 bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harness::PlayEvent>& events, double hitchNs,
-              bool paced, Times* times, std::vector<Hitch>* hitches, double* firstNs) {
+              bool paced, Times* times, std::vector<Hitch>* hitches, double* firstNs, double* lastNs) {
   std::error_code ec;
   fs::remove_all(work, ec);
   fs::copy(game, work, fs::copy_options::recursive, ec);
@@ -100,38 +112,47 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
     const harness::Player* playing = nullptr;
     std::clock_t cpu = std::clock();
     double mainCpu = MainThreadCpuNs();
+    std::pair<long, long> switches = MainThreadSwitches();
     PictureCache::Shared().TakeTally();
-    auto count = [&](AppMode mode, double ns, std::clock_t cpuNow, double mainCpuNow, PictureCache::Tally tally,
-                     std::chrono::steady_clock::time_point passEnd) {
-      ModeTimes& t = (*times)[static_cast<size_t>(mode)];
+    // A pass is counted when the next one begins: the one in which the program ends is its end's, not a frame.
+    struct Pass {
+      AppMode mode;
+      double ns;
+      Hitch hitch;
+    };
+    std::optional<Pass> held;
+    auto count = [&](Pass& p) {
+      ModeTimes& t = (*times)[static_cast<size_t>(p.mode)];
       ++t.frames;
-      t.totalNs += ns;
-      t.worstNs = std::max(t.worstNs, ns);
-      t.passNs.push_back(ns);
-      if (ns > hitchNs) {
-        hitches->push_back({mode, theApp != nullptr ? theApp->mode : mode, playing != nullptr ? playing->Line() : 0,
-                            theApp != nullptr ? std::string(theApp->scriptName) : std::string(), ns,
-                            double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC, mainCpuNow - mainCpu,
-                            std::chrono::duration<double>(passEnd.time_since_epoch()).count() - ns / 1e9,
-                            std::move(tally)});
-      }
+      t.totalNs += p.ns;
+      t.worstNs = std::max(t.worstNs, p.ns);
+      t.passNs.push_back(p.ns);
+      if (p.ns > hitchNs) hitches->push_back(std::move(p.hitch));
     };
     bool first = true;
     options.onPass = [&](AppMode mode, std::chrono::nanoseconds pass) {
       const auto passEnd = std::chrono::steady_clock::now();
       const std::clock_t cpuNow = std::clock();
       const double mainCpuNow = MainThreadCpuNs();
+      const std::pair<long, long> switchesNow = MainThreadSwitches();
       PictureCache::Tally tally = PictureCache::Shared().TakeTally();
       const double ns = double(pass.count());
       if (first) {
         first = false;
         *firstNs = ns;
       } else {
-        count(mode, ns, cpuNow, mainCpuNow, std::move(tally), passEnd);
+        if (held) count(*held);
+        held = Pass{mode, ns,
+                    Hitch{mode, theApp != nullptr ? theApp->mode : mode, playing != nullptr ? playing->Line() : 0,
+                          theApp != nullptr ? std::string(theApp->scriptName) : std::string(), ns,
+                          double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC, mainCpuNow - mainCpu,
+                          std::chrono::duration<double>(passEnd.time_since_epoch()).count() - ns / 1e9,
+                          std::move(tally), switchesNow.first - switches.first, switchesNow.second - switches.second}};
       }
       if (paced) res::WorkerPool::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
       cpu = std::clock();
       mainCpu = MainThreadCpuNs();
+      switches = MainThreadSwitches();
     };
     harness::Player player(h, options, out, err);
     playing = &player;
@@ -140,6 +161,8 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       return false;
     }
     code = player.Run(events);
+    if (held && h.Running()) count(*held);
+    if (held && !h.Running()) *lastNs = held->ns;
   }
   fs::remove_all(work, ec);
   if (code != harness::kPlayDone) {
@@ -212,9 +235,11 @@ int main(int argc, char** argv) {
   Times best{};
   std::vector<std::vector<Hitch>> hitches(static_cast<size_t>(rounds));
   std::vector<double> firstNs(static_cast<size_t>(rounds));
+  std::vector<double> lastNs(static_cast<size_t>(rounds));
   for (int r = 0; r < rounds; ++r) {
     Times times;
-    if (!PlayOnce(game, work, events, listOver * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)])) {
+    if (!PlayOnce(game, work, events, listOver * memcpyNs, paced, &times, &hitches[size_t(r)], &firstNs[size_t(r)],
+                  &lastNs[size_t(r)])) {
       return 1;
     }
     for (int m = 0; m < kAppModeCount; ++m) {
@@ -248,16 +273,22 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     std::printf("round %d: the process's first pass (the start's, after the window): %.0fx\n", r + 1,
                 firstNs[size_t(r)] / memcpyNs);
+    if (lastNs[size_t(r)] > 0) {
+      std::printf("round %d: the pass in which the program ends (settings written, the window gone): %.0fx\n", r + 1,
+                  lastNs[size_t(r)] / memcpyNs);
+    }
     for (const Hitch& h : hitches[size_t(r)]) {
       std::printf("over %.0fx: round %d line %d %s", listOver, r + 1, h.line,
                   std::string(harness::AppModeName(h.began)).c_str());
       if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
       std::printf(
-          " script %s at %.6f s: %.0fx, cpu %.1f ms (main thread %.1f ms); pictures taken %llu, waited %llu (%.1f ms), "
+          " script %s at %.6f s: %.0fx, cpu %.1f ms (main thread %.1f ms, %ld waits, %ld times put aside); pictures "
+          "taken %llu, waited %llu (%.1f ms), "
           "read %llu",
           h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6, h.mainCpuNs / 1e6,
-          static_cast<unsigned long long>(h.tally.taken), static_cast<unsigned long long>(h.tally.waited),
-          double(h.tally.waitedFor.count()) / 1e6, static_cast<unsigned long long>(h.tally.read));
+          h.waits, h.preempted, static_cast<unsigned long long>(h.tally.taken),
+          static_cast<unsigned long long>(h.tally.waited), double(h.tally.waitedFor.count()) / 1e6,
+          static_cast<unsigned long long>(h.tally.read));
       for (const std::string& name : h.tally.readNames) std::printf(" %s", name.c_str());
       std::printf("\n");
     }
