@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 
 #include "platform/cp932.h"
@@ -181,7 +182,7 @@ class PosixFiles final : public Files {
     // name matched in another case) walks the folders as always.
     std::string known;
     {
-      std::lock_guard lock(cacheMutex_);
+      std::shared_lock lock(cacheMutex_);
       if (auto it = opened_.find(winPath); it != opened_.end()) known = it->second;
     }
     if (!known.empty()) {
@@ -251,7 +252,7 @@ class PosixFiles final : public Files {
   ~PosixFiles() override { CloseReplaced(); }
 
   std::string LastWriteFailure() const override {
-    std::lock_guard lock(cacheMutex_);
+    std::shared_lock lock(cacheMutex_);
     return lastWriteFailure_;
   }
 
@@ -388,7 +389,7 @@ class PosixFiles final : public Files {
                                     std::optional<FolderStamp>& found) {
     if (folder) {
       // A listing the stamp vouches for (below) answers as the disk would: the name's own spelling, else a match.
-      std::lock_guard lock(cacheMutex_);
+      std::shared_lock lock(cacheMutex_);
       if (auto it = cache_.find(dir); it != cache_.end() && it->second.settled && it->second.stamp == *folder) {
         const std::vector<Entry>& entries = it->second.entries;
         auto at = std::lower_bound(entries.begin(), entries.end(), utf8,
@@ -414,7 +415,7 @@ class PosixFiles final : public Files {
     std::optional<FolderStamp> now = folder ? folder : StampFolder(dir);
     uint64_t invalidations = 0;
     {
-      std::lock_guard lock(cacheMutex_);
+      std::shared_lock lock(cacheMutex_);
       if (auto it = cache_.find(dir); it != cache_.end() && now && it->second.stamp == *now) {
         for (const Entry& e : it->second.entries) {
           if (EqualFolded(e.engine, cp932Name)) return e.host;
@@ -635,7 +636,8 @@ class PosixFiles final : public Files {
   // How long before a listing's read its folder must have changed last for the stamp alone to vouch for it: more
   // than the coarsest timestamp step of the file systems a game may sit on (two seconds on FAT).
   static constexpr int64_t kSettleNs = 2'100'000'000;
-  mutable std::mutex cacheMutex_;
+  // Shared by lookups, which are most uses and may come from several threads at once (the frame's and the pool's).
+  mutable std::shared_mutex cacheMutex_;
   uint64_t invalidations_ = 0;  // Invalidate calls so far; under cacheMutex_
   std::vector<int> replaced_;   // files replaced by CommitStaged, closed by FlushFolderOf; under cacheMutex_
   std::map<std::string, Listing> cache_;
