@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -463,6 +464,7 @@ class PosixFiles final : public Files {
     ::clock_gettime(CLOCK_REALTIME, &clock);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return std::nullopt;
+    const int64_t settle = SettleNs(::dirfd(d));
     Listing listing;
     while (dirent* de = ::readdir(d)) {
       std::string name = de->d_name;
@@ -476,7 +478,7 @@ class PosixFiles final : public Files {
     if (now) {
       listing.stamp = *now;
       const int64_t changed = std::max(now->mtime, now->ctime);
-      listing.settled = changed < Nanoseconds(clock) - kSettleNs;
+      listing.settled = changed < Nanoseconds(clock) - settle;
     }
     return listing;
   }
@@ -634,8 +636,23 @@ class PosixFiles final : public Files {
   }
 
   // How long before a listing's read its folder must have changed last for the stamp alone to vouch for it: more
-  // than the coarsest timestamp step of the file systems a game may sit on (two seconds on FAT).
-  static constexpr int64_t kSettleNs = 2'100'000'000;
+  // than the file system's timestamp step. Local Linux file systems stamp from the kernel's clock tick (10 ms at
+  // most); any other (FAT's two seconds, a server's clock) gets the coarsest.
+  static int64_t SettleNs(int dirFd) {
+    constexpr int64_t kFine = 100'000'000, kCoarse = 2'100'000'000;
+    struct statfs fs {};
+    if (::fstatfs(dirFd, &fs) != 0) return kCoarse;
+    switch (static_cast<uint64_t>(fs.f_type)) {
+      case 0xEF53:      // ext2/3/4
+      case 0x58465342:  // xfs
+      case 0x9123683E:  // btrfs
+      case 0x01021994:  // tmpfs
+      case 0xF2F52010:  // f2fs
+        return kFine;
+      default:
+        return kCoarse;
+    }
+  }
   // Shared by lookups, which are most uses and may come from several threads at once (the frame's and the pool's).
   mutable std::shared_mutex cacheMutex_;
   uint64_t invalidations_ = 0;  // Invalidate calls so far; under cacheMutex_
