@@ -167,6 +167,8 @@ SettingsScreen::SettingsScreen() {
   SaveValues();
 }
 
+void SettingsScreen::PredictSample() { PredictSound(ResourceKind::Se, kSampleSound); }
+
 void SettingsScreen::SaveValues() {
   const auto* block = reinterpret_cast<const uint8_t*>(&theSettings);
   std::memcpy(savedValues, block + offsetof(SettingsData, textSpeed), 25);

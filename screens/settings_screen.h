@@ -23,6 +23,9 @@ class SettingsScreen final : public Screen {
 
   void Update(plat::Window* window) override;
 
+  // The sample sound the page opens with, opened ahead on the pool (from where the page is reached).
+  static void PredictSample();
+
   // The three buttons in their normal cells, the knobs of the four sliders, the eight option marks and the volume
   // digits, all from the current settings.
   void DrawControls(Picture* target);

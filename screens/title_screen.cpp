@@ -23,6 +23,7 @@
 #include "scenario/step_level.h"
 #include "screens/load_screen.h"
 #include "screens/screen_art.h"
+#include "screens/settings_screen.h"
 #include "screens/widgets/extras_parts.h"
 
 uint8_t titleGlowPhase = 0;
@@ -151,6 +152,7 @@ void TitleScreen::Open() {
       "system\\cg_base.bmp",     "system\\extra_p.bmp",   "system\\sam_cg01.bmp"};
   PictureCache::Shared().Predict(PictureCache::Reader::Screens,
                                  std::span<const std::string>(kWaysOn).subspan(ending ? 1 : 0));
+  SettingsScreen::PredictSample();
   LoadScreen::PrefaultPageAhead();
   // The load page writes in Gothic.
   if (theTextFont != nullptr) theTextFont->OpenAhead(FontKind::Gothic);

@@ -71,6 +71,8 @@ void ShowTabHover(Picture* screen, Picture* clean, Picture* parts, int previous,
     const TabLook& t = kTabs[hovered - 1];
     RestoreTabArea(screen, clean, t);
     screens::DrawAlpha(screen, parts, t.lit, t.drawX, t.drawY);
+    // The title starts its music as it opens: the extras' own predictions may have pushed it out since.
+    if (t.leadsTo == AppMode::Title) TitleScreen::PredictMusic(false);
   }
 }
 
