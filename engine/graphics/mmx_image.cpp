@@ -12,6 +12,16 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_ROWS_CHECKED_WHOLE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_ROWS_CHECKED_WHOLE 1
+#endif
+#endif
+#if defined(MV_ROWS_CHECKED_WHOLE)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using blit::SourceImage;
 
@@ -126,14 +136,8 @@ inline __m128i AlphaK(__m128i v) {
 // The eight-pixel row loops (MV_AVX2_ROW) are built without AddressSanitizer's check at every load and store, which
 // made them a fifth of a sanitized frame: their callers check each row they pass, whole, first (CheckedRow). A row
 // reaching outside its block is reported all the same, before anything of it is read or written.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_ROWS_CHECKED_WHOLE 1
-#endif
-#endif
 #if defined(MV_ROWS_CHECKED_WHOLE)
 #define MV_AVX2_ROW __attribute__((target("avx2"), no_sanitize("address")))
-extern "C" void* __asan_region_is_poisoned(void* begin, size_t size);
 // A pixel of the row that may not be touched is read here, checked: the sanitizer reports it as any bad access.
 inline void CheckedRow(const uint32_t* row, int count) {
   if (count <= 0) return;
