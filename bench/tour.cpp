@@ -62,15 +62,19 @@ struct Hitch {
   double mainCpuNs = 0;  // the thread of the frames alone: steadier than the process's on a busy machine
   double startS = 0;     // on the steady clock, to find the pass in a profile
   PictureCache::Tally tally;
-  long waits = 0, preempted = 0;  // the frames' thread's voluntary and involuntary context switches over the pass
+  // The frames' thread's voluntary and involuntary context switches and its page faults over the pass.
+  long waits = 0, preempted = 0, faults = 0;
 };
 
-// The calling thread's voluntary and involuntary context switches so far: a pass far longer than its thread's CPU
-// time either waited (a lock, a file) or was put aside for other threads.
-std::pair<long, long> MainThreadSwitches() {
+// The calling thread's voluntary and involuntary context switches and page faults so far: a pass far longer than its
+// thread's CPU time either waited (a lock, a file) or was put aside for other threads.
+struct ThreadCounts {
+  long waits = 0, preempted = 0, faults = 0;
+};
+ThreadCounts MainThreadCounts() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
-  return {u.ru_nvcsw, u.ru_nivcsw};
+  return {u.ru_nvcsw, u.ru_nivcsw, u.ru_minflt + u.ru_majflt};
 }
 
 // The calling thread's CPU time.
@@ -112,7 +116,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
     const harness::Player* playing = nullptr;
     std::clock_t cpu = std::clock();
     double mainCpu = MainThreadCpuNs();
-    std::pair<long, long> switches = MainThreadSwitches();
+    ThreadCounts switches = MainThreadCounts();
     PictureCache::Shared().TakeTally();
     // A pass is counted when the next one begins: the one in which the program ends is its end's, not a frame.
     struct Pass {
@@ -134,7 +138,7 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
       const auto passEnd = std::chrono::steady_clock::now();
       const std::clock_t cpuNow = std::clock();
       const double mainCpuNow = MainThreadCpuNs();
-      const std::pair<long, long> switchesNow = MainThreadSwitches();
+      const ThreadCounts switchesNow = MainThreadCounts();
       PictureCache::Tally tally = PictureCache::Shared().TakeTally();
       const double ns = double(pass.count());
       if (first) {
@@ -147,12 +151,13 @@ bool PlayOnce(const fs::path& game, const fs::path& work, const std::vector<harn
                           theApp != nullptr ? std::string(theApp->scriptName) : std::string(), ns,
                           double(cpuNow - cpu) * 1e9 / CLOCKS_PER_SEC, mainCpuNow - mainCpu,
                           std::chrono::duration<double>(passEnd.time_since_epoch()).count() - ns / 1e9,
-                          std::move(tally), switchesNow.first - switches.first, switchesNow.second - switches.second}};
+                          std::move(tally), switchesNow.waits - switches.waits,
+                          switchesNow.preempted - switches.preempted, switchesNow.faults - switches.faults}};
       }
       if (paced) res::WorkerPool::Shared().WaitIdleUntil(passEnd - pass + kFramePeriod);
       cpu = std::clock();
       mainCpu = MainThreadCpuNs();
-      switches = MainThreadSwitches();
+      switches = MainThreadCounts();
     };
     harness::Player player(h, options, out, err);
     playing = &player;
@@ -282,11 +287,12 @@ int main(int argc, char** argv) {
                   std::string(harness::AppModeName(h.began)).c_str());
       if (h.ended != h.began) std::printf("->%s", std::string(harness::AppModeName(h.ended)).c_str());
       std::printf(
-          " script %s at %.6f s: %.0fx, cpu %.1f ms (main thread %.1f ms, %ld waits, %ld times put aside); pictures "
+          " script %s at %.6f s: %.0fx, cpu %.1f ms (main thread %.1f ms, %ld waits, %ld times put aside, %ld page "
+          "faults); pictures "
           "taken %llu, waited %llu (%.1f ms), "
           "read %llu",
           h.script.empty() ? "-" : h.script.c_str(), h.startS, h.ns / memcpyNs, h.cpuNs / 1e6, h.mainCpuNs / 1e6,
-          h.waits, h.preempted, static_cast<unsigned long long>(h.tally.taken),
+          h.waits, h.preempted, h.faults, static_cast<unsigned long long>(h.tally.taken),
           static_cast<unsigned long long>(h.tally.waited), double(h.tally.waitedFor.count()) / 1e6,
           static_cast<unsigned long long>(h.tally.read));
       for (const std::string& name : h.tally.readNames) std::printf(" %s", name.c_str());
