@@ -4,6 +4,7 @@
 
 #include "engine/graphics/blit_pixels.h"
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_check.h"
 #include "engine/graphics/row_split.h"
 
 #if defined(__SSE2__)
@@ -11,16 +12,6 @@
 #endif
 #if defined(__x86_64__)
 #include <immintrin.h>
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MV_ROWS_CHECKED_WHOLE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_ROWS_CHECKED_WHOLE 1
-#endif
-#endif
-#if defined(MV_ROWS_CHECKED_WHOLE)
-#include <sanitizer/asan_interface.h>
 #endif
 
 using blit::SourceImage;
@@ -133,21 +124,8 @@ inline __m128i AlphaK(__m128i v) {
 // The helpers are inlined into AVX2 functions only, so the wider return type never crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// The eight-pixel row loops (MV_AVX2_ROW) are built without AddressSanitizer's check at every load and store, which
-// made them a fifth of a sanitized frame: their callers check each row they pass, whole, first (CheckedRow). A row
-// reaching outside its block is reported all the same, before anything of it is read or written.
-#if defined(MV_ROWS_CHECKED_WHOLE)
-#define MV_AVX2_ROW __attribute__((target("avx2"), no_sanitize("address")))
-// A pixel of the row that may not be touched is read here, checked: the sanitizer reports it as any bad access.
-inline void CheckedRow(const uint32_t* row, int count) {
-  if (count <= 0) return;
-  void* bad = __asan_region_is_poisoned(const_cast<uint32_t*>(row), size_t(count) * 4);
-  if (bad != nullptr) (void)*static_cast<const volatile uint8_t*>(bad);
-}
-#else
-#define MV_AVX2_ROW MV_AVX2
-inline void CheckedRow(const uint32_t*, int) {}
-#endif
+// The eight-pixel row loops are checked a row at a time (engine/graphics/row_check.h).
+#define MV_AVX2_ROW MV_AVX2 MV_ROW_UNCHECKED
 
 MV_AVX2_ROW inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 MV_AVX2_ROW inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -244,8 +222,8 @@ void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, w);
-    CheckedRow(s, w);
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
     i = KeyedRowAvx2(d, s, w, key);
   }
 #endif
@@ -265,9 +243,9 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, w);
-    CheckedRow(b, w);
-    CheckedRow(s, w);
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(b, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
     i = BlendRowAvx2(d, b, s, w, p, q);
   }
 #endif
@@ -281,8 +259,8 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, w);
-    CheckedRow(s, w);
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
     i = AlphaRowAvx2(d, s, w);
   }
 #endif
@@ -309,8 +287,8 @@ void FadedRowVector(uint32_t* d, const uint32_t* s, int w, const blit::FadedTabl
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, w);
-    CheckedRow(s, w);
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
     i = FadedRowAvx2<kUniform>(d, s, w, p, q);
   }
 #endif
@@ -531,8 +509,8 @@ void KeyedCopyRow(uint32_t* to, const uint32_t* from, int count, uint32_t key) {
 #if defined(__SSE2__)
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(to, count);
-    CheckedRow(from, count);
+    CheckedRow(to, std::ptrdiff_t(count) * 4);
+    CheckedRow(from, std::ptrdiff_t(count) * 4);
     i = KeyedCopyRowAvx2(to, from, count, key);
   }
 #endif

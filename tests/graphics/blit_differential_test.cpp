@@ -11,6 +11,7 @@
 
 #include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/thumbnail.h"
 #include "picture_util.h"
 
 namespace {
@@ -306,8 +307,8 @@ TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
 #endif
 #endif
 
-// The wide row loops skip the sanitizer's check at each access and check every row whole instead: a row that runs
-// past its block, read or written, at a wide step or in the tail, is still reported.
+// The wide row loops and the thumbnail's skip the sanitizer's check at each access and check every row whole instead:
+// a row that runs past its block, read or written, at a wide step or in the tail, is still reported.
 TEST(BlitDifferentialDeathTest, WideRowPastItsBlockIsReported) {
 #if !defined(MV_TEST_ADDRESS_CHECKED)
   GTEST_SKIP() << "only a sanitized build checks the rows";
@@ -336,6 +337,17 @@ TEST(BlitDifferentialDeathTest, WideRowPastItsBlockIsReported) {
   EXPECT_EQ(to[39], 7u);
   EXPECT_EQ(to[40], 0u);
   EXPECT_EQ(to[44], 7u);
+
+  // The thumbnail's reduction reads the first of every eight rows of the screenshot: the last one short by a byte.
+  const size_t rowBytes = size_t(kThumbnailSourceWidth) * 4;
+  std::vector<uint8_t> shot(rowBytes * (8 * (kThumbnailHeight - 1)) + rowBytes - 1, 9);
+  std::vector<uint8_t> thumb(size_t(kThumbnailWidth) * 4 * kThumbnailHeight, 0);
+  EXPECT_DEATH(ReduceToThumbnail(shot.data(), rowBytes, thumb.data(), size_t(kThumbnailWidth) * 4),
+               "container-overflow|heap-buffer-overflow");
+  shot.push_back(9);
+  ReduceToThumbnail(shot.data(), rowBytes, thumb.data(), size_t(kThumbnailWidth) * 4);
+  EXPECT_EQ(thumb[0], 9u);
+  EXPECT_EQ(thumb.back(), 0u);  // the fourth byte is kept
 #endif
 }
 
