@@ -387,6 +387,7 @@ void SystemMenuScreen::OpenExitPanel() {
   std::vector<std::string> next = {"system\\EXIT_bg_03.bmp", "system\\EXIT_bg_02.bmp", "system\\ok_button.bmp"};
   for (std::string& file : TitleScreen::PicturesToCome()) next.push_back(std::move(file));
   PictureCache::Shared().Predict(PictureCache::Reader::Screens, next);
+  TitleScreen::PredictMusic(false);
   std::copy(std::begin(kExitRects), std::end(kExitRects), panelRects);
   hoveredItem = 0;
   previousItem = 0;

@@ -36,4 +36,7 @@ void PlayInterfaceSound(std::string_view name) {
     channel->SetVolume(theSettings.seVolume);
     channel->Start(false);
   }
+  // The next press or hover plays the same sound: its opening and first decode are made ready on the pool meanwhile,
+  // not in that frame.
+  PredictSound(ResourceKind::Se, name);
 }

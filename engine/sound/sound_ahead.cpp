@@ -91,7 +91,11 @@ void SoundAhead::Predict(std::string_view path) {
   uint64_t serial = 0;
   {
     std::lock_guard lock(core_->mutex);
-    if (core_->Find(*key) != nullptr) return;
+    if (Entry* held = core_->Find(*key)) {
+      // Predicted again: the newest again, not the next to give way.
+      std::rotate(held, held + 1, core_->entries.data() + core_->entries.size());
+      return;
+    }
     // The oldest gives way; a decode under way for it finds its entry gone and drops its work.
     if (core_->entries.size() >= kHeld) core_->entries.erase(core_->entries.begin());
     serial = ++core_->serial;

@@ -19,7 +19,9 @@ class OggDecoder;
 
 class SoundAhead {
  public:
-  static constexpr size_t kHeld = 4;  // the oldest prediction beyond these is dropped
+  // The oldest prediction beyond these is dropped: room for the interface sounds kept ready, a saved game's music
+  // and loop, and the script's next voices.
+  static constexpr size_t kHeld = 8;
 
   static SoundAhead& Shared();
 
@@ -28,7 +30,8 @@ class SoundAhead {
   SoundAhead(const SoundAhead&) = delete;
   SoundAhead& operator=(const SoundAhead&) = delete;
 
-  // A sound about to start (a path as OggDecoder::Open takes it). Nothing is done for one already held or under way.
+  // A sound about to start (a path as OggDecoder::Open takes it). One already held or under way is not decoded again:
+  // it only becomes the newest, the last to give way.
   void Predict(std::string_view path);
 
   // The decoder of the path, open and positioned as a Play's fill expects, when one is held for the file as it is

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <set>
+#include <shared_mutex>
 
 #include "platform/cp932.h"
 #include "platform/shift_jis.h"

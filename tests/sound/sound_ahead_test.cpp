@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/resource/resource_paths.h"
+#include "engine/runtime/interface_sound.h"
 #include "engine/sound/ogg_decoder.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_channel.h"
@@ -171,17 +172,40 @@ TEST_F(SoundAheadTest, MissingAndSurplusPredictionsAreLeftToTheChannel) {
   ASSERT_EQ(host_->dialogs.Boxes().size(), 1u);
   EXPECT_EQ(host_->dialogs.Boxes()[0].captionUtf8, "Error:OggOpen");
 
-  // More predictions than are held: the oldest go, and the newest is still there to take.
-  for (int i = 0; i < 7; ++i) {
-    const std::string name = "track" + std::to_string(i) + ".ogg";
-    ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "bgm" / name, 2, 44100, kLongFrames));
-    PredictSound(ResourceKind::Bgm, name);
+  // More predictions than are held: the oldest go, and the newest is still there to take. One predicted again
+  // becomes the newest: the next to give way is the one after it.
+  const int count = static_cast<int>(SoundAhead::kHeld) + 3;
+  auto track = [](int i) { return "track" + std::to_string(i) + ".ogg"; };
+  for (int i = 0; i <= count; ++i) {
+    ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "bgm" / track(i), 2, 44100, kLongFrames));
+    if (i == count) break;  // made for later
+    PredictSound(ResourceKind::Bgm, track(i));
     EXPECT_LE(SoundAhead::Shared().Entries(), SoundAhead::kHeld);
   }
+  const int oldest = count - static_cast<int>(SoundAhead::kHeld);
+  PredictSound(ResourceKind::Bgm, track(oldest));
+  PredictSound(ResourceKind::Bgm, track(count));
   SoundAhead::Shared().WaitIdle();
-  EXPECT_EQ(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, "track0.ogg")), nullptr);
-  EXPECT_NE(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, "track6.ogg")), nullptr);
+  EXPECT_EQ(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, track(0))), nullptr);
+  EXPECT_EQ(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, track(oldest + 1))), nullptr);
+  EXPECT_NE(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, track(oldest))), nullptr);
+  EXPECT_NE(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Bgm, track(count))), nullptr);
   EXPECT_EQ(host_->dialogs.Boxes().size(), 1u);
+}
+
+// An interface sound, played on every press or hover, is made ready again on the pool once played: the next press
+// takes it instead of opening and decoding its head in the frame.
+TEST_F(SoundAheadTest, AnInterfaceSoundIsReadyAgainForTheNextPress) {
+  ASSERT_TRUE(InitSound(&host_->window));
+  std::filesystem::create_directories(dir_.Root() / "se");
+  ASSERT_TRUE(soundtest::EncodeOgg(dir_.Root() / "se" / "press.ogg", 2, 44100, kLongFrames));
+  for (int press = 0; press < 2; ++press) {
+    PlayInterfaceSound("press.ogg");
+    SoundAhead::Shared().WaitIdle();
+    EXPECT_EQ(SoundAhead::Shared().Entries(), 1u) << press;
+  }
+  EXPECT_NE(SoundAhead::Shared().Take(SoundPathOf(ResourceKind::Se, "press.ogg")), nullptr);
+  DeleteEffectSlot(kInterfaceSoundSlot);
 }
 
 }  // namespace
