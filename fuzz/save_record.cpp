@@ -50,15 +50,28 @@ std::vector<uint8_t> Bmp(int width, int height, int bits) {
 
 constexpr char kScript[] = "a.s";
 
+// The game folder in memory where the machine has a memory file system: a load opens and resolves its pictures and
+// script anew each time.
+std::filesystem::path FolderParent() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 struct World {
+  std::filesystem::path dir;
   std::unique_ptr<plat::HeadlessHost> host;
   int32_t scriptSize = 0;
+  // The folder goes with the process when the run ends (a crash leaves it, beside the input that made it).
+  ~World() {
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+  }
   World() {
     // The pixel work on this thread: two fuzzers share CI's two cores, and a split would wait for a helper put aside
     // by the other one. The bands are compared with one call by the graphics tests.
     gfx::SetSingleThread(true);
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("mv-fuzz-save-" + std::to_string(std::random_device{}()));
+    dir = FolderParent() / ("mv-fuzz-save-" + std::to_string(std::random_device{}()));
     for (const char* d : {"script", "bmp", "chara", "system", "save"}) std::filesystem::create_directories(dir / d);
     auto plain = scriptasm::Assemble(
         "SetVar var=5 value=1\nMessage text=\"x\"\nClearChoices\nAddChoice text=\"y\" target=end\nShowChoices set=0\n"

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/blit_pixels.h"
 #include "engine/graphics/cpu_features.h"
+#include "engine/graphics/row_check.h"
 #include "engine/graphics/row_split.h"
 
 #if defined(__SSE2__)
@@ -123,28 +124,31 @@ inline __m128i AlphaK(__m128i v) {
 // The helpers are inlined into AVX2 functions only, so the wider return type never crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-MV_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-MV_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// The eight-pixel row loops are checked a row at a time (engine/graphics/row_check.h).
+#define MV_AVX2_ROW MV_AVX2 MV_ROW_UNCHECKED
 
-MV_AVX2 inline __m256i Scale8(__m256i v, __m256i wrb, __m256i wga) {
+MV_AVX2_ROW inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+MV_AVX2_ROW inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+MV_AVX2_ROW inline __m256i Scale8(__m256i v, __m256i wrb, __m256i wga) {
   __m256i rb = _mm256_mulhi_epu16(_mm256_slli_epi16(v, 8), wrb);
   __m256i ga = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xFF00))), wga);
   return _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
 }
 
-MV_AVX2 inline __m256i AlphaK8(__m256i v) {
+MV_AVX2_ROW inline __m256i AlphaK8(__m256i v) {
   __m256i a = _mm256_srli_epi32(v, 24);
   a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
   return _mm256_sub_epi16(a, _mm256_cmpeq_epi16(a, _mm256_set1_epi16(255)));
 }
 
-MV_AVX2 inline void SplitWeight8(uint32_t w, __m256i& rb, __m256i& ga) {
+MV_AVX2_ROW inline void SplitWeight8(uint32_t w, __m256i& rb, __m256i& ga) {
   __m256i v = _mm256_set1_epi32(int(w & 0xFFFFFF));
   rb = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
   ga = _mm256_srli_epi16(v, 8);
 }
 
-MV_AVX2 int BlendRowAvx2(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+MV_AVX2_ROW int BlendRowAvx2(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   __m256i prb, pga, qrb, qga;
   SplitWeight8(p, prb, pga);
   SplitWeight8(q, qrb, qga);
@@ -154,7 +158,7 @@ MV_AVX2 int BlendRowAvx2(uint32_t* d, const uint32_t* b, const uint32_t* s, int 
   return i;
 }
 
-MV_AVX2 int KeyedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
+MV_AVX2_ROW int KeyedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   const __m256i k = _mm256_set1_epi32(int(key));
   int i = 0;
   for (; i + 8 <= w; i += 8) {
@@ -164,7 +168,17 @@ MV_AVX2 int KeyedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   return i;
 }
 
-MV_AVX2 int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
+MV_AVX2_ROW int KeyedCopyRowAvx2(uint32_t* to, const uint32_t* from, int count, uint32_t key) {
+  const __m256i k = _mm256_set1_epi32(int(key));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = Load8(from + i);
+    Store8(to + i, _mm256_andnot_si256(_mm256_cmpeq_epi32(v, k), v));
+  }
+  return i;
+}
+
+MV_AVX2_ROW int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
   const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
   int i = 0;
   for (; i + 8 <= w; i += 8) {
@@ -178,7 +192,7 @@ MV_AVX2 int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
 }
 
 template <bool kUniform>
-MV_AVX2 int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
+MV_AVX2_ROW int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   __m256i qrb, qga, prb, pga;
   SplitWeight8(q, qrb, qga);
   SplitWeight8(~p, prb, pga);  // 255 - P per channel
@@ -207,7 +221,11 @@ void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   const __m128i k = _mm_set1_epi32(int(key));
   int i = 0;
 #if defined(__x86_64__)
-  if (cpu::UseAvx2()) i = KeyedRowAvx2(d, s, w, key);
+  if (cpu::UseAvx2()) {
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    i = KeyedRowAvx2(d, s, w, key);
+  }
 #endif
   for (; i + 8 <= w; i += 8) {
     __m128i v0 = Load4(s + i), v1 = Load4(s + i + 4);
@@ -224,7 +242,12 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
   const Weights wp = SplitWeight(p), wq = SplitWeight(q);
   int i = 0;
 #if defined(__x86_64__)
-  if (cpu::UseAvx2()) i = BlendRowAvx2(d, b, s, w, p, q);
+  if (cpu::UseAvx2()) {
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(b, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    i = BlendRowAvx2(d, b, s, w, p, q);
+  }
 #endif
   for (; i + 4 <= w; i += 4)
     Store4(d + i, _mm_adds_epu8(Scale(Load4(s + i), wq.rb, wq.ga), Scale(Load4(b + i), wp.rb, wp.ga)));
@@ -235,7 +258,11 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   const __m128i full = _mm_set1_epi16(256);
   int i = 0;
 #if defined(__x86_64__)
-  if (cpu::UseAvx2()) i = AlphaRowAvx2(d, s, w);
+  if (cpu::UseAvx2()) {
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    i = AlphaRowAvx2(d, s, w);
+  }
 #endif
   for (; i + 4 <= w; i += 4) {
     __m128i sv = Load4(s + i);
@@ -259,7 +286,11 @@ void FadedRowVector(uint32_t* d, const uint32_t* s, int w, const blit::FadedTabl
   const __m128i top = _mm_set1_epi16(255);
   int i = 0;
 #if defined(__x86_64__)
-  if (cpu::UseAvx2()) i = FadedRowAvx2<kUniform>(d, s, w, p, q);
+  if (cpu::UseAvx2()) {
+    CheckedRow(d, std::ptrdiff_t(w) * 4);
+    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    i = FadedRowAvx2<kUniform>(d, s, w, p, q);
+  }
 #endif
   for (; i + 4 <= w; i += 4) {
     __m128i sv = Load4(s + i);
@@ -476,6 +507,13 @@ void FillPixelRow(uint32_t* row, uint32_t value, int count) {
 void KeyedCopyRow(uint32_t* to, const uint32_t* from, int count, uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) {
+    CheckedRow(to, std::ptrdiff_t(count) * 4);
+    CheckedRow(from, std::ptrdiff_t(count) * 4);
+    i = KeyedCopyRowAvx2(to, from, count, key);
+  }
+#endif
   const __m128i k = _mm_set1_epi32(static_cast<int>(key));
   for (; i + 4 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));

@@ -7,18 +7,32 @@
 #endif
 
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_check.h"
 
 #if defined(__SSE2__)
 namespace {
 
 // The sums of the colour bytes of the eight pixels at `in`, one 16-bit lane each, in the low four lanes.
-inline __m128i SumOfEight(const uint8_t* in) {
+MV_ROW_UNCHECKED inline __m128i SumOfEight(const uint8_t* in) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
   const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)),
                                       _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)));
   return _mm_add_epi16(pairs, _mm_srli_si128(pairs, 8));
+}
+
+// One thumbnail row from the first of its eight source rows, checked whole by the caller.
+MV_ROW_UNCHECKED void ReduceRow(const uint8_t* in, uint8_t* out) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int c = 0; c < kThumbnailWidth; c += 4, in += 128, out += 16) {
+    const __m128i low = _mm_unpacklo_epi64(SumOfEight(in), SumOfEight(in + 32));
+    const __m128i high = _mm_unpacklo_epi64(SumOfEight(in + 64), SumOfEight(in + 96));
+    const __m128i means = _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(means, colour), _mm_andnot_si128(colour, kept)));
+  }
 }
 
 }  // namespace
@@ -29,18 +43,12 @@ void ReduceToThumbnail(const uint8_t* source, size_t sourceStride, uint8_t* thum
   // Four thumbnail pixels at a time: two loads of four source pixels each, the sums in 16-bit lanes (eight bytes of
   // at most 255), shifted, narrowed, and stored over the fourth bytes already there.
   static_assert(kThumbnailWidth % 4 == 0);
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   for (int r = 0; r < kThumbnailHeight; ++r) {
     const uint8_t* in = source + size_t(r) * 8 * sourceStride;
     uint8_t* out = thumb + size_t(r) * thumbStride;
-    for (int c = 0; c < kThumbnailWidth; c += 4, in += 128, out += 16) {
-      const __m128i low = _mm_unpacklo_epi64(SumOfEight(in), SumOfEight(in + 32));
-      const __m128i high = _mm_unpacklo_epi64(SumOfEight(in + 64), SumOfEight(in + 96));
-      const __m128i means = _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
-      const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_or_si128(_mm_and_si128(means, colour), _mm_andnot_si128(colour, kept)));
-    }
+    CheckedRow(in, std::ptrdiff_t{kThumbnailWidth} * 32);
+    CheckedRow(out, std::ptrdiff_t{kThumbnailWidth} * 4);
+    ReduceRow(in, out);
   }
 #else
   // Two pixels a 64-bit word: the blue and red bytes, and the green and fourth bytes, each summed in 16-bit lanes

@@ -11,6 +11,7 @@
 
 #include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/thumbnail.h"
 #include "picture_util.h"
 
 namespace {
@@ -298,6 +299,56 @@ TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
       }
     }
   }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_TEST_ADDRESS_CHECKED 1
+#endif
+#endif
+
+// The wide row loops and the thumbnail's skip the sanitizer's check at each access and check every row whole instead:
+// a row that runs past its block, read or written, at a wide step or in the tail, is still reported.
+TEST(BlitDifferentialDeathTest, WideRowPastItsBlockIsReported) {
+#if !defined(MV_TEST_ADDRESS_CHECKED)
+  GTEST_SKIP() << "only a sanitized build checks the rows";
+#else
+  if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    int sourcePixels, destinationPixels, count;
+  };
+  const Case cases[] = {
+      {"source short by one wide step", 24, 32, 32},
+      {"source short by one pixel", 31, 32, 32},
+      {"destination short by one pixel", 40, 39, 40},
+      {"destination short in the tail", 45, 43, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> from(size_t(c.sourcePixels), 7), to(size_t(c.destinationPixels), 0);
+    EXPECT_DEATH(KeyedCopyRow(to.data(), from.data(), c.count, 0x0000FF00), "container-overflow|heap-buffer-overflow");
+  }
+  // The same rows within their blocks are copied, the key made zero.
+  std::vector<uint32_t> from(45, 7), to(45, 1);
+  from[40] = 0x0000FF00;
+  KeyedCopyRow(to.data(), from.data(), 45, 0x0000FF00);
+  EXPECT_EQ(to[39], 7u);
+  EXPECT_EQ(to[40], 0u);
+  EXPECT_EQ(to[44], 7u);
+
+  // The thumbnail's reduction reads the first of every eight rows of the screenshot: the last one short by a byte.
+  const size_t rowBytes = size_t(kThumbnailSourceWidth) * 4;
+  std::vector<uint8_t> shot(rowBytes * (8 * (kThumbnailHeight - 1)) + rowBytes - 1, 9);
+  std::vector<uint8_t> thumb(size_t(kThumbnailWidth) * 4 * kThumbnailHeight, 0);
+  EXPECT_DEATH(ReduceToThumbnail(shot.data(), rowBytes, thumb.data(), size_t(kThumbnailWidth) * 4),
+               "container-overflow|heap-buffer-overflow");
+  shot.push_back(9);
+  ReduceToThumbnail(shot.data(), rowBytes, thumb.data(), size_t(kThumbnailWidth) * 4);
+  EXPECT_EQ(thumb[0], 9u);
+  EXPECT_EQ(thumb.back(), 0u);  // the fourth byte is kept
+#endif
 }
 
 }  // namespace
