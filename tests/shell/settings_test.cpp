@@ -373,7 +373,9 @@ TEST(Settings, TheTitlesWriteDoesNotWaitForAWriteAheadStillUnderWay) {
     auto file = h.ReadGameFile("save/Config.dat");
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, expected);
-    if (!c.stagedAgain) EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+    if (!c.stagedAgain) {
+      EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+    }
     theSettings.textSpeed = 74;
     h.Quit();
     EXPECT_FALSE(h.Frame());
