@@ -222,8 +222,7 @@ void KeyedRowFast(uint32_t* d, const uint32_t* s, int w, uint32_t key) {
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, std::ptrdiff_t(w) * 4);
-    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    CheckedPixelRows(w, d, s);
     i = KeyedRowAvx2(d, s, w, key);
   }
 #endif
@@ -243,9 +242,7 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, std::ptrdiff_t(w) * 4);
-    CheckedRow(b, std::ptrdiff_t(w) * 4);
-    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    CheckedPixelRows(w, d, b, s);
     i = BlendRowAvx2(d, b, s, w, p, q);
   }
 #endif
@@ -259,8 +256,7 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, std::ptrdiff_t(w) * 4);
-    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    CheckedPixelRows(w, d, s);
     i = AlphaRowAvx2(d, s, w);
   }
 #endif
@@ -287,8 +283,7 @@ void FadedRowVector(uint32_t* d, const uint32_t* s, int w, const blit::FadedTabl
   int i = 0;
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(d, std::ptrdiff_t(w) * 4);
-    CheckedRow(s, std::ptrdiff_t(w) * 4);
+    CheckedPixelRows(w, d, s);
     i = FadedRowAvx2<kUniform>(d, s, w, p, q);
   }
 #endif
@@ -509,8 +504,7 @@ void KeyedCopyRow(uint32_t* to, const uint32_t* from, int count, uint32_t key) {
 #if defined(__SSE2__)
 #if defined(__x86_64__)
   if (cpu::UseAvx2()) {
-    CheckedRow(to, std::ptrdiff_t(count) * 4);
-    CheckedRow(from, std::ptrdiff_t(count) * 4);
+    CheckedPixelRows(count, to, from);
     i = KeyedCopyRowAvx2(to, from, count, key);
   }
 #endif

@@ -26,3 +26,9 @@ inline void CheckedRow(const void* row, std::ptrdiff_t bytes) {
 #define MV_ROW_UNCHECKED
 inline void CheckedRow(const void*, std::ptrdiff_t) {}
 #endif
+
+// The rows of a pixel loop, `pixels` 32-bit pixels each, checked as above.
+template <typename... Rows>
+inline void CheckedPixelRows(int pixels, const Rows*... rows) {
+  (CheckedRow(rows, std::ptrdiff_t(pixels) * 4), ...);
+}

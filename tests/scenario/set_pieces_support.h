@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "story_effects_support.h"
+#include "support/forwarding_files.h"
 #include "support/tone_file.h"
 
 namespace setpieces {
@@ -24,25 +25,17 @@ namespace setpieces {
 using namespace storyfx;
 
 // Every file the program asked to open, as its path below the game directory ("system\0206.bmp").
-class RecordingFiles : public plat::Files {
+class RecordingFiles : public testsupport::ForwardingFiles {
  public:
-  explicit RecordingFiles(plat::Files* inner) : inner_(inner) {}
-  std::string CurrentDirectory() const override { return inner_->CurrentDirectory(); }
-  plat::PathKind Probe(std::string_view p) override { return inner_->Probe(p); }
-  bool MakeDirectory(std::string_view p) override { return inner_->MakeDirectory(p); }
+  explicit RecordingFiles(plat::Files* inner) : ForwardingFiles(inner) {}
   std::unique_ptr<plat::File> OpenRead(std::string_view p) override {
     Note(p);
-    return inner_->OpenRead(p);
+    return Inner().OpenRead(p);
   }
   std::optional<std::vector<uint8_t>> ReadWhole(std::string_view p, size_t maxBytes) override {
     Note(p);
-    return inner_->ReadWhole(p, maxBytes);
+    return Inner().ReadWhole(p, maxBytes);
   }
-  bool WriteWholeAtomic(std::string_view p, std::span<const uint8_t> b) override {
-    return inner_->WriteWholeAtomic(p, b);
-  }
-  std::optional<std::string> ResolveToHost(std::string_view p) override { return inner_->ResolveToHost(p); }
-  std::string HostPath(std::string_view p) override { return inner_->HostPath(p); }
 
   std::vector<std::string> opened;
   std::mutex mutex;  // the picture cache's decodes open files from the worker pool
@@ -50,7 +43,7 @@ class RecordingFiles : public plat::Files {
  private:
   void Note(std::string_view p) {
     std::string s(p);
-    const std::string root = inner_->CurrentDirectory() + "\\";
+    const std::string root = Inner().CurrentDirectory() + "\\";
     if (s.size() > root.size() && std::equal(root.begin(), root.end(), s.begin(), [](char a, char b) {
           return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
         }))
@@ -59,7 +52,6 @@ class RecordingFiles : public plat::Files {
     std::lock_guard lock(mutex);
     opened.push_back(s);
   }
-  plat::Files* inner_;
 };
 
 // An opaque 24-bit picture, colour(x, y) as 0xRRGGBB.

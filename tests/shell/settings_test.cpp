@@ -20,6 +20,7 @@
 #include "engine/runtime/input.h"
 #include "engine/sound/sound_channel.h"
 #include "scenario/script_engine.h"
+#include "support/forwarding_files.h"
 #include "support/shell_harness.h"
 
 namespace {
@@ -287,9 +288,9 @@ TEST(Settings, SessionEndInFullScreenWritesTheBlockBeforeLeavingFullScreen) {
 }  // namespace
 
 // The host's files, with the writes made ahead held until the test lets them go (a disk slow to flush).
-class HeldFiles final : public plat::Files {
+class HeldFiles final : public testsupport::ForwardingFiles {
  public:
-  explicit HeldFiles(std::unique_ptr<plat::Files> inner) : inner_(std::move(inner)) {}
+  explicit HeldFiles(std::unique_ptr<plat::Files> inner) : ForwardingFiles(std::move(inner)) {}
   void Release() {
     std::lock_guard lock(mutex_);
     released_ = true;
@@ -301,17 +302,6 @@ class HeldFiles final : public plat::Files {
     return through_;
   }
 
-  std::string CurrentDirectory() const override { return inner_->CurrentDirectory(); }
-  plat::PathKind Probe(std::string_view winPath) override { return inner_->Probe(winPath); }
-  bool MakeDirectory(std::string_view winPath) override { return inner_->MakeDirectory(winPath); }
-  std::unique_ptr<plat::File> OpenRead(std::string_view winPath) override { return inner_->OpenRead(winPath); }
-  std::optional<std::vector<uint8_t>> ReadWhole(std::string_view winPath, size_t maxBytes) override {
-    return inner_->ReadWhole(winPath, maxBytes);
-  }
-  bool WriteWholeAtomic(std::string_view winPath, std::span<const uint8_t> bytes) override {
-    return inner_->WriteWholeAtomic(winPath, bytes);
-  }
-  std::string LastWriteFailure() const override { return inner_->LastWriteFailure(); }
   bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) override {
     {
       // Ten seconds at most: a frame that waited for the write shows as the write released late, not as a hang.
@@ -319,15 +309,10 @@ class HeldFiles final : public plat::Files {
       changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
       ++through_;
     }
-    return inner_->WriteStaged(winPath, bytes);
+    return Inner().WriteStaged(winPath, bytes);
   }
-  bool CommitStaged(std::string_view winPath) override { return inner_->CommitStaged(winPath); }
-  void FlushFolderOf(std::string_view winPath) override { inner_->FlushFolderOf(winPath); }
-  std::optional<std::string> ResolveToHost(std::string_view winPath) override { return inner_->ResolveToHost(winPath); }
-  std::string HostPath(std::string_view winPath) override { return inner_->HostPath(winPath); }
 
  private:
-  std::unique_ptr<plat::Files> inner_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool released_ = false;
