@@ -196,10 +196,11 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
   auto state = std::make_shared<Shared>();
   const Taker taker{state, pieces, count, helpers + 1, &body};
   // Every helper is queued at once and woken by one call: woken one by one, or each by the one before, the last
-  // helpers started when the caller had done most of the pieces alone.
+  // helpers started when the caller had done most of the pieces alone. They go ahead of what is queued: the caller
+  // waits for them, and a decode or a refill of the pixel blocks queued before would hold a worker through the split.
   {
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < helpers; ++i) queue_.push_back(taker);
+    for (size_t i = 0; i < helpers; ++i) queue_.push_front(taker);
     queued_.store(queue_.size(), std::memory_order_relaxed);
     unwoken_ = 0;
   }

@@ -38,7 +38,8 @@ class WorkerPool {
   void PostUnwoken(std::function<void()> task);
 
   // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, taken in turn by the
-  // caller and by up to Threads() workers, and returns when all have run.
+  // caller and by up to Threads() workers, and returns when all have run. The workers take their share ahead of the
+  // tasks already queued.
   void ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body);
 
   // Blocks until no task is queued or running (tests); wakes the workers for what is queued.

@@ -115,6 +115,52 @@ TEST(WorkerPool, TasksQueuedUnwokenRunWhenThePoolNextWakes) {
   }
 }
 
+// A split's helpers go ahead of tasks queued before it: a worker holding a long decode or a refill of pixel blocks
+// would leave the caller the split alone. With one worker and such a task queued, a piece still runs on the worker
+// (the caller's first piece waits until it does), for a task queued with a wake-up or without one.
+TEST(WorkerPool, ASplitsHelpersGoAheadOfTasksQueuedBefore) {
+  using namespace std::chrono_literals;
+  for (bool woken : {false, true}) {
+    res::WorkerPool pool(1);
+    std::atomic<bool> splitDone{false}, taskRan{false}, workerTookAPiece{false};
+    // The worker held by a task of its own first, so that what follows is queued behind it.
+    std::atomic<bool> holdReleased{false};
+    pool.Post([&] {
+      while (!holdReleased.load()) std::this_thread::yield();
+    });
+    auto queued = [&] {
+      // Like a decode, it holds its worker: here until the split has returned.
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (!splitDone.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      taskRan = true;
+    };
+    if (woken) {
+      pool.Post(queued);
+    } else {
+      pool.PostUnwoken(queued);
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread release([&] {
+      std::this_thread::sleep_for(20ms);
+      holdReleased = true;
+    });
+    pool.ParallelFor(4, 4, [&](size_t b, size_t) {
+      if (std::this_thread::get_id() != caller) {
+        workerTookAPiece = true;
+        return;
+      }
+      if (b != 0) return;
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (!workerTookAPiece.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+    splitDone = true;
+    release.join();
+    pool.WaitIdle();
+    EXPECT_TRUE(workerTookAPiece.load()) << "woken " << woken;
+    EXPECT_TRUE(taskRan.load()) << "woken " << woken;
+  }
+}
+
 }  // namespace
 
 // The wait of a frame's end: it gives a task under way its time up to the deadline, returns once the pool has nothing
