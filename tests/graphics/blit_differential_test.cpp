@@ -11,6 +11,7 @@
 
 #include "engine/graphics/cpu_features.h"
 #include "engine/graphics/picture.h"
+#include "engine/graphics/row_check.h"
 #include "engine/graphics/thumbnail.h"
 #include "picture_util.h"
 
@@ -301,16 +302,10 @@ TEST(BlitDifferential, AlphaBlitFormsDifferByAtMostOneStep) {
   }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MV_TEST_ADDRESS_CHECKED 1
-#endif
-#endif
-
 // The wide row loops and the thumbnail's skip the sanitizer's check at each access and check every row whole instead:
 // a row that runs past its block, read or written, at a wide step or in the tail, is still reported.
 TEST(BlitDifferentialDeathTest, WideRowPastItsBlockIsReported) {
-#if !defined(MV_TEST_ADDRESS_CHECKED)
+#if !defined(MV_ROWS_CHECKED_WHOLE)
   GTEST_SKIP() << "only a sanitized build checks the rows";
 #else
   if (!cpu::UseAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
