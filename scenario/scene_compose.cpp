@@ -2,6 +2,7 @@
 // ripple), the overlay layers and the snow over it, then the message window with its icons and click-wait mark.
 #include <algorithm>
 
+#include "engine/graphics/row_split.h"
 #include "engine/graphics/sine_table.h"
 #include "platform/crt_random.h"
 #include "scenario/modes/mode_pictures.h"
@@ -84,6 +85,9 @@ void RestoreLayerArea(ScriptEngine& e) {
 
 // The area of the screen that may have changed since the last frame, restored from the stage, by mode.
 void RestoreChanged(ScriptEngine& e) {
+  // On this thread: the frame draws over the restored area and paints it next, and the stage's lines stay out of the
+  // workers' caches, so the next write to the stage (text, a backdrop) need not take them back from there.
+  const gfx::KeepOnCaller here;
   Picture* screen = Slot(PictureSlot::Screen);
   Picture* stage = Slot(PictureSlot::Stage);
   Picture* composite = EnginePictures.windowComposite;

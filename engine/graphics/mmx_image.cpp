@@ -191,6 +191,24 @@ MV_AVX2_ROW int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
   return i;
 }
 
+// KeyedCopyRowAvx2 of `from` onto `to`, then AlphaRowAvx2 of `overlay` over it, eight pixels at a time: the copy is
+// blended while in registers instead of stored and loaded again.
+MV_AVX2_ROW int KeyedCopyThenAlphaRowAvx2(uint32_t* to, const uint32_t* from, const uint32_t* overlay, int w,
+                                          uint32_t key) {
+  const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i k = _mm256_set1_epi32(int(key));
+  int i = 0;
+  for (; i + 8 <= w; i += 8) {
+    const __m256i v = Load8(from + i);
+    const __m256i copy = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, k), v);
+    const __m256i sv = Load8(overlay + i);
+    const __m256i ws = AlphaK8(sv);
+    const __m256i wd = _mm256_sub_epi16(full, ws);
+    Store8(to + i, _mm256_and_si256(_mm256_adds_epu8(Scale8(sv, ws, ws), Scale8(copy, wd, wd)), colour));
+  }
+  return i;
+}
+
 template <bool kUniform>
 MV_AVX2_ROW int FadedRowAvx2(uint32_t* d, const uint32_t* s, int w, uint32_t p, uint32_t q) {
   __m256i qrb, qga, prb, pga;
@@ -268,6 +286,19 @@ void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
     Store4(d + i, _mm_and_si128(sum, kColourBytes));
   }
   for (; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
+}
+
+// KeyedCopyRow(to, from), then AlphaRow(to, overlay): the same pixels, in one pass where the processor allows.
+void KeyedCopyThenAlphaRow(uint32_t* to, const uint32_t* from, const uint32_t* overlay, int w, uint32_t key) {
+  int i = 0;
+#if defined(__x86_64__)
+  if (cpu::UseAvx2()) {
+    CheckedPixelRows(w, to, from, overlay);
+    i = KeyedCopyThenAlphaRowAvx2(to, from, overlay, w, key);
+  }
+#endif
+  KeyedCopyRow(to + i, from + i, w - i, key);
+  AlphaRow(to + i, overlay + i, w - i);
 }
 
 // The weights of the faded tables, computed in the lanes from each pixel's k instead of looked up: the same
@@ -351,6 +382,10 @@ void BlendRowFrom(uint32_t* d, const uint32_t* b, const uint32_t* s, int w, uint
 
 void AlphaRow(uint32_t* d, const uint32_t* s, int w) {
   for (int i = 0; i < w; ++i) d[i] = blit::AlphaPixelMmx(d[i], s[i]);
+}
+void KeyedCopyThenAlphaRow(uint32_t* to, const uint32_t* from, const uint32_t* overlay, int w, uint32_t key) {
+  KeyedCopyRow(to, from, w, key);
+  AlphaRow(to, overlay, w);
 }
 void FadedRow(uint32_t* d, const uint32_t* s, int w, const blit::FadedTables& t, uint32_t, uint32_t) {
   for (int i = 0; i < w; ++i) d[i] = blit::FadedPixel(t, d[i], s[i]);
@@ -477,8 +512,7 @@ void MmxImage::KeyedCopyThenAlphaRows(const Image& source, const Image& overlay,
   auto band = [&](int64_t first, int64_t last) {
     for (int64_t y = first; y < last; ++y) {
       if (also != nullptr) KeyedRowFast(also->rowTable[y], source.rowTable[y], w, key);
-      KeyedCopyRow(rowTable[y], source.rowTable[y], w, key);
-      AlphaRow(rowTable[y], overlay.rowTable[y], w);
+      KeyedCopyThenAlphaRow(rowTable[y], source.rowTable[y], overlay.rowTable[y], w, key);
     }
   };
   if (gfx::WorthSplitting(bounds.bottom, w)) {

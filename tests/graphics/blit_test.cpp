@@ -146,55 +146,61 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
 // (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and sources, overlays or pictures
 // given as well of other sizes, with no pixels, or none at all.
 TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
-  constexpr int kW = 800, kH = 600;
+  constexpr int kH = 600;
   struct Case {
     const char* name;
     int sourceW, sourceH, overlayW, overlayH, alsoW, alsoH;  // an also of 0 x 0: none given
     bool noSource, noOverlay;
   };
-  const Case cases[] = {
-      {"all the size", kW, kH, kW, kH, kW, kH, false, false},
-      {"all the size, no also", kW, kH, kW, kH, 0, 0, false, false},
-      {"a smaller source", 640, 480, kW, kH, kW, kH, false, false},
-      {"a larger source", kW + 24, kH + 8, kW, kH, kW + 16, kH + 4, false, false},
-      {"a wider overlay", kW, kH, kW + 2, kH, kW, kH, false, false},
-      {"a shorter overlay", kW, kH, kW, 48, kW, kH, false, false},
-      {"a shorter also", kW, kH, kW, kH, kW, 300, false, false},
-      {"a source without pixels", 0, 0, kW, kH, kW, kH, false, false},
-      {"no source", kW, kH, kW, kH, kW, kH, true, false},
-      {"no overlay", kW, kH, kW, kH, kW, kH, false, true},
-  };
-  auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      const uint32_t v = uint32_t((i + seed) * 2654435761u);
-      // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
-      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
-      if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
-    }
-    return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
-  };
-  for (ImageForm form : kForms) {
-    for (const Case& c : cases) {
-      const std::string what = std::string(c.name) + ", " + Name(form);
-      std::unique_ptr<Picture> source, overlay, also, alsoExpected;
-      if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
-      if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
-      if (c.alsoW > 0) {
-        also = make(form, c.alsoW, c.alsoH, 3, false);
-        alsoExpected = make(form, c.alsoW, c.alsoH, 3, false);
-        BlitKeyedRect(alsoExpected.get(), 0, 0, source.get(), 0, 0, kW, kH);
+  // 806 wide: each row ends in pixels that the eight-pixel loops leave to the narrower ones.
+  for (const int kW : {800, 806}) {
+    const Case cases[] = {
+        {"all the size", kW, kH, kW, kH, kW, kH, false, false},
+        {"all the size, no also", kW, kH, kW, kH, 0, 0, false, false},
+        {"a smaller source", 640, 480, kW, kH, kW, kH, false, false},
+        {"a larger source", kW + 24, kH + 8, kW, kH, kW + 16, kH + 4, false, false},
+        {"a wider overlay", kW, kH, kW + 2, kH, kW, kH, false, false},
+        {"a shorter overlay", kW, kH, kW, 48, kW, kH, false, false},
+        {"a shorter also", kW, kH, kW, kH, kW, 300, false, false},
+        {"a source without pixels", 0, 0, kW, kH, kW, kH, false, false},
+        {"no source", kW, kH, kW, kH, kW, kH, true, false},
+        {"no overlay", kW, kH, kW, kH, kW, kH, false, true},
+    };
+    auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
+      std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t v = uint32_t((i + seed) * 2654435761u);
+        // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
+        pixels[i] = keys && v % 5 == 0   ? 0x00FF00u
+                    : keys && v % 7 == 0 ? 0xFF00FF00u
+                    : v % 3 == 0         ? v | 0xFF000000u
+                                         : v;
+        if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
       }
-      Picture expected(form);
-      ASSERT_TRUE(expected.CreateKeyedCopy(kW, kH, source.get())) << what;
-      expected.BlitAlpha(overlay.get(), 0, 0, nullptr, nullptr, nullptr);
-      Filled(form, kW, kH, 0xDEADBEEFu).reset();  // its block is kept for the copy below
-      Picture copy(form);
-      ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get(), also.get())) << what;
-      EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
-      ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
-      if (also) {
-        ASSERT_EQ(pictest::Pixels(*also), pictest::Pixels(*alsoExpected)) << what << ": also";
+      return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
+    };
+    for (ImageForm form : kForms) {
+      for (const Case& c : cases) {
+        const std::string what = std::string(c.name) + ", " + std::to_string(kW) + " wide, " + Name(form);
+        std::unique_ptr<Picture> source, overlay, also, alsoExpected;
+        if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
+        if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
+        if (c.alsoW > 0) {
+          also = make(form, c.alsoW, c.alsoH, 3, false);
+          alsoExpected = make(form, c.alsoW, c.alsoH, 3, false);
+          BlitKeyedRect(alsoExpected.get(), 0, 0, source.get(), 0, 0, kW, kH);
+        }
+        Picture expected(form);
+        ASSERT_TRUE(expected.CreateKeyedCopy(kW, kH, source.get())) << what;
+        expected.BlitAlpha(overlay.get(), 0, 0, nullptr, nullptr, nullptr);
+        Filled(form, kW, kH, 0xDEADBEEFu).reset();  // its block is kept for the copy below
+        Picture copy(form);
+        ASSERT_TRUE(copy.CreateKeyedCopyUnder(kW, kH, source.get(), overlay.get(), also.get())) << what;
+        EXPECT_EQ(copy.image->colorKey, 0x00FF00u) << what;
+        ASSERT_EQ(pictest::Pixels(copy), pictest::Pixels(expected)) << what;
+        if (also) {
+          ASSERT_EQ(pictest::Pixels(*also), pictest::Pixels(*alsoExpected)) << what << ": also";
+        }
       }
     }
   }
