@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -89,6 +90,7 @@ void SoundAhead::Predict(std::string_view path) {
   const std::optional<std::string> key = KeyOf(path);
   if (!key) return;
   uint64_t serial = 0;
+  std::shared_ptr<OggDecoder> givenWay;
   {
     std::lock_guard lock(core_->mutex);
     if (Entry* held = core_->Find(*key)) {
@@ -97,11 +99,17 @@ void SoundAhead::Predict(std::string_view path) {
       return;
     }
     // The oldest gives way; a decode under way for it finds its entry gone and drops its work.
-    if (core_->entries.size() >= kHeld) core_->entries.erase(core_->entries.begin());
+    if (core_->entries.size() >= kHeld) {
+      givenWay = std::move(core_->entries.front().decoder);
+      core_->entries.erase(core_->entries.begin());
+    }
     serial = ++core_->serial;
     core_->entries.push_back(Entry{*key, serial, State::Queued, nullptr, {}});
     ++core_->running;
   }
+  // Freed on a worker, with the decode queued below: a decoder's tables are many small blocks in the allocator of the
+  // worker that made them, whose lock the frame would otherwise wait for.
+  if (givenWay) core_->pool->PostUnwoken([decoder = std::move(givenWay)] {});
   core_->pool->Post([core = core_, key = *key, serial] {
     {
       std::lock_guard lock(core->mutex);
