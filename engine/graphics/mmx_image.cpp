@@ -178,16 +178,17 @@ MV_AVX2_ROW int KeyedCopyRowAvx2(uint32_t* to, const uint32_t* from, int count, 
   return i;
 }
 
+// Eight pixels of `sv` blended over `dv` by their own alpha.
+MV_AVX2_ROW inline __m256i AlphaOver8(__m256i dv, __m256i sv) {
+  const __m256i ws = AlphaK8(sv);
+  const __m256i wd = _mm256_sub_epi16(_mm256_set1_epi16(256), ws);
+  const __m256i sum = _mm256_adds_epu8(Scale8(sv, ws, ws), Scale8(dv, wd, wd));
+  return _mm256_and_si256(sum, _mm256_set1_epi32(0x00FFFFFF));
+}
+
 MV_AVX2_ROW int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
-  const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
   int i = 0;
-  for (; i + 8 <= w; i += 8) {
-    __m256i sv = Load8(s + i);
-    __m256i ws = AlphaK8(sv);
-    __m256i wd = _mm256_sub_epi16(full, ws);
-    __m256i sum = _mm256_adds_epu8(Scale8(sv, ws, ws), Scale8(Load8(d + i), wd, wd));
-    Store8(d + i, _mm256_and_si256(sum, colour));
-  }
+  for (; i + 8 <= w; i += 8) Store8(d + i, AlphaOver8(Load8(d + i), Load8(s + i)));
   return i;
 }
 
@@ -195,16 +196,11 @@ MV_AVX2_ROW int AlphaRowAvx2(uint32_t* d, const uint32_t* s, int w) {
 // blended while in registers instead of stored and loaded again.
 MV_AVX2_ROW int KeyedCopyThenAlphaRowAvx2(uint32_t* to, const uint32_t* from, const uint32_t* overlay, int w,
                                           uint32_t key) {
-  const __m256i full = _mm256_set1_epi16(256), colour = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i k = _mm256_set1_epi32(int(key));
   int i = 0;
   for (; i + 8 <= w; i += 8) {
     const __m256i v = Load8(from + i);
-    const __m256i copy = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, k), v);
-    const __m256i sv = Load8(overlay + i);
-    const __m256i ws = AlphaK8(sv);
-    const __m256i wd = _mm256_sub_epi16(full, ws);
-    Store8(to + i, _mm256_and_si256(_mm256_adds_epu8(Scale8(sv, ws, ws), Scale8(copy, wd, wd)), colour));
+    Store8(to + i, AlphaOver8(_mm256_andnot_si256(_mm256_cmpeq_epi32(v, k), v), Load8(overlay + i)));
   }
   return i;
 }

@@ -152,6 +152,16 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
     int sourceW, sourceH, overlayW, overlayH, alsoW, alsoH;  // an also of 0 x 0: none given
     bool noSource, noOverlay;
   };
+  auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t v = uint32_t((i + seed) * 2654435761u);
+      // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
+      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
+      if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
+    }
+    return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
+  };
   // 806 wide: each row ends in pixels that the eight-pixel loops leave to the narrower ones.
   for (const int kW : {800, 806}) {
     const Case cases[] = {
@@ -165,19 +175,6 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
         {"a source without pixels", 0, 0, kW, kH, kW, kH, false, false},
         {"no source", kW, kH, kW, kH, kW, kH, true, false},
         {"no overlay", kW, kH, kW, kH, kW, kH, false, true},
-    };
-    auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
-      std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-      for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint32_t v = uint32_t((i + seed) * 2654435761u);
-        // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
-        pixels[i] = keys && v % 5 == 0   ? 0x00FF00u
-                    : keys && v % 7 == 0 ? 0xFF00FF00u
-                    : v % 3 == 0         ? v | 0xFF000000u
-                                         : v;
-        if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
-      }
-      return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
     };
     for (ImageForm form : kForms) {
       for (const Case& c : cases) {
