@@ -29,11 +29,10 @@ Rect Union(const Rect& a, const Rect& b) {
 
 uint32_t Faded(int level) { return uint32_t(level) * 0x010101u; }
 
-// One overlay layer by its level onto `screen`; a 32-bit picture is drawn by its own alpha and one level lower.
-void DrawLayerOnto(ScriptEngine& e, int k, Picture* screen) {
+// One overlay layer by its level onto `screen`, its tween already taken to this frame; a 32-bit picture is drawn by
+// its own alpha and one level lower.
+void DrawTweenedLayer(ScriptEngine& e, int k, Picture* screen) {
   Picture* layer = OverlayLayers[k];
-  if (layer == nullptr || screen == nullptr || e.layerActive[k] == 0) return;
-  e.UpdateLayerTween(k);
   const int v = e.layerMotion[kLevel][k];
   const int x = e.layerMotion[kX][k], y = e.layerMotion[kY][k];
   const int sx = e.layerMotion[kSx][k], sy = e.layerMotion[kSy][k];
@@ -47,6 +46,12 @@ void DrawLayerOnto(ScriptEngine& e, int k, Picture* screen) {
   } else if (v >= 2) {
     screen->BlitAlphaFaded(layer, x, y, 0xFFFFFFu - Faded(v - 1), Faded(v - 1), &source, &size, nullptr);
   }
+}
+
+void DrawLayerOnto(ScriptEngine& e, int k, Picture* screen) {
+  if (OverlayLayers[k] == nullptr || screen == nullptr || e.layerActive[k] == 0) return;
+  e.UpdateLayerTween(k);
+  DrawTweenedLayer(e, k, screen);
 }
 
 void DrawLayer(ScriptEngine& e, int k) { DrawLayerOnto(e, k, Slot(PictureSlot::Screen)); }
@@ -66,9 +71,18 @@ void DrawRipple(ScriptEngine& e) {
   e.duration = static_cast<int32_t>(static_cast<uint32_t>(e.duration) + 2u);  // two degrees a frame
 }
 
+// The screen's areas to be restored from the stage this frame, as (x, y, w, h) keyed copies of the same place.
+struct Restores {
+  Rect areas[3];
+  int count = 0;
+  void Add(int x, int y, int w, int h) {
+    if (w > 0 && h > 0 && count < 3) areas[count++] = Rect{x, y, x + w, y + h};
+  }
+};
+
 // The layers that will be drawn this frame, where they were and where their tween puts them, put back from the stage:
 // a blended layer drawn again over last frame's copy of itself would thicken frame by frame until it is opaque.
-void RestoreLayerArea(ScriptEngine& e) {
+void RestoreLayerArea(ScriptEngine& e, Restores& out) {
   Rect box{800, 600, 0, 0};
   for (int pass = 0; pass < 2; ++pass) {
     for (int k = 0; k < 5; ++k) {
@@ -79,31 +93,25 @@ void RestoreLayerArea(ScriptEngine& e) {
   }
   box = Rect{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, 800), std::min(box.bottom, 600)};
   if (box.right <= box.left || box.bottom <= box.top) return;
-  CopyArea(Slot(PictureSlot::Screen), Slot(PictureSlot::Stage), box.left, box.top, box.right - box.left,
-           box.bottom - box.top);
+  out.Add(box.left, box.top, box.right - box.left, box.bottom - box.top);
 }
 
-// The area of the screen that may have changed since the last frame, restored from the stage, by mode.
-void RestoreChanged(ScriptEngine& e) {
-  // On this thread: the frame draws over the restored area and paints it next, and the stage's lines stay out of the
-  // workers' caches, so the next write to the stage (text, a backdrop) need not take them back from there.
-  const gfx::KeepOnCaller here;
-  Picture* screen = Slot(PictureSlot::Screen);
-  Picture* stage = Slot(PictureSlot::Stage);
+// The area of the screen that may have changed since the last frame, to be restored from the stage, by mode.
+void PlanRestore(ScriptEngine& e, Restores& out) {
   Picture* composite = EnginePictures.windowComposite;
   const int cw = composite != nullptr ? composite->Width() : 0;
   const int ch = composite != nullptr ? composite->Height() : 0;
   const AppMode mode = theApp->mode;
   if (mode == AppMode::Message && e.windowStyle == 0) {
     const Rect r{kWindowX, kWindowTop, kWindowX + cw, kWindowTop + ch};
-    RestoreLayerArea(e);
-    CopyArea(screen, stage, r.left, r.top, cw, ch);
+    RestoreLayerArea(e, out);
+    out.Add(r.left, r.top, cw, ch);
     theApp->dirtyRect = r;
   } else if (mode == AppMode::Message) {
     // The hidden full-screen page shows the scene without text, which the stage does not hold.
     if (e.windowHidden == 0) {
-      RestoreLayerArea(e);
-      CopyArea(screen, stage, 22, 19, cw + 44 - 22, ch + 38 - 19);
+      RestoreLayerArea(e, out);
+      out.Add(22, 19, cw + 44 - 22, ch + 38 - 19);
     }
   } else if (mode == AppMode::LayerWait) {
     Rect box = LayerRect(e, 0);
@@ -113,20 +121,88 @@ void RestoreChanged(ScriptEngine& e) {
     box = Rect{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, 800), std::min(box.bottom, 600)};
     // The far corner is the box's right and bottom taken as a size from its corner: more than the box, never less.
     const Rect r{box.left, box.top, box.right + box.left, box.bottom + box.top};
-    CopyArea(screen, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    out.Add(r.left, r.top, r.right - r.left, r.bottom - r.top);
     theApp->dirtyRect = r;
     e.snowArea = LayerRect(e, 0);
   } else if (mode == AppMode::Balloon) {
     const Rect balloon{e.balloonX, e.balloonY, e.balloonX + e.balloonWidth + 30, e.balloonY + e.balloonHeight};
     const Rect r = Union(LayerRect(e, 0), balloon);
-    RestoreLayerArea(e);
-    CopyArea(screen, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    RestoreLayerArea(e, out);
+    out.Add(r.left, r.top, r.right - r.left, r.bottom - r.top);
     theApp->dirtyRect = r;
   } else {
-    CopyStage(screen, stage);
+    out.Add(0, 0, 800, 600);
     FullDirty();
     e.snowArea = LayerRect(e, 0);
   }
+}
+
+// Where the first layer, already tweened for this frame, would be blended by its level onto the screen with nothing
+// clipped or scaled, wholly inside one of the restored areas; empty when it is drawn otherwise.
+Rect FusableFirstLayer(const ScriptEngine& e, const Restores& restores, const Picture& screen, const Picture& stage) {
+  const Picture* layer = OverlayLayers[0];
+  const int v = e.layerMotion[kLevel][0];
+  const Rect d = LayerRect(e, 0);
+  const int sx = e.layerMotion[kSx][0], sy = e.layerMotion[kSy][0];
+  const int w = d.right - d.left, h = d.bottom - d.top;
+  const bool plain = v >= 1 && v <= 255 && w > 0 && h > 0 && w == e.layerMotion[kSw][0] && h == e.layerMotion[kSh][0] &&
+                     d.left >= 0 && d.top >= 0 && d.right <= screen.Width() && d.bottom <= screen.Height() &&
+                     screen.Width() == stage.Width() && screen.Height() == stage.Height() && sx >= 0 && sy >= 0 &&
+                     sx + w <= layer->Width() && sy + h <= layer->Height();
+  if (!plain) return Rect{};
+  for (int i = 0; i < restores.count; ++i) {
+    const Rect& r = restores.areas[i];
+    if (r.left <= d.left && r.top <= d.top && r.right >= d.right && r.bottom >= d.bottom) return d;
+  }
+  return Rect{};
+}
+
+// The keyed copy of `r` from the stage, but for what lies inside `hole`.
+void RestoreAround(Picture* screen, Picture* stage, const Rect& r, const Rect& hole) {
+  const int top = std::max(r.top, hole.top), bottom = std::min(r.bottom, hole.bottom);
+  if (top >= bottom || std::max(r.left, hole.left) >= std::min(r.right, hole.right)) {
+    CopyArea(screen, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return;
+  }
+  CopyArea(screen, stage, r.left, r.top, r.right - r.left, top - r.top);
+  CopyArea(screen, stage, r.left, top, hole.left - r.left, bottom - top);
+  CopyArea(screen, stage, hole.right, top, r.right - hole.right, bottom - top);
+  CopyArea(screen, stage, r.left, bottom, r.right - r.left, r.bottom - bottom);
+}
+
+// The planned areas restored, then the first layer drawn over them. A layer blended over the whole screen (a tint)
+// is blended in the same pass as its area's copy from the stage, each row while it is still in the cache.
+void RestoreThenFirstLayer(ScriptEngine& e, const Restores& restores) {
+  Picture* screen = Slot(PictureSlot::Screen);
+  Picture* stage = Slot(PictureSlot::Stage);
+  Picture* layer = OverlayLayers[0];
+  const bool drawn = layer != nullptr && screen != nullptr && e.layerActive[0] != 0;
+  if (drawn) e.UpdateLayerTween(0);  // before its draw, as DrawLayerOnto does; the copies do not depend on it
+  const Rect hole = drawn && stage != nullptr ? FusableFirstLayer(e, restores, *screen, *stage) : Rect{};
+  auto* simd =
+      hole.right > hole.left && screen->image != nullptr ? dynamic_cast<MmxImage*>(screen->image.get()) : nullptr;
+  {
+    // On this thread: the frame draws over the restored area and paints it next, and the stage's lines stay out of
+    // the workers' caches, so the next write to the stage (text, a backdrop) need not take them back from there.
+    const gfx::KeepOnCaller here;
+    for (int i = 0; i < restores.count; ++i) {
+      const Rect& r = restores.areas[i];
+      if (simd != nullptr) {
+        RestoreAround(screen, stage, r, hole);
+      } else {
+        CopyArea(screen, stage, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      }
+    }
+    if (simd != nullptr) {
+      const int v = e.layerMotion[kLevel][0];
+      const int sx = e.layerMotion[kSx][0], sy = e.layerMotion[kSy][0];
+      const Rect source{sx, sy, sx + hole.right - hole.left, sy + hole.bottom - hole.top};
+      if (simd->KeyedCopyThenBlendInOnePass(stage, layer, hole.left, hole.top, source, 0xFFFFFFu - Faded(v), Faded(v)))
+        return;
+      CopyArea(screen, stage, hole.left, hole.top, hole.right - hole.left, hole.bottom - hole.top);
+    }
+  }
+  if (drawn) DrawTweenedLayer(e, 0, screen);
 }
 
 // One flake cell of the snow picture, faded in at its level and drawn at size x size.
@@ -153,8 +229,9 @@ bool ScriptEngine::ComposeScreen() {
   if (screenEffect == 100) {
     DrawRipple(*this);
   } else {
-    RestoreChanged(*this);
-    DrawLayer(*this, 0);
+    Restores restores;
+    PlanRestore(*this, restores);
+    RestoreThenFirstLayer(*this, restores);
     DrawSnow(0);
     for (int k = 1; k < 5; ++k) DrawLayer(*this, k);
   }

@@ -501,6 +501,34 @@ bool MmxImage::CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int 
   return true;
 }
 
+bool MmxImage::KeyedCopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect,
+                                           uint32_t destWeight, uint32_t srcWeight) {
+  const Image* b = SourceImage(base);
+  const Image* o = SourceImage(other);
+  if (!b || !o || b == this || o == this || b == o) return false;
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  auto holds = [w, h](const Image& i, int left, int top) {
+    return w > 0 && h > 0 && left >= i.bounds.left && top >= i.bounds.top && int64_t(left) + w <= i.bounds.right &&
+           int64_t(top) + h <= i.bounds.bottom;
+  };
+  if (!pixels || !holds(*this, x, y) || !holds(*b, x, y) || !holds(*o, rect.left, rect.top)) return false;
+  const uint32_t key = b->colorKey, p = destWeight & 0xFFFFFF, q = srcWeight & 0xFFFFFF;
+  // Each row is blended while still in the cache from its keyed copy; the rows are independent.
+  auto band = [&](int64_t first, int64_t last) {
+    for (int64_t row = first; row < last; ++row) {
+      uint32_t* d = rowTable[y + row] + x;
+      KeyedRowFast(d, b->rowTable[y + row] + x, w, key);
+      BlendRow(d, o->rowTable[rect.top + row] + rect.left, w, p, q);
+    }
+  };
+  if (gfx::WorthSplitting(h, w)) {
+    gfx::SplitRows(0, h, w, band);
+  } else {
+    band(0, h);
+  }
+  return true;
+}
+
 void MmxImage::KeyedCopyThenAlphaRows(const Image& source, const Image& overlay, Image* also) {
   const int w = bounds.right;
   const uint32_t key = source.colorKey;

@@ -155,6 +155,11 @@ class MmxImage final : public Image {
   // same unscaled area of three distinct pictures; false (nothing drawn) when that does not hold.
   bool CopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect, uint32_t destWeight,
                               uint32_t srcWeight);
+  // BlitKeyed of base's rectangle of rect's size at (x, y) to the same place here, then BlitBlend of other's `rect` at
+  // (x, y), unscaled, in one pass, when both rectangles lie wholly inside their pictures and the three pictures are
+  // distinct; false (nothing drawn) otherwise. A layer blended over the scene restored from the stage.
+  bool KeyedCopyThenBlendInOnePass(Picture* base, Picture* other, int x, int y, const Rect& rect, uint32_t destWeight,
+                                   uint32_t srcWeight);
   // Every row made a keyed copy of `source`'s onto nothing, then `overlay`'s row alpha-blended over it, and `source`'s
   // row keyed onto `also`'s (if given), each row in one go; all this image's size and distinct from each other.
   void KeyedCopyThenAlphaRows(const Image& source, const Image& overlay, Image* also);

@@ -203,6 +203,57 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
   }
 }
 
+// A layer blended over an area keyed back from the stage, in one pass, is the keyed copy followed by the blend: at
+// every level and with weights that differ by channel, for areas inside all three pictures (rows whose ends the
+// eight-pixel loops leave to the narrower ones included), and nothing is drawn, with false, for areas that are not.
+TEST(Picture, ALayerBlendedOverAKeyedRestoreInOnePassIsTheRestoreThenTheBlend) {
+  auto make = [](int w, int h, uint32_t seed, bool keys) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t v = uint32_t((i + seed) * 2654435761u);
+      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v;
+    }
+    return WithPixels(ImageForm::Mmx, w, h, pixels);
+  };
+  struct Case {
+    const char* name;
+    int x, y;
+    Rect from;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"the whole screen", 0, 0, {0, 0, 800, 600}, true},
+      {"a part, elsewhere in the layer", 37, 101, {5, 3, 408, 214}, true},
+      {"one pixel", 799, 599, {0, 0, 1, 1}, true},
+      {"past the screen's right", 500, 0, {0, 0, 301, 600}, false},
+      {"past the layer's bottom", 0, 0, {0, 100, 800, 601}, false},
+      {"left of the screen", -1, 0, {0, 0, 10, 10}, false},
+      {"empty", 0, 0, {10, 10, 10, 20}, false},
+  };
+  const uint32_t weights[][2] = {{0xFFFFFFu - 96 * 0x010101u, 96 * 0x010101u},
+                                 {0xFFFFFFu - 0x010101u, 0x010101u},
+                                 {0, 0xFFFFFFu},
+                                 {0x102030u, 0xC0A080u}};
+  const auto stage = make(800, 600, 1, true);
+  const auto layer = make(800, 600, 7, false);
+  for (const Case& c : cases) {
+    for (const auto& [p, q] : weights) {
+      const std::string what = std::string(c.name) + ", weights " + std::to_string(p) + "/" + std::to_string(q);
+      const auto expected = make(800, 600, 3, false);
+      const int w = c.from.right - c.from.left, h = c.from.bottom - c.from.top;
+      if (c.drawn) {
+        BlitKeyedRect(expected.get(), c.x, c.y, stage.get(), c.x, c.y, w, h);
+        expected->BlitBlend(layer.get(), c.x, c.y, p, q, &c.from, nullptr, nullptr);
+      }
+      const auto screen = make(800, 600, 3, false);
+      auto* simd = dynamic_cast<MmxImage*>(screen->image.get());
+      ASSERT_NE(simd, nullptr);
+      EXPECT_EQ(simd->KeyedCopyThenBlendInOnePass(stage.get(), layer.get(), c.x, c.y, c.from, p, q), c.drawn) << what;
+      ASSERT_EQ(pictest::Pixels(*screen), pictest::Pixels(*expected)) << what;
+    }
+  }
+}
+
 // A picture made filled is the created picture with the fill over it: every pixel, in memory a picture before it left
 // dirty, for the fill colour word too; sizes Create refuses are refused.
 TEST(Picture, AFilledPictureIsACreatedOneWithTheFillOver) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/crt_random.h"
@@ -203,6 +204,76 @@ TEST_F(Composition, BlendedLayersKeepTheirLevelFrameAfterFrame) {
     for (int frame = 0; frame < 30; ++frame) engine->ComposeScreen();
     EXPECT_EQ(Red(550, 100), once);
     EXPECT_EQ(Red(499, 100), 128);
+  }
+}
+
+// The first layer blended over the area restored from the stage gives the same screen whether the restore and the
+// blend run in one pass (the vector form) or one after the other (the plain form): where the stage holds the key the
+// layer goes over what the screen kept. Layers over the whole screen and over parts, from elsewhere in their
+// pictures, inside the mode's areas, across their edges, over no area, past the screen and scaled.
+TEST_F(Composition, TheFirstLayerOverTheRestoredSceneIsTheRestoreThenTheBlend) {
+  struct Case {
+    const char* name;
+    AppMode mode;
+    uint8_t style, hidden;
+    int x, y, w, h, sx, sy, sw, sh, level;
+    int toX = -1, toY = -1;  // where its finished motion takes it (-1: it does not move)
+  };
+  const Case cases[] = {
+      {"wait, a tint", AppMode::Wait, 0, 0, 0, 0, 800, 600, 0, 0, 800, 600, 96},
+      {"wait, a tint at level 1", AppMode::Wait, 0, 0, 0, 0, 800, 600, 0, 0, 800, 600, 1},
+      {"wait, a tint at level 255", AppMode::Wait, 0, 0, 0, 0, 800, 600, 0, 0, 800, 600, 255},
+      {"wait, a part from elsewhere", AppMode::Wait, 0, 0, 120, 80, 301, 203, 40, 30, 301, 203, 96},
+      {"wait, past the screen's right", AppMode::Wait, 0, 0, 700, 10, 200, 100, 0, 0, 200, 100, 96},
+      {"wait, scaled", AppMode::Wait, 0, 0, 10, 10, 400, 300, 0, 0, 200, 150, 96},
+      {"layer wait, a part", AppMode::LayerWait, 0, 0, 120, 80, 300, 200, 40, 30, 300, 200, 160},
+      {"layer wait, moved off the area", AppMode::LayerWait, 0, 0, 0, 0, 200, 150, 0, 0, 200, 150, 160, 400, 300},
+      {"message, a tint", AppMode::Message, 0, 0, 0, 0, 800, 600, 0, 0, 800, 600, 128},
+      {"message, across the window's top", AppMode::Message, 0, 0, 100, 380, 200, 100, 0, 0, 200, 100, 96},
+      {"vertical, a tint", AppMode::Message, 1, 0, 0, 0, 800, 600, 0, 0, 800, 600, 96},
+      {"vertical hidden, nothing restored", AppMode::Message, 1, 1, 0, 0, 800, 600, 0, 0, 800, 600, 96},
+      {"balloon, a part", AppMode::Balloon, 0, 0, 50, 60, 200, 150, 0, 0, 200, 150, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> screens[2];
+    for (const ImageForm form : {ImageForm::Plain, ImageForm::Mmx}) {
+      auto fresh = [form](int id) {
+        auto p = std::make_unique<Picture>(form);
+        p->CreateKeyed(800, 600);
+        FillNamed(p.get(), id);
+        return p;
+      };
+      auto stage = fresh(kStageId), screen = fresh(kScreenId);
+      for (int y = 0; y < 600; ++y)
+        for (int x = (y * 3) % 5; x < 800; x += 5) *stage->image->PixelAddress(x, y) = 0x00FF00u;
+      std::swap(Stage()->image, stage->image);
+      std::swap(Screen()->image, screen->image);
+      Replace(OverlayLayers[0], fresh(kSkinId).release());
+      engine->layerActive[0] = 1;
+      Place(0, c.x, c.y, c.w, c.h, c.sw, c.sh, c.level);
+      engine->layerMotion[13][0] = int16_t(c.sx), engine->layerMotion[14][0] = int16_t(c.sy);
+      engine->tweenTime[0] = 0;
+      if (c.toX >= 0) {
+        // The area restored is where the layer was; it is drawn where the motion ends.
+        for (int i = 0; i < 8; ++i)
+          engine->layerMotion[i][0] = engine->layerMotion[18 + i][0] = engine->layerMotion[9 + i][0];
+        engine->layerMotion[18][0] = int16_t(c.toX), engine->layerMotion[19][0] = int16_t(c.toY);
+        engine->type = 0;
+        engine->tweenTime[0] = 100;
+        engine->timerStart[0] = Now() - 1000;
+      }
+      Composite(c.style == 0 ? 783 : 300, c.style == 0 ? 171 : 200);
+      engine->windowStyle = c.style;
+      engine->windowHidden = c.hidden;
+      engine->balloonX = 30, engine->balloonY = 100, engine->balloonWidth = 150, engine->balloonHeight = 80;
+      theApp->mode = c.mode;
+      engine->ComposeScreen();
+      auto& shot = screens[form == ImageForm::Mmx];
+      for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) shot.push_back(Pixel(Screen(), x, y));
+    }
+    EXPECT_TRUE(screens[0] == screens[1]);
   }
 }
 
