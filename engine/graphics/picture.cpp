@@ -180,11 +180,11 @@ class BlockShelf {
     return kept;
   }
 
-  // Kept blocks of the size zeroed ahead.
-  size_t CountCleared(size_t bytes) {
+  // Kept blocks of the size: all of them, or those zeroed ahead.
+  size_t Count(size_t bytes, bool onlyCleared) {
     std::lock_guard lock(mutex_);
-    return size_t(
-        std::count_if(blocks_.begin(), blocks_.end(), [&](const Kept& b) { return b.bytes == bytes && b.clean; }));
+    return size_t(std::count_if(blocks_.begin(), blocks_.end(),
+                                [&](const Kept& b) { return b.bytes == bytes && (b.clean || !onlyCleared); }));
   }
 
  private:
@@ -229,7 +229,7 @@ void WarmPixelBlocks(int width, int height, int count) {
   const size_t bytes = PixelBlockBytes(width, height);
   if (bytes < BlockShelf::kSmallest) return;
   BlockShelf& shelf = BlockShelf::Shared();
-  for (size_t held = shelf.CountCleared(bytes); held < size_t(count); ++held) {
+  for (size_t held = shelf.Count(bytes, true); held < size_t(count); ++held) {
     // A block that a picture left is zeroed here, so that the frame making the next cleared picture need not.
     auto* block = shelf.TakeUncleared(bytes);
     if (block != nullptr) {
@@ -241,6 +241,18 @@ void WarmPixelBlocks(int width, int height, int count) {
       for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
     }
     if (!shelf.Put(block, bytes, true)) return;
+  }
+}
+
+void KeepPixelBlocks(int width, int height, int count) {
+  const size_t bytes = PixelBlockBytes(width, height);
+  if (bytes < BlockShelf::kSmallest) return;
+  BlockShelf& shelf = BlockShelf::Shared();
+  for (size_t held = shelf.Count(bytes, false); held < size_t(count); ++held) {
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes));
+    if (block == nullptr) return;
+    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
+    if (!shelf.Put(block, bytes, false)) return;
   }
 }
 

@@ -45,6 +45,9 @@ int32_t GetCpuLevel();
 // Readies `count` pixel blocks for pictures of this size (for a worker: it touches their memory), so that making such
 // pictures later takes a block already in memory.
 void WarmPixelBlocks(int width, int height, int count);
+// Readies at least `count` kept blocks for pictures of the size, zeroed or not, with every page of the new ones
+// touched here rather than in the frame that first writes them.
+void KeepPixelBlocks(int width, int height, int count);
 
 class Image {
  public:

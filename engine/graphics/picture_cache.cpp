@@ -141,6 +141,9 @@ struct PictureCache::Core {
         }
         file.Close();
       }
+      // The load that takes the picture copies it into a block of its size, and a picture made over it (a window's
+      // composite over its skin) often has the size too: both ready here, not fresh pages faulted in by the frame.
+      if (image) KeepPixelBlocks(image->Width(), image->Height(), 2);
       lock.lock();
       core->Finish(key, id, std::move(image), stamp);
       core->changed.notify_all();

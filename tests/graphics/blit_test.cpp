@@ -49,7 +49,8 @@ TEST(Picture, CreateRefusesEmptySizesAndKeepsKeyAndFlagsAcrossRecreation) {
 
 // Pixel blocks from 128 KiB up (the screen's and smaller; from 16 KiB, a thumbnail's, under AddressSanitizer) are
 // kept when freed and handed to the next picture of the size: whatever the last owner drew, in whatever way it went
-// (deleted, re-created at another size, warmed ahead, zeroed ahead once kept), the new picture starts at zero.
+// (deleted, re-created at another size, warmed ahead, zeroed ahead once kept, readied unzeroed for a decode's size),
+// the new picture starts at zero.
 TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
   for (const auto& [kW, kH] : {std::pair{800, 600}, std::pair{300, 600}, std::pair{100, 75}}) {
     WarmPixelBlocks(kW, kH, 2);
@@ -86,6 +87,17 @@ TEST(Picture, PixelsOfAReusedBlockStartAtZero) {
       ASSERT_EQ(std::count(pixels.begin(), pixels.end(), 0u), std::ptrdiff_t(pixels.size()))
           << kW << "x" << kH << " #" << i;
       pictures.push_back(Filled(ImageForm::Plain, kW, kH, 0x12345678u));  // keeps the block, then leaves it dirty
+    }
+    // Blocks readied for a decode's size, new ones among them, never zeroed: pictures made on them start at zero too.
+    pictures.clear();
+    KeepPixelBlocks(kW, kH, 10);
+    for (int i = 0; i < 10; ++i) {
+      auto fresh = std::make_unique<Picture>();
+      ASSERT_TRUE(fresh->CreateKeyed(kW, kH));
+      const std::vector<uint32_t> pixels = pictest::Pixels(*fresh);
+      ASSERT_EQ(std::count(pixels.begin(), pixels.end(), 0u), std::ptrdiff_t(pixels.size()))
+          << kW << "x" << kH << " readied #" << i;
+      pictures.push_back(std::move(fresh));
     }
   }
 }
