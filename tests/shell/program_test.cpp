@@ -102,6 +102,29 @@ std::optional<int> ExitCode(pid_t pid, bool wait) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A started program, killed when the test leaves it running (an assertion that failed halfway).
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t Pid() const { return pid_; }
+  std::optional<int> Exit(bool wait) {
+    std::optional<int> code = ExitCode(pid_, wait);
+    if (code) pid_ = -1;  // reaped: the number may be another process's from now on
+    return code;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   testsupport::TempTree tree;
   fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
@@ -361,28 +384,29 @@ TEST(Program, ASecondStartRestoresTheMinimisedFirstWindow) {
   const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
   fs::create_directories(runtime);
   MakeGameFolder(game);
-  pid_t first = StartProgram(game, runtime, dir / "first.err", x.Display());
-  ASSERT_GT(first, 0);
+  Child first(StartProgram(game, runtime, dir / "first.err", x.Display()));
+  ASSERT_GT(first.Pid(), 0);
   const std::string xdo = "DISPLAY=" + x.Display() + " xdotool ";
-  const std::string search = xdo + "search --onlyvisible --pid " + std::to_string(first) + " 2>/dev/null";
+  const std::string search = xdo + "search --onlyvisible --pid " + std::to_string(first.Pid()) + " 2>/dev/null";
   std::string window;
-  ASSERT_TRUE(Eventually([&] { return !(window = Capture(search)).empty(); })) << ReadText(dir / "first.err");
+  ASSERT_TRUE(Eventually([&] { return !(window = Capture(search)).empty(); }))
+      << ReadText(dir / "first.err") << "windows shown: " << Capture(xdo + "search --onlyvisible --name . 2>&1");
   window = window.substr(0, window.find('\n'));
   std::system((xdo + "windowunmap --sync " + window).c_str());
   ASSERT_TRUE(Capture(search).empty()) << "minimised";
   // Let the first see its window go before the second start asks for it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  pid_t second = StartProgram(game, runtime, dir / "second.err", x.Display());
-  ASSERT_GT(second, 0);
-  std::optional<int> code = ExitCode(second, true);
+  Child second(StartProgram(game, runtime, dir / "second.err", x.Display()));
+  ASSERT_GT(second.Pid(), 0);
+  std::optional<int> code = second.Exit(true);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
   EXPECT_EQ(OwnErr(dir / "second.err"), "morivane: already running; the open window was raised\n");
   EXPECT_TRUE(Eventually([&] { return !Capture(search).empty(); })) << "the first window is back";
 
-  kill(first, SIGTERM);
-  code = ExitCode(first, true);
+  kill(first.Pid(), SIGTERM);
+  code = first.Exit(true);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
 }
