@@ -225,6 +225,19 @@ Rect RectOf(int sx, int sy, int w, int h) {
 
 void FreeBlock::operator()(void* p) const noexcept { std::free(p); }
 
+namespace {
+
+// A new block with a write to every page: its pages fault in here rather than in the frame that first draws on it.
+uint8_t* TouchedBlock(size_t bytes, bool zeroed) {
+  auto* block = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+  if (block != nullptr) {
+    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
+  }
+  return block;
+}
+
+}  // namespace
+
 void WarmPixelBlocks(int width, int height, int count) {
   const size_t bytes = PixelBlockBytes(width, height);
   if (bytes < BlockShelf::kSmallest) return;
@@ -234,11 +247,8 @@ void WarmPixelBlocks(int width, int height, int count) {
     auto* block = shelf.TakeUncleared(bytes);
     if (block != nullptr) {
       std::memset(block, 0, bytes);
-    } else {
-      block = static_cast<uint8_t*>(std::calloc(bytes, 1));
-      if (block == nullptr) return;
-      // A write to every page faults it in here rather than in the frame that first draws on it.
-      for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
+    } else if ((block = TouchedBlock(bytes, true)) == nullptr) {
+      return;
     }
     if (!shelf.Put(block, bytes, true)) return;
   }
@@ -249,10 +259,8 @@ void KeepPixelBlocks(int width, int height, int count) {
   if (bytes < BlockShelf::kSmallest) return;
   BlockShelf& shelf = BlockShelf::Shared();
   for (size_t held = shelf.Count(bytes, false); held < size_t(count); ++held) {
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes));
-    if (block == nullptr) return;
-    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile uint8_t*>(block)[i] = 0;
-    if (!shelf.Put(block, bytes, false)) return;
+    uint8_t* block = TouchedBlock(bytes, false);
+    if (block == nullptr || !shelf.Put(block, bytes, false)) return;
   }
 }
 

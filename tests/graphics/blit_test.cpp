@@ -153,6 +153,18 @@ TEST(Picture, AKeyedCopyIsANewKeyedPictureWithTheSourceBlittedOn) {
   }
 }
 
+// A picture of scattered colours with alphas 0, 255 and between; with `keys`, the green key and the key in the alpha
+// byte only among them. A width of 0 gives a picture without pixels.
+std::unique_ptr<Picture> Scrambled(ImageForm form, int w, int h, uint32_t seed, bool keys) {
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t v = uint32_t((i + seed) * 2654435761u);
+    pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
+    if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
+  }
+  return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
+}
+
 // A keyed copy under an alpha overlay is the keyed copy with the whole overlay alpha-blitted over it, and the picture
 // given as well gets the source's stage rectangle keyed onto what it held: in either form, for overlays of every alpha
 // (none, partly, wholly opaque), a source with keys and keys in the alpha byte, and sources, overlays or pictures
@@ -163,16 +175,6 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
     const char* name;
     int sourceW, sourceH, overlayW, overlayH, alsoW, alsoH;  // an also of 0 x 0: none given
     bool noSource, noOverlay;
-  };
-  auto make = [](ImageForm form, int w, int h, uint32_t seed, bool keys) {
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      const uint32_t v = uint32_t((i + seed) * 2654435761u);
-      // Alphas 0, 255 and between; keys and keys in the alpha byte only for the source.
-      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v % 3 == 0 ? v | 0xFF000000u : v;
-      if (v % 11 == 0) pixels[i] &= 0x00FFFFFFu;
-    }
-    return w > 0 ? WithPixels(form, w, h, pixels) : std::make_unique<Picture>(form);
   };
   // 806 wide: each row ends in pixels that the eight-pixel loops leave to the narrower ones.
   for (const int kW : {800, 806}) {
@@ -192,11 +194,11 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
       for (const Case& c : cases) {
         const std::string what = std::string(c.name) + ", " + std::to_string(kW) + " wide, " + Name(form);
         std::unique_ptr<Picture> source, overlay, also, alsoExpected;
-        if (!c.noSource) source = make(form, c.sourceW, c.sourceH, 1, true);
-        if (!c.noOverlay) overlay = make(form, c.overlayW, c.overlayH, 7, false);
+        if (!c.noSource) source = Scrambled(form, c.sourceW, c.sourceH, 1, true);
+        if (!c.noOverlay) overlay = Scrambled(form, c.overlayW, c.overlayH, 7, false);
         if (c.alsoW > 0) {
-          also = make(form, c.alsoW, c.alsoH, 3, false);
-          alsoExpected = make(form, c.alsoW, c.alsoH, 3, false);
+          also = Scrambled(form, c.alsoW, c.alsoH, 3, false);
+          alsoExpected = Scrambled(form, c.alsoW, c.alsoH, 3, false);
           BlitKeyedRect(alsoExpected.get(), 0, 0, source.get(), 0, 0, kW, kH);
         }
         Picture expected(form);
@@ -219,14 +221,7 @@ TEST(Picture, AKeyedCopyUnderAnOverlayIsTheCopyWithTheOverlayAlphaBlittedOn) {
 // every level and with weights that differ by channel, for areas inside all three pictures (rows whose ends the
 // eight-pixel loops leave to the narrower ones included), and nothing is drawn, with false, for areas that are not.
 TEST(Picture, ALayerBlendedOverAKeyedRestoreInOnePassIsTheRestoreThenTheBlend) {
-  auto make = [](int w, int h, uint32_t seed, bool keys) {
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      const uint32_t v = uint32_t((i + seed) * 2654435761u);
-      pixels[i] = keys && v % 5 == 0 ? 0x00FF00u : keys && v % 7 == 0 ? 0xFF00FF00u : v;
-    }
-    return WithPixels(ImageForm::Mmx, w, h, pixels);
-  };
+  auto make = [](int w, int h, uint32_t seed, bool keys) { return Scrambled(ImageForm::Mmx, w, h, seed, keys); };
   struct Case {
     const char* name;
     int x, y;
