@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/mode_table.h"
@@ -25,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/instance_lock.h"
+#include "platform/memory.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
@@ -303,6 +305,33 @@ void OnInput(plat::Window* window, const plat::Event& e) {
   }
 }
 
+// Memory ran out, on this thread or on another one that noted it: the box if one can still be shown, then the one
+// line and the end, without the window's destruction (it writes the settings) or anything else that saves.
+[[noreturn]] void EndWithOutOfMemoryBox() {
+  try {
+    plat::Dialogs* dialogs = plat::host().dialogs;
+    if (dialogs != nullptr) dialogs->Show("Out of memory.", "Error", plat::BoxKind::Ok, true);
+  } catch (...) {
+  }
+  plat::EndOutOfMemory();
+}
+
+bool RunMessagePassOnce() {
+  plat::Window* window = plat::host().window;
+  plat::Event e;
+  while (!window->DestroyRequested() && window->PollEvent(e)) WindowProc(window, WindowMessage::Input, e);
+  if (instanceMutex != nullptr && instanceMutex->RaiseRequested()) window->Raise();
+  if (!window->DestroyRequested() && theApp != nullptr) theApp->RunFrame();
+  if (window->DestroyRequested()) {
+    WindowProc(window, WindowMessage::Destroy);
+    window->Destroy();
+    return false;
+  }
+  // Between two display refreshes a paint would only be overwritten before anyone sees it.
+  if (window->PaintDue()) WindowProc(window, WindowMessage::Paint);
+  return true;
+}
+
 }  // namespace
 
 int32_t WindowProc(plat::Window* window, WindowMessage message, const plat::Event& event) {
@@ -357,19 +386,15 @@ StartResult StartProgram(const StartOptions& options) {
 }
 
 bool RunMessagePass() {
-  plat::Window* window = plat::host().window;
-  plat::Event e;
-  while (!window->DestroyRequested() && window->PollEvent(e)) WindowProc(window, WindowMessage::Input, e);
-  if (instanceMutex != nullptr && instanceMutex->RaiseRequested()) window->Raise();
-  if (!window->DestroyRequested() && theApp != nullptr) theApp->RunFrame();
-  if (window->DestroyRequested()) {
-    WindowProc(window, WindowMessage::Destroy);
-    window->Destroy();
-    return false;
+  bool running = false;
+  try {
+    running = RunMessagePassOnce();
+  } catch (const std::bad_alloc&) {
+    EndWithOutOfMemoryBox();
   }
-  // Between two display refreshes a paint would only be overwritten before anyone sees it.
-  if (window->PaintDue()) WindowProc(window, WindowMessage::Paint);
-  return true;
+  // A worker's failure that no waiter of this frame met.
+  if (plat::OutOfMemoryNoted()) EndWithOutOfMemoryBox();
+  return running;
 }
 
 int WinMain(const StartOptions& options) {

@@ -20,4 +20,23 @@ void* LastingZeroedPages(size_t bytes);
 // cannot do it.
 void PrefaultForWrite(void* p, size_t bytes);
 
+// Running out of memory ends the program one way, from whichever thread meets it: the line "morivane: out of memory"
+// on standard error and this exit status, with nothing saved on the way (state half built is not worth keeping) and
+// no abort. A std::bad_alloc that nothing catches (a thread's body, a noexcept function, the start before main) ends
+// the program so too.
+inline constexpr int kOutOfMemoryExit = 4;
+[[noreturn]] void EndOutOfMemory();
+
+// A failed allocation met where the program cannot end at once the frame's way (a worker whose waiter must still
+// return): noted here, and the frame's thread ends the program at its next look.
+void NoteOutOfMemory();
+bool OutOfMemoryNoted();
+// Throws std::bad_alloc once an allocation has failed on another thread: a waiter on the frame's thread whose task
+// failed ends the program instead of taking the failure for the file's.
+void ThrowIfOutOfMemory();
+
+// Throws std::bad_alloc unless `bytes` can be had now, before a library call that does not check its own
+// allocations. The block is given back at once and stays in the heap, where the call's blocks then find room.
+void RequireHeadroom(size_t bytes);
+
 }  // namespace plat
