@@ -75,9 +75,10 @@ void RunnerLoop(Runner* runner) {
 }  // namespace
 
 std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
+  // The handle gets its run only once a runner has it: a handle whose body never ran would wait for it at its end.
+  auto run = std::make_shared<Run>();
+  run->body = std::move(body);
   auto t = std::unique_ptr<Thread>(new Thread);
-  t->run_ = std::make_shared<Run>();
-  t->run_->body = std::move(body);
   Runner* runner = nullptr;
   {
     Park& park = ThePark();
@@ -88,20 +89,21 @@ std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
     }
   }
   if (runner == nullptr) {
-    runner = new Runner;
+    auto made = std::make_unique<Runner>();
     try {
-      std::thread thread(RunnerLoop, runner);
-      runner->id = thread.get_id();
+      std::thread thread(RunnerLoop, made.get());
+      made->id = thread.get_id();
       thread.detach();
     } catch (const std::system_error&) {
-      delete runner;
       return nullptr;
     }
+    runner = made.release();
   }
-  t->run_->id = runner->id;
+  run->id = runner->id;
+  t->run_ = run;
   {
     std::lock_guard lock(runner->mutex);
-    runner->run = t->run_;
+    runner->run = std::move(run);
     runner->wake.notify_one();
   }
   return t;
