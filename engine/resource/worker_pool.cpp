@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <new>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -126,7 +128,12 @@ void WorkerPool::Work() {
     unwoken_ = 0;  // this worker goes on to the rest of the queue
     ++running_;
     lock.unlock();
-    task();
+    try {
+      task();
+    } catch (const std::bad_alloc&) {
+      // The frame's thread ends the program; the worker stays, for the tasks that waiters on that thread wait for.
+      plat::NoteOutOfMemory();
+    }
     task = nullptr;
     lock.lock();
     --running_;
@@ -167,6 +174,8 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
     std::atomic<size_t> done{0};
     std::mutex mutex;
     std::condition_variable finished;
+    std::exception_ptr failure;  // the first a piece threw, under the mutex
+    std::atomic<bool> failed{false};
   };
   // One taker of pieces; `body` is read only for a piece claimed, and the caller waits for every claimed piece.
   // A claim takes a share of what is left, several pieces early and one at the end: few claims, and the takers
@@ -184,7 +193,15 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
           if (first >= total) return;
           take = std::max<size_t>(1, (total - first) / (2 * takers));
         } while (!state->next.compare_exchange_weak(first, first + take));
-        (*body)(count * first / total, count * (first + take) / total);
+        try {
+          (*body)(count * first / total, count * (first + take) / total);
+        } catch (...) {
+          // Counted as done all the same: the caller waits for every piece, and thrown out of here a helper's would
+          // never be.
+          std::lock_guard lock(state->mutex);
+          if (!state->failure) state->failure = std::current_exception();
+          state->failed.store(true);
+        }
         if (state->done.fetch_add(take) + take == total) {
           std::lock_guard lock(state->mutex);
           state->finished.notify_all();
@@ -207,9 +224,14 @@ void WorkerPool::ParallelFor(size_t count, size_t pieces, const std::function<vo
   Wake(helpers > 1);
   taker();
   // The pieces still running are short: wait for them awake, and sleep only if one was put aside by the system.
-  if (look_ && LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) return;
-  std::unique_lock lock(state->mutex);
-  state->finished.wait(lock, [&] { return state->done.load() == pieces; });
+  if (!look_ || !LookFor(kCallerLook, [&] { return state->done.load() == pieces; })) {
+    std::unique_lock lock(state->mutex);
+    state->finished.wait(lock, [&] { return state->done.load() == pieces; });
+  }
+  if (state->failed.load()) {
+    std::lock_guard lock(state->mutex);
+    std::rethrow_exception(state->failure);
+  }
 }
 
 }  // namespace res

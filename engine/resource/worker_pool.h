@@ -9,11 +9,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/threads.h"
 
 namespace res {
+
+// Runs `work`, a pool task's own part, and catches what it throws, so that the task goes on to tell its waiter that it
+// ended: true when `work` returned. A std::bad_alloc is noted for the frame's thread, which ends the program; the
+// waiter on the frame's thread sees a failure, as for a missing or damaged file, and calls plat::ThrowIfOutOfMemory.
+template <typename Work>
+bool RunsToEnd(Work&& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::bad_alloc&) {
+    plat::NoteOutOfMemory();
+  } catch (...) {
+  }
+  return false;
+}
 
 class WorkerPool {
  public:
@@ -31,6 +48,9 @@ class WorkerPool {
   static bool OnWorker();
 
   // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
+  // A task that throws std::bad_alloc ends as if it had returned, the failure noted for the frame's thread
+  // (plat::NoteOutOfMemory); a task that something waits for catches what it throws itself (res::RunsToEnd), so
+  // that its waiter hears of its end.
   void Post(std::function<void()> task);
 
   // Queues `task` as Post does but wakes no thread for it: it runs when a worker next wakes or looks for work (another
@@ -39,7 +59,8 @@ class WorkerPool {
 
   // Calls body(begin, end) over [0, count) in at most `pieces` ranges of consecutive indices, taken in turn by the
   // caller and by up to Threads() workers, and returns when all have run. The workers take their share ahead of the
-  // tasks already queued.
+  // tasks already queued. A piece that throws counts as run; once all have, the first exception thrown is thrown on
+  // to the caller.
   void ParallelFor(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& body);
 
   // Blocks until no task is queued or running (tests); wakes the workers for what is queued.

@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -191,3 +198,106 @@ TEST(WorkerPool, WaitIdleUntilWaitsForWorkThatRunsAndNotForWorkQueuedUnwoken) {
   EXPECT_TRUE(pool.WaitIdleUntil(std::chrono::steady_clock::now() + 10s));
   EXPECT_EQ(ran.load(), 3) << "the unwoken task runs with the next wake";
 }
+
+namespace {
+
+// A piece that throws counts as run, and what it threw reaches the caller once every piece has run, whether it ran
+// on a worker (where nothing else would see it, and the caller would wait for it for ever) or on the caller. Each
+// piece waits for the other kind of thread to have started one, so that the caller and the worker take one each.
+TEST(WorkerPool, ASplitsPieceThatThrowsReachesTheCallerAfterEveryPiece) {
+  using namespace std::chrono_literals;
+  res::WorkerPool pool(1);
+  for (bool workerThrows : {true, false}) {
+    std::atomic<bool> callerStarted{false}, workerStarted{false};
+    std::atomic<int> ran{0};
+    auto body = [&](size_t b, size_t e) {
+      const bool worker = res::WorkerPool::OnWorker();
+      (worker ? workerStarted : callerStarted) = true;
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (!(worker ? callerStarted : workerStarted).load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      ran += static_cast<int>(e - b);
+      if (worker == workerThrows) throw std::bad_alloc();
+    };
+    EXPECT_THROW(pool.ParallelFor(2, 2, body), std::bad_alloc) << "worker throws " << workerThrows;
+    EXPECT_EQ(ran.load(), 2) << "worker throws " << workerThrows;
+    EXPECT_TRUE(workerStarted.load() && callerStarted.load()) << "worker throws " << workerThrows;
+    // The pool runs on.
+    std::atomic<int> after{0};
+    pool.ParallelFor(100, 4, [&](size_t b, size_t e) { after += static_cast<int>(e - b); });
+    EXPECT_EQ(after.load(), 100);
+  }
+}
+
+// Memory that runs out ends the program one way wherever it runs out: exit status 4 and one line on standard error,
+// no abort. A pool task that throws lets its waiter return (the waiter then ends the program as the frame's thread
+// does) and leaves the pool running the next tasks; a task whose failure nobody waits for is found by the frame's
+// look; a thread of the program's own and a failure nothing catches end it at once.
+TEST(WorkerPoolDeathTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto waiterReturns = [] {
+    res::WorkerPool pool(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false, whole = true;
+    pool.Post([&] {
+      const bool ran = res::RunsToEnd([] { throw std::bad_alloc(); });
+      std::lock_guard lock(mutex);
+      ended = true;
+      whole = ran;
+      changed.notify_all();
+    });
+    {
+      std::unique_lock lock(mutex);
+      if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return ended; })) std::exit(10);
+    }
+    if (whole) std::exit(11);
+    plat::ThrowIfOutOfMemory();  // the waiter's check: ends the program below
+    std::exit(12);
+  };
+  auto nobodyWaits = [] {
+    res::WorkerPool pool(1);
+    std::atomic<bool> next{false};
+    pool.Post([] { throw std::bad_alloc(); });
+    pool.Post([&] { next = true; });
+    pool.WaitIdle();
+    if (!next) std::exit(10);
+    if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();  // the frame's look at its end
+    std::exit(11);
+  };
+  auto threadBody = [] {
+    auto thread = plat::Thread::Start([] { throw std::bad_alloc(); });
+    if (thread) thread->Join();
+    std::exit(10);
+  };
+  // Uncaught: out of a noexcept function (the test's own catch would take it from anywhere else).
+  auto uncaught = [] {
+    const std::function<void()> fail = [] { throw std::bad_alloc(); };
+    [&]() noexcept { fail(); }();
+  };
+  struct Case {
+    const char* where;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"a task with a waiter",
+       [&] {
+         try {
+           waiterReturns();
+         } catch (const std::bad_alloc&) {
+           plat::EndOutOfMemory();
+         }
+       }},
+      {"a task nobody waits for", nobodyWaits},
+      {"a thread's body", threadBody},
+      {"the main thread, uncaught", uncaught},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(plat::kOutOfMemoryExit),
+                "^morivane: out of memory\n$");  // the one line, and nothing else
+  }
+}
+
+}  // namespace
