@@ -190,11 +190,15 @@ void ReadSlotAhead(int slot) {
   }
   res::WorkerPool::Shared().Post([files, path = SlotFilePath(slot)] {
     SlotAhead& ahead = Ahead();
-    auto file = files->OpenRead(path);
-    const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
+    std::optional<plat::FileStamp> stamp;
     uint32_t got = 0;
-    // The stamp is taken before the read: a file changed during it does not match at the load.
-    const bool read = stamp && file->Read(ahead.bytes, static_cast<uint32_t>(kSaveRecordSize), got);
+    bool read = false;
+    res::RunsToEnd([&] {
+      auto file = files->OpenRead(path);
+      stamp = file ? file->Stamp() : std::nullopt;
+      // The stamp is taken before the read: a file changed during it does not match at the load.
+      read = stamp && file->Read(ahead.bytes, static_cast<uint32_t>(kSaveRecordSize), got);
+    });
     std::lock_guard lock(ahead.mutex);
     ahead.read = read;
     if (stamp) ahead.stamp = *stamp;

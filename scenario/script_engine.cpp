@@ -90,7 +90,8 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
     for (const auto& [slot, path] : kSystemPictures) {
       Picture* picture = *slot = new Picture();
       res::WorkerPool::Shared().Post([picture, path = std::string(path), pending = pendingPictures] {
-        picture->Load(path, 0);  // a missing file leaves an empty picture, which draws nothing
+        // A missing file leaves an empty picture, which draws nothing; so does a load that failed to allocate.
+        res::RunsToEnd([&] { picture->Load(path, 0); });
         std::lock_guard lock(pending->mutex);
         if (--pending->left == 0) pending->done.notify_all();
       });

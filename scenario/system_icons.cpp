@@ -213,16 +213,20 @@ void LookForNewSlot00() {
   }
   res::WorkerPool::Shared().Post([files, path = Slot00Path(*files)] {
     Slot00Held& h = HeldSlot00();
-    auto file = files->OpenRead(path);
-    // The stamp is taken before the read: a file changed during it does not match at the hit test.
-    const std::optional<plat::FileStamp> stamp = file ? file->Stamp() : std::nullopt;
-    bool changed = false;
-    {
-      std::lock_guard lock(h.mutex);
-      changed = stamp && stamp != h.stamp;
-      if (changed) h.stamp.reset();
-    }
-    const bool read = changed && ReadIntoQuickLoadBuffer(*file);
+    std::optional<plat::FileStamp> stamp;
+    bool read = false;
+    res::RunsToEnd([&] {
+      auto file = files->OpenRead(path);
+      // The stamp is taken before the read: a file changed during it does not match at the hit test.
+      stamp = file ? file->Stamp() : std::nullopt;
+      bool changed = false;
+      {
+        std::lock_guard lock(h.mutex);
+        changed = stamp && stamp != h.stamp;
+        if (changed) h.stamp.reset();
+      }
+      read = changed && ReadIntoQuickLoadBuffer(*file);
+    });
     std::lock_guard lock(h.mutex);
     if (read) h.stamp = stamp;
     h.reading = false;

@@ -114,7 +114,9 @@ struct PictureCache::Core {
     for (;;) {
       std::string key;
       uint64_t id = 0;
-      while (!core->queue.empty() && key.empty()) {
+      // Once memory has run out the program is ending: what is still queued waits for the loads, which read it
+      // themselves.
+      while (!core->queue.empty() && key.empty() && !plat::OutOfMemoryNoted()) {
         auto [k, s] = std::move(core->queue.front());
         core->queue.pop_front();
         auto it = core->entries.find(k);
@@ -127,12 +129,13 @@ struct PictureCache::Core {
       if (key.empty()) break;
       lock.unlock();
       // The same steps as Image::Load, into an image of the pool's own.
-      std::unique_ptr<Image> image = std::make_unique<PlainImage>();
+      std::unique_ptr<Image> image;
       std::optional<ResourceStamp> stamp;
-      {
-        // One file per worker for its whole life, as for the loads themselves: each picture is read into the memory
-        // of the one before, not into fresh pages (a page fault each, several hundred a background).
-        thread_local ResourceFile file;
+      // One file per worker for its whole life, as for the loads themselves: each picture is read into the memory of
+      // the one before, not into fresh pages (a page fault each, several hundred a background).
+      thread_local ResourceFile file;
+      const bool ran = res::RunsToEnd([&] {
+        image = std::make_unique<PlainImage>();
         if (file.Open(key) == ResourceFile::kLoaded) {
           stamp = file.GetStamp();
           if (!image->DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()))) image.reset();
@@ -140,10 +143,14 @@ struct PictureCache::Core {
           image.reset();
         }
         file.Close();
+        // The load that takes the picture copies it into a block of its size, and a picture made over it (a window's
+        // composite over its skin) often has the size too: both ready here, not fresh pages faulted in by the frame.
+        if (image) KeepPixelBlocks(image->Width(), image->Height(), 2);
+      });
+      if (!ran) {
+        file.Close();
+        image.reset();
       }
-      // The load that takes the picture copies it into a block of its size, and a picture made over it (a window's
-      // composite over its skin) often has the size too: both ready here, not fresh pages faulted in by the frame.
-      if (image) KeepPixelBlocks(image->Width(), image->Height(), 2);
       lock.lock();
       core->Finish(key, id, std::move(image), stamp);
       core->changed.notify_all();
@@ -176,6 +183,7 @@ PictureCache::PictureCache(size_t byteBound, res::WorkerPool& pool) : core_(std:
 PictureCache::~PictureCache() { Clear(); }
 
 void PictureCache::Predict(Reader reader, std::span<const std::string> paths) {
+  if (plat::OutOfMemoryNoted()) return;
   std::vector<std::string> keys;
   keys.reserve(paths.size());
   for (const std::string& path : paths) {
@@ -253,6 +261,8 @@ bool PictureCache::Take(std::string_view path, Image& image) {
     if (it->second.state != State::Ready) {
       c.CountRead(*key);
       c.Drop(it);  // the load meets the failure itself
+      lock.unlock();
+      plat::ThrowIfOutOfMemory();
       return false;
     }
     held = it->second.image;

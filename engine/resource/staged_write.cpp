@@ -41,7 +41,8 @@ void StagedWrite::Start(plat::Files* files, std::string winPath, std::vector<uin
     key_ = std::move(key);
   }
   WorkerPool::Shared().Post([this, files, path = std::move(winPath), bytes] {
-    const bool written = files->WriteStaged(path, bytes);
+    bool written = false;
+    RunsToEnd([&] { written = files->WriteStaged(path, bytes); });
     std::lock_guard lock(mutex_);
     written_ = written;
     running_ = false;
@@ -64,7 +65,8 @@ void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uin
   WorkerPool::Shared().Post([this, files, path = std::move(winPath)] {
     for (;;) {
       // key_ stays put while running: only this task changes it then, under the lock.
-      const bool written = files->WriteStaged(path, key_);
+      bool written = false;
+      RunsToEnd([&] { written = files->WriteStaged(path, key_); });
       std::unique_lock lock(mutex_);
       written_ = written;
       if (then_ && (!next_ || std::ranges::equal(key_, thenKey_))) {
@@ -74,7 +76,7 @@ void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uin
         const bool taken = written_ && std::ranges::equal(key_, thenKey_);
         pending_ = false;
         lock.unlock();
-        then(taken);
+        RunsToEnd([&] { then(taken); });
         Landed();
         lock.lock();
       }
@@ -123,7 +125,7 @@ void FlushFolderLater(plat::Files* files, std::string winPath) {
     ++f.pending;
   }
   WorkerPool::Shared().Post([files, path = std::move(winPath)] {
-    files->FlushFolderOf(path);
+    RunsToEnd([&] { files->FlushFolderOf(path); });
     Landed();
   });
 }

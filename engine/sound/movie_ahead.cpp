@@ -89,14 +89,19 @@ void MovieAhead::Predict(std::string_view path) {
       core->state = State::Opening;
     }
     // The stamp before the open: a file replaced in between is seen as changed at the take, never as the same.
-    const std::optional<plat::FileStamp> stamp = StampOf(path);
+    plat::FileStamp stamp{};
     std::unique_ptr<plat::PreparedMovie> movie;
-    if (stamp) movie = plat::host().openMovieAhead(path);
+    res::RunsToEnd([&] {
+      const std::optional<plat::FileStamp> now = StampOf(path);
+      if (!now) return;
+      stamp = *now;
+      movie = plat::host().openMovieAhead(path);
+    });
     std::unique_lock lock(core->mutex);
     if (core->serial == serial) {
       core->state = movie != nullptr ? State::Ready : State::Failed;
+      if (movie != nullptr) core->stamp = stamp;
       core->movie = std::move(movie);
-      if (stamp) core->stamp = *stamp;
     } else if (movie != nullptr) {
       lock.unlock();
       movie.reset();  // dropped meanwhile: closed here, outside the lock
@@ -122,6 +127,7 @@ std::unique_ptr<plat::MoviePlayer> MovieAhead::Take(std::string_view path) {
     stamp = c.stamp;
     movie = c.Release();
   }
+  if (movie == nullptr) plat::ThrowIfOutOfMemory();
   if (movie == nullptr || StampOf(std::string(path)) != stamp) return nullptr;
   return movie->Show();
 }

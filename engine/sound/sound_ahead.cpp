@@ -87,6 +87,8 @@ SoundAhead::SoundAhead(res::WorkerPool& pool) : core_(std::make_shared<Core>()) 
 SoundAhead::~SoundAhead() { Clear(); }
 
 void SoundAhead::Predict(std::string_view path) {
+  // Once memory has run out the program is ending: no more decodes ahead (a library among them may not check).
+  if (plat::OutOfMemoryNoted()) return;
   const std::optional<std::string> key = KeyOf(path);
   if (!key) return;
   uint64_t serial = 0;
@@ -121,8 +123,14 @@ void SoundAhead::Predict(std::string_view path) {
       e->state = State::Decoding;
     }
     // The stamp before the open: a file replaced in between is seen as changed at the take, never as the same.
-    const std::optional<ResourceStamp> stamp = StampResource(key);
-    std::unique_ptr<OggDecoder> decoder = stamp ? DecodeHead(key) : nullptr;
+    std::optional<ResourceStamp> stamp;
+    std::unique_ptr<OggDecoder> decoder;
+    if (!res::RunsToEnd([&] {
+          stamp = StampResource(key);
+          if (stamp) decoder = DecodeHead(key);
+        })) {
+      decoder.reset();
+    }
     std::lock_guard lock(core->mutex);
     if (Entry* e = core->FindSerial(serial); e != nullptr) {
       e->state = decoder ? State::Ready : State::Failed;
@@ -156,6 +164,7 @@ std::unique_ptr<OggDecoder> SoundAhead::Take(std::string_view path) {
     stamp = e->stamp;
     core_->entries.erase(core_->entries.begin() + (e - core_->entries.data()));
   }
+  if (!decoder) plat::ThrowIfOutOfMemory();
   if (!decoder || StampResource(*key) != stamp) return nullptr;
   return decoder;
 }

@@ -63,7 +63,7 @@ void TextFont::OpenAhead(FontKind kind) {
       if (state->ended) return;
       ++state->running;
     }
-    source->OpenAhead(face);
+    res::RunsToEnd([&] { source->OpenAhead(face); });
     std::lock_guard lock(state->mutex);
     --state->running;
     state->finished.notify_all();
