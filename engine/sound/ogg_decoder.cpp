@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/resource/resource_file.h"
+#include "platform/memory.h"
 
 bool FileSpan::Open(std::string_view name) {
   PackEntry entry{};
@@ -69,6 +70,21 @@ long SpanTell(void* source) {
   return static_cast<long>(static_cast<int64_t>(*pos) - span->start);
 }
 
+namespace {
+
+// libvorbis allocates unchecked where it unpacks the headers' code books (ov_open_callbacks) and where the first decode
+// sets up its synthesis state (vorbis_synthesis_init): a failed allocation there is a crash inside the library. Room
+// is asked for first, and a refusal is a failed allocation of our own (std::bad_alloc). The room is many times what
+// those calls take (under 100 KB for a stereo sound): the block given back stays in this thread's heap, but the
+// other threads allocate meanwhile, a decoded picture's block megabytes at a time.
+constexpr size_t kLibraryRoom = size_t{8} << 20;
+
+void RequireRoomToDecode(OggVorbis_File* stream) {
+  if (stream->ready_state < INITSET) plat::RequireHeadroom(kLibraryRoom);
+}
+
+}  // namespace
+
 OggDecoder::OggDecoder() = default;
 
 OggDecoder::~OggDecoder() { Close(); }
@@ -89,6 +105,7 @@ bool OggDecoder::OpenFromSpan(FileSpan span) {
     SpanClose(&span_);
     return false;
   }
+  plat::RequireHeadroom(kLibraryRoom);  // before the stream exists: Close would clear one never opened
   stream_ = std::make_unique<OggVorbis_File>();
   const ov_callbacks callbacks{&SpanRead, [](void* s, ogg_int64_t off, int whence) { return SpanSeek(s, off, whence); },
                                &SpanClose, &SpanTell};
@@ -148,6 +165,7 @@ bool OggDecoder::Read(void* buffer, uint32_t bytes, uint32_t* read) {
       headRead_ = 0;
     }
   }
+  if (done < bytes) RequireRoomToDecode(stream_.get());
   while (done < bytes) {
     int link = 0;
     const long got =
@@ -173,6 +191,7 @@ bool OggDecoder::Seek(uint32_t sample) {
   head_ = {};
   headRead_ = 0;
   headWhole_ = false;
+  RequireRoomToDecode(stream_.get());
   if (ov_pcm_seek(stream_.get(), sample) != 0) return false;
   end_ = false;
   return true;
