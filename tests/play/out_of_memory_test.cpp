@@ -1,5 +1,6 @@
-// Memory that runs out on a pool worker in the middle of a play: the program ends on the out-of-memory path, with its
-// box, one line and its exit status, and the game folder as it was when the allocation failed.
+// Memory that runs out in the middle of a play, on a pool worker or on the frame's thread: the program ends on the
+// out-of-memory path, with its box, one line and its exit status, and the game folder as it was when the allocation
+// failed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,16 +27,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Passes every call on; once armed, a file opened on a pool worker fails to allocate, as a picture or a sound read
-// ahead does under a memory limit.
-class FailingOnWorkers final : public testsupport::ForwardingFiles {
+// Passes every call on; once armed, a file opened on a pool worker (or on any other thread) fails to allocate, as a
+// picture or a sound read ahead (or a load of the frame's own) does under a memory limit.
+class FailingFiles final : public testsupport::ForwardingFiles {
  public:
-  using ForwardingFiles::ForwardingFiles;
+  FailingFiles(plat::Files* inner, bool onWorkers) : ForwardingFiles(inner), onWorkers_(onWorkers) {}
   std::unique_ptr<plat::File> OpenRead(std::string_view winPath) override {
-    if (armed && res::WorkerPool::OnWorker()) throw std::bad_alloc();
+    if (armed && res::WorkerPool::OnWorker() == onWorkers_) throw std::bad_alloc();
     return ForwardingFiles::OpenRead(winPath);
   }
   std::atomic<bool> armed{false};
+
+ private:
+  const bool onWorkers_;
 };
 
 // Every file below `root`, by relative path, with its bytes.
@@ -47,8 +51,8 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
   return files;
 }
 
-// Where the death test's child finds the game its parent made.
-constexpr const char* kGameVariable = "MV_OUT_OF_MEMORY_GAME";
+// Where the death test's child finds the games its parent made.
+constexpr const char* kWorkVariable = "MV_OUT_OF_MEMORY_WORK";
 
 void Play(harness::Player& player, const std::string& text) {
   std::string error;
@@ -57,10 +61,11 @@ void Play(harness::Player& player, const std::string& text) {
 }
 
 // The child: plays to the title and copies its files beside it as "before" once nothing is in flight; changes a
-// setting that the window's end would write; then starts the story with every file opened on a worker failing.
-void PlayUntilMemoryRunsOut(const fs::path& game) {
+// setting that the window's end would write; then plays the story's first frames with every file opened on the chosen
+// threads failing.
+void PlayUntilMemoryRunsOut(const fs::path& game, bool onWorkers) {
   harness::ProgramHarness h(game);
-  FailingOnWorkers files(h.host().files.get());
+  FailingFiles files(h.host().files.get(), onWorkers);
   std::ofstream out(game.parent_path() / "out.txt");
   out << std::unitbuf;  // the box's line is written before the program ends without flushing
   std::ostringstream err;
@@ -75,34 +80,41 @@ void PlayUntilMemoryRunsOut(const fs::path& game) {
     std::ofstream(to, std::ios::binary) << bytes;
   }
   theSettings.textSpeed = theSettings.textSpeed == 50 ? 51 : 50;
+  Play(player, "script 0206-01-00.s\n");  // read by the player itself, outside a frame
   files.armed = true;
-  Play(player, "script 0206-01-00.s\nuntil-mode Message 600\nframes 120\n");
+  Play(player, "until-mode Message 600\nframes 120\n");
   std::exit(22);  // the play went on as if nothing had failed
 }
 
-TEST(OutOfMemoryPlay, AFailedAllocationOnAWorkerEndsThePlayOnceAndLeavesTheFolderAsItWas) {
+TEST(OutOfMemoryPlay, AFailedAllocationEndsThePlayOnceAndLeavesTheFolderAsItWas) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::optional<testsupport::TempTree> work;
-  fs::path game;
-  if (const char* given = std::getenv(kGameVariable)) {
-    game = given;  // the child
+  fs::path root;
+  if (const char* given = std::getenv(kWorkVariable)) {
+    root = given;  // the child
   } else {
-    const fs::path demo = testsupport::GeneratedDemo();
-    ASSERT_FALSE(demo.empty()) << "morivane-tool demo failed";
+    ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed";
     work.emplace();
-    game = work->Root() / "game";
-    fs::copy(demo, game, fs::copy_options::recursive);
-    fs::remove_all(game / "save");
-    setenv(kGameVariable, game.c_str(), 1);
+    root = work->Root();
+    setenv(kWorkVariable, root.c_str(), 1);
   }
-  EXPECT_EXIT(PlayUntilMemoryRunsOut(game), ::testing::ExitedWithCode(plat::kOutOfMemoryExit),
-              "^morivane: out of memory\n$");
-  unsetenv(kGameVariable);
-  ASSERT_TRUE(fs::exists(work->Root() / "before")) << "the child did not reach the title";
-  EXPECT_TRUE(Contents(game) == Contents(work->Root() / "before")) << "a file was written on the way out";
-  const std::vector<std::string> lines = testsupport::Lines(testsupport::ReadFile(work->Root() / "out.txt"));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "box Error: Out of memory. -> OK");
+  for (bool onWorkers : {true, false}) {
+    SCOPED_TRACE(onWorkers ? "on a worker" : "on the frame's thread");
+    const fs::path folder = root / (onWorkers ? "workers" : "frame"), game = folder / "game";
+    if (work) {
+      fs::create_directories(folder);
+      fs::copy(testsupport::GeneratedDemo(), game, fs::copy_options::recursive);
+      fs::remove_all(game / "save");
+    }
+    EXPECT_EXIT(PlayUntilMemoryRunsOut(game, onWorkers), ::testing::ExitedWithCode(plat::kOutOfMemoryExit),
+                "^morivane: out of memory\n$");
+    ASSERT_TRUE(fs::exists(folder / "before")) << "the child did not reach the title";
+    EXPECT_TRUE(Contents(game) == Contents(folder / "before")) << "a file was written on the way out";
+    const std::vector<std::string> lines = testsupport::Lines(testsupport::ReadFile(folder / "out.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "box Error: Out of memory. -> OK");
+  }
+  unsetenv(kWorkVariable);
 }
 
 }  // namespace
