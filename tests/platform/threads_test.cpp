@@ -2,8 +2,12 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -146,6 +150,28 @@ TEST(ThreadTest, BodiesRunOnThreadsOfTheirOwnWhetherKeptOrNew) {
     plat::Thread::Start([&] { ran.Post(); })->Detach();
     EXPECT_EQ(ran.Wait(), plat::Notifier::Wake::Notify);
   }
+}
+
+// A thread that the system refuses (no room for its stack under an address-space limit) gives no handle, at once: the
+// handle made for it must not wait at its end for a body that never ran.
+TEST(ThreadDeathTest, AThreadThatCannotBeStartedGivesNoHandleWithoutWaiting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto startUnderALimit = [] {
+    // A watchdog, started while threads still can be: a wait that never ends ends the child with its own status.
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      _exit(9);
+    }).detach();
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    // A little heap left, not the megabytes of a thread's stack.
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
+    const rlimit room{limit, limit};
+    if (setrlimit(RLIMIT_AS, &room) != 0) _exit(8);
+    auto thread = plat::Thread::Start([] {});
+    _exit(thread == nullptr ? 0 : 1);
+  };
+  EXPECT_EXIT(startUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadTest, GuardIsReentrant) {
