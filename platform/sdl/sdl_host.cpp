@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/geometry.h"
 #include "platform/instance_lock.h"
@@ -622,6 +623,10 @@ void SdlHost::Install() {
   h.prepareMovies = prepareMovies;
   h.openMovieAhead = openMovieAhead;
   h.lockDirectory = InstanceLock::DefaultDirectory();
+  h.lockGameFolder = [] { return FolderLock::Acquire("."); };  // the program plays the current folder
+  h.showStartError = [this](const std::string& caption, const std::string& text) {
+    return ShowStartError(caption, text);
+  };
 }
 
 SdlHost::~SdlHost() {

@@ -31,7 +31,9 @@ struct SdlHost {
   std::function<void()> prepareMovies;
   std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
 
-  void Install();  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory()
+  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory(), the current folder's writer
+  // lock, ShowStartError.
+  void Install();
   // A box of the program's own before the game runs, UTF-8 (host paths need no CP932 form). False when it could not
   // be shown on screen: its text then went to standard error as "caption: text".
   bool ShowStartError(const std::string& captionUtf8, const std::string& textUtf8);
