@@ -301,7 +301,7 @@ void OnInput(plat::Window* window, const plat::Event& e) {
       WindowProc(window, WindowMessage::Close);
       break;
     case plat::EventType::Quit:
-      // The session is ending (SIGTERM, SIGINT): like the window's destruction, without the question.
+      // The session is ending (SIGTERM, SIGINT, SIGHUP): like the window's destruction, without the question.
       DestroyWindow(window);
       break;
   }

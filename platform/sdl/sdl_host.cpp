@@ -447,9 +447,10 @@ class SdlWindow : public Window {
        noAccelerated_ = false;
 };
 
-// The session's end (SIGINT, SIGTERM) while a message box is up. The box waits in SDL for its own process (X11 boxes
-// are drawn by a forked child), where no signal reaches it; so the signal is caught here, a thread of ours turns it
-// into SDL's quit event and, while a box is up, ends the box's process, which returns the box at once.
+// The session's end (SIGINT, SIGTERM, and SIGHUP when the terminal that started the program goes) while a message
+// box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal reaches
+// it; so the signal is caught here, a thread of ours turns it into SDL's quit event and, while a box is up, ends the
+// box's process, which returns the box at once.
 std::atomic<bool> sessionEnding{false};
 std::atomic<bool> boxUp{false};
 int signalPipe[2] = {-1, -1};
@@ -528,6 +529,7 @@ void WatchSessionEnd() {
 void BoxDiesWithProgram() {
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != programPid) _exit(1);
 }
@@ -542,6 +544,7 @@ void CatchSessionEnd() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
   // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
   // a lock of the allocator taken that the child would wait for for ever.
   static std::atomic<bool> watching{false};

@@ -41,8 +41,8 @@ struct SdlHost {
 };
 
 // Initialises SDL's video (events and message boxes work even when no window can be made later) and makes the clock,
-// the window (not created yet) and the message boxes. SIGINT and SIGTERM become a Quit event, and end a message box
-// that is up at once (its process too); a box's process also ends when the program is killed.
+// the window (not created yet) and the message boxes. SIGINT, SIGTERM and SIGHUP become a Quit event, and end a
+// message box that is up at once (its process too); a box's process also ends when the program is killed.
 std::unique_ptr<SdlHost> MakeSdlHost();
 
 // The Windows key number of a key event from its SDL scancode (the USB usage) and keycode, with NumLock on or off;

@@ -1,6 +1,6 @@
 // The real program, started twice without display or sound card: the second instance asks the first to come forward
 // and ends with 0; the first ends on SIGTERM like a destroyed window, writing its settings. One process at a time per
-// game folder, the program's or a play's.
+// game folder, the program's or a play's; the session's signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -243,6 +244,33 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
   }
 }
 
+// The session's end without a box up: SIGHUP (the terminal that started the game is closed) ends the program as
+// SIGTERM and SIGINT do, the settings written.
+TEST(Program, TheSessionsEndWritesTheSettingsAndEndsWithZero) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::ofstream(game / "save" / "Config.dat") << "short";
+    Child program(StartProgram(game, runtime, dir / "err"));
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& e : fs::directory_iterator(runtime))
+        if (e.path().extension() == ".sock") return true;
+      return program.Exit(false).has_value();
+    })) << ReadText(dir / "err");
+    kill(program.Pid(), signal);
+    const std::optional<int> code = program.Exit(true);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u) << "rewritten whole";
+    EXPECT_EQ(ReadText(game / "save" / "Config.dat.bad"), "short");
+  }
+}
+
 // A settings file or folder the user made read-only: the program runs and ends as usual, the file keeps its bytes
 // and mode, and standard error has one line naming it.
 TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
@@ -412,8 +440,8 @@ std::string Capture(const std::string& cmd) {
   return out;
 }
 
-// On a display, without a sound device, the program's box is up: the session's end (SIGTERM, SIGINT) closes it and
-// ends the program as it ends without a box, at once; a program killed outright takes its box along.
+// On a display, without a sound device, the program's box is up: the session's end (SIGTERM, SIGINT, SIGHUP) closes it
+// and ends the program as it ends without a box, at once; a program killed outright takes its box along.
 TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
   Xvfb x;
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
@@ -422,7 +450,8 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     int signal;
     bool settingsWritten;
   };
-  const Case cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGHUP", SIGHUP, true}, {"SIGKILL", SIGKILL, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempTree tree;
@@ -433,7 +462,8 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     ASSERT_GT(pid, 0);
     // Children that libraries fork while the display opens (a session bus launcher before its exec) carry the
     // program's name too: look for the box once the program has its handlers, which it sets before any box.
-    ASSERT_TRUE(Eventually([&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM)) || !Alive(pid); }));
+    ASSERT_TRUE(Eventually(
+        [&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM) && Catches(pid, SIGHUP)) || !Alive(pid); }));
     // The sound device's box is drawn by a process of its own.
     std::vector<pid_t> box;
     ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || ExitCode(pid, false).has_value(); }));
