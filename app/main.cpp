@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_prompt.h"
 #include "platform/sdl/sdl_sound_output.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::string MissingGameParts(plat::Files& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenClosedStandardDescriptors();
   StartOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

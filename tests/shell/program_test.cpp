@@ -1,6 +1,6 @@
 // The real program, started twice without display or sound card: the second instance asks the first to come forward
 // and ends with 0; the first ends on SIGTERM like a destroyed window, writing its settings. One process at a time per
-// game folder, the program's or a play's; the session's signals.
+// game folder, the program's or a play's; the session's signals; standard descriptors closed at start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -522,6 +522,92 @@ TEST(Program, ASecondStartRestoresTheMinimisedFirstWindow) {
   code = first.Exit(true);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a process's descriptor leads ("/dev/null", "socket:[...]", a file's path).
+std::string Target(pid_t pid, int fd) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// The files below dir that hold something, with their first line (lock files hold nothing).
+std::string NonEmptyFiles(const fs::path& dir) {
+  std::string found;
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.file_size() == 0) continue;
+    const std::string text = ReadText(e.path());
+    found += e.path().string() + ": " + text.substr(0, text.find('\n')) + "\n";
+  }
+  return found;
+}
+
+// Standard descriptors closed by whoever started the program are opened on /dev/null before anything else: no file,
+// pipe or socket of the program's takes their numbers and gets its lines. With standard error closed, the display's
+// connection took descriptor 2; the settings' line at the end went into it, and the program waited for the display's
+// answer for ever.
+TEST(Program, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  Xvfb x;
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    bool display;
+  };
+  const Case cases[] = {{"standard error closed, on a display", {2}, true},
+                        {"all three closed, without a display", {0, 1, 2}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.display && x.Display().empty()) {
+      std::fprintf(stderr, "no Xvfb: %s not run\n", c.what);
+      continue;
+    }
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::ofstream(game / "save" / "Config.dat") << "short";  // a line on standard error when it is rewritten
+    Child program(StartProgram(game, runtime, dir / "err", c.display ? x.Display() : "", "dummy", c.closed));
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& e : fs::directory_iterator(runtime))
+        if (e.path().extension() == ".sock") return true;
+      return program.Exit(false).has_value();
+    }));
+    for (int fd : c.closed) EXPECT_EQ(Target(program.Pid(), fd), "/dev/null") << fd;
+
+    kill(program.Pid(), SIGTERM);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = program.Exit(false)).has_value(); })) << "the program never ends";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
+    EXPECT_EQ(ReadText(game / "save" / "Config.dat.bad"), "short");
+    EXPECT_EQ(NonEmptyFiles(runtime), "");
+  }
+}
+
+// The tool likewise: a play's standard output lines (more than a buffer's worth) do not land in the lock file of
+// the play's program, which took descriptor 1 when it was closed.
+TEST(Program, TheToolsClosedStandardDescriptorsAreOpenedOnDevNull) {
+  testsupport::TempTree tree;
+  const fs::path dir = tree.Root(), game = dir / "game", tmp = dir / "tmp", out = dir / "out";
+  MakeGameFolder(game);
+  fs::create_directories(tmp);
+  std::string events;
+  for (int i = 0; i < 200; ++i) events += "state\n";
+  events += "shot done.pam\nframes 100000000\n";
+  std::ofstream(dir / "events.txt") << events;
+  Child play(Spawn(MV_TOOL_PATH,
+                   {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake", "--out", out.string()},
+                   dir, Environment({"TMPDIR=" + tmp.string()}), dir / "err", {0, 1, 2}));
+  ASSERT_GT(play.Pid(), 0);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(out / "done.pam") || play.Exit(false).has_value(); }));
+  ASSERT_TRUE(fs::exists(out / "done.pam")) << "the play ended early";
+  for (int fd : {0, 1, 2}) EXPECT_EQ(Target(play.Pid(), fd), "/dev/null") << fd;
+  EXPECT_EQ(NonEmptyFiles(tmp), "");
 }
 
 }  // namespace
