@@ -564,16 +564,20 @@ class SdlDialogs : public Dialogs {
     return ShowUtf8(Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), kind, owned, nullptr);
   }
 
-  // onScreen: set to whether the box was shown (false: it went to standard error, or the session ended).
+  // onScreen: set to whether the box was shown (false: it went to standard error).
   BoxAnswer ShowUtf8(const std::string& text, const std::string& caption, BoxKind kind, bool owned, bool* onScreen) {
     if (onScreen != nullptr) *onScreen = false;
     // Once the session ends no box comes up: the program ends as it would without one. Cancel keeps a question's
-    // action from happening.
-    const BoxAnswer ending = kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    // action from happening; a start error (the one caller that asks whether it was on screen) still reaches
+    // standard error.
+    const auto ended = [&] {
+      if (onScreen != nullptr) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      return kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    };
     boxUp = true;
     if (sessionEnding) {
       boxUp = false;
-      return ending;
+      return ended();
     }
     SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
     SDL_MessageBoxButtonData cancel{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"};
@@ -594,7 +598,7 @@ class SdlDialogs : public Dialogs {
     int id = -1;
     const int failed = SDL_ShowMessageBox(&data, &id);
     boxUp = false;
-    if (sessionEnding) return ending;
+    if (sessionEnding) return ended();
     if (failed != 0) {
       // No display to show it on: the text still reaches a person, and the box counts as answered OK.
       std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

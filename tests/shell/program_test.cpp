@@ -487,6 +487,39 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
   }
 }
 
+// A start on a folder in use, on a display: the refusal is a box as well as the line, and the session's end while
+// the box is up still leaves the line.
+TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  testsupport::TempTree tree;
+  const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+  fs::create_directories(dir / "run1");
+  fs::create_directories(dir / "run2");
+  MakeGameFolder(game);
+  Child first(StartProgram(game, dir / "run1", dir / "first.err"));
+  ASSERT_GT(first.Pid(), 0);
+  ASSERT_TRUE(Eventually([&] {
+    for (auto& e : fs::directory_iterator(dir / "run1"))
+      if (e.path().extension() == ".sock") return true;
+    return first.Exit(false).has_value();
+  })) << ReadText(dir / "first.err");
+
+  Child second(StartProgram(game, dir / "run2", dir / "second.err", x.Display()));
+  ASSERT_GT(second.Pid(), 0);
+  // As above: the box is looked for once the handlers are set, which is before any box.
+  ASSERT_TRUE(Eventually([&] { return Catches(second.Pid(), SIGTERM) || !Alive(second.Pid()); }));
+  std::vector<pid_t> box;
+  ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(second.Pid())).empty() || !Alive(second.Pid()); }));
+  ASSERT_EQ(box.size(), 1u) << ReadText(dir / "second.err");
+  kill(second.Pid(), SIGTERM);
+  std::optional<int> code;
+  ASSERT_TRUE(Eventually([&] { return (code = second.Exit(false)).has_value(); }));
+  EXPECT_EQ(*code, 2);
+  EXPECT_EQ(OwnErr(dir / "second.err"),
+            "morivane: the game folder " + game.string() + " is in use by another morivane or a morivane-tool play\n");
+}
+
 // A second start on a display: one line, and the first window comes back from being minimised (unmapped, as a
 // window manager minimises it).
 TEST(Program, ASecondStartRestoresTheMinimisedFirstWindow) {
