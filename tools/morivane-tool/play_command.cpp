@@ -37,7 +37,8 @@ struct PrivateFolder {
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
                "[--glyphs fake|freetype] [--script-check] [--coverage]\n"
-               "Refused (exit 2) while the game or another play runs on GAMEDIR: one of them writes its save folder.\n";
+               "Refused (exit 2) while the game or another play runs on GAMEDIR: one process at a time writes its save "
+               "folder.\n";
   return kBadEvents;
 }
 
