@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "support/own_temps.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -370,14 +371,15 @@ TEST_F(PosixFilesTest, ReadWholeAndFileReads) {
   EXPECT_EQ(f->Seek(-1, 0), std::nullopt);
 }
 
-TEST_F(PosixFilesTest, WriteWholeAtomicKeepsCaseAndClearsStaleTemp) {
+TEST_F(PosixFilesTest, WriteWholeAtomicKeepsCaseAndLeavesNoTemp) {
   tree.Write("save/Config.dat", "old");
-  tree.Write("save/Config.dat.tmp", "stale junk from a crash");
+  tree.Write("save/Config.dat.tmp", "a file of someone else's");
   std::vector<uint8_t> bytes = {'n', 'e', 'w'};
   ASSERT_TRUE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
   EXPECT_EQ(tree.Read("save/Config.dat"), "new");
   EXPECT_FALSE(tree.Exists("save/config.dat"));
-  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/Config.dat")).empty());
+  EXPECT_EQ(tree.Read("save/Config.dat.tmp"), "a file of someone else's") << "not of this writer's pattern";
   // A new file takes the given name; the listing cache sees it at once.
   ASSERT_TRUE(files->WriteWholeAtomic(In("save\\savefile01.sav"), bytes));
   EXPECT_EQ(Opened(*files, In("SAVE\\SAVEFILE01.SAV")), "new");
@@ -392,8 +394,8 @@ TEST_F(PosixFilesTest, FailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
   EXPECT_EQ(files->Probe(In("save\\Config.dat")), plat::PathKind::Directory);
   EXPECT_EQ(tree.Read("save/Config.dat/keep"), "k");
-  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
-  EXPECT_FALSE(tree.Exists("save/config.dat.tmp"));
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/Config.dat")).empty());
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/config.dat")).empty());
   EXPECT_FALSE(files->WriteWholeAtomic(In("nosuchdir\\x.dat"), bytes));  // the folder must exist
   EXPECT_FALSE(tree.Exists("nosuchdir"));
   EXPECT_FALSE(files->WriteWholeAtomic(cwd, bytes));  // the start directory itself is no file

@@ -647,7 +647,7 @@ TEST_F(SaveGameTest, AFailedWriteLeavesTheOldSlotFileAsItWas) {
   ASSERT_TRUE(SaveToSlot(1, "old"));
   const std::vector<uint8_t> old = Slot(1);
   ASSERT_EQ(old.size(), kSaveRecordSize);
-  game_.MakeDir("save/savefile01.sav.tmp");
+  std::filesystem::permissions(game_.Path("save/savefile01.sav"), std::filesystem::perms::owner_read);
   theScriptEngine->variables[0] = 5;
   EXPECT_FALSE(SaveToSlot(1, "new"));
   EXPECT_EQ(Slot(1), old);

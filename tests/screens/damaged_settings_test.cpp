@@ -80,14 +80,14 @@ TEST(DamagedSettings, AFileThatCannotBeKeptIsNotReplaced) {
   h.host().dialogs.quiet = true;
   const Bytes damaged = ConfigOfSize(100);
   h.WriteGameFile("save/Config.dat", damaged);
-  std::filesystem::create_directories(h.GameDir() / "save" / "Config.dat.bad.tmp");  // the keep's write fails
+  std::filesystem::create_directories(h.GameDir() / "save" / "Config.dat.bad");  // the keep's write fails
   testing::internal::CaptureStderr();
   ASSERT_TRUE(RunToTitle(h));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(h.ReadGameFile("save/Config.dat"), damaged);
-  EXPECT_FALSE(h.ReadGameFile("save/Config.dat.bad").has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(h.GameDir() / "save" / "Config.dat.bad"));
   // Once it can be kept, the next rewrite keeps it and writes the block.
-  std::filesystem::remove(h.GameDir() / "save" / "Config.dat.bad.tmp");
+  std::filesystem::remove(h.GameDir() / "save" / "Config.dat.bad");
   testing::internal::CaptureStderr();
   SaveSettings();
   testing::internal::GetCapturedStderr();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "command.h"
 #include "engine/resource/pack_builder.h"
 #include "platform/cp932.h"
+#include "platform/posix/host_output.h"
 #include "platform/posix/posix_files.h"
 #include "progress_line.h"
 
@@ -49,30 +50,15 @@ bool IsSound(const std::filesystem::path& path, std::span<const uint8_t> bytes) 
   return ext == ".ogg" || (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0);
 }
 
-// The archive file being written: a temporary beside the target, renamed over it when complete.
+// The archive file being written: a temporary file of its own beside the target, renamed over it when complete.
 class FileSink final : public PackSink {
  public:
-  explicit FileSink(const std::string& path)
-      : file_(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) {}
-  bool ok() const { return static_cast<bool>(file_); }
-  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
-    file_.seekp(static_cast<std::streamoff>(offset));
-    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file_);
-  }
-  bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
-    file_.flush();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file_);
-  }
-  bool Close() {
-    file_.close();
-    return !file_.fail();
-  }
+  explicit FileSink(plat::HostOutput& out) : out_(out) {}
+  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override { return out_.WriteAt(offset, bytes); }
+  bool Read(uint64_t offset, std::span<uint8_t> bytes) override { return out_.ReadAt(offset, bytes); }
 
  private:
-  std::fstream file_;
+  plat::HostOutput& out_;
 };
 
 int RunPack(const std::vector<std::string>& args) {
@@ -119,15 +105,15 @@ int RunPack(const std::vector<std::string>& args) {
   }
 
   const std::string out = positional[0];
-  const std::string temp = out + ".tmp";
-  FileSink sink(temp);
-  if (!sink.ok()) {
-    std::fprintf(stderr, "pack: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+  std::string failure;
+  std::unique_ptr<plat::HostOutput> output = plat::HostOutput::Create(out, failure);
+  if (!output) {
+    std::fprintf(stderr, "pack: %s\n", failure.c_str());
     return tool::kFailed;
   }
+  FileSink sink(*output);
   PackArchiveWriter writer(sink, files.size());
   std::vector<uint64_t> sizes(files.size());
-  std::string failure;
   std::mutex failureMutex;
   tool::ProgressLine progress("pack");
   uint64_t bytesIn = 0, bytesOut = 0;
@@ -153,7 +139,7 @@ int RunPack(const std::vector<std::string>& args) {
       [&](size_t i, PackedBytes& packed) {
         if (!writer.Add(names[i], sizes[i], packed)) {
           std::lock_guard lock(failureMutex);
-          failure = "cannot write " + temp + " (over 4 GiB, or the disk refuses it)";
+          failure = "cannot write " + out + " (over 4 GiB, or the disk refuses it)";
           return false;
         }
         bytesIn += sizes[i];
@@ -162,14 +148,10 @@ int RunPack(const std::vector<std::string>& args) {
         return true;
       });
   progress.Done();
-  if (ok && !writer.Finish()) failure = "cannot write " + temp;
-  if (!sink.Close() && failure.empty()) failure = "cannot write " + temp;
-  if (ok && failure.empty()) {
-    std::filesystem::rename(temp, out, ec);
-    if (ec) failure = "cannot write " + out + ": " + ec.message();
-  }
+  if (ok && failure.empty() && !writer.Finish()) failure = "cannot write " + out;
+  if (ok && failure.empty()) output->Commit(failure);
   if (!failure.empty() || !ok) {
-    std::filesystem::remove(temp, ec);
+    output.reset();  // the temporary file goes with it
     std::fprintf(stderr, "pack: %s\n", failure.empty() ? "failed" : failure.c_str());
     return tool::kFailed;
   }
