@@ -18,7 +18,8 @@ std::unique_ptr<HostOutput> HostOutput::Create(const std::string& path, std::str
   if (fd < 0) {
     const int err = errno;
     const std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
-    std::string why = err == EROFS ? std::string() : ReadOnlyFileSystemOf(dir);
+    // A folder missing on a read-only file system is missing for that reason.
+    std::string why = err == EROFS ? "read-only file system" : err == ENOENT ? ReadOnlyFileSystemOf(dir) : "";
     failure = "cannot write " + path + ": " + (why.empty() ? std::strerror(err) : why);
     return nullptr;
   }
@@ -68,7 +69,7 @@ bool HostOutput::Commit(std::string& failure) {
   fd_ = -1;
   if (err_ == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) Failed(errno);
   if (err_ != 0) {
-    failure = "cannot write " + path_ + ": " + std::strerror(err_);
+    failure = "cannot write " + path_ + ": " + (err_ == EROFS ? "read-only file system" : std::strerror(err_));
     return false;
   }
   committed_ = true;

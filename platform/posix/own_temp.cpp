@@ -21,7 +21,11 @@ namespace {
 
 constexpr size_t kRandomDigits = 16;
 
+std::atomic<bool> forced{false};
+std::atomic<uint64_t> forcedBits{0};
+
 uint64_t RandomBits() {
+  if (forced.exchange(false)) return forcedBits.load();
   uint64_t bits = 0;
   if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
   // No entropy yet (early boot): the clock and a counter still differ between this process's calls, and O_EXCL
@@ -40,6 +44,11 @@ bool AllOf(std::string_view s, bool (*pred)(char)) {
 }
 
 }  // namespace
+
+void ForceNextTempRandom(uint64_t value) {
+  forcedBits = value;
+  forced = true;
+}
 
 std::string NewTempName(const std::string& target) {
   char suffix[64];

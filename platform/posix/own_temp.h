@@ -2,6 +2,7 @@
 // so that two writers of one file never meet at one name and a link planted at a name is never followed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace plat {
 // A temporary name of this process for `target`, unused as far as chance goes: whoever makes it must do so
 // exclusively (O_EXCL, link()) and try another name when it is taken.
 std::string NewTempName(const std::string& target);
+// Tests: the random part of this process's next name, to show what a name already taken meets.
+void ForceNextTempRandom(uint64_t value);
 
 // A new temporary file of this process beside `target` (a host path), opened for reading and writing: its descriptor
 // and `temp` its path, or -1 with errno set.
