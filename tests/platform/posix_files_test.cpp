@@ -433,27 +433,6 @@ TEST_F(PosixFilesTest, EachFailingFileIsReportedOncePerRun) {
   EXPECT_EQ(tree.Read("save/savefile03.sav"), "slot");
 }
 
-// A record that says whose it is: the writer, its number, then bytes made from both.
-std::vector<uint8_t> Record(int writer, int number, size_t size) {
-  std::vector<uint8_t> r(size);
-  r[0] = static_cast<uint8_t>(writer);
-  std::memcpy(&r[1], &number, sizeof number);
-  uint32_t x = uint32_t(writer) * 2654435761u + uint32_t(number) * 40503u + 1;
-  for (size_t i = 5; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    r[i] = static_cast<uint8_t>(x >> 24);
-  }
-  return r;
-}
-
-// The record's number when `bytes` are one writer's whole record, else -1.
-int WholeRecordNumber(const std::vector<uint8_t>& bytes, size_t size) {
-  if (bytes.size() != size || size < 5) return -1;
-  int number = 0;
-  std::memcpy(&number, &bytes[1], sizeof number);
-  return bytes == Record(bytes[0], number, size) ? number : -1;
-}
-
 // One writer process: "files-whole|files-staged GAME SCRATCH WRITER COUNT SIZE WRITERS". Writes its records to
 // save\savefile01.sav one after another, reads the file back after each and says how many writes failed and how many
 // reads found no whole record.
@@ -469,13 +448,13 @@ std::string RunFilesWriter(const std::string& args) {
   testsupport::WaitForAllWriters(scratch, writers);
   int failures = 0, torn = 0;
   for (int i = 0; i < count; ++i) {
-    const std::vector<uint8_t> record = Record(writer, i, size);
+    const std::vector<uint8_t> record = testsupport::Record(writer, i, size);
     const bool ok = mode == "files-whole" ? files->WriteWholeAtomic(path, record)
                                           : files->WriteStaged(path, record) && files->CommitStaged(path);
     if (ok && mode == "files-staged") files->FlushFolderOf(path);
     failures += ok ? 0 : 1;
     const auto now = plat::ReadHostFile(host);
-    torn += now && WholeRecordNumber(*now, size) >= 0 ? 0 : 1;
+    torn += now && testsupport::WholeRecordNumber(*now, size) >= 0 ? 0 : 1;
   }
   return "failures " + std::to_string(failures) + " torn " + std::to_string(torn) + "\n";
 }
@@ -508,7 +487,7 @@ TEST(PosixFilesWriters, TwoWritersOfOneFileEachLandWholeAndLeaveNoTemporary) {
     }
     const auto final = plat::ReadHostFile(tree.Path("game/save/savefile01.sav").string());
     ASSERT_TRUE(final.has_value());
-    EXPECT_EQ(WholeRecordNumber(*final, kSize), kWrites - 1);
+    EXPECT_EQ(testsupport::WholeRecordNumber(*final, kSize), kWrites - 1);
     EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("game/save/savefile01.sav")).empty());
   }
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -47,6 +48,25 @@ void WaitForAllWriters(const std::filesystem::path& scratch, int count) {
     if (ready >= count) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+std::vector<uint8_t> Record(int writer, int number, size_t size) {
+  std::vector<uint8_t> r(size);
+  r[0] = static_cast<uint8_t>(writer);
+  std::memcpy(&r[1], &number, sizeof number);
+  uint32_t x = uint32_t(writer) * 2654435761u + uint32_t(number) * 40503u + 1;
+  for (size_t i = 5; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    r[i] = static_cast<uint8_t>(x >> 24);
+  }
+  return r;
+}
+
+int WholeRecordNumber(const std::vector<uint8_t>& bytes, size_t size) {
+  if (bytes.size() != size || size < 5) return -1;
+  int number = 0;
+  std::memcpy(&number, &bytes[1], sizeof number);
+  return bytes == Record(bytes[0], number, size) ? number : -1;
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // the environment, so that no process shares a thread, a lock or a Files with another.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,5 +21,10 @@ std::optional<std::string> WriterArgs();
 // Called by each writer before its first write: returns once all `count` writers in `scratch` have called it (or after
 // ten seconds), so that their writes overlap.
 void WaitForAllWriters(const std::filesystem::path& scratch, int count);
+
+// A record of `size` bytes that says whose it is: the writer, its number, then bytes made from both.
+std::vector<uint8_t> Record(int writer, int number, size_t size);
+// The record's number when `bytes` are one writer's whole record of `size` bytes, else -1.
+int WholeRecordNumber(const std::vector<uint8_t>& bytes, size_t size);
 
 }  // namespace testsupport
