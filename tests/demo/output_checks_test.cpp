@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/picture_rules.h"
 #include "engine/resource/pack_builder.h"
 #include "support/bmp_bytes.h"
 
@@ -184,6 +185,17 @@ demo::GameFiles FullInventory(size_t systemFiles) {
   return files;
 }
 
+demo::Rect Ltrb(int l, int t, int r, int b) { return {l, t, r - l, b - t}; }
+
+// A system menu parts sheet with the first item's label plate and glow as given (empty rectangles for none).
+demo::GameFiles MenuParts(demo::Rect plate, demo::Rect glow) {
+  auto in = [](const demo::Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+  return {{demo::Folder::System, {{"sys_m_p02.bmp", Bmp32(542, 232, [=](int x, int y) {
+                                     if (in(plate, x, y)) return 0xFF203870u;
+                                     return in(glow, x, y) ? 0xFFFFFFFFu : kClear;
+                                   })}}}};
+}
+
 // Each case makes a small folder with its one fault or without it: the fault must be reported by file and rule, and
 // the folder without it must not report that file and rule.
 TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
@@ -272,15 +284,23 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
                                              })}}}};
        },
        "system\\load_base.bmp: pixel (700, 300) has alpha 160 inside (0, 0, 800 x 600)"},
-      {"a menu label drawn where the menu does not answer the cursor",
-       [](bool b) {
-         // The first item's plate: around its hit rectangle, or across the whole 142-column label cell.
-         return GameFiles{{Folder::System, {{"sys_m_p02.bmp", Bmp32(542, 232, [b](int x, int y) {
-                                               const bool plate = y >= 6 && y < 36 && x >= (b ? 258 : 336) && x < 394;
-                                               return plate ? 0xFF203870u : kClear;
-                                             })}}}};
-       },
-       "system\\sys_m_p02.bmp: pixel (258, 6) has alpha 255 inside (258, 0, 74 x 43)"},
+      // The first menu item answers at (738, 200)-(788, 222): in its label cell (258, 0)-(400, 43), drawn at
+      // (656, 190), columns 340-389 and rows 10-31; its glow cell is 142 columns to the right.
+      {"a menu label drawn across its whole cell, where the menu does not answer the cursor",
+       [](bool b) { return MenuParts(b ? Ltrb(258, 10, 390, 32) : Ltrb(340, 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (258, 10) has alpha 255 inside (258, 0, 82 x 43)"},
+      {"a menu label's plate reaching 8 px past the right of its hit rectangle",
+       [](bool b) { return MenuParts(Ltrb(332, 6, b ? 398 : 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (390, 6) has alpha 255 inside (390, 0, 10 x 43)"},
+      {"a menu label's plate 4 rows over the top of its hit rectangle",
+       [](bool b) { return MenuParts(Ltrb(340, b ? 6 : 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (340, 6) has alpha 255 inside (340, 0, 50 x 10)"},
+      {"a menu label's plate short of its hit rectangle's left part",
+       [](bool b) { return MenuParts(Ltrb(b ? 350 : 340, 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (340, 10) has alpha 0 inside (340, 10, 50 x 22), which needs 96-255"},
+      {"a menu label's glow spilling below its plate",
+       [](bool b) { return MenuParts(Ltrb(340, 10, 390, 32), Ltrb(482, 10, 532, b ? 34 : 32)); },
+       "system\\sys_m_p02.bmp: pixel (482, 32) has alpha 255 inside (482, 32, 50 x 11)"},
       {"the sixth balloon's frame showing inside the fifth balloon",
        [](bool b) {
          return GameFiles{{Folder::System, {{"window_05.bmp", Bmp32(480, 112, [b](int x, int y) {
