@@ -301,6 +301,33 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
       {"a menu label's glow spilling below its plate",
        [](bool b) { return MenuParts(Ltrb(340, 10, 390, 32), Ltrb(482, 10, 532, b ? 34 : 32)); },
        "system\\sys_m_p02.bmp: pixel (482, 32) has alpha 255 inside (482, 32, 50 x 11)"},
+      {"a weekday too small to read on the date bar",
+       [](bool b) {
+         // Ink on rows 2-9 of every strip, or on all twelve.
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int y) {
+                                               const bool ink =
+                                                   x >= 20 && x < 40 && (!b || (y % 12 >= 2 && y % 12 < 10));
+                                               return ink ? 0xFFFFFFFFu : kClear;
+                                             })}}}};
+       },
+       "system\\day2.bmp: the text of cell (0, 0, 65 x 12) stands 8 rows tall, under 12"},
+      {"a weekday on a plate, too small to read",
+       [](bool b) {
+         // White ink on a plate that fills the strips: the plate is no ink.
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int y) {
+                                               const bool ink =
+                                                   x >= 20 && x < 40 && (!b || (y % 12 >= 1 && y % 12 < 10));
+                                               return ink ? 0xFFFFFFFFu : 0xFF285080u;
+                                             })}}}};
+       },
+       "system\\day2.bmp: the text of cell (0, 0, 65 x 12) stands 9 rows tall, under 12"},
+      {"a weekday of faint ink",
+       [](bool b) {
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int) {
+                                               return x >= 20 && x < 40 ? (b ? 0x70FFFFFFu : 0x80FFFFFFu) : kClear;
+                                             })}}}};
+       },
+       "system\\day2.bmp: the text of cell (0, 12, 65 x 12) stands 0 rows tall, under 12"},
       {"the sixth balloon's frame showing inside the fifth balloon",
        [](bool b) {
          return GameFiles{{Folder::System, {{"window_05.bmp", Bmp32(480, 112, [b](int x, int y) {

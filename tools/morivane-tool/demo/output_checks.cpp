@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -232,6 +233,40 @@ void CheckPictureInto(Folder folder, const std::string& name, std::span<const ui
         plain = std::memcmp(bmp->Pixel(x, y), first, 4) == 0;
     }
     if (!plain) failures.push_back(file + ": region " + Describe(region) + " is not of one colour");
+  }
+  for (const Rect& cell : rule->textCells) {
+    if (!Inside(cell, bmp->width, bmp->height)) continue;  // reported with the cells
+    // The ground is the cell's commonest pixel; on a plate (a ground of alpha 128 and up) ink is what stands apart
+    // from it in colour.
+    std::map<uint32_t, int> counts;
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+      for (int x = cell.x; x < cell.x + cell.w; ++x) ++counts[Le32(bmp->Pixel(x, y))];
+    }
+    const uint32_t ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto ink = [&](const uint8_t* p) {
+      if (p[3] < 128) return false;
+      if (ground >> 24 < 128) return true;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(int(p[i]) - int(ground >> (8 * i) & 255)) > 64) return true;
+      }
+      return false;
+    };
+    int first = -1, last = -1;
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+      for (int x = cell.x; x < cell.x + cell.w; ++x) {
+        if (ink(bmp->Pixel(x, y))) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    }
+    const int rows = first < 0 ? 0 : last - first + 1;
+    if (rows < rule->inkRows) {
+      failures.push_back(file + ": the text of cell " + Describe(cell) + " stands " + std::to_string(rows) +
+                         " rows tall, under " + std::to_string(rule->inkRows));
+    }
   }
 }
 

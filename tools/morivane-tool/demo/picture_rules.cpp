@@ -61,7 +61,13 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Plain(S, "snow.bmp", K::Alpha, 16, 16));
   r.push_back(Plain(S, "obi.bmp", K::Alpha, 800, 64));
   r.push_back(Sheet(S, "day.bmp", K::Alpha, 450, 300, {}, Grid(29, 10, 150, 30, true)));
-  r.push_back(Sheet(S, "day2.bmp", K::Alpha, 65, 348, {}, Grid(29, 29, 65, 12, true)));
+  {
+    // The weekday under the day's label: glyphs the height of the strip, not a smudge on the date bar.
+    PictureRule strips = Sheet(S, "day2.bmp", K::Alpha, 65, 348, {}, Grid(29, 29, 65, 12, true));
+    strips.textCells = Grid(29, 29, 65, 12, true);
+    strips.inkRows = 12;
+    r.push_back(strips);
+  }
   r.push_back(Sheet(S, "system_icons.bmp", K::Alpha, 333, 192, {},
                     Join({{{237, 0, 27, 29},
                            {237, 29, 45, 23},
