@@ -328,6 +328,47 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
                                              })}}}};
        },
        "system\\day2.bmp: the text of cell (0, 12, 65 x 12) stands 0 rows tall, under 12"},
+      {"a large picture before the last variant of its gallery slot",
+       [](bool b) {
+         // Slot 1 of page 1: e001, e001k1, e001k2, e001k3; each its own colour, so only the sizes can fail.
+         return GameFiles{{Folder::Bmp,
+                           {{"e001.bmp", bmptest::Solid24(800, 600, 0x102030)},
+                            {"e001k1.bmp", bmptest::Solid24(640, 480, 0x304050)},
+                            {"e001k2.bmp", bmptest::Solid24(b ? 1024 : 800, b ? 768 : 600, 0x506070)},
+                            {"e001k3.bmp", bmptest::Solid24(1024, 768, 0x708090)}}}};
+       },
+       "bmp\\e001k2.bmp: 1024 x 768, larger than the screen, before e001k3.bmp in its gallery slot"},
+      {"a wide picture before the last variant of its gallery slot",
+       [](bool b) {
+         return GameFiles{{Folder::Bmp,
+                           {{"e031.bmp", bmptest::Solid24(b ? 1600 : 800, 600, 0x102030)},
+                            {"e031k1.bmp", bmptest::Solid24(800, 600, 0x708090)}}}};
+       },
+       "bmp\\e031.bmp: 1600 x 600, larger than the screen, before e031k1.bmp"},
+      {"two variants of a gallery slot that differ in a few pixels only",
+       [](bool b) {
+         // Page 1 slot 2 (e029k12-e029k22): the second a changed face of 100 x 100 (2% of the screen), or a figure
+         // moved across half the picture.
+         auto picture = [](int changed) {
+           return bmptest::MakeBmp24(800, 600, [changed](int x, int y) {
+             return x >= 300 && x < 300 + changed && y >= 200 && y < 300 ? 0xE0C0A0u : 0x203040u;
+           });
+         };
+         return GameFiles{{Folder::Bmp, {{"e029k12.bmp", picture(0)}, {"e029k13.bmp", picture(b ? 100 : 500)}}}};
+       },
+       "bmp\\e029k13.bmp: in the gallery's viewer it looks like e029k12.bmp"},
+      {"a variant of the same colour and size as the one before it",
+       [](bool b) {
+         // Compared as the viewer shows them: 640 x 480 of the same colour is centred on black, and its border, over
+         // a third of the screen, tells it from the 800 x 600 picture.
+         auto field = [](int w, int h) { return bmptest::Solid24(w, h, 0x405060); };
+         return GameFiles{{Folder::Bmp,
+                           {{"e001.bmp", field(800, 600)},
+                            {"e001k1.bmp", field(b ? 800 : 640, b ? 600 : 480)},
+                            {"e001k2.bmp", bmptest::Solid24(800, 600, 0x908070)},
+                            {"e001k3.bmp", bmptest::Solid24(1024, 768, 0xC0B0A0)}}}};
+       },
+       "bmp\\e001k1.bmp: in the gallery's viewer it looks like e001.bmp"},
       {"the sixth balloon's frame showing inside the fifth balloon",
        [](bool b) {
          return GameFiles{{Folder::System, {{"window_05.bmp", Bmp32(480, 112, [b](int x, int y) {

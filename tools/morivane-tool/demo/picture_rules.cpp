@@ -283,8 +283,7 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Plain(B, "pro0012.bmp", K::Opaque, 192, 78));
   r.push_back(Plain(B, "pro0013.bmp", K::Opaque, 206, 66));
   r.push_back(Plain(B, "e001k1.bmp", K::Opaque, 640, 480));
-  r.push_back(Plain(B, "e001k2.bmp", K::Opaque, 1024, 768));
-  r.push_back(Plain(B, "e001k3.bmp", K::Opaque, 1024, 600));
+  r.push_back(Plain(B, "e001k3.bmp", K::Opaque, 1024, 768));
   r.push_back(Plain(B, "bg0?.bmp", K::Opaque, 800, 600));
   r.push_back(Plain(B, "ov_fog.bmp", K::Opaque24, 800, 600));
   r.push_back(Plain(B, "ov_light.bmp", K::Alpha, 400, 300));
