@@ -10,6 +10,7 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
+#include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "scenario/commands/command.h"
@@ -156,10 +157,10 @@ int32_t ScriptEngine::ProgramOffset() const {
 
 void ScriptEngine::StopScript(std::string_view why, size_t offset, std::string_view script) {
   if (script.empty()) script = theApp->scriptName;
-  char text[512];
-  std::snprintf(text, sizeof text, "Script \"%.*s\" stops: %.*s at offset 0x%zx",
-                static_cast<int>(std::min<size_t>(script.size(), 255)), script.data(), static_cast<int>(why.size()),
-                why.data(), offset);
+  char at[32];
+  std::snprintf(at, sizeof at, " at offset 0x%zx", offset);
+  const std::string text = "Script \"" + plat::ShownNameCp932(script.substr(0, std::min<size_t>(script.size(), 255))) +
+                           "\" stops: " + std::string(why) + at;
   plat::host().dialogs->Show(text, kErrorCaption, plat::BoxKind::Ok, true);
   theApp->mode = replayMode ? AppMode::SceneReplay : AppMode::Title;
 }

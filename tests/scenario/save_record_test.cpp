@@ -561,7 +561,7 @@ TEST_F(SaveGameTest, DamagedSlotFilesAndSaveInfo) {
        -1,
        true,
        0,
-       {"comment: a\xEF\xBF\xBDz\n"}},
+       {"comment: a\\x80z\n"}},
       {"backlog count 300",
        [](SaveRecord& r) { r.backlogCount = 300; },
        -1,

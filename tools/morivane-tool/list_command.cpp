@@ -47,7 +47,7 @@ int RunList(const std::vector<std::string>& args) {
   for (size_t i = 0; i < index.size() / kPackEntrySize; ++i) {
     const uint8_t* rec = &index[i * kPackEntrySize];
     std::string name(reinterpret_cast<const char*>(rec), strnlen(reinterpret_cast<const char*>(rec), 32));
-    std::printf("%s\t0x%x\t%u\t%u\n", plat::Cp932ToUtf8(name).c_str(), Le32(rec + 36), Le32(rec + 40), Le32(rec + 44));
+    std::printf("%s\t0x%x\t%u\t%u\n", plat::ShownName(name).c_str(), Le32(rec + 36), Le32(rec + 40), Le32(rec + 44));
   }
   if (count > fits) {
     std::fprintf(stderr, "list: the index claims %llu entries, the file holds %llu\n",

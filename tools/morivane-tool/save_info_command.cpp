@@ -19,7 +19,7 @@ namespace {
 
 template <size_t N>
 std::string Utf8Field(const char (&field)[N]) {
-  return plat::Cp932ToUtf8(std::string_view(field, strnlen(field, N)));
+  return plat::ShownName(std::string_view(field, strnlen(field, N)));
 }
 
 int RunSaveInfo(const std::vector<std::string>& args) {
