@@ -21,10 +21,15 @@ int RunList(const std::vector<std::string>& args) {
     return tool::kBadArguments;
   }
   // The header and the index only: an archive's data is never read to list it.
-  auto in = plat::OpenHostFile(args[0]);
+  std::string why;
+  auto in = plat::OpenHostFile(args[0], &why);
+  if (!in) {
+    std::fprintf(stderr, "list: cannot open %s: %s\n", args[0].c_str(), why.c_str());
+    return tool::kFailed;
+  }
   uint8_t header[kPackHeaderSize];
   uint32_t got = 0;
-  if (!in || !in->Read(header, kPackHeaderSize, got)) {
+  if (!in->Read(header, kPackHeaderSize, got)) {
     std::fprintf(stderr, "list: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
