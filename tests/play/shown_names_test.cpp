@@ -1,5 +1,6 @@
 // Names read from files reach people escaped: saved script names and comments with control bytes and bytes that are
-// no character, through the refused load's box, its standard-error line, `play`'s lines and `save-info`.
+// no character, through the refused load's box, its standard-error line, `play`'s lines and `save-info`; names from
+// scripts through the boxes of a script or a sound that is not there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/sound_channel.h"
 #include "scenario/save_load.h"
 #include "scenario/save_record.h"
+#include "scenario/script_engine.h"
 #include "support/shell_harness.h"
 #include "support/tour_play.h"
 
@@ -99,6 +102,21 @@ TEST_F(ShownNames, RefusedLoadsShowTheSavedNameEscapedInTheBoxOnStandardErrorAnd
   ExpectNoControls(err);
   for (size_t i = 0; i < std::size(kNames); ++i) {
     EXPECT_NE(err.find("Load: " + BoxText(i) + "\n"), std::string::npos) << err;
+  }
+
+  // Names from scripts: a script that is not there, a sound that is not there.
+  h.host().dialogs.quiet = true;
+  BgmChannel music;
+  for (const Name& n : kNames) {
+    SCOPED_TRACE(n.shown);
+    h.host().dialogs.Clear();
+    EXPECT_EQ(theScriptEngine->LoadScript(n.cp932), nullptr);
+    EXPECT_FALSE(music.PlayFile(n.cp932));
+    ASSERT_EQ(h.Boxes().size(), 2u);
+    EXPECT_EQ(h.Boxes()[0].textUtf8, "Script \"" + n.shown + "\" stops: cannot be opened at offset 0x0");
+    EXPECT_EQ(h.Boxes()[1].captionUtf8, "Error:OggOpen");
+    EXPECT_NE(h.Boxes()[1].textUtf8.find(n.shown + "\"\xE3\x81\x8C"), std::string::npos) << h.Boxes()[1].textUtf8;
+    ExpectNoControls(h.Boxes()[1].textUtf8);
   }
 }
 
