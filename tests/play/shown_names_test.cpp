@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/app.h"
 #include "engine/sound/sound_channel.h"
+#include "harness/events.h"
+#include "harness/player.h"
 #include "scenario/save_load.h"
 #include "scenario/save_record.h"
 #include "scenario/script_engine.h"
@@ -117,6 +121,23 @@ TEST_F(ShownNames, RefusedLoadsShowTheSavedNameEscapedInTheBoxOnStandardErrorAnd
     EXPECT_EQ(h.Boxes()[1].captionUtf8, "Error:OggOpen");
     EXPECT_NE(h.Boxes()[1].textUtf8.find(n.shown + "\"\xE3\x81\x8C"), std::string::npos) << h.Boxes()[1].textUtf8;
     ExpectNoControls(h.Boxes()[1].textUtf8);
+  }
+
+  // The state line names the running script and its music as they are held.
+  std::ostringstream out, playErr;
+  harness::Player player{h, harness::PlayOptions{}, out, playErr};
+  const auto state = harness::ParseEvents("state\n", nullptr);
+  ASSERT_TRUE(state);
+  for (const Name& n : kNames) {
+    SCOPED_TRACE(n.shown);
+    std::memset(theApp->scriptName, 0, sizeof theApp->scriptName);
+    std::memcpy(theApp->scriptName, n.cp932.data(), n.cp932.size());
+    theScriptEngine->currentBgmName = n.cp932;
+    out.str("");
+    ASSERT_EQ(player.Run(*state), harness::kPlayDone);
+    EXPECT_NE(out.str().find(" script=" + n.shown + " pc="), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" bgm=" + n.shown + "\n"), std::string::npos) << out.str();
+    ExpectNoControls(out.str());
   }
 }
 
