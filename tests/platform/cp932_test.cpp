@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/headless/recording_dialogs.h"
 
@@ -99,25 +100,36 @@ TEST(Cp932, BoxTextReadsWithNoDescriptorLeft) {
     const int lowestFree = ::dup(0);
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
-    const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlimit limit{rlim_t(lowestFree), before.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    ASSERT_LT(::dup(0), 0);  // no descriptor left
+    const int none = ::dup(0);
     plat::RecordingDialogs dialogs;
     dialogs.quiet = true;
-    // "bgm\ama01.ogg" cannot be opened, as the sound's box says it, and a name from a script with an ESC in it.
+    // "bgm\ama01.ogg" cannot be opened, as the sound's box says it; then a name with an ESC and a kanji.
     dialogs.Show("\"bgm\\ama01.ogg\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2", "Error:OggOpen", plat::BoxKind::Ok,
                  true);
     EXPECT_EQ(dialogs.Boxes().at(0).textUtf8,
               "\"bgm\\ama01.ogg\"\xE3\x81\x8C\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xAA\xE3\x81\x84");
     EXPECT_EQ(plat::ShownName("\x1b\x8a\xbf"), "\\x1b\xE6\xBC\xA2");
     EXPECT_EQ(plat::Utf8ToCp932("\xE6\xBC\xA2"), "\x8a\xbf");
+    // The limit goes back up for what the process does at its exit (a leak checker reads its own files).
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_LT(none, 0) << "a descriptor was left";
     return;
   }
+  // The child's environment made before the fork: between fork and exec only async-signal-safe calls.
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  std::string mark = "MV_NO_DESCRIPTOR_CHILD=1";
+  env.push_back(mark.data());
+  env.push_back(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::setenv("MV_NO_DESCRIPTOR_CHILD", "1", 1);
-    ::execl("/proc/self/exe", "test_platform", "--gtest_filter=Cp932.BoxTextReadsWithNoDescriptorLeft", nullptr);
+    ::execle("/proc/self/exe", "test_platform", "--gtest_filter=Cp932.BoxTextReadsWithNoDescriptorLeft", nullptr,
+             env.data());
     ::_exit(127);
   }
   int status = 0;
