@@ -97,6 +97,11 @@ TEST(Cp932, ShownNamesEscapeControlsAndBytesThatAreNoCharacter) {
 // process of its own, started anew, so that nothing converted before the limit.
 TEST(Cp932, BoxTextReadsWithNoDescriptorLeft) {
   if (std::getenv("MV_NO_DESCRIPTOR_CHILD") != nullptr) {
+    // A first box before the limit, in ASCII, which converts nothing and needs no table: the undefined-behaviour
+    // sanitizer checks the object's type once through a pipe, and remembers it.
+    plat::RecordingDialogs dialogs;
+    dialogs.quiet = true;
+    dialogs.Show("ascii", "ascii", plat::BoxKind::Ok, true);
     const int lowestFree = ::dup(0);
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
@@ -105,12 +110,10 @@ TEST(Cp932, BoxTextReadsWithNoDescriptorLeft) {
     const rlimit limit{rlim_t(lowestFree), before.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     const int none = ::dup(0);
-    plat::RecordingDialogs dialogs;
-    dialogs.quiet = true;
     // "bgm\ama01.ogg" cannot be opened, as the sound's box says it; then a name with an ESC and a kanji.
     dialogs.Show("\"bgm\\ama01.ogg\"\x82\xaa\x8a\x4a\x82\xaf\x82\xc8\x82\xa2", "Error:OggOpen", plat::BoxKind::Ok,
                  true);
-    EXPECT_EQ(dialogs.Boxes().at(0).textUtf8,
+    EXPECT_EQ(dialogs.Boxes().at(1).textUtf8,
               "\"bgm\\ama01.ogg\"\xE3\x81\x8C\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xAA\xE3\x81\x84");
     EXPECT_EQ(plat::ShownName("\x1b\x8a\xbf"), "\\x1b\xE6\xBC\xA2");
     EXPECT_EQ(plat::Utf8ToCp932("\xE6\xBC\xA2"), "\x8a\xbf");
