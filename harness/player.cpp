@@ -28,7 +28,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::Cp932ToUtf8(cp932); }
+std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::ShownName(cp932); }
 
 // Writes through a temporary file beside the target and a rename, so a failed write leaves no half file.
 template <class Fill>
@@ -263,7 +263,7 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         if (BeginChosenLoad(e.a, &why)) {
           FinishLoad();
         } else {
-          out_ << "load " << e.a << ": refused: " << why << std::endl;
+          out_ << "load " << e.a << ": refused: " << plat::ShownName(why) << std::endl;
         }
         break;
       }
