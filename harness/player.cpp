@@ -29,7 +29,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::Cp932ToUtf8(cp932); }
+std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::ShownName(cp932); }
 
 // A head and its data written whole or not at all, through a temporary file of its own (plat::HostOutput), in a folder
 // made as needed.
@@ -255,7 +255,7 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         if (BeginChosenLoad(e.a, &why)) {
           FinishLoad();
         } else {
-          out_ << "load " << e.a << ": refused: " << why << std::endl;
+          out_ << "load " << e.a << ": refused: " << plat::ShownName(why) << std::endl;
         }
         break;
       }

@@ -102,12 +102,28 @@ class PosixFile final : public File {
   uint64_t size_;
 };
 
-std::unique_ptr<File> OpenHostRegular(const std::string& host) {
-  // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer.
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+// What a path that is no regular file is, for the line that refuses it.
+const char* NotRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+std::unique_ptr<File> OpenHostRegular(const std::string& host, std::string* why = nullptr) {
+  // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer; a terminal
+  // named so does not become ours.
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    if (why != nullptr) *why = stated ? NotRegular(st.st_mode) : std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
@@ -780,12 +796,16 @@ class PosixFiles final : public Files {
 
 }  // namespace
 
-std::unique_ptr<File> OpenHostFile(const std::string& hostPath) { return OpenHostRegular(hostPath); }
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath, std::string* why) {
+  return OpenHostRegular(hostPath, why);
+}
 
-std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath) {
-  auto file = OpenHostRegular(hostPath);
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath, std::string* why) {
+  auto file = OpenHostRegular(hostPath, why);
   if (!file) return std::nullopt;
-  return ReadAll(*file, SIZE_MAX);
+  auto bytes = ReadAll(*file, SIZE_MAX);
+  if (!bytes && why != nullptr) *why = std::strerror(errno);
+  return bytes;
 }
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }

@@ -35,9 +35,10 @@ namespace plat {
 std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
 
 // A regular file by its host path, outside the engine's path rules (the tool's own inputs): a stream, or its whole
-// content in one read. Null / nullopt when it cannot be opened or read.
-std::unique_ptr<File> OpenHostFile(const std::string& hostPath);
-std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath);
+// content in one read. Null / nullopt when it cannot be opened or read, with why in a few words ("No such file or
+// directory", "a FIFO, not a regular file"). A FIFO or a device is refused without waiting on it.
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath, std::string* why = nullptr);
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath, std::string* why = nullptr);
 
 // Whether a standard stream is a terminal (progress lines are drawn only there).
 bool IsTerminal(std::FILE* stream);

@@ -50,6 +50,36 @@ bool IsSound(const std::filesystem::path& path, std::span<const uint8_t> bytes) 
   return ext == ".ogg" || (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0);
 }
 
+// Why an entry below the folder is not packed; null for the files packed and the folders walked into.
+const char* SkipReason(const std::filesystem::directory_entry& entry) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status self = entry.symlink_status(ec);
+  const fs::file_status target = entry.status(ec);
+  const bool link = fs::is_symlink(self);
+  switch (target.type()) {
+    case fs::file_type::regular:
+      return nullptr;
+    case fs::file_type::directory:
+      return link ? "a link to a folder, which is not followed" : nullptr;
+    case fs::file_type::not_found:
+      return link ? "a link to nothing" : "gone while the folder was listed";
+    case fs::file_type::fifo:
+      return "a FIFO, not a regular file";
+    case fs::file_type::socket:
+      return "a socket, not a regular file";
+    case fs::file_type::character:
+      return "a character device, not a regular file";
+    case fs::file_type::block:
+      return "a block device, not a regular file";
+    default:
+      return ec ? "its kind cannot be told" : "not a regular file";
+  }
+}
+
+// A host name for a line: in its CP932 form where it has one, each control byte as \xHH either way.
+std::string Shown(const std::string& utf8) { return plat::ShownName(plat::Utf8ToCp932(utf8).value_or(utf8)); }
+
 // The archive file being written: a temporary file of its own beside the target, renamed over it when complete.
 class FileSink final : public PackSink {
  public:
@@ -85,7 +115,12 @@ int RunPack(const std::vector<std::string>& args) {
   }
   std::vector<std::filesystem::path> files;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != end(it); it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (const char* why = SkipReason(*it)) {
+      const std::string rel = it->path().lexically_relative(root).generic_string();
+      std::fprintf(stderr, "pack: skipped %s: %s\n", Shown(rel).c_str(), why);
+    } else if (std::error_code kind; !it->is_directory(kind)) {
+      files.push_back(it->path());
+    }
   }
   if (ec) {
     std::fprintf(stderr, "pack: cannot list %s: %s\n", root.c_str(), ec.message().c_str());
@@ -98,7 +133,7 @@ int RunPack(const std::vector<std::string>& args) {
     std::replace(rel.begin(), rel.end(), '/', '\\');
     auto name = plat::Utf8ToCp932(rel);
     if (!name || name->empty() || name->size() > 31) {
-      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", rel.c_str());
+      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", Shown(rel).c_str());
       return tool::kFailed;
     }
     names.push_back(*name);
