@@ -549,14 +549,43 @@ TEST_F(PosixFilesTest, LinksAtTemporaryNamesAreNeitherFollowedNorRemoved) {
   }
 }
 
-// A temporary file whose writer is gone (no process of its pid) is removed by the next write of its file, whichever
-// way it writes; one of a live writer (a child that waits, this process's other Files with a write staged) is kept,
-// and so is every name that is not of the pattern of that very file.
+// A writer killed halfway through two writes of `target`: its temporary files made and half written, then SIGKILL.
+// Their names, and its pid.
+std::vector<std::string> KilledWritersTemps(const std::filesystem::path& target, pid_t& pid) {
+  int ready[2];
+  if (::pipe(ready) != 0) return {};
+  pid = ::fork();
+  if (pid == 0) {
+    for (int i = 0; i < 2; ++i) {
+      std::string temp;
+      const int fd = plat::CreateOwnTemp(target.string(), temp);
+      if (fd >= 0 && ::write(fd, "half", 4) != 4) ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  const bool made = pid > 0 && ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  std::vector<std::string> names;
+  for (const auto& temp : testsupport::OwnTempsOf(target)) {
+    long of = 0;
+    const std::string name = temp.filename().string();
+    if (made && plat::IsTempNameOf(target.filename().string(), name, of) && of == pid) names.push_back(name);
+  }
+  return names;
+}
+
+// A temporary file whose writer was killed (no process of its pid now) is removed by the next write of its file,
+// whichever way it writes; one of a live writer (a child that waits, this process's other Files with a write staged) is
+// kept, and so is every name that is not of the pattern of that very file.
 TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ASSERT_GT(gone, 0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   const pid_t live = ::fork();
   if (live == 0) {
     ::pause();
@@ -570,7 +599,7 @@ TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
       ::waitpid(pid, nullptr, 0);
     }
   } reaped{live};
-  const std::string g = std::to_string(gone), l = std::to_string(live), self = std::to_string(::getpid());
+  const std::string l = std::to_string(live), self = std::to_string(::getpid());
   std::mt19937_64 rng(11);
   const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
   struct Way {
@@ -592,8 +621,10 @@ TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     tree.Write("save/Config.dat", "old");
-    const std::vector<std::string> removed = {"Config.dat." + g + "." + Hex16(rng()) + ".tmp",
-                                              "Config.dat." + g + "." + Hex16(rng()) + ".tmp"};
+    pid_t gone = 0;
+    const std::vector<std::string> removed = KilledWritersTemps(tree.Path("save/Config.dat"), gone);
+    ASSERT_EQ(removed.size(), 2u);
+    const std::string g = std::to_string(gone);
     std::string upper = Hex16(rng());
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::vector<std::string> kept = {
@@ -610,7 +641,6 @@ TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
         "config.dat." + g + "." + Hex16(rng()) + ".tmp",
         "savefile01.sav." + g + "." + Hex16(rng()) + ".tmp",
     };
-    for (const auto& name : removed) tree.Write("save/" + name, "left by a killed writer");
     for (const auto& name : kept) tree.Write("save/" + name, "not to be removed");
     // Another Files of this process has its write staged: its temporary file is a live writer's.
     auto other = plat::MakePosixFiles(tree.Root().string());
