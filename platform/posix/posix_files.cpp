@@ -613,16 +613,24 @@ class PosixFiles final : public Files {
         (void)::fchown(fd, t.old->st_uid, t.old->st_gid);
       }
     }
-    size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (err == 0) err = WriteAll(fd, bytes.data(), bytes.size());
+    return SyncAndClose(fd, err, t, why);
+  }
+
+  // Every byte written: 0, or the errno that stopped it.
+  static int WriteAll(int fd, const uint8_t* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+      const ssize_t w = ::write(fd, data + done, size - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        err = w < 0 ? errno : EIO;
-      else
-        done += static_cast<size_t>(w);
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += static_cast<size_t>(w);
     }
-    // The data and the size are what the rename needs on disk; the times are not.
+    return 0;
+  }
+
+  // The temporary file's data flushed and the file closed; on any failure (`err` included) it is removed. The data
+  // and the size are what the rename needs on disk; the times are not.
+  static bool SyncAndClose(int fd, int err, const WriteTarget& t, std::string& why) {
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
@@ -699,24 +707,10 @@ class PosixFiles final : public Files {
         if (got < 0) err = errno;
         break;
       }
-      for (ssize_t done = 0; err == 0 && done < got;) {
-        const ssize_t w = ::write(out, piece.data() + done, size_t(got - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-          err = w < 0 ? errno : EIO;
-        else
-          done += w;
-      }
+      err = WriteAll(out, piece.data(), static_cast<size_t>(got));
     }
     ::close(in);
-    if (err == 0 && ::fdatasync(out) != 0) err = errno;
-    if (::close(out) != 0 && err == 0) err = errno;
-    if (err != 0) {
-      why = Reason(err);
-      ::unlink(t.temp.c_str());
-      return false;
-    }
-    return true;
+    return SyncAndClose(out, err, t, why);
   }
 
   // One line on standard error per file and run: a setting written at every title visit does not repeat itself.

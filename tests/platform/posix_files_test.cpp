@@ -459,13 +459,7 @@ std::string RunFilesWriter(const std::string& args) {
   return "failures " + std::to_string(failures) + " torn " + std::to_string(torn) + "\n";
 }
 
-[[maybe_unused]] const bool kWriterRun = [] {
-  const std::optional<std::string> args = testsupport::WriterArgs();
-  if (!args || args->rfind("files-", 0) != 0) return false;
-  std::fputs(RunFilesWriter(*args).c_str(), stdout);
-  std::fflush(stdout);
-  std::_Exit(0);
-}();
+[[maybe_unused]] const bool kWriterRun = testsupport::RunAsWriter("files-", RunFilesWriter);
 
 // Two processes write one file at once, 200 times each, whole or through the staged pair: every write lands, the file
 // is only ever one writer's whole record, the last one of whoever renamed last, and no temporary file stays.

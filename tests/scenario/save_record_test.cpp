@@ -715,13 +715,7 @@ std::string RunSaver(const std::string& args) {
   return "boxes " + std::to_string(boxes) + " whole " + std::to_string(whole) + " torn " + std::to_string(torn) + "\n";
 }
 
-[[maybe_unused]] const bool kSaverRun = [] {
-  const std::optional<std::string> args = testsupport::WriterArgs();
-  if (!args || args->rfind("save ", 0) != 0) return false;
-  std::fputs(RunSaver(*args).c_str(), stdout);
-  std::fflush(stdout);
-  std::_Exit(0);
-}();
+[[maybe_unused]] const bool kSaverRun = testsupport::RunAsWriter("save ", RunSaver);
 
 // Two programs saving into one save\ folder at once, 60 saves each into the same slot: no save fails (no box), each
 // lands through its own staged file, the slot is only ever one save's whole record, the last one of whoever landed

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,6 +34,14 @@ std::optional<std::string> WriterArgs() {
   const char* args = std::getenv("MV_WRITER");
   if (args == nullptr) return std::nullopt;
   return std::string(args);
+}
+
+bool RunAsWriter(std::string_view prefix, std::string (*run)(const std::string&)) {
+  const std::optional<std::string> args = WriterArgs();
+  if (!args || !args->starts_with(prefix)) return false;
+  std::fputs(run(*args).c_str(), stdout);
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 void WaitForAllWriters(const std::filesystem::path& scratch, int count) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -17,6 +18,9 @@ std::vector<std::string> RunWritersAtOnce(const std::filesystem::path& scratch, 
 // In a process started so, its entry; nothing in any other. The file that starts the writer calls it from a
 // namespace-scope initializer, runs the writer and ends the process before any test runs.
 std::optional<std::string> WriterArgs();
+// In a process started with an entry that begins with `prefix`: prints what `run` returns for the entry and ends the
+// process (false in any other). For a namespace-scope initializer of the file that holds the writer.
+bool RunAsWriter(std::string_view prefix, std::string (*run)(const std::string&));
 
 // Called by each writer before its first write: returns once all `count` writers in `scratch` have called it (or after
 // ten seconds), so that their writes overlap.
