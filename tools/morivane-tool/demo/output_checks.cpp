@@ -632,6 +632,18 @@ std::vector<std::string> CheckNames(const GameFiles& files) {
   return failures;
 }
 
+// What `read` makes of a file of `folder` by its name; nothing for a file that is not there.
+template <typename T, typename Read>
+std::function<std::optional<T>(const std::string&)> ReaderOf(const GameFiles& files, Folder folder, Read read) {
+  return [&files, folder, read](const std::string& name) -> std::optional<T> {
+    auto inFolder = files.find(folder);
+    if (inFolder == files.end()) return std::nullopt;
+    auto found = inFolder->second.find(name);
+    if (found == inFolder->second.end()) return std::nullopt;
+    return read(found->second);
+  };
+}
+
 std::vector<std::string> CheckPictures(const GameFiles& files) {
   struct Item {
     Folder folder;
@@ -647,19 +659,9 @@ std::vector<std::string> CheckPictures(const GameFiles& files) {
   std::vector<std::string> failures = InParallel(items.size(), [&](size_t i, std::vector<std::string>& out) {
     CheckPictureInto(items[i].folder, *items[i].name, *items[i].bytes, out);
   });
-  auto system = files.find(Folder::System);
-  std::vector<std::string> stacks = CheckStacks([&](const std::string& name) -> std::optional<int> {
-    if (system == files.end()) return std::nullopt;
-    auto found = system->second.find(name);
-    return found == system->second.end() ? std::nullopt : PictureHeight(found->second);
-  });
+  std::vector<std::string> stacks = CheckStacks(ReaderOf<int>(files, Folder::System, PictureHeight));
   failures.insert(failures.end(), stacks.begin(), stacks.end());
-  auto bmp = files.find(Folder::Bmp);
-  std::vector<std::string> gallery = CheckGallery([&](const std::string& name) -> std::optional<ViewerLook> {
-    if (bmp == files.end()) return std::nullopt;
-    auto found = bmp->second.find(name);
-    return found == bmp->second.end() ? std::nullopt : LookInViewer(found->second);
-  });
+  std::vector<std::string> gallery = CheckGallery(ReaderOf<ViewerLook>(files, Folder::Bmp, LookInViewer));
   failures.insert(failures.end(), gallery.begin(), gallery.end());
   return failures;
 }
