@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_prompt.h"
 #include "platform/sdl/sdl_sound_output.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr const char* kUsage =
     "usage: morivane [--script-check]\n"
     "Plays the game in the current folder (its script and system archives or folders); saves and settings go to its\n"
     "save folder. --script-check opens the developer's script check instead of the logo.\n"
+    "One process at a time plays a game folder: a second start raises the open window, or, when that window is not\n"
+    "this session's (a `morivane-tool play`, or a start with another XDG_RUNTIME_DIR), says the folder is in use and\n"
+    "ends with 2.\n"
     "`make run` in the source tree starts the demo game from build/demo.\n";
 
 // The game's two indispensable parts, each an archive or a folder in the current folder. What is missing, in words;
@@ -40,6 +44,7 @@ std::string MissingGameParts(plat::Files& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenClosedStandardDescriptors();
   StartOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

@@ -24,6 +24,7 @@
 #include "engine/text/text_font.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/host.h"
 #include "platform/instance_lock.h"
 #include "platform/memory.h"
@@ -41,6 +42,8 @@ constexpr const char* kCloseQuestion =
 
 // The instance "mutex": held from the start until the window is destroyed.
 std::unique_ptr<plat::InstanceLock> instanceMutex;
+// The game folder's writer lock, held as long as the mutex: two processes on one folder would write one save folder.
+std::unique_ptr<plat::FolderLock> folderLock;
 
 // The options of the start in progress, read by the creation duties.
 StartOptions startOptions;
@@ -126,6 +129,7 @@ void OnDestroy(plat::Window* window) {
   SoundAhead::Shared().Clear();
   MovieAhead::Shared().Clear();
   instanceMutex.reset();
+  folderLock.reset();  // after the last write to the folder
 }
 
 // Copies a w x h area of the screen picture at (sx, sy) to the window image at (dx, dy). Only pixels whose source lies
@@ -299,7 +303,7 @@ void OnInput(plat::Window* window, const plat::Event& e) {
       WindowProc(window, WindowMessage::Close);
       break;
     case plat::EventType::Quit:
-      // The session is ending (SIGTERM, SIGINT): like the window's destruction, without the question.
+      // The session is ending (SIGTERM, SIGINT, SIGHUP): like the window's destruction, without the question.
       DestroyWindow(window);
       break;
   }
@@ -362,8 +366,19 @@ void DestroyWindow(plat::Window* window) {
 StartResult StartProgram(const StartOptions& options) {
   startOptions = options;
   plat::Host& h = plat::host();
+  // The folder first: a process holding it may have been started with another runtime folder than ours, where our
+  // mutex would not meet its own. When it is the first window of this session, it is raised as usual.
+  folderLock.reset();  // a start again in this process (the tests') must not meet its own earlier open
+  if (h.lockGameFolder) {
+    folderLock = h.lockGameFolder();
+    if (folderLock == nullptr) {
+      raiseSent = plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
+      return raiseSent ? StartResult::SecondInstance : StartResult::FolderInUse;
+    }
+  }
   instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
   if (instanceMutex == nullptr) {
+    folderLock.reset();
     raiseSent = plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
     return StartResult::SecondInstance;
   }
@@ -371,6 +386,7 @@ StartResult StartProgram(const StartOptions& options) {
   if (window == nullptr || !window->Create(kWindowTitle)) {
     if (h.dialogs != nullptr) h.dialogs->Show("Not InitInstance", "Error", plat::BoxKind::Ok, false);
     instanceMutex.reset();
+    folderLock.reset();
     return StartResult::NoWindow;
   }
   WindowProc(window, WindowMessage::Create);
@@ -403,6 +419,14 @@ int WinMain(const StartOptions& options) {
     // Whoever started this one learns why no window came.
     std::fprintf(stderr, raiseSent ? "morivane: already running; the open window was raised\n"
                                    : "morivane: already running; the open window could not be reached\n");
+  }
+  if (start == StartResult::FolderInUse) {
+    // No window of this session to raise: a play, or a program started with another runtime folder, has the folder.
+    plat::Host& h = plat::host();
+    const std::string folder = h.files != nullptr ? h.files->HostPath(h.files->CurrentDirectory()) : ".";
+    const std::string text = "the game folder " + folder + " is in use by another morivane or a morivane-tool play";
+    if (!h.showStartError || h.showStartError("morivane", text)) std::fprintf(stderr, "morivane: %s\n", text.c_str());
+    return 2;
   }
   if (start != StartResult::Running) return 0;
   while (RunMessagePass()) plat::host().window->PaceFrame();

@@ -22,12 +22,14 @@ struct StartOptions {
 // Asks for the window's destruction. It is carried out after the running frame (which then stops early).
 void DestroyWindow(plat::Window* window);
 
-// The whole program: returns 0 when it ends, when a second instance was refused or when the window cannot be made.
+// The whole program: returns 0 when it ends, when a second instance was refused or when the window cannot be made; 2,
+// after one line on standard error (and a box where the host shows them), when the game folder is another process's.
 int WinMain(const StartOptions& options = {});
 
-// WinMain in two halves, for the loop above and for tests that drive frames themselves.
-enum class StartResult { Running, SecondInstance, NoWindow };
-// Instance lock, window, WM_CREATE duties, show, "save" below the game directory.
+// WinMain in two halves, for the loop above and for tests that drive frames themselves. FolderInUse: the game folder's
+// writer lock is held and no window of this session answered the raise.
+enum class StartResult { Running, SecondInstance, NoWindow, FolderInUse };
+// Folder lock, instance lock, window, WM_CREATE duties, show, "save" below the game directory.
 StartResult StartProgram(const StartOptions& options = {});
 bool RunMessagePass();  // drains the events, runs one frame, paints; false once the window is destroyed
 

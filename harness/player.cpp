@@ -3,7 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "engine/runtime/app.h"
@@ -14,6 +14,7 @@
 #include "harness/sound_render.h"
 #include "platform/cp932.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
+#include "platform/posix/host_output.h"
 #include "scenario/opcode_runs.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
@@ -28,29 +29,19 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::Cp932ToUtf8(cp932); }
+std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::ShownName(cp932); }
 
-// Writes through a temporary file beside the target and a rename, so a failed write leaves no half file.
-template <class Fill>
-bool WriteWhole(const std::filesystem::path& path, Fill fill) {
+// A head and its data written whole or not at all, through a temporary file of its own (plat::HostOutput), in a folder
+// made as needed.
+bool WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".part";
-  if (!fill(temp)) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
-}
-
-bool WriteBytes(const std::filesystem::path& path, const std::string& head, const uint8_t* data, size_t n) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(head.data(), std::streamsize(head.size()));
-  f.write(reinterpret_cast<const char*>(data), std::streamsize(n));
-  return bool(f.flush());
+  std::string failure;
+  std::unique_ptr<plat::HostOutput> out = plat::HostOutput::Create(path.string(), failure);
+  if (!out) return false;
+  out->Write({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
+  out->Write(data);
+  return out->Commit(failure);
 }
 
 }  // namespace
@@ -139,15 +130,16 @@ bool Player::WriteShot(const std::string& relative) {
   constexpr int kW = plat::HeadlessWindow::kWidth, kH = plat::HeadlessWindow::kHeight;
   std::string ext = path.extension().string();
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return WriteWhole(path, [&](const std::filesystem::path& temp) {
-    if (ext == ".png") return harness::WritePng(temp.string(), image, kW, kH);
-    std::vector<uint8_t> rgb;
-    rgb.reserve(image.size() * 3);
-    for (uint32_t p : image) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    const std::string head = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
-                             "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
-    return WriteBytes(temp, head, rgb.data(), rgb.size());
-  });
+  if (ext == ".png") {
+    const std::vector<uint8_t> png = harness::EncodePng(image, kW, kH);
+    return !png.empty() && WriteWhole(path, {}, png);
+  }
+  std::vector<uint8_t> rgb;
+  rgb.reserve(image.size() * 3);
+  for (uint32_t p : image) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  const std::string head = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
+                           "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+  return WriteWhole(path, head, rgb);
 }
 
 int Player::Run(const std::vector<PlayEvent>& events) {
@@ -263,7 +255,7 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         if (BeginChosenLoad(e.a, &why)) {
           FinishLoad();
         } else {
-          out_ << "load " << e.a << ": refused: " << why << std::endl;
+          out_ << "load " << e.a << ": refused: " << plat::ShownName(why) << std::endl;
         }
         break;
       }
@@ -297,8 +289,7 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& ste
   std::vector<uint8_t> bytes;
   bytes.reserve(dataBytes);
   for (int16_t s : stereo) bytes.insert(bytes.end(), {uint8_t(uint16_t(s)), uint8_t(uint16_t(s) >> 8)});
-  return WriteWhole(
-      path, [&](const std::filesystem::path& temp) { return WriteBytes(temp, head, bytes.data(), bytes.size()); });
+  return WriteWhole(path, head, bytes);
 }
 
 }  // namespace harness

@@ -2,8 +2,9 @@
 #include "harness/png_writer.h"
 
 #include <array>
-#include <fstream>
 #include <vector>
+
+#include "platform/posix/host_output.h"
 
 namespace harness {
 namespace {
@@ -37,8 +38,8 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int width, int height) {
-  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
+std::vector<uint8_t> EncodePng(std::span<const uint32_t> pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return {};
   std::vector<uint8_t> raw;
   raw.reserve(size_t(height) * (1 + size_t(width) * 3));
   for (int y = 0; y < height; ++y) {
@@ -77,9 +78,13 @@ bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int wid
   PutChunk(out, "IHDR", ihdr);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", {});
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-  return bool(f);
+  return out;
+}
+
+bool WritePng(const std::string& path, std::span<const uint32_t> pixels, int width, int height) {
+  const std::vector<uint8_t> png = EncodePng(pixels, width, height);
+  std::string failure;
+  return !png.empty() && plat::WriteHostFile(path, png, failure);
 }
 
 }  // namespace harness

@@ -14,6 +14,7 @@
 #include "harness/fake_glyph_source.h"
 #include "harness/png_writer.h"
 #include "platform/memory.h"
+#include "platform/posix/host_output.h"
 #include "platform/posix/posix_files.h"
 
 namespace harness {
@@ -61,8 +62,8 @@ ProgramHarness::~ProgramHarness() {
 void ProgramHarness::WriteGameFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
   std::filesystem::path p = gameDir_ / relative;
   std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::string failure;
+  plat::WriteHostFile(p.string(), bytes, failure);
 }
 
 std::optional<std::vector<uint8_t>> ProgramHarness::ReadGameFile(const std::string& relative) const {

@@ -8,8 +8,9 @@
 //   h.Click(400, 300); h.Frame(16);              // input is handled at the start of the next pass
 //
 // Host access: h.host() is the plat::HeadlessHost. The default glyphs are a FakeGlyphSource with no glyphs (text
-// draws nothing) and the sound device is the manual one (nothing plays until rendered); replace h.host().glyphs,
-// h.host().openSound or h.host().lockDirectory, then call h.host().Install() again, before Start().
+// draws nothing) and the sound device is the manual one (nothing plays until rendered); the game folder is not locked
+// (h.host().lockGameFolder is empty). Replace h.host().glyphs, h.host().openSound, h.host().lockDirectory or
+// h.host().lockGameFolder, then call h.host().Install() again, before Start().
 // The constructor empties the resource folder table, so folders of an earlier game directory never leak in. The
 // destructor ends a running program with the WM_DESTROY duties (settings written). One harness at a time: the
 // engine's objects are globals.

@@ -12,4 +12,10 @@ std::string Cp932ToUtf8(std::string_view s);                 // an invalid byte 
 std::optional<std::string> Utf8ToCp932(std::string_view s);  // nullopt if any character has no CP932 form
 char32_t Cp932CodeToUnicode(uint16_t code);                  // _mbsnextc value; 0 when unmapped
 
+// A name read from a file (a script, an archive entry, a comment), for people to read: UTF-8, with C0 controls, DEL
+// and every byte that starts no CP932 character written as \xHH, so that no name moves a terminal's cursor, colours
+// its text or splits a line. ShownNameCp932 gives the same text in CP932, for a box's text, which the box converts.
+std::string ShownName(std::string_view cp932);
+std::string ShownNameCp932(std::string_view cp932);
+
 }  // namespace plat

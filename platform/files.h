@@ -59,6 +59,14 @@ class Files {
     return false;
   }
   virtual void FlushFolderOf(std::string_view winPath) { (void)winPath; }
+  // The file `from` kept whole under the name `to` (replacing what is there) without reading it into memory, as
+  // WriteWholeAtomic writes: false, the failure reported as that reports it, when it cannot. The default cannot: the
+  // caller then copies what it may read.
+  virtual bool KeepWhole(std::string_view from, std::string_view to) {
+    (void)from;
+    (void)to;
+    return false;
+  }
   virtual std::optional<std::string> ResolveToHost(std::string_view winPath) = 0;  // the real path, if it exists
   // The path as the host names it, for people to read ("/home/ann/game/bgm/ama12.ogg"), UTF-8: the real names of
   // the parts that exist, the rest converted as they stand. The engine keeps its own form for everything else.

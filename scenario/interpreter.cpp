@@ -10,6 +10,7 @@
 #include "engine/runtime/app.h"
 #include "engine/runtime/interface_sound.h"
 #include "engine/sound/sound_channel.h"
+#include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/host.h"
 #include "scenario/commands/command.h"
@@ -23,10 +24,20 @@ namespace {
 // Misspelt on purpose: the script error boxes have always shown exactly this caption; do not correct it.
 constexpr const char* kErrorCaption = "Erorr";
 
-// One handler per opcode value; the invalid values 31 and 32 have none and never get this far.
-constexpr std::array<CommandHandler, kOpcodeCount> kCommandHandlers = [] {
-  std::array<CommandHandler, kOpcodeCount> t{};
-  auto at = [&t](Opcode op, CommandHandler h) { t[static_cast<size_t>(op)] = h; };
+// One handler per opcode value; the invalid values 31 and 32 have none and never get this far. Which values got one
+// is kept beside the handlers: GCC's sanitized builds take no compare of a function's address in a constant
+// expression, and the check below must hold in every build.
+struct HandlerTable {
+  std::array<CommandHandler, kOpcodeCount> handlers{};
+  std::array<bool, kOpcodeCount> set{};
+};
+
+constexpr HandlerTable kHandlerTable = [] {
+  HandlerTable t;
+  auto at = [&t](Opcode op, CommandHandler h) {
+    t.handlers[static_cast<size_t>(op)] = h;
+    t.set[static_cast<size_t>(op)] = true;
+  };
   using namespace commands;
   at(Opcode::Message, Message);
   at(Opcode::EndScript, EndScript);
@@ -106,7 +117,7 @@ constexpr std::array<CommandHandler, kOpcodeCount> kCommandHandlers = [] {
 
 constexpr bool EveryValidOpcodeHasAHandler() {
   for (int op = 0; op < kOpcodeCount; ++op) {
-    if (IsValidOpcode(static_cast<uint8_t>(op)) != (kCommandHandlers[op] != nullptr)) return false;
+    if (IsValidOpcode(static_cast<uint8_t>(op)) != kHandlerTable.set[op]) return false;
   }
   return true;
 }
@@ -156,10 +167,10 @@ int32_t ScriptEngine::ProgramOffset() const {
 
 void ScriptEngine::StopScript(std::string_view why, size_t offset, std::string_view script) {
   if (script.empty()) script = theApp->scriptName;
-  char text[512];
-  std::snprintf(text, sizeof text, "Script \"%.*s\" stops: %.*s at offset 0x%zx",
-                static_cast<int>(std::min<size_t>(script.size(), 255)), script.data(), static_cast<int>(why.size()),
-                why.data(), offset);
+  char at[32];
+  std::snprintf(at, sizeof at, " at offset 0x%zx", offset);
+  const std::string text = "Script \"" + plat::ShownNameCp932(script.substr(0, std::min<size_t>(script.size(), 255))) +
+                           "\" stops: " + std::string(why) + at;
   plat::host().dialogs->Show(text, kErrorCaption, plat::BoxKind::Ok, true);
   theApp->mode = replayMode ? AppMode::SceneReplay : AppMode::Title;
 }
@@ -207,7 +218,7 @@ bool ScriptEngine::JumpTo(int32_t target, size_t commandOffset) {
 void ScriptEngine::Dispatch(uint8_t* command, const CommandExtent& extent) {
   const Command c{*this, command, extent, static_cast<size_t>(command - scriptBase)};
   ++opcodeRuns[command[0]];
-  kCommandHandlers[command[0]](c);
+  kHandlerTable.handlers[command[0]](c);
 }
 
 // ---- the handlers' view of their command ----

@@ -23,6 +23,7 @@
 #include "engine/sound/sound_channel.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -320,7 +321,7 @@ void PredictSoundsOfSlot(int slot) {
 std::string CheckSaveRecord(const SaveRecord& record) {
   const std::string_view name(record.scriptName, strnlen(record.scriptName, sizeof record.scriptName));
   const int32_t size = ScriptEngine::ScriptFileSize(name);
-  if (size < 0) return "its script \"" + std::string(name) + "\" cannot be opened";
+  if (size < 0) return "its script \"" + plat::ShownNameCp932(name) + "\" cannot be opened";
   if (record.resumeOffset < 0 || record.resumeOffset >= size) {
     return "its resume offset " + std::to_string(record.resumeOffset) + " lies outside its script of " +
            std::to_string(size) + " bytes";

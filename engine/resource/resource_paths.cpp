@@ -63,9 +63,9 @@ std::string CurrentDirectory() {
 
 std::string PathForPeople(std::string_view enginePath) {
   plat::Files* files = plat::host().files;
-  if (files == nullptr) return std::string(enginePath);
+  if (files == nullptr) return plat::ShownNameCp932(enginePath);
   std::optional<std::string> cp932 = plat::Utf8ToCp932(files->HostPath(enginePath));
-  return cp932 ? *cp932 : std::string(enginePath);
+  return plat::ShownNameCp932(cp932 ? *cp932 : enginePath);
 }
 
 ResourceDirectories* theResourceDirectories = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,18 +25,33 @@ std::string SettingsPath(const char* leaf = kSettingsFile) {
 
 // Set when the file read at start was not one whole block: it is kept beside before the first rewrite.
 bool keepDamagedFile = false;
-// What is kept of a damaged file at most: a settings file is one block, and a huge one is not read whole.
+// What is copied of a damaged file at most when the files cannot keep it whole: a settings file is one block, and a
+// huge one is not read whole.
 constexpr size_t kKeptBytesMax = size_t{64} << 20;
 
-// Copies the damaged file to Config.dat.bad, once. False when that copy could not be written: the damaged file then
-// stays as it is until it can be kept.
+// Keeps the damaged file as Config.dat.bad, once, whole where the files can (else its first bytes, and the line says
+// so). False when it could not be kept: the damaged file then stays as it is until it can be.
 bool KeepDamagedFile(plat::Files& files) {
   if (!keepDamagedFile) return true;
-  const std::optional<std::vector<uint8_t>> original = files.ReadWhole(SettingsPath(), kKeptBytesMax);
+  const std::string from = SettingsPath(), to = SettingsPath(kDamagedSettingsFile);
+  const std::unique_ptr<plat::File> original = files.OpenRead(from);
   if (original) {
-    if (!files.WriteWholeAtomic(SettingsPath(kDamagedSettingsFile), *original)) return false;
-    std::fprintf(stderr, "%s: %zu bytes instead of %zu; kept as %s before it is rewritten\n", kSettingsFile,
-                 original->size(), sizeof(SettingsData), kDamagedSettingsFile);
+    const uint64_t size = original->Size();
+    uint64_t kept = size;
+    if (!files.KeepWhole(from, to)) {
+      const std::optional<std::vector<uint8_t>> bytes = files.ReadWhole(from, kKeptBytesMax);
+      if (!bytes || !files.WriteWholeAtomic(to, *bytes)) return false;
+      kept = bytes->size();
+    }
+    if (kept == size) {
+      std::fprintf(stderr, "%s: %llu bytes instead of %zu; kept as %s before it is rewritten\n", kSettingsFile,
+                   static_cast<unsigned long long>(size), sizeof(SettingsData), kDamagedSettingsFile);
+    } else {
+      std::fprintf(stderr,
+                   "%s: %llu bytes instead of %zu; first %llu of %llu bytes kept as %s before it is rewritten\n",
+                   kSettingsFile, static_cast<unsigned long long>(size), sizeof(SettingsData),
+                   static_cast<unsigned long long>(kept), static_cast<unsigned long long>(size), kDamagedSettingsFile);
+    }
   }
   keepDamagedFile = false;
   return true;

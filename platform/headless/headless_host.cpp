@@ -17,6 +17,7 @@ void HeadlessHost::Install() {
   h.prepareMovies = prepareMovies;
   h.openMovieAhead = openMovieAhead;
   h.lockDirectory = lockDirectory;
+  h.lockGameFolder = lockGameFolder;
 }
 
 HeadlessHost::~HeadlessHost() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/glyph_source.h"
 #include "platform/headless/fake_movie.h"
 #include "platform/headless/headless_window.h"
@@ -33,6 +34,7 @@ struct HeadlessHost {
   std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
   FakeMovies fakeMovies{clock, window};  // scripted players over this host's clock and window
   std::string lockDirectory = "/tmp";    // where the single-instance lock lives; tests give their temp directory
+  std::function<std::unique_ptr<FolderLock>()> lockGameFolder;  // empty: the game folder is not locked
 
   void Install();   // plat::host() := these services
   ~HeadlessHost();  // clears plat::host() if it still points here

@@ -20,6 +20,7 @@
 #include <shared_mutex>
 
 #include "platform/cp932.h"
+#include "platform/posix/own_temp.h"
 #include "platform/shift_jis.h"
 
 namespace plat {
@@ -101,12 +102,28 @@ class PosixFile final : public File {
   uint64_t size_;
 };
 
-std::unique_ptr<File> OpenHostRegular(const std::string& host) {
-  // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer.
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+// What a path that is no regular file is, for the line that refuses it.
+const char* NotRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+std::unique_ptr<File> OpenHostRegular(const std::string& host, std::string* why = nullptr) {
+  // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer; a terminal
+  // named so does not become ours.
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    if (why != nullptr) *why = stated ? NotRegular(st.st_mode) : std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
@@ -222,15 +239,36 @@ class PosixFiles final : public Files {
   bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) override {
     WriteTarget t;
     std::string where, why;
-    return CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why);
+    const bool written = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why);
+    // A newer staging replaces the one before, and a failed one leaves none: no commit lands older bytes.
+    Staged older = TakeStaged(t.target);
+    if (!older.temp.empty()) ::unlink(older.temp.c_str());
+    if (!written) return false;
+    struct stat st {};
+    if (::lstat(t.temp.c_str(), &st) != 0) {
+      ::unlink(t.temp.c_str());
+      return false;
+    }
+    {
+      std::lock_guard lock(cacheMutex_);
+      staged_[t.target] = Staged{t.temp, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    }
+    RemoveDeadWritersTemps(t.target);
+    return true;
   }
 
   bool CommitStaged(std::string_view winPath) override {
     WriteTarget t;
     std::string where, why;
+    const bool checked = CheckTarget(winPath, t, where, why);
+    const Staged staged = TakeStaged(t.target);
+    t.temp = staged.temp;
+    // Only the file this Files made and wrote is renamed, or removed: its name still holds that same file.
     struct stat st {};
-    if (!CheckTarget(winPath, t, where, why) || ::lstat(t.temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (!t.temp.empty()) ::unlink(t.temp.c_str());
+    const bool ours = !t.temp.empty() && ::lstat(t.temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                      uint64_t(st.st_dev) == staged.device && uint64_t(st.st_ino) == staged.inode;
+    if (!checked || !ours) {
+      if (ours) ::unlink(t.temp.c_str());
       return false;
     }
     // The file replaced is held open until FlushFolderOf: freeing its blocks (a discard on some disks) waits for
@@ -250,7 +288,23 @@ class PosixFiles final : public Files {
     CloseReplaced();
   }
 
-  ~PosixFiles() override { CloseReplaced(); }
+  ~PosixFiles() override {
+    CloseReplaced();
+    for (const auto& [target, staged] : staged_) ::unlink(staged.temp.c_str());
+  }
+
+  bool KeepWhole(std::string_view fromWinPath, std::string_view toWinPath) override {
+    WriteTarget t;
+    std::string where, why;
+    if (KeepAs(fromWinPath, toWinPath, t, where, why)) return true;
+    if (t.target.empty()) return false;  // nothing to keep
+    {
+      std::lock_guard lock(cacheMutex_);
+      lastWriteFailure_ = why;
+    }
+    ReportWriteFailure(t.target, where.empty() ? why : where + ": " + why);
+    return false;
+  }
 
   std::string LastWriteFailure() const override {
     std::shared_lock lock(cacheMutex_);
@@ -510,13 +564,17 @@ class PosixFiles final : public Files {
     t.target = r.parentHost + (r.parentHost == "/" ? "" : "/") + r.leafHost;
     struct stat st {};
     if (!r.parentFound) {
+      // A folder missing on a read-only file system (one the start could not make) is missing for that reason.
       where = r.parentHost;
-      why = std::strerror(::stat(r.parentHost.c_str(), &st) == 0 ? ENOTDIR : ENOENT);
+      const bool isFile = ::stat(r.parentHost.c_str(), &st) == 0;
+      why = isFile ? std::strerror(ENOTDIR) : ReadOnlyFileSystemOf(r.parentHost);
+      if (why.empty()) why = std::strerror(ENOENT);
       return false;
     }
     if (::stat(r.parentHost.c_str(), &st) == 0 && ReadOnly(r.parentHost, st)) {
       where = r.parentHost;
-      why = "read-only folder";
+      why = ReadOnlyFileSystemOf(r.parentHost);
+      if (why.empty()) why = "read-only folder";
       return false;
     }
     t.old.reset();
@@ -531,23 +589,20 @@ class PosixFiles final : public Files {
       }
       if (S_ISREG(st.st_mode)) t.old = st;
     }
-    t.temp = t.target + ".tmp";
     Invalidate(r.parentHost);
-    if (::lstat(t.temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      where = t.temp;
-      why = std::strerror(EISDIR);
-      return false;
-    }
     return true;
   }
 
-  // The bytes written to the temporary file and flushed to the disk; on failure the temporary file is removed.
-  static bool WriteTemp(const WriteTarget& t, std::span<const uint8_t> bytes, std::string& where, std::string& why) {
-    ::unlink(t.temp.c_str());  // a stale temp from an interrupted write
-    int fd = ::open(t.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // What errno says, in the words of the checks above where they have some.
+  static std::string Reason(int err) { return err == EROFS ? "read-only file system" : std::strerror(err); }
+
+  // The bytes written to a new temporary file of this writer's own (t.temp) and flushed to the disk; on failure that
+  // file is removed. The target is named in any failure: the temporary name says nothing to the reader.
+  static bool WriteTemp(WriteTarget& t, std::span<const uint8_t> bytes, std::string& /*where*/, std::string& why) {
+    int fd = CreateOwnTemp(t.target, t.temp);
     if (fd < 0) {
-      where = t.temp;
-      why = std::strerror(errno);
+      why = Reason(errno);
+      t.temp.clear();
       return false;
     }
     int err = 0;
@@ -558,21 +613,28 @@ class PosixFiles final : public Files {
         (void)::fchown(fd, t.old->st_uid, t.old->st_gid);
       }
     }
-    size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (err == 0) err = WriteAll(fd, bytes.data(), bytes.size());
+    return SyncAndClose(fd, err, t, why);
+  }
+
+  // Every byte written: 0, or the errno that stopped it.
+  static int WriteAll(int fd, const uint8_t* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+      const ssize_t w = ::write(fd, data + done, size - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        err = w < 0 ? errno : EIO;
-      else
-        done += static_cast<size_t>(w);
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += static_cast<size_t>(w);
     }
-    // The data and the size are what the rename needs on disk; the times are not.
+    return 0;
+  }
+
+  // The temporary file's data flushed and the file closed; on any failure (`err` included) it is removed. The data
+  // and the size are what the rename needs on disk; the times are not.
+  static bool SyncAndClose(int fd, int err, const WriteTarget& t, std::string& why) {
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-      where = t.temp;
-      why = std::strerror(err);
+      why = Reason(err);
       ::unlink(t.temp.c_str());
       return false;
     }
@@ -582,7 +644,7 @@ class PosixFiles final : public Files {
   // The temporary file renamed over the target, and (with `flush`) the folder flushed so that the rename lasts.
   static bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) {
     if (::rename(t.temp.c_str(), t.target.c_str()) != 0) {
-      why = std::strerror(errno);
+      why = Reason(errno);
       ::unlink(t.temp.c_str());
       return false;
     }
@@ -590,20 +652,65 @@ class PosixFiles final : public Files {
     return true;
   }
 
-  static void FlushFolder(const std::string& hostDir) {
-    int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
-    }
-  }
-
   bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
                    std::string& why) {
     WriteTarget t;
     const bool ok = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why) && RenameOver(t, why);
     target = t.target;
+    // Bytes staged for the target before are older than these: no later commit may land them.
+    const Staged older = TakeStaged(t.target);
+    if (!older.temp.empty()) ::unlink(older.temp.c_str());
+    if (ok) RemoveDeadWritersTemps(t.target);
     return ok;
+  }
+
+  // The regular file `from` kept whole as `to`: a second link to it where the file system has them (the engine only
+  // ever replaces a file by a rename, so the link keeps the bytes it has now), else a copy read and written in
+  // pieces. Either goes through a temporary name of this writer's own and a rename. `t.target` stays empty when
+  // `from` is no regular file.
+  bool KeepAs(std::string_view fromWinPath, std::string_view toWinPath, WriteTarget& t, std::string& where,
+              std::string& why) {
+    const Resolved from = Resolve(fromWinPath);
+    struct stat st {};
+    if (!from.found || ::lstat(from.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!CheckTarget(toWinPath, t, where, why)) return false;
+    bool linked = false;
+    for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
+      // link() makes its new name as O_EXCL does, and never follows what lies there.
+      t.temp = NewTempName(t.target);
+      linked = ::link(from.host.c_str(), t.temp.c_str()) == 0;
+      if (!linked && errno != EEXIST) break;
+    }
+    if (!linked && !CopyToTemp(from.host, t, why)) return false;
+    return RenameOver(t, why) && (RemoveDeadWritersTemps(t.target), true);
+  }
+
+  // `fromHost` copied into a new temporary file of this writer's own, in pieces, and flushed to the disk.
+  static bool CopyToTemp(const std::string& fromHost, WriteTarget& t, std::string& why) {
+    const int in = ::open(fromHost.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0) {
+      why = Reason(errno);
+      return false;
+    }
+    const int out = CreateOwnTemp(t.target, t.temp);
+    if (out < 0) {
+      why = Reason(errno);
+      ::close(in);
+      return false;
+    }
+    std::vector<uint8_t> piece(size_t{1} << 20);
+    int err = 0;
+    while (err == 0) {
+      const ssize_t got = ::read(in, piece.data(), piece.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got < 0) err = errno;
+        break;
+      }
+      err = WriteAll(out, piece.data(), static_cast<size_t>(got));
+    }
+    ::close(in);
+    return SyncAndClose(out, err, t, why);
   }
 
   // One line on standard error per file and run: a setting written at every title visit does not repeat itself.
@@ -663,17 +770,36 @@ class PosixFiles final : public Files {
   static constexpr size_t kOpenedMost = 1024;
   std::map<std::string, std::string, std::less<>> opened_;
   std::set<std::string> reported_;
+  // The temporary file WriteStaged made for a target (by its host path), until CommitStaged renames it or a newer
+  // staging replaces it; which file it is, so that nothing else put at its name is renamed. Under cacheMutex_.
+  struct Staged {
+    std::string temp;
+    uint64_t device = 0, inode = 0;
+  };
+  std::map<std::string, Staged> staged_;
+  Staged TakeStaged(const std::string& target) {
+    std::lock_guard lock(cacheMutex_);
+    auto it = staged_.find(target);
+    if (it == staged_.end()) return {};
+    Staged staged = std::move(it->second);
+    staged_.erase(it);
+    return staged;
+  }
   std::string lastWriteFailure_;  // the reason of the latest failed write
 };
 
 }  // namespace
 
-std::unique_ptr<File> OpenHostFile(const std::string& hostPath) { return OpenHostRegular(hostPath); }
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath, std::string* why) {
+  return OpenHostRegular(hostPath, why);
+}
 
-std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath) {
-  auto file = OpenHostRegular(hostPath);
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath, std::string* why) {
+  auto file = OpenHostRegular(hostPath, why);
   if (!file) return std::nullopt;
-  return ReadAll(*file, SIZE_MAX);
+  auto bytes = ReadAll(*file, SIZE_MAX);
+  if (!bytes && why != nullptr) *why = std::strerror(errno);
+  return bytes;
 }
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }

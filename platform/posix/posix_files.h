@@ -23,17 +23,22 @@ namespace plat {
 // - A host name without a CP932 form appears to the engine as its alias: "~" and 8 lower-case hex digits of the
 //   FNV-1a hash of its UTF-8 bytes.
 // - ReadWhole reads at most maxBytes bytes from the start of the file, as a fixed-size fread does.
-// - WriteWholeAtomic writes "<name>.tmp" beside the target, flushes its data (fdatasync) and renames it over the
-//   target, keeping the spelling of an existing entry that matches case-insensitively and its permissions; on any
-//   failure the temp file is removed and the target is untouched. A read-only target or folder (no write bit, or none
-//   for us) is not replaced. A failed write prints one line on standard error naming the file and the reason, once per
+// - WriteWholeAtomic writes a temporary file of its own beside the target ("<name>.<pid>.<16 hex digits>.tmp", made
+//   with O_EXCL|O_NOFOLLOW), flushes its data (fdatasync) and renames it over the target, keeping the spelling of an
+//   existing entry that matches case-insensitively and its permissions; on any failure that file is removed and the
+//   target is untouched. No other file is ever removed or followed, except temporary files of the same target whose
+//   writer is gone (no process of their pid), removed after a successful write. A read-only target, folder or file
+//   system is not replaced. A failed write prints one line on standard error naming the file and the reason, once per
 //   file for the life of this Files.
+// - WriteStaged keeps the temporary file it made for its target until CommitStaged renames it, a newer WriteStaged
+//   of the target replaces it, or this Files ends.
 std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
 
 // A regular file by its host path, outside the engine's path rules (the tool's own inputs): a stream, or its whole
-// content in one read. Null / nullopt when it cannot be opened or read.
-std::unique_ptr<File> OpenHostFile(const std::string& hostPath);
-std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath);
+// content in one read. Null / nullopt when it cannot be opened or read, with why in a few words ("No such file or
+// directory", "a FIFO, not a regular file"). A FIFO or a device is refused without waiting on it.
+std::unique_ptr<File> OpenHostFile(const std::string& hostPath, std::string* why = nullptr);
+std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath, std::string* why = nullptr);
 
 // Whether a standard stream is a terminal (progress lines are drawn only there).
 bool IsTerminal(std::FILE* stream);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/geometry.h"
 #include "platform/instance_lock.h"
@@ -446,9 +447,10 @@ class SdlWindow : public Window {
        noAccelerated_ = false;
 };
 
-// The session's end (SIGINT, SIGTERM) while a message box is up. The box waits in SDL for its own process (X11 boxes
-// are drawn by a forked child), where no signal reaches it; so the signal is caught here, a thread of ours turns it
-// into SDL's quit event and, while a box is up, ends the box's process, which returns the box at once.
+// The session's end (SIGINT, SIGTERM, and SIGHUP when the terminal that started the program goes) while a message
+// box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal reaches
+// it; so the signal is caught here, a thread of ours turns it into SDL's quit event and, while a box is up, ends the
+// box's process, which returns the box at once.
 std::atomic<bool> sessionEnding{false};
 std::atomic<bool> boxUp{false};
 int signalPipe[2] = {-1, -1};
@@ -527,6 +529,7 @@ void WatchSessionEnd() {
 void BoxDiesWithProgram() {
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != programPid) _exit(1);
 }
@@ -541,6 +544,7 @@ void CatchSessionEnd() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
   // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
   // a lock of the allocator taken that the child would wait for for ever.
   static std::atomic<bool> watching{false};
@@ -560,16 +564,20 @@ class SdlDialogs : public Dialogs {
     return ShowUtf8(Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), kind, owned, nullptr);
   }
 
-  // onScreen: set to whether the box was shown (false: it went to standard error, or the session ended).
+  // onScreen: set to whether the box was shown (false: it went to standard error).
   BoxAnswer ShowUtf8(const std::string& text, const std::string& caption, BoxKind kind, bool owned, bool* onScreen) {
     if (onScreen != nullptr) *onScreen = false;
     // Once the session ends no box comes up: the program ends as it would without one. Cancel keeps a question's
-    // action from happening.
-    const BoxAnswer ending = kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    // action from happening; a start error (the one caller that asks whether it was on screen) still reaches
+    // standard error.
+    const auto ended = [&] {
+      if (onScreen != nullptr) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      return kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    };
     boxUp = true;
     if (sessionEnding) {
       boxUp = false;
-      return ending;
+      return ended();
     }
     SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
     SDL_MessageBoxButtonData cancel{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"};
@@ -590,7 +598,7 @@ class SdlDialogs : public Dialogs {
     int id = -1;
     const int failed = SDL_ShowMessageBox(&data, &id);
     boxUp = false;
-    if (sessionEnding) return ending;
+    if (sessionEnding) return ended();
     if (failed != 0) {
       // No display to show it on: the text still reaches a person, and the box counts as answered OK.
       std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -622,6 +630,10 @@ void SdlHost::Install() {
   h.prepareMovies = prepareMovies;
   h.openMovieAhead = openMovieAhead;
   h.lockDirectory = InstanceLock::DefaultDirectory();
+  h.lockGameFolder = [] { return FolderLock::Acquire("."); };  // the program plays the current folder
+  h.showStartError = [this](const std::string& caption, const std::string& text) {
+    return ShowStartError(caption, text);
+  };
 }
 
 SdlHost::~SdlHost() {

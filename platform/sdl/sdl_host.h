@@ -31,7 +31,9 @@ struct SdlHost {
   std::function<void()> prepareMovies;
   std::function<std::unique_ptr<PreparedMovie>(std::string_view)> openMovieAhead;
 
-  void Install();  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory()
+  // plat::host() := these services, lock directory InstanceLock::DefaultDirectory(), the current folder's writer
+  // lock, ShowStartError.
+  void Install();
   // A box of the program's own before the game runs, UTF-8 (host paths need no CP932 form). False when it could not
   // be shown on screen: its text then went to standard error as "caption: text".
   bool ShowStartError(const std::string& captionUtf8, const std::string& textUtf8);
@@ -39,8 +41,8 @@ struct SdlHost {
 };
 
 // Initialises SDL's video (events and message boxes work even when no window can be made later) and makes the clock,
-// the window (not created yet) and the message boxes. SIGINT and SIGTERM become a Quit event, and end a message box
-// that is up at once (its process too); a box's process also ends when the program is killed.
+// the window (not created yet) and the message boxes. SIGINT, SIGTERM and SIGHUP become a Quit event, and end a
+// message box that is up at once (its process too); a box's process also ends when the program is killed.
 std::unique_ptr<SdlHost> MakeSdlHost();
 
 // The Windows key number of a key event from its SDL scancode (the USB usage) and keycode, with NumLock on or off;

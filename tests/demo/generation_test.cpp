@@ -61,9 +61,20 @@ TEST(DemoGeneration, TwoGenerationsAreByteIdenticalAndAllSeenAddsOnlyItsSettings
   const fs::path shared = testsupport::GeneratedDemo();
   ASSERT_FALSE(shared.empty());
   testsupport::TempTree tree;
+  // Links at the old temporary names of the archives and of the kept settings lead nowhere: each file is its own.
+  tree.Write("victim", "precious");
+  const std::vector<std::string> planted = {"script.dat.tmp", "bmp.dat.tmp", "voice.dat.tmp", "save/Config.dat.tmp"};
+  tree.MakeDir("again/save");
+  for (const std::string& name : planted) fs::create_symlink(tree.Path("victim"), tree.Path("again/" + name));
   const std::string cmd = std::string(MV_DEMO_GENERATOR) + " demo '" + tree.Path("again").string() +
                           "' --all-seen 2>'" + tree.Path("err").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << tree.Read("err");
+  EXPECT_EQ(tree.Read("victim"), "precious");
+  for (const std::string& name : planted) {
+    const std::string file = name.substr(0, name.size() - 4);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tree.Path("again/" + file)))) << file;
+    fs::remove(tree.Path("again/" + name));
+  }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(MV_SANITIZED_BY_CLANG)
   // The generator packs each picture as it comes and keeps only the packed game: never every drawn picture at once
   // (about 750 MB). On two cores it stays under 400 MB; each further packing worker holds its own working buffers

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/picture_rules.h"
 #include "engine/resource/pack_builder.h"
 #include "support/bmp_bytes.h"
 
@@ -184,6 +185,17 @@ demo::GameFiles FullInventory(size_t systemFiles) {
   return files;
 }
 
+demo::Rect Ltrb(int l, int t, int r, int b) { return {l, t, r - l, b - t}; }
+
+// A system menu parts sheet with the first item's label plate and glow as given (empty rectangles for none).
+demo::GameFiles MenuParts(demo::Rect plate, demo::Rect glow) {
+  auto in = [](const demo::Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+  return {{demo::Folder::System, {{"sys_m_p02.bmp", Bmp32(542, 232, [=](int x, int y) {
+                                     if (in(plate, x, y)) return 0xFF203870u;
+                                     return in(glow, x, y) ? 0xFFFFFFFFu : kClear;
+                                   })}}}};
+}
+
 // Each case makes a small folder with its one fault or without it: the fault must be reported by file and rule, and
 // the folder without it must not report that file and rule.
 TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
@@ -272,15 +284,91 @@ TEST(DemoChecks, BrokenFoldersNameTheFileAndTheRule) {
                                              })}}}};
        },
        "system\\load_base.bmp: pixel (700, 300) has alpha 160 inside (0, 0, 800 x 600)"},
-      {"a menu label drawn where the menu does not answer the cursor",
+      // The first menu item answers at (738, 200)-(788, 222): in its label cell (258, 0)-(400, 43), drawn at
+      // (656, 190), columns 340-389 and rows 10-31; its glow cell is 142 columns to the right.
+      {"a menu label drawn across its whole cell, where the menu does not answer the cursor",
+       [](bool b) { return MenuParts(b ? Ltrb(258, 10, 390, 32) : Ltrb(340, 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (258, 10) has alpha 255 inside (258, 0, 82 x 43)"},
+      {"a menu label's plate reaching 8 px past the right of its hit rectangle",
+       [](bool b) { return MenuParts(Ltrb(332, 6, b ? 398 : 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (390, 6) has alpha 255 inside (390, 0, 10 x 43)"},
+      {"a menu label's plate 4 rows over the top of its hit rectangle",
+       [](bool b) { return MenuParts(Ltrb(340, b ? 6 : 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (340, 6) has alpha 255 inside (340, 0, 50 x 10)"},
+      {"a menu label's plate short of its hit rectangle's left part",
+       [](bool b) { return MenuParts(Ltrb(b ? 350 : 340, 10, 390, 32), {}); },
+       "system\\sys_m_p02.bmp: pixel (340, 10) has alpha 0 inside (340, 10, 50 x 22), which needs 96-255"},
+      {"a menu label's glow spilling below its plate",
+       [](bool b) { return MenuParts(Ltrb(340, 10, 390, 32), Ltrb(482, 10, 532, b ? 34 : 32)); },
+       "system\\sys_m_p02.bmp: pixel (482, 32) has alpha 255 inside (482, 32, 50 x 11)"},
+      {"a weekday too small to read on the date bar",
        [](bool b) {
-         // The first item's plate: around its hit rectangle, or across the whole 142-column label cell.
-         return GameFiles{{Folder::System, {{"sys_m_p02.bmp", Bmp32(542, 232, [b](int x, int y) {
-                                               const bool plate = y >= 6 && y < 36 && x >= (b ? 258 : 336) && x < 394;
-                                               return plate ? 0xFF203870u : kClear;
+         // Ink on rows 2-9 of every strip, or on all twelve.
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int y) {
+                                               const bool ink =
+                                                   x >= 20 && x < 40 && (!b || (y % 12 >= 2 && y % 12 < 10));
+                                               return ink ? 0xFFFFFFFFu : kClear;
                                              })}}}};
        },
-       "system\\sys_m_p02.bmp: pixel (258, 6) has alpha 255 inside (258, 0, 74 x 43)"},
+       "system\\day2.bmp: the text of cell (0, 0, 65 x 12) stands 8 rows tall, under 12"},
+      {"a weekday on a plate, too small to read",
+       [](bool b) {
+         // White ink on a plate that fills the strips: the plate is no ink.
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int y) {
+                                               const bool ink =
+                                                   x >= 20 && x < 40 && (!b || (y % 12 >= 1 && y % 12 < 10));
+                                               return ink ? 0xFFFFFFFFu : 0xFF285080u;
+                                             })}}}};
+       },
+       "system\\day2.bmp: the text of cell (0, 0, 65 x 12) stands 9 rows tall, under 12"},
+      {"a weekday of faint ink",
+       [](bool b) {
+         return GameFiles{{Folder::System, {{"day2.bmp", Bmp32(65, 348, [b](int x, int) {
+                                               return x >= 20 && x < 40 ? (b ? 0x70FFFFFFu : 0x80FFFFFFu) : kClear;
+                                             })}}}};
+       },
+       "system\\day2.bmp: the text of cell (0, 12, 65 x 12) stands 0 rows tall, under 12"},
+      {"a large picture before the last variant of its gallery slot",
+       [](bool b) {
+         // Slot 1 of page 1: e001, e001k1, e001k2, e001k3; each its own colour, so only the sizes can fail.
+         return GameFiles{{Folder::Bmp,
+                           {{"e001.bmp", bmptest::Solid24(800, 600, 0x102030)},
+                            {"e001k1.bmp", bmptest::Solid24(640, 480, 0x304050)},
+                            {"e001k2.bmp", bmptest::Solid24(b ? 1024 : 800, b ? 768 : 600, 0x506070)},
+                            {"e001k3.bmp", bmptest::Solid24(1024, 768, 0x708090)}}}};
+       },
+       "bmp\\e001k2.bmp: 1024 x 768, larger than the screen, before e001k3.bmp in its gallery slot"},
+      {"a wide picture before the last variant of its gallery slot",
+       [](bool b) {
+         return GameFiles{{Folder::Bmp,
+                           {{"e031.bmp", bmptest::Solid24(b ? 1600 : 800, 600, 0x102030)},
+                            {"e031k1.bmp", bmptest::Solid24(800, 600, 0x708090)}}}};
+       },
+       "bmp\\e031.bmp: 1600 x 600, larger than the screen, before e031k1.bmp"},
+      {"two variants of a gallery slot that differ in a few pixels only",
+       [](bool b) {
+         // Page 1 slot 2 (e029k12-e029k22): the second a changed face of 100 x 100 (2% of the screen), or a figure
+         // moved across half the picture.
+         auto picture = [](int changed) {
+           return bmptest::MakeBmp24(800, 600, [changed](int x, int y) {
+             return x >= 300 && x < 300 + changed && y >= 200 && y < 300 ? 0xE0C0A0u : 0x203040u;
+           });
+         };
+         return GameFiles{{Folder::Bmp, {{"e029k12.bmp", picture(0)}, {"e029k13.bmp", picture(b ? 100 : 500)}}}};
+       },
+       "bmp\\e029k13.bmp: in the gallery's viewer it looks like e029k12.bmp"},
+      {"a variant of the same colour and size as the one before it",
+       [](bool b) {
+         // Compared as the viewer shows them: 640 x 480 of the same colour is centred on black, and its border, over
+         // a third of the screen, tells it from the 800 x 600 picture.
+         auto field = [](int w, int h) { return bmptest::Solid24(w, h, 0x405060); };
+         return GameFiles{{Folder::Bmp,
+                           {{"e001.bmp", field(800, 600)},
+                            {"e001k1.bmp", field(b ? 800 : 640, b ? 600 : 480)},
+                            {"e001k2.bmp", bmptest::Solid24(800, 600, 0x908070)},
+                            {"e001k3.bmp", bmptest::Solid24(1024, 768, 0xC0B0A0)}}}};
+       },
+       "bmp\\e001k1.bmp: in the gallery's viewer it looks like e001.bmp"},
       {"the sixth balloon's frame showing inside the fifth balloon",
        [](bool b) {
          return GameFiles{{Folder::System, {{"window_05.bmp", Bmp32(480, 112, [b](int x, int y) {

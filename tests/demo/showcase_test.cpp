@@ -150,12 +150,21 @@ TEST_F(Showcase, TheShowcaseBranchRunsEveryEffectFromTheLogoToTheTitle) {
   ExpectMoved(Compare(ripple, bg03, 430, 430, 24, 40, 760), "ripple row 430");
   ExpectMoved(Compare(ripple, bg03, 580, 580, -10, 40, 760), "ripple row 580");
 
-  // Day 29 over bg01 in the snow: the band's label plate (0x283C64) and day 29's strip (0xEC5080) under it.
+  // Day 29 over bg01 in the snow: the band's label plate (0x283C64) and under it day 29's strip, its weekday's
+  // solid ink in the day's own tint (0xC7E8FF) and in no other day's (day 22's, the same weekday, is 0xD5E8FF).
   const Pam day = Shot("day-29.pam");
   ASSERT_EQ(day.width, 800);
   EXPECT_EQ(day.At(10, 30), 0x283C64u);
   EXPECT_EQ(day.At(150, 30), 0x283C64u);
-  EXPECT_EQ(day.At(40, 52), 0xEC5080u);
+  int ink = 0, otherInk = 0;
+  for (int y = 45; y < 57; ++y) {
+    for (int x = 20; x < 85; ++x) {
+      ink += day.At(x, y) == 0xC7E8FFu;
+      otherInk += day.At(x, y) == 0xD5E8FFu;
+    }
+  }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(otherInk, 0);
 
   // The second eyecatch: its own base (0x402030 at the top, row 50 here) and its pink glyph cells; curtain 6's base.
   const Pam eyecatch = Shot("eyecatch-1.pam"), curtain = Shot("curtain-6.pam");

@@ -91,6 +91,11 @@ constexpr Probe kProbes[] = {
     {"gallery.pam", 398, 174, "system", "sam_cg01.bmp", 354, 60},
     {"e001.pam", 189, 212, "bmp", "e001.bmp", 189, 212},
     {"e001.pam", 442, 212, "bmp", "e001.bmp", 442, 212},
+    // Slot 1's clicks step through all four of its pictures: the large one, which no click steps on from, last.
+    {"e001k2.pam", 189, 212, "bmp", "e001k2.bmp", 189, 212},
+    {"e001k2.pam", 442, 450, "bmp", "e001k2.bmp", 442, 450},
+    {"e001k3.pam", 189, 212, "bmp", "e001k3.bmp", 189, 212},
+    {"e001k3.pam", 790, 590, "bmp", "e001k3.bmp", 790, 590},
     {"scenes.pam", 787, 327, "system", "scene_base.bmp", 787, 327},
     {"scenes.pam", 82, 154, "system", "sam_scene01.bmp", 70, 40},
     {"scenes.pam", 240, 154, "system", "sam_scene01.bmp", 212, 40},
@@ -271,13 +276,13 @@ TEST_F(Tour, ThePlayerTourWalksTheStoryFromTheLogoToTheProgramsEnd) {
       EXPECT_EQ(count(retaken, top, 0xA9BBFF), 0) << top;
     }
   }
-  // The gallery's slot 2 was never shown: no thumbnail over the base. In the viewer, e001k2 dragged 100 px left
+  // The gallery's slot 2 was never shown: no thumbnail over the base. In the viewer, e001k3 dragged 100 px left
   // shows its part 100 px further right.
   {
     const Pam& gallery = shot("gallery.pam");
     EXPECT_NE(gallery.At(240, 174), Rgb(Decoded("system", "sam_cg01.bmp"), 212, 60));
-    const Pam& large = shot("e001k2.pam");
-    const Pam& dragged = shot("e001k2-dragged.pam");
+    const Pam& large = shot("e001k3.pam");
+    const Pam& dragged = shot("e001k3-dragged.pam");
     int same = 0, moved = 0;
     for (int x = 0; x < 700 && large.width == 800 && dragged.width == 800; ++x) {
       same += dragged.At(x, 250) == large.At(x + 100, 250);
@@ -440,19 +445,26 @@ TEST_F(Tour, TheExtrasTourOnAnAllSeenDemo) {
   EXPECT_TRUE(sameDigit(718, 752));
   EXPECT_TRUE(sameDigit(727, 760));
   EXPECT_TRUE(sameDigit(734, 768));
-  // e001k1 at (80, 60) on black; e001k2 dragged 100 px left shows its part 100 px further right.
+  // e001k1 at (80, 60) on black; the next click e001k2, the one after it e001k3, the slot's large picture; dragged
+  // 100 px left and 100 px up it shows its part 100 px further right and further down.
   const Pam small = ReadPam(ReadFile(out / "e001k1.pam"));
   ASSERT_EQ(small.width, 800);
   EXPECT_EQ(small.At(79, 59), 0u);
   EXPECT_EQ(small.At(720, 540), 0u);
   EXPECT_NE(small.At(80, 60), 0u);
-  const Pam large = ReadPam(ReadFile(out / "e001k2.pam"));
-  const Pam dragged = ReadPam(ReadFile(out / "e001k2-dragged.pam"));
+  const Pam second = ReadPam(ReadFile(out / "e001k2.pam"));
+  const Pam large = ReadPam(ReadFile(out / "e001k3.pam"));
+  const Pam dragged = ReadPam(ReadFile(out / "e001k3-dragged.pam"));
+  ASSERT_EQ(second.width, 800);
   ASSERT_EQ(large.width, 800);
   ASSERT_EQ(dragged.width, 800);
+  for (auto [x, y] : {std::pair{10, 10}, {400, 300}, {790, 590}}) {
+    EXPECT_EQ(second.At(x, y), Rgb(Decoded("bmp", "e001k2.bmp"), x, y)) << x << ", " << y;
+    EXPECT_EQ(large.At(x, y), Rgb(Decoded("bmp", "e001k3.bmp"), x, y)) << x << ", " << y;
+  }
   int same = 0, moved = 0;
   for (int x = 0; x < 700; ++x) {
-    same += dragged.At(x, 250) == large.At(x + 100, 250);
+    same += dragged.At(x, 250) == large.At(x + 100, 350);
     moved += dragged.At(x, 250) != large.At(x, 250);
   }
   EXPECT_EQ(same, 700);

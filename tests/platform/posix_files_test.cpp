@@ -2,19 +2,33 @@
 #include "platform/posix/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/posix/host_output.h"
+#include "platform/posix/own_temp.h"
+#include "support/own_temps.h"
 #include "support/temp_tree.h"
+#include "support/writer_processes.h"
 
 namespace {
 
@@ -370,14 +384,15 @@ TEST_F(PosixFilesTest, ReadWholeAndFileReads) {
   EXPECT_EQ(f->Seek(-1, 0), std::nullopt);
 }
 
-TEST_F(PosixFilesTest, WriteWholeAtomicKeepsCaseAndClearsStaleTemp) {
+TEST_F(PosixFilesTest, WriteWholeAtomicKeepsCaseAndLeavesNoTemp) {
   tree.Write("save/Config.dat", "old");
-  tree.Write("save/Config.dat.tmp", "stale junk from a crash");
+  tree.Write("save/Config.dat.tmp", "a file of someone else's");
   std::vector<uint8_t> bytes = {'n', 'e', 'w'};
   ASSERT_TRUE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
   EXPECT_EQ(tree.Read("save/Config.dat"), "new");
   EXPECT_FALSE(tree.Exists("save/config.dat"));
-  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/Config.dat")).empty());
+  EXPECT_EQ(tree.Read("save/Config.dat.tmp"), "a file of someone else's") << "not of this writer's pattern";
   // A new file takes the given name; the listing cache sees it at once.
   ASSERT_TRUE(files->WriteWholeAtomic(In("save\\savefile01.sav"), bytes));
   EXPECT_EQ(Opened(*files, In("SAVE\\SAVEFILE01.SAV")), "new");
@@ -392,8 +407,8 @@ TEST_F(PosixFilesTest, FailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(files->WriteWholeAtomic(In("save\\config.dat"), bytes));
   EXPECT_EQ(files->Probe(In("save\\Config.dat")), plat::PathKind::Directory);
   EXPECT_EQ(tree.Read("save/Config.dat/keep"), "k");
-  EXPECT_FALSE(tree.Exists("save/Config.dat.tmp"));
-  EXPECT_FALSE(tree.Exists("save/config.dat.tmp"));
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/Config.dat")).empty());
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("save/config.dat")).empty());
   EXPECT_FALSE(files->WriteWholeAtomic(In("nosuchdir\\x.dat"), bytes));  // the folder must exist
   EXPECT_FALSE(tree.Exists("nosuchdir"));
   EXPECT_FALSE(files->WriteWholeAtomic(cwd, bytes));  // the start directory itself is no file
@@ -416,6 +431,268 @@ TEST_F(PosixFilesTest, EachFailingFileIsReportedOncePerRun) {
                      "morivane: cannot write " + tree.Path("save/savefile03.sav").string() + ": read-only file\n");
   EXPECT_EQ(tree.Read("save/Config.dat"), "old");
   EXPECT_EQ(tree.Read("save/savefile03.sav"), "slot");
+}
+
+// One writer process: "files-whole|files-staged GAME SCRATCH WRITER COUNT SIZE WRITERS". Writes its records to
+// save\savefile01.sav one after another, reads the file back after each and says how many writes failed and how many
+// reads found no whole record.
+std::string RunFilesWriter(const std::string& args) {
+  std::istringstream in(args);
+  std::string mode, game, scratch;
+  int writer = 0, count = 0, writers = 0;
+  size_t size = 0;
+  in >> mode >> game >> scratch >> writer >> count >> size >> writers;
+  auto files = plat::MakePosixFiles(game);
+  const std::string path = files->CurrentDirectory() + "\\save\\savefile01.sav";
+  const std::string host = game + "/save/savefile01.sav";
+  testsupport::WaitForAllWriters(scratch, writers);
+  int failures = 0, torn = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> record = testsupport::Record(writer, i, size);
+    const bool ok = mode == "files-whole" ? files->WriteWholeAtomic(path, record)
+                                          : files->WriteStaged(path, record) && files->CommitStaged(path);
+    if (ok && mode == "files-staged") files->FlushFolderOf(path);
+    failures += ok ? 0 : 1;
+    const auto now = plat::ReadHostFile(host);
+    torn += now && testsupport::WholeRecordNumber(*now, size) >= 0 ? 0 : 1;
+  }
+  return "failures " + std::to_string(failures) + " torn " + std::to_string(torn) + "\n";
+}
+
+[[maybe_unused]] const bool kWriterRun = testsupport::RunAsWriter("files-", RunFilesWriter);
+
+// Two processes write one file at once, 200 times each, whole or through the staged pair: every write lands, the file
+// is only ever one writer's whole record, the last one of whoever renamed last, and no temporary file stays.
+TEST(PosixFilesWriters, TwoWritersOfOneFileEachLandWholeAndLeaveNoTemporary) {
+  constexpr int kWrites = 200;
+  constexpr size_t kSize = 65536;
+  for (const char* mode : {"files-whole", "files-staged"}) {
+    SCOPED_TRACE(mode);
+    TempTree tree;
+    tree.MakeDir("game/save");
+    tree.MakeDir("scratch");
+    std::vector<std::string> args;
+    for (int writer = 1; writer <= 2; ++writer) {
+      args.push_back(std::string(mode) + " " + tree.Path("game").string() + " " + tree.Path("scratch").string() + " " +
+                     std::to_string(writer) + " " + std::to_string(kWrites) + " " + std::to_string(kSize) + " 2");
+    }
+    for (const std::string& out : testsupport::RunWritersAtOnce(tree.Path("scratch"), args)) {
+      EXPECT_EQ(out, "failures 0 torn 0\n");
+    }
+    const auto final = plat::ReadHostFile(tree.Path("game/save/savefile01.sav").string());
+    ASSERT_TRUE(final.has_value());
+    EXPECT_EQ(testsupport::WholeRecordNumber(*final, kSize), kWrites - 1);
+    EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("game/save/savefile01.sav")).empty());
+  }
+}
+
+std::string Hex16(uint64_t v) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+  return hex;
+}
+
+// Links planted at the old shared name, at names of this writer's pattern and at the very name a write first tries
+// lead nowhere: each way of writing makes its own regular file, the file linked to keeps its bytes, and the links
+// stay (they are no temporary file of this writer's).
+TEST_F(PosixFilesTest, LinksAtTemporaryNamesAreNeitherFollowedNorRemoved) {
+  tree.Write("victim", "precious");
+  tree.Write("save/Config.dat", "damaged");
+  const std::string pid = std::to_string(::getpid());
+  constexpr uint64_t kForced = 0x0123456789abcdefull;
+  std::vector<std::string> planted;
+  std::mt19937_64 rng(7);
+  for (const std::string leaf : {"Config.dat", "Config.dat.bad"}) {
+    planted.push_back(leaf + ".tmp");
+    planted.push_back(leaf + "." + pid + "." + Hex16(kForced) + ".tmp");
+    for (int i = 0; i < 8; ++i) planted.push_back(leaf + "." + pid + "." + Hex16(rng()) + ".tmp");
+  }
+  for (const std::string& name : planted)
+    std::filesystem::create_symlink(tree.Path("victim"), tree.Path("save/" + name));
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  struct Way {
+    const char* what;
+    std::function<bool()> write;
+    const char* written;  // the file it writes
+    std::string expected;
+  };
+  const Way ways[] = {
+      {"kept whole", [&] { return files->KeepWhole(In("save\\Config.dat"), In("save\\Config.dat.bad")); },
+       "save/Config.dat.bad", "damaged"},
+      {"whole", [&] { return files->WriteWholeAtomic(In("save\\Config.dat"), bytes); }, "save/Config.dat", "new"},
+      {"staged",
+       [&] { return files->WriteStaged(In("save\\Config.dat"), bytes) && files->CommitStaged(In("save\\Config.dat")); },
+       "save/Config.dat", "new"},
+      {"host output",
+       [&] {
+         std::string failure;
+         return plat::WriteHostFile(tree.Path("save/Config.dat").string(), bytes, failure);
+       },
+       "save/Config.dat", "new"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    plat::ForceNextTempRandom(kForced);  // the first name tried is taken by a link
+    ASSERT_TRUE(way.write());
+    EXPECT_EQ(tree.Read("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(tree.Path(way.written))));
+    EXPECT_EQ(tree.Read(way.written), way.expected);
+    for (const std::string& name : planted) {
+      EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(tree.Path("save/" + name)))) << name;
+    }
+  }
+}
+
+// A writer killed halfway through two writes of `target`: its temporary files made and half written, then SIGKILL.
+// Their names, and its pid.
+std::vector<std::string> KilledWritersTemps(const std::filesystem::path& target, pid_t& pid) {
+  int ready[2];
+  if (::pipe(ready) != 0) return {};
+  pid = ::fork();
+  if (pid == 0) {
+    for (int i = 0; i < 2; ++i) {
+      std::string temp;
+      const int fd = plat::CreateOwnTemp(target.string(), temp);
+      if (fd >= 0 && ::write(fd, "half", 4) != 4) ::_exit(1);
+    }
+    if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  const bool made = pid > 0 && ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  ::close(ready[1]);
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  std::vector<std::string> names;
+  for (const auto& temp : testsupport::OwnTempsOf(target)) {
+    long of = 0;
+    const std::string name = temp.filename().string();
+    if (made && plat::IsTempNameOf(target.filename().string(), name, of) && of == pid) names.push_back(name);
+  }
+  return names;
+}
+
+// A temporary file whose writer was killed (no process of its pid now) is removed by the next write of its file,
+// whichever way it writes; one of a live writer (a child that waits, this process's other Files with a write staged) is
+// kept, and so is every name that is not of the pattern of that very file.
+TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
+  const pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(live, 0);
+  struct Reaped {  // the live child ends with the test, however it ends
+    pid_t pid;
+    ~Reaped() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaped{live};
+  const std::string l = std::to_string(live), self = std::to_string(::getpid());
+  std::mt19937_64 rng(11);
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  struct Way {
+    const char* what;
+    std::function<bool()> write;
+  };
+  const Way ways[] = {
+      {"whole", [&] { return files->WriteWholeAtomic(In("save\\Config.dat"), bytes); }},
+      {"staged",
+       [&] {
+         return files->WriteStaged(In("save\\Config.dat"), bytes) && files->CommitStaged(In("save\\Config.dat"));
+       }},
+      {"host output",
+       [&] {
+         std::string failure;
+         return plat::WriteHostFile(tree.Path("save/Config.dat").string(), bytes, failure);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    tree.Write("save/Config.dat", "old");
+    pid_t gone = 0;
+    const std::vector<std::string> removed = KilledWritersTemps(tree.Path("save/Config.dat"), gone);
+    ASSERT_EQ(removed.size(), 2u);
+    const std::string g = std::to_string(gone);
+    std::string upper = Hex16(rng());
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::vector<std::string> kept = {
+        "Config.dat." + l + "." + Hex16(rng()) + ".tmp",     // a live child's
+        "Config.dat." + self + "." + Hex16(rng()) + ".tmp",  // this process's
+        "Config.dat.1." + Hex16(rng()) + ".tmp",             // the first process's
+        "Config.dat.tmp",
+        "Config.dat." + g + ".tmp",
+        "Config.dat." + g + "." + Hex16(rng()).substr(1) + ".tmp",
+        "Config.dat." + g + "." + upper + ".tmp",
+        "Config.dat.0" + g + "." + Hex16(rng()) + ".tmp",
+        "Config.dat." + g + "." + Hex16(rng()) + ".tmp.x",
+        "Config.dat.bad." + g + "." + Hex16(rng()) + ".tmp",
+        "config.dat." + g + "." + Hex16(rng()) + ".tmp",
+        "savefile01.sav." + g + "." + Hex16(rng()) + ".tmp",
+    };
+    for (const auto& name : kept) tree.Write("save/" + name, "not to be removed");
+    // Another Files of this process has its write staged: its temporary file is a live writer's.
+    auto other = plat::MakePosixFiles(tree.Root().string());
+    const std::vector<uint8_t> otherBytes = {'o', 't', 'h', 'e', 'r'};
+    ASSERT_TRUE(other->WriteStaged(In("save\\Config.dat"), otherBytes));
+    ASSERT_TRUE(way.write());
+    EXPECT_EQ(tree.Read("save/Config.dat"), "new");
+    for (const auto& name : removed) EXPECT_FALSE(tree.Exists("save/" + name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(tree.Read("save/" + name), "not to be removed") << name;
+    ASSERT_TRUE(other->CommitStaged(In("save\\Config.dat"))) << "its staged file is still there";
+    EXPECT_EQ(tree.Read("save/Config.dat"), "other");
+    for (const auto& name : kept) std::filesystem::remove(tree.Path("save/" + name));
+  }
+}
+
+// A save on a read-only file system fails for that reason, said so: with its folder there, and without it (the start
+// could not make it there, and the write used to say only that it was missing). Mounted in a namespace of its own.
+TEST(PosixFilesReadOnly, AWriteOnAReadOnlyFileSystemSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  TempTree tree;
+  tree.MakeDir("mnt");
+  const std::string mnt = tree.Path("mnt").string();
+  constexpr int kCannotMount = 77;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      ::_exit(kCannotMount);
+    }
+    std::filesystem::create_directories(mnt + "/game/save");
+    std::filesystem::create_directories(mnt + "/bare");
+    if (::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) ::_exit(kCannotMount);
+    int failed = 0;
+    auto check = [&failed](bool ok, const std::string& what) {
+      if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what.c_str());
+        ++failed;
+      }
+    };
+    const std::vector<uint8_t> bytes(100, 1);
+    for (const char* game : {"game", "bare"}) {
+      auto files = plat::MakePosixFiles(mnt + "/" + game);
+      const std::string cwd = files->CurrentDirectory();
+      check(!files->MakeDirectory(cwd + "\\save") || std::string(game) == "game", "no folder is made");
+      check(!files->WriteWholeAtomic(cwd + "\\save\\Config.dat", bytes), "the write fails");
+      check(files->LastWriteFailure() == "read-only file system", game + (": " + files->LastWriteFailure()));
+      std::string failure;
+      check(!plat::WriteHostFile(mnt + "/" + game + "/save/out.dat", bytes, failure), "the output fails");
+      check(failure == "cannot write " + mnt + "/" + game + "/save/out.dat: read-only file system", failure);
+    }
+    ::_exit(failed);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no tmpfs could be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "checks failed (see standard error)";
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // Scripted play of the real program: `morivane-tool play` on the generated demo, its exit codes and coverage, and
 // the player in this process for what only the program's own state can show (music in the mix, settings on disk).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 #include "engine/sound/sound_channel.h"
 #include "harness/events.h"
 #include "harness/player.h"
+#include "platform/folder_lock.h"
 #include "platform/headless/manual_clock.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
@@ -285,23 +283,9 @@ TEST_F(Play, TheEndingsMovieShowsItsFramesAndToneAndAMissingMovieGivesOneBox) {
 
 namespace {
 
-// The lock files in a folder that some process holds now.
-int HeldLocks(const fs::path& dir) {
-  int held = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (e.path().extension() != ".lock") continue;
-    const int fd = open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++held;
-    close(fd);
-  }
-  return held;
-}
-
-// A play takes a lock of its own for its game folder: a second play of that folder is refused, while a play of
-// another folder, the game itself and a play beside the running game all go on.
-TEST_F(Play, APlayLocksItsGameFolderOnlyAgainstAnotherPlayOfIt) {
+// A play holds its game folder's lock, the program's own: a second play of that folder, by any name, is refused,
+// while a play of another folder and a game started elsewhere during the play go on.
+TEST_F(Play, APlayLocksItsGameFolderOnly) {
   const fs::path one = CopyDemo("one"), two = CopyDemo("two"), runtime = work_.Root() / "runtime";
   fs::create_directories(runtime);
   work_.Write("long.txt", "frames 100000000\n");
@@ -311,14 +295,16 @@ TEST_F(Play, APlayLocksItsGameFolderOnlyAgainstAnotherPlayOfIt) {
                           "' --glyphs fake >/dev/null 2>&1 & echo $! >'" + pidFile.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const pid_t longPlay = std::stoi(ReadFile(pidFile));
+  const auto held = [](const fs::path& game) { return plat::FolderLock::Acquire(game.string()) == nullptr; };
   bool locked = false;
   for (int i = 0; i < 600 && !locked; ++i) {
-    locked = HeldLocks(runtime) == 1;
+    locked = held(one);
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(locked) << "the long play holds its folder's lock";
+  EXPECT_FALSE(held(two));
 
-  // The game's own lock is free beside the play, and a play runs beside the game.
+  // The game's own instance lock is free beside the play, and a play of another folder runs beside the game.
   {
     auto game = plat::InstanceLock::Acquire(runtime.string(), kClassName);
     ASSERT_NE(game, nullptr) << "a game started during a play gets its window";
@@ -328,14 +314,14 @@ TEST_F(Play, APlayLocksItsGameFolderOnlyAgainstAnotherPlayOfIt) {
   }
   const Run same = PlayTool(one, "frames 3\nstate\n", "--glyphs fake");
   EXPECT_EQ(same.code, 2);
-  EXPECT_NE(same.err.find("another play of the game folder"), std::string::npos) << same.err;
+  EXPECT_NE(same.err.find("is in use by the game or another play"), std::string::npos) << same.err;
   EXPECT_EQ(same.out, "");
   // The same folder by another name is the same folder.
   const Run alias = PlayTool(one / "save" / "..", "frames 3\n", "--glyphs fake");
   EXPECT_EQ(alias.code, 2) << alias.err;
 
   kill(longPlay, SIGKILL);
-  for (int i = 0; i < 600 && HeldLocks(runtime) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && held(one); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const Run after = PlayTool(one, "frames 3\nstate\n", "--glyphs fake");
   EXPECT_EQ(after.code, 0) << after.err;
 }

@@ -1,11 +1,17 @@
 // morivane-tool pack, list and cat: archives built from folders load back byte for byte through the engine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
+#include "support/bmp_bytes.h"
+#include "support/own_temps.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -72,6 +78,78 @@ TEST(ArchiveTool, PackListAndCatRoundTrip) {
   EXPECT_NE(tree.Read("list.txt").find("Start.s\t0x0\t" + size + "\t" + size + "\n"), std::string::npos);
   tree.Write("bad.dat", std::string_view("PACKDAT.\0\0\0\0\xFF\0\0\0", 16));  // 255 entries, none there
   EXPECT_EQ(Tool("list " + Q(tree.Path("bad.dat")), tree.Path("o")), 1);
+}
+
+std::string Hex16(uint64_t v) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+  return hex;
+}
+
+// A process that has ended: its pid names no process.
+long GonePid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Links planted beside each output of the tool (at the old shared names, and at names of the writers' pattern for
+// the pids the tool may get) are never followed: the file linked to keeps its bytes and each output is a regular file.
+// A temporary file a gone writer left beside the output is removed; one of a live writer (this test) is kept.
+TEST(ArchiveTool, OutputsNeverFollowLinksBesideThemAndClearGoneWritersTemporaries) {
+  testsupport::TempTree tree;
+  tree.Write("victim", "precious");
+  tree.Write("src/a.txt", "some text to pack");
+  tree.Write("in.txt", "Message text=\"x\"\nEndScript\n");
+  tree.Write("in.bmp", bmptest::Solid24(3, 2, 0x102030));
+  struct Output {
+    const char* what;
+    std::string args;
+    const char* name;
+  };
+  const Output outputs[] = {
+      {"pack", "pack " + Q(tree.Path("out/script.dat")) + " " + Q(tree.Path("src")), "script.dat"},
+      {"asm", "asm " + Q(tree.Path("in.txt")) + " " + Q(tree.Path("out/start.s")), "start.s"},
+      {"decode-bmp", "decode-bmp " + Q(tree.Path("in.bmp")) + " " + Q(tree.Path("out/pic.pam")), "pic.pam"},
+  };
+  long next = 0;
+  std::ifstream("/proc/sys/kernel/ns_last_pid") >> next;
+  std::mt19937_64 rng(3);
+  const std::string self = std::to_string(::getpid()), gone = std::to_string(GonePid());
+  for (const Output& out : outputs) {
+    SCOPED_TRACE(out.what);
+    tree.MakeDir("out");
+    const std::string name = out.name;
+    std::vector<std::string> links = {name + ".tmp", name + ".part"};
+    for (long pid = next + 1; pid <= next + 64; ++pid)
+      links.push_back(name + "." + std::to_string(pid) + "." + Hex16(rng()) + ".tmp");
+    for (const auto& link : links) std::filesystem::create_symlink(tree.Path("victim"), tree.Path("out/" + link));
+    const std::string goneTemp = name + "." + gone + "." + Hex16(rng()) + ".tmp";
+    const std::string liveTemp = name + "." + self + "." + Hex16(rng()) + ".tmp";
+    tree.Write("out/" + goneTemp, "left by a killed writer");
+    tree.Write("out/" + liveTemp, "being written");
+    ASSERT_EQ(Tool(out.args, tree.Path("o")), 0);
+    EXPECT_EQ(tree.Read("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(tree.Path("out/" + name))));
+    EXPECT_GT(std::filesystem::file_size(tree.Path("out/" + name)), 0u);
+    // The old names are no writer's of this pattern and stay; a link at a pattern name whose pid is gone may be
+    // cleared away as a gone writer's file: neither became a file.
+    for (const auto& link : links) {
+      const auto status = std::filesystem::symlink_status(tree.Path("out/" + link));
+      EXPECT_TRUE(std::filesystem::is_symlink(status) || (link.size() > 20 && !std::filesystem::exists(status)))
+          << link;
+    }
+    EXPECT_FALSE(tree.Exists("out/" + goneTemp));
+    EXPECT_EQ(tree.Read("out/" + liveTemp), "being written");
+    const auto temps = testsupport::OwnTempsOf(tree.Path("out/" + name));
+    EXPECT_EQ(std::count_if(
+                  temps.begin(), temps.end(),
+                  [](const auto& t) { return std::filesystem::is_regular_file(std::filesystem::symlink_status(t)); }),
+              1)
+        << "the tool's own is gone: only the live writer's is left";
+    std::filesystem::remove_all(tree.Path("out"));
+  }
 }
 
 }  // namespace

@@ -13,21 +13,26 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/picture.h"
+#include "engine/resource/staged_write.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
 #include "harness/program_harness.h"
 #include "platform/cp932.h"
+#include "platform/posix/posix_files.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 #include "support/bmp_bytes.h"
 #include "support/fake_glyph_source.h"
+#include "support/own_temps.h"
 #include "support/script_text.h"
 #include "support/temp_tree.h"
+#include "support/writer_processes.h"
 
 namespace {
 
@@ -561,7 +566,7 @@ TEST_F(SaveGameTest, DamagedSlotFilesAndSaveInfo) {
        -1,
        true,
        0,
-       {"comment: a\xEF\xBF\xBDz\n"}},
+       {"comment: a\\x80z\n"}},
       {"backlog count 300",
        [](SaveRecord& r) { r.backlogCount = 300; },
        -1,
@@ -573,8 +578,32 @@ TEST_F(SaveGameTest, DamagedSlotFilesAndSaveInfo) {
        -1,
        true,
        0,
-       {"date: 2026-02-00 09:05\n"}},
+       {"date: 2026 2 0 9 5 (year, month, day, hour, minute as saved: no date of the calendar)\n"}},
       {"year 987", [](SaveRecord& r) { r.saveDate[0] = 987; }, -1, true, 0, {"date: 0987-02-06"}},
+      {"every part -1",
+       [](SaveRecord& r) { std::fill(std::begin(r.saveDate), std::end(r.saveDate), int16_t(-1)); },
+       -1,
+       true,
+       0,
+       {"date: -1 -1 -1 -1 -1 (year, month, day, hour, minute as saved"}},
+      {"29 February of a leap year",
+       [](SaveRecord& r) {
+         std::copy_n(std::begin({int16_t(2024), int16_t(2), int16_t(29), int16_t(23), int16_t(59)}), 5, r.saveDate);
+       },
+       -1,
+       true,
+       0,
+       {"date: 2024-02-29 23:59\n"}},
+      {"29 February of another year",
+       [](SaveRecord& r) { r.saveDate[0] = 2100, r.saveDate[2] = 29; },
+       -1,
+       true,
+       0,
+       {"date: 2100 2 29 9 5 (year"}},
+      {"minute 60", [](SaveRecord& r) { r.saveDate[4] = 60; }, -1, true, 0, {"date: 2026 2 6 9 60 (year"}},
+      {"hour 24", [](SaveRecord& r) { r.saveDate[3] = 24; }, -1, true, 0, {"date: 2026 2 6 24 5 (year"}},
+      {"month 13", [](SaveRecord& r) { r.saveDate[1] = 13; }, -1, true, 0, {"date: 2026 13 6 9 5 (year"}},
+      {"year 0", [](SaveRecord& r) { r.saveDate[0] = 0; }, -1, true, 0, {"date: 0 2 6 9 5 (year"}},
       {"128-byte background name without zero",
        [](SaveRecord& r) { std::memset(r.slotNames[1], 'b', 128); },
        -1,
@@ -647,12 +676,67 @@ TEST_F(SaveGameTest, AFailedWriteLeavesTheOldSlotFileAsItWas) {
   ASSERT_TRUE(SaveToSlot(1, "old"));
   const std::vector<uint8_t> old = Slot(1);
   ASSERT_EQ(old.size(), kSaveRecordSize);
-  game_.MakeDir("save/savefile01.sav.tmp");
+  std::filesystem::permissions(game_.Path("save/savefile01.sav"), std::filesystem::perms::owner_read);
   theScriptEngine->variables[0] = 5;
   EXPECT_FALSE(SaveToSlot(1, "new"));
   EXPECT_EQ(Slot(1), old);
   EXPECT_FALSE(SaveToSlot(60, "no such slot"));
   EXPECT_FALSE(SaveToSlot(-1, "no such slot"));
+}
+
+// One saving process: "save GAME SCRATCH WRITER COUNT WRITERS". Saves its records into slot 1 as a save from the
+// screens writes them: written ahead on the pool (res::StagedWrite), taken and renamed into place with the folder
+// flushed later, else written whole, whose failure is a box. Reads the slot back after each save; says how many saves
+// were boxes, how many were written whole and how many reads found no whole record.
+std::string RunSaver(const std::string& args) {
+  std::istringstream in(args);
+  std::string role, game, scratch;
+  int writer = 0, count = 0, writers = 0;
+  in >> role >> game >> scratch >> writer >> count >> writers;
+  auto files = plat::MakePosixFiles(game);
+  const std::string path = files->CurrentDirectory() + "\\save\\savefile01.sav";
+  res::StagedWrite staged;
+  testsupport::WaitForAllWriters(scratch, writers);
+  int boxes = 0, whole = 0, torn = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> record = testsupport::Record(writer, i, kSaveRecordSize);
+    const std::vector<uint8_t> key = {uint8_t(writer), uint8_t(i)};
+    staged.Start(files.get(), path, key, record);
+    if (staged.Take(key) && files->CommitStaged(path)) {
+      res::FlushFolderLater(files.get(), path);
+    } else {
+      ++whole;
+      boxes += files->WriteWholeAtomic(path, record) ? 0 : 1;
+    }
+    const auto now = plat::ReadHostFile(game + "/save/savefile01.sav");
+    torn += now && testsupport::WholeRecordNumber(*now, kSaveRecordSize) >= 0 ? 0 : 1;
+  }
+  res::WaitLandings();
+  return "boxes " + std::to_string(boxes) + " whole " + std::to_string(whole) + " torn " + std::to_string(torn) + "\n";
+}
+
+[[maybe_unused]] const bool kSaverRun = testsupport::RunAsWriter("save ", RunSaver);
+
+// Two programs saving into one save\ folder at once, 60 saves each into the same slot: no save fails (no box), each
+// lands through its own staged file, the slot is only ever one save's whole record, the last one of whoever landed
+// last, and no temporary file stays.
+TEST(SaveWriters, TwoProcessesSavingOneSlotEachLandWholeWithoutABox) {
+  constexpr int kSaves = 60;
+  testsupport::TempTree tree;
+  tree.MakeDir("game/save");
+  tree.MakeDir("scratch");
+  std::vector<std::string> args;
+  for (int writer = 1; writer <= 2; ++writer) {
+    args.push_back("save " + tree.Path("game").string() + " " + tree.Path("scratch").string() + " " +
+                   std::to_string(writer) + " " + std::to_string(kSaves) + " 2");
+  }
+  for (const std::string& out : testsupport::RunWritersAtOnce(tree.Path("scratch"), args)) {
+    EXPECT_EQ(out, "boxes 0 whole 0 torn 0\n");
+  }
+  const auto slot = plat::ReadHostFile(tree.Path("game/save/savefile01.sav").string());
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(testsupport::WholeRecordNumber(*slot, kSaveRecordSize), kSaves - 1);
+  EXPECT_TRUE(testsupport::OwnTempsOf(tree.Path("game/save/savefile01.sav")).empty());
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/runtime/app.h"
 #include "engine/runtime/settings.h"
 #include "harness/program_harness.h"
+#include "support/forwarding_files.h"
 
 namespace {
 
@@ -80,19 +83,68 @@ TEST(DamagedSettings, AFileThatCannotBeKeptIsNotReplaced) {
   h.host().dialogs.quiet = true;
   const Bytes damaged = ConfigOfSize(100);
   h.WriteGameFile("save/Config.dat", damaged);
-  std::filesystem::create_directories(h.GameDir() / "save" / "Config.dat.bad.tmp");  // the keep's write fails
+  std::filesystem::create_directories(h.GameDir() / "save" / "Config.dat.bad");  // the keep's write fails
   testing::internal::CaptureStderr();
   ASSERT_TRUE(RunToTitle(h));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(h.ReadGameFile("save/Config.dat"), damaged);
-  EXPECT_FALSE(h.ReadGameFile("save/Config.dat.bad").has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(h.GameDir() / "save" / "Config.dat.bad"));
   // Once it can be kept, the next rewrite keeps it and writes the block.
-  std::filesystem::remove(h.GameDir() / "save" / "Config.dat.bad.tmp");
+  std::filesystem::remove(h.GameDir() / "save" / "Config.dat.bad");
   testing::internal::CaptureStderr();
   SaveSettings();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(h.ReadGameFile("save/Config.dat.bad"), damaged);
   EXPECT_EQ(h.ReadGameFile("save/Config.dat")->size(), sizeof(SettingsData));
+}
+
+// Files that cannot keep a file whole beside another: the program copies what it may read.
+class FilesWithoutKeep final : public testsupport::ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  bool KeepWhole(std::string_view, std::string_view) override { return false; }
+};
+
+// A huge damaged file (100 MiB, sparse) is kept whole, and the line gives its true size; where the files cannot keep
+// it whole, its first 64 MiB are copied and the line says how much of its size that is.
+TEST(DamagedSettings, AHugeFileIsKeptWholeOrTheLineSaysHowMuchOfItWasKept) {
+  constexpr uint64_t kHuge = uint64_t{100} << 20, kCopied = uint64_t{64} << 20;
+  struct Case {
+    const char* what;
+    bool keepOffered;
+    uint64_t kept;
+    std::string line;
+  };
+  const std::string head =
+      "save\\Config.dat: " + std::to_string(kHuge) + " bytes instead of " + std::to_string(sizeof(SettingsData)) + "; ";
+  const Case cases[] = {
+      {"kept whole", true, kHuge, head + "kept as save\\Config.dat.bad before it is rewritten\n"},
+      {"copied in part", false, kCopied,
+       head + "first " + std::to_string(kCopied) + " of " + std::to_string(kHuge) +
+           " bytes kept as save\\Config.dat.bad before it is rewritten\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::ProgramHarness h;
+    h.host().dialogs.quiet = true;
+    if (!c.keepOffered) {
+      h.host().files = std::make_unique<FilesWithoutKeep>(std::move(h.host().files));
+      h.host().Install();
+    }
+    const Bytes damaged = ConfigOfSize(100);
+    h.WriteGameFile("save/Config.dat", damaged);
+    std::filesystem::resize_file(h.GameDir() / "save" / "Config.dat", kHuge);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RunToTitle(h));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.line);
+    const std::filesystem::path bad = h.GameDir() / "save" / "Config.dat.bad";
+    ASSERT_EQ(std::filesystem::file_size(bad), c.kept);
+    Bytes start(damaged.size());
+    std::ifstream(bad, std::ios::binary).read(reinterpret_cast<char*>(start.data()), std::streamsize(start.size()));
+    EXPECT_EQ(start, damaged);
+    EXPECT_EQ(h.ReadGameFile("save/Config.dat")->size(), sizeof(SettingsData));
+  }
 }
 
 }  // namespace

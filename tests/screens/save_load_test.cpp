@@ -30,6 +30,7 @@
 #include "screens/save_screen.h"
 #include "screens/slot_page.h"
 #include "support/fake_glyph_source.h"
+#include "support/own_temps.h"
 #include "support/script_text.h"
 #include "support/temp_tree.h"
 
@@ -536,7 +537,7 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldFileAndTheScreenGoesOn) {
   StoryAt(11);
   ASSERT_TRUE(SaveToSlot(0, "kept"));
   const std::vector<uint8_t> before = File(0);
-  std::filesystem::create_directory(game_.Root() / "save/savefile00.sav.tmp");
+  std::filesystem::permissions(game_.Root() / "save/savefile00.sav", std::filesystem::perms::owner_read);
   Open(AppMode::Save);
   ASSERT_TRUE(SaveTo(3));
   OpenSlotPanel(0);
@@ -615,9 +616,16 @@ TEST_F(SaveLoad, EveryFailedSaveShowsABoxAndKeepsTheOldFile) {
          std::signal(SIGXFSZ, SIG_DFL);
        },
        std::strerror(EFBIG)},
-      {"the temporary file's name is taken by a folder",
-       [&] { std::filesystem::create_directory(saveDir / "savefile00.sav.tmp"); },
-       [&] { std::filesystem::remove(saveDir / "savefile00.sav.tmp"); }, std::strerror(EISDIR)},
+      {"the slot file's name is taken by a folder",
+       [&] {
+         std::filesystem::rename(saveDir / "savefile00.sav", saveDir / "aside");
+         std::filesystem::create_directory(saveDir / "savefile00.sav");
+       },
+       [&] {
+         std::filesystem::remove(saveDir / "savefile00.sav");
+         std::filesystem::rename(saveDir / "aside", saveDir / "savefile00.sav");
+       },
+       std::strerror(EISDIR)},
   };
   Start();
   StoryAt(11);
@@ -756,7 +764,7 @@ TEST_F(SaveLoad, ThePressedSaveReplacesTheFileWhenThePressEnds) {
     h_->Click(340, 370);
     ASSERT_TRUE(Until(pressing, 5));
     res::WorkerPool::Shared().WaitIdle();  // the staged write done well before the press ends
-    EXPECT_TRUE(std::filesystem::is_regular_file(saveDir / "savefile00.sav.tmp")) << "written ahead, beside the file";
+    EXPECT_EQ(testsupport::OwnTempsOf(saveDir / "savefile00.sav").size(), 1u) << "written ahead, beside the file";
     if (c.readOnlyDuringPress) {
       std::filesystem::permissions(saveDir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }
@@ -782,7 +790,7 @@ TEST_F(SaveLoad, ThePressedSaveReplacesTheFileWhenThePressEnds) {
       EXPECT_NE(File(0), before);
       EXPECT_EQ(File(0), File(9));
       EXPECT_TRUE(said.empty());
-      EXPECT_FALSE(std::filesystem::exists(saveDir / "savefile00.sav.tmp"));
+      EXPECT_TRUE(testsupport::OwnTempsOf(saveDir / "savefile00.sav").empty());
     }
     if (!c.quick) {
       ASSERT_TRUE(SaveTo(3));

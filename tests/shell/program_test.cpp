@@ -1,5 +1,6 @@
 // The real program, started twice without display or sound card: the second instance asks the first to come forward
-// and ends with 0; the first ends on SIGTERM like a destroyed window, writing its settings.
+// and ends with 0; the first ends on SIGTERM like a destroyed window, writing its settings. One process at a time per
+// game folder, the program's or a play's; the session's signals; standard descriptors closed at start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder_lock.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -33,10 +36,9 @@ void MakeGameFolder(const fs::path& game) {
   fs::create_directories(game / "system");
 }
 
-// Starts the program in dir with the headless drivers (or, with display, on that X display with the given audio
-// driver), standard error into errFile. Returns the pid or -1.
-pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::path& errFile,
-                   const std::string& display = "", const std::string& audio = "dummy") {
+// The environment of a started program: this one's without the variables that choose a display, a sound driver or a
+// runtime folder, plus `extra` (NAME=VALUE each).
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -46,29 +48,42 @@ pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::pa
     }
     env.push_back(v);
   }
-  if (display.empty()) {
-    env.push_back("SDL_VIDEODRIVER=dummy");
-  } else {
-    env.push_back("DISPLAY=" + display);
-  }
-  env.push_back("SDL_AUDIODRIVER=" + audio);
-  env.push_back("XDG_RUNTIME_DIR=" + runtimeDir.string());
-  env.push_back("MV_TRACE=1");
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// Starts `program` with `args` in dir, standard output on /dev/null and standard error into errFile; the descriptors
+// in `closed` are closed instead. Returns the pid or -1.
+pid_t Spawn(std::string program, std::vector<std::string> args, const fs::path& dir, std::vector<std::string> env,
+            const fs::path& errFile, const std::vector<int>& closed = {}) {
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
+  std::vector<char*> argv{program.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string program = MV_PROGRAM_PATH;
-  char* argv[] = {program.data(), nullptr};
+  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+// Starts the program in dir with the headless drivers (or, with display, on that X display with the given audio
+// driver), standard error into errFile. Returns the pid or -1.
+pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::path& errFile,
+                   const std::string& display = "", const std::string& audio = "dummy",
+                   const std::vector<int>& closed = {}) {
+  return Spawn(MV_PROGRAM_PATH, {}, dir,
+               Environment({display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display,
+                            "SDL_AUDIODRIVER=" + audio, "XDG_RUNTIME_DIR=" + runtimeDir.string(), "MV_TRACE=1"}),
+               errFile, closed);
 }
 
 std::string ReadText(const fs::path& p) {
@@ -158,6 +173,102 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   EXPECT_EQ(*firstCode, 0);
   EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u) << "ending on SIGTERM writes the settings";
   fs::remove_all(dir);
+}
+
+// Whether some process holds the game folder's writer lock.
+bool FolderHeld(const fs::path& game) { return plat::FolderLock::Acquire(game.string()) == nullptr; }
+
+// One process at a time plays a game folder, whatever runtime and temporary folders each was started with: the second
+// start raises the first's window when that is one of its own session, and is otherwise refused with one line.
+TEST(Program, OneProcessAtATimePlaysAGameFolder) {
+  enum Kind { Game, Play };
+  struct Case {
+    const char* what;
+    Kind first;
+    Kind second;
+    const char* secondRuntime;  // the first's is "run1"; null: none (the temporary folder then is "tmp2")
+    int code;
+    const char* line;  // GAME stands for the folder's path
+  };
+  const char* gameRefused = "morivane: the game folder GAME is in use by another morivane or a morivane-tool play\n";
+  const char* playRefused = "play: the game folder GAME is in use by the game or another play\n";
+  const Case cases[] = {
+      {"the game again, with another runtime folder", Game, Game, "run2", 2, gameRefused},
+      {"the game again, without a runtime folder", Game, Game, nullptr, 2, gameRefused},
+      {"the game beside a play of its folder", Play, Game, "run1", 2, gameRefused},
+      {"a play of the game's folder", Game, Play, "run1", 2, playRefused},
+      {"a play beside a play, with other runtime and temporary folders", Play, Play, "run2", 2, playRefused},
+      {"the game again, in its session: its window is raised", Game, Game, "run1", 0,
+       "morivane: already running; the open window was raised\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+    for (const char* sub : {"run1", "run2", "tmp1", "tmp2"}) fs::create_directories(dir / sub);
+    MakeGameFolder(game);
+    std::ofstream(dir / "long.txt") << "frames 100000000\n";
+    std::ofstream(dir / "short.txt") << "frames 3\n";
+    const auto start = [&](Kind kind, const char* runtime, const char* tmp, const char* events, const char* err) {
+      std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + (dir / tmp).string()};
+      if (runtime != nullptr) env.push_back("XDG_RUNTIME_DIR=" + (dir / runtime).string());
+      if (kind == Game) return Spawn(MV_PROGRAM_PATH, {}, game, Environment(env), dir / err);
+      return Spawn(MV_TOOL_PATH, {"play", game.string(), (dir / events).string(), "--glyphs", "fake"}, dir,
+                   Environment(env), dir / err);
+    };
+
+    Child first(start(c.first, "run1", "tmp1", "long.txt", "first.err"));
+    ASSERT_GT(first.Pid(), 0);
+    // Up once its window's socket is bound (a play's in a folder of its own under its temporary folder), after the
+    // folder's lock.
+    const auto up = [&] {
+      for (auto& e : fs::recursive_directory_iterator(dir / (c.first == Game ? "run1" : "tmp1")))
+        if (e.path().extension() == ".sock") return true;
+      return false;
+    };
+    ASSERT_TRUE(Eventually([&] { return up() || first.Exit(false).has_value(); })) << ReadText(dir / "first.err");
+    ASSERT_TRUE(up()) << ReadText(dir / "first.err");
+
+    Child second(start(c.second, c.secondRuntime, c.secondRuntime != nullptr ? c.secondRuntime : "tmp2", "short.txt",
+                       "second.err"));
+    ASSERT_GT(second.Pid(), 0);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = second.Exit(false)).has_value(); })) << "the second runs on";
+    EXPECT_EQ(*code, c.code) << ReadText(dir / "second.err");
+    std::string line = c.line;
+    if (const size_t at = line.find("GAME"); at != std::string::npos) line.replace(at, 4, game.string());
+    EXPECT_EQ(OwnErr(dir / "second.err"), line);
+    EXPECT_FALSE(fs::exists(game / "save" / "Config.dat")) << "the second wrote nothing there";
+    EXPECT_FALSE(first.Exit(false).has_value()) << "the first runs on";
+    EXPECT_TRUE(FolderHeld(game));
+  }
+}
+
+// The session's end without a box up: SIGHUP (the terminal that started the game is closed) ends the program as
+// SIGTERM and SIGINT do, the settings written.
+TEST(Program, TheSessionsEndWritesTheSettingsAndEndsWithZero) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::ofstream(game / "save" / "Config.dat") << "short";
+    Child program(StartProgram(game, runtime, dir / "err"));
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& e : fs::directory_iterator(runtime))
+        if (e.path().extension() == ".sock") return true;
+      return program.Exit(false).has_value();
+    })) << ReadText(dir / "err");
+    kill(program.Pid(), signal);
+    const std::optional<int> code = program.Exit(true);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u) << "rewritten whole";
+    EXPECT_EQ(ReadText(game / "save" / "Config.dat.bad"), "short");
+  }
 }
 
 // A settings file or folder the user made read-only: the program runs and ends as usual, the file keeps its bytes
@@ -329,8 +440,8 @@ std::string Capture(const std::string& cmd) {
   return out;
 }
 
-// On a display, without a sound device, the program's box is up: the session's end (SIGTERM, SIGINT) closes it and
-// ends the program as it ends without a box, at once; a program killed outright takes its box along.
+// On a display, without a sound device, the program's box is up: the session's end (SIGTERM, SIGINT, SIGHUP) closes it
+// and ends the program as it ends without a box, at once; a program killed outright takes its box along.
 TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
   Xvfb x;
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
@@ -339,7 +450,8 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     int signal;
     bool settingsWritten;
   };
-  const Case cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGHUP", SIGHUP, true}, {"SIGKILL", SIGKILL, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempTree tree;
@@ -350,7 +462,8 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     ASSERT_GT(pid, 0);
     // Children that libraries fork while the display opens (a session bus launcher before its exec) carry the
     // program's name too: look for the box once the program has its handlers, which it sets before any box.
-    ASSERT_TRUE(Eventually([&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM)) || !Alive(pid); }));
+    ASSERT_TRUE(Eventually(
+        [&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM) && Catches(pid, SIGHUP)) || !Alive(pid); }));
     // The sound device's box is drawn by a process of its own.
     std::vector<pid_t> box;
     ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || ExitCode(pid, false).has_value(); }));
@@ -372,6 +485,39 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
     EXPECT_EQ(ReadText(dir / "err").find("ALSA"), std::string::npos) << "no library noise";
   }
+}
+
+// A start on a folder in use, on a display: the refusal is a box as well as the line, and the session's end while
+// the box is up still leaves the line.
+TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  testsupport::TempTree tree;
+  const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+  fs::create_directories(dir / "run1");
+  fs::create_directories(dir / "run2");
+  MakeGameFolder(game);
+  Child first(StartProgram(game, dir / "run1", dir / "first.err"));
+  ASSERT_GT(first.Pid(), 0);
+  ASSERT_TRUE(Eventually([&] {
+    for (auto& e : fs::directory_iterator(dir / "run1"))
+      if (e.path().extension() == ".sock") return true;
+    return first.Exit(false).has_value();
+  })) << ReadText(dir / "first.err");
+
+  Child second(StartProgram(game, dir / "run2", dir / "second.err", x.Display()));
+  ASSERT_GT(second.Pid(), 0);
+  // As above: the box is looked for once the handlers are set, which is before any box.
+  ASSERT_TRUE(Eventually([&] { return Catches(second.Pid(), SIGTERM) || !Alive(second.Pid()); }));
+  std::vector<pid_t> box;
+  ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(second.Pid())).empty() || !Alive(second.Pid()); }));
+  ASSERT_EQ(box.size(), 1u) << ReadText(dir / "second.err");
+  kill(second.Pid(), SIGTERM);
+  std::optional<int> code;
+  ASSERT_TRUE(Eventually([&] { return (code = second.Exit(false)).has_value(); }));
+  EXPECT_EQ(*code, 2);
+  EXPECT_EQ(OwnErr(dir / "second.err"),
+            "morivane: the game folder " + game.string() + " is in use by another morivane or a morivane-tool play\n");
 }
 
 // A second start on a display: one line, and the first window comes back from being minimised (unmapped, as a
@@ -409,6 +555,92 @@ TEST(Program, ASecondStartRestoresTheMinimisedFirstWindow) {
   code = first.Exit(true);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a process's descriptor leads ("/dev/null", "socket:[...]", a file's path).
+std::string Target(pid_t pid, int fd) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// The files below dir that hold something, with their first line (lock files hold nothing).
+std::string NonEmptyFiles(const fs::path& dir) {
+  std::string found;
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.file_size() == 0) continue;
+    const std::string text = ReadText(e.path());
+    found += e.path().string() + ": " + text.substr(0, text.find('\n')) + "\n";
+  }
+  return found;
+}
+
+// Standard descriptors closed by whoever started the program are opened on /dev/null before anything else: no file,
+// pipe or socket of the program's takes their numbers and gets its lines. With standard error closed, the display's
+// connection took descriptor 2; the settings' line at the end went into it, and the program waited for the display's
+// answer for ever.
+TEST(Program, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  Xvfb x;
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    bool display;
+  };
+  const Case cases[] = {{"standard error closed, on a display", {2}, true},
+                        {"all three closed, without a display", {0, 1, 2}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.display && x.Display().empty()) {
+      std::fprintf(stderr, "no Xvfb: %s not run\n", c.what);
+      continue;
+    }
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::ofstream(game / "save" / "Config.dat") << "short";  // a line on standard error when it is rewritten
+    Child program(StartProgram(game, runtime, dir / "err", c.display ? x.Display() : "", "dummy", c.closed));
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& e : fs::directory_iterator(runtime))
+        if (e.path().extension() == ".sock") return true;
+      return program.Exit(false).has_value();
+    }));
+    for (int fd : c.closed) EXPECT_EQ(Target(program.Pid(), fd), "/dev/null") << fd;
+
+    kill(program.Pid(), SIGTERM);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = program.Exit(false)).has_value(); })) << "the program never ends";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
+    EXPECT_EQ(ReadText(game / "save" / "Config.dat.bad"), "short");
+    EXPECT_EQ(NonEmptyFiles(runtime), "");
+  }
+}
+
+// The tool likewise: a play's standard output lines (more than a buffer's worth) do not land in the lock file of
+// the play's program, which took descriptor 1 when it was closed.
+TEST(Program, TheToolsClosedStandardDescriptorsAreOpenedOnDevNull) {
+  testsupport::TempTree tree;
+  const fs::path dir = tree.Root(), game = dir / "game", tmp = dir / "tmp", out = dir / "out";
+  MakeGameFolder(game);
+  fs::create_directories(tmp);
+  std::string events;
+  for (int i = 0; i < 200; ++i) events += "state\n";
+  events += "shot done.pam\nframes 100000000\n";
+  std::ofstream(dir / "events.txt") << events;
+  Child play(Spawn(MV_TOOL_PATH,
+                   {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake", "--out", out.string()},
+                   dir, Environment({"TMPDIR=" + tmp.string()}), dir / "err", {0, 1, 2}));
+  ASSERT_GT(play.Pid(), 0);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(out / "done.pam") || play.Exit(false).has_value(); }));
+  ASSERT_TRUE(fs::exists(out / "done.pam")) << "the play ended early";
+  for (int fd : {0, 1, 2}) EXPECT_EQ(Target(play.Pid(), fd), "/dev/null") << fd;
+  EXPECT_EQ(NonEmptyFiles(tmp), "");
 }
 
 }  // namespace

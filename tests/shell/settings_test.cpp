@@ -3,10 +3,12 @@
 #include "engine/runtime/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "engine/sound/sound_channel.h"
 #include "scenario/script_engine.h"
 #include "support/forwarding_files.h"
+#include "support/own_temps.h"
 #include "support/shell_harness.h"
 
 namespace {
@@ -55,7 +58,7 @@ TEST(Settings, FirstStartMakesSaveAndExitWritesTheDefaultBlock) {
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->size(), 63046u);
   EXPECT_EQ(*file, Defaults());
-  EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+  EXPECT_TRUE(testsupport::OwnTempsOf(h.GameDir() / "save" / "Config.dat").empty());
 }
 
 TEST(Settings, FilesOfEveryLengthReplaceOnlyTheBytesTheyHave) {
@@ -190,6 +193,9 @@ TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
   const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   const fs::perms ro = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const fs::perms rx = ro | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
   const Case cases[] = {
       {"read-only folder",
        [&](mvtest::ShellHarness& h) {
@@ -206,12 +212,14 @@ TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
          h.WriteGameFile("save/Config.dat/inside", old);
        },
        "save/Config.dat/inside", fs::perms::unknown, "Is a directory"},
-      {"temp is a folder",
+      {"no room for the block",  // the write stops part-way, as on a full disk; undone after the case
        [&](mvtest::ShellHarness& h) {
          h.WriteGameFile("save/Config.dat", old);
-         fs::create_directories(h.GameDir() / "save/Config.dat.tmp");
+         struct rlimit small = limit;
+         small.rlim_cur = 32768;  // below the block, above the line on standard error
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
        },
-       "save/Config.dat", fs::perms::unknown, "Config.dat.tmp: Is a directory"},
+       "save/Config.dat", fs::perms::unknown, std::strerror(EFBIG)},
       {"read-only file",
        [&](mvtest::ShellHarness& h) {
          h.WriteGameFile("save/Config.dat", old);
@@ -230,6 +238,7 @@ TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
     EXPECT_EQ(h.Frames(3, 16), 3) << "the program runs on";
     h.Quit();
     EXPECT_FALSE(h.Frame());
+    setrlimit(RLIMIT_FSIZE, &limit);
     std::string err = testing::internal::GetCapturedStderr();
     fs::permissions(h.GameDir() / "save", fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -239,8 +248,9 @@ TEST(Settings, AFailedWriteIsReportedOnceAndLeavesTheOldFile) {
     if (c.keptMode != fs::perms::unknown) {
       EXPECT_EQ(fs::status(h.GameDir() / c.kept).permissions() & fs::perms::all, c.keptMode);
     }
-    EXPECT_FALSE(fs::is_regular_file(h.GameDir() / "save/Config.dat.tmp"));
+    EXPECT_TRUE(testsupport::OwnTempsOf(h.GameDir() / "save/Config.dat").empty());
   }
+  std::signal(SIGXFSZ, SIG_DFL);
 }
 
 // A writable file is replaced with the new bytes and keeps its permissions.
@@ -359,7 +369,7 @@ TEST(Settings, TheTitlesWriteDoesNotWaitForAWriteAheadStillUnderWay) {
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, expected);
     if (!c.stagedAgain) {
-      EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+      EXPECT_TRUE(testsupport::OwnTempsOf(h.GameDir() / "save" / "Config.dat").empty());
     }
     theSettings.textSpeed = 74;
     h.Quit();
@@ -395,14 +405,16 @@ TEST(Settings, ABlockWrittenAheadLandsOnlyWhenItIsStillTheBlock) {
     }
     res::WorkerPool::Shared().WaitIdle();
     EXPECT_FALSE(h.ReadGameFile("save/Config.dat").has_value()) << "written ahead, not in place";
-    std::ifstream beside(h.GameDir() / "save" / "Config.dat.tmp", std::ios::binary);
+    const auto temps = testsupport::OwnTempsOf(h.GameDir() / "save" / "Config.dat");
+    ASSERT_EQ(temps.size(), 1u) << "one written ahead, the ones before it gone";
+    std::ifstream beside(temps[0], std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(beside), {}), Block()) << "the last block staged";
     if (c.changeInBetween) theSettings.endingSeen[0] = 1;
     SaveSettings(c.flushLater);
     auto file = h.ReadGameFile("save/Config.dat");
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, Block());
-    EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save" / "Config.dat.tmp"));
+    EXPECT_TRUE(testsupport::OwnTempsOf(h.GameDir() / "save" / "Config.dat").empty());
     h.Quit();
     EXPECT_FALSE(h.Frame());
   }

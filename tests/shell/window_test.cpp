@@ -2,12 +2,17 @@
 // routing, the per-mode dispatch with its sleeps, and a destruction asked for inside a frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+
 #include "engine/graphics/picture.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/display_mode.h"
 #include "engine/runtime/input.h"
 #include "engine/runtime/settings.h"
 #include "engine/sound/sound_channel.h"
+#include "platform/folder_lock.h"
 #include "platform/instance_lock.h"
 #include "scenario/script_engine.h"
 #include "support/shell_harness.h"
@@ -296,6 +301,48 @@ TEST(Window, ASecondInstanceMakesNoWindowAndAsksTheFirstToComeForward) {
   h.Quit();
   EXPECT_FALSE(h.Frame());
   EXPECT_NE(plat::InstanceLock::Acquire(h.GameDir().string(), kClassName), nullptr) << "released with the window";
+}
+
+// The game folder held by another process (here, another open of its lock): a window of this session to raise is
+// raised as before; without one the start is refused before anything is made in the folder.
+TEST(Window, AGameFolderInUseIsRaisedOrRefused) {
+  struct Case {
+    const char* what;
+    bool windowToRaise;
+    StartResult result;
+  };
+  const Case cases[] = {{"the holder's window is this session's", true, StartResult::SecondInstance},
+                        {"no window answers", false, StartResult::FolderInUse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mvtest::ShellHarness h;
+    const std::string game = h.GameDir().string();
+    h.host().lockDirectory = (h.GameDir() / "run").string();
+    std::filesystem::create_directories(h.host().lockDirectory);
+    h.host().lockGameFolder = [game] { return plat::FolderLock::Acquire(game); };
+    h.host().Install();
+    auto holder = plat::FolderLock::Acquire(game);
+    ASSERT_NE(holder, nullptr);
+    std::unique_ptr<plat::InstanceLock> window;
+    if (c.windowToRaise) window = plat::InstanceLock::Acquire(h.host().lockDirectory, kClassName);
+
+    EXPECT_EQ(h.Start(), c.result);
+    EXPECT_FALSE(h.host().window.Created());
+    EXPECT_FALSE(std::filesystem::exists(h.GameDir() / "save"));
+    if (window != nullptr) {
+      EXPECT_TRUE(window->RaiseRequested());
+    }
+    window.reset();
+    EXPECT_NE(plat::InstanceLock::Acquire(h.host().lockDirectory, kClassName), nullptr)
+        << "the refused start holds no instance lock";
+
+    holder.reset();
+    ASSERT_EQ(h.Start(), StartResult::Running);
+    EXPECT_EQ(plat::FolderLock::Acquire(game), nullptr) << "the running program holds its folder";
+    h.Quit();
+    EXPECT_FALSE(h.Frame());
+    EXPECT_NE(plat::FolderLock::Acquire(game), nullptr) << "released with the window";
+  }
 }
 
 }  // namespace

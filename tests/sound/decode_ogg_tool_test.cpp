@@ -25,8 +25,14 @@ TEST(SoundDecodeOggTool, WritesTheDecodedSamplesAsWav) {
     const auto wav = dir.Root() / "out.wav";
     ASSERT_TRUE(soundtest::EncodeOgg(ogg, c.channels, c.rate, 12345));
     const auto reference = soundtest::ReferenceDecode(ogg);
+    // A link at the old temporary name leads nowhere: the output is a file of its own.
+    soundtest::WriteBytes(dir.Root() / "victim", {'v'});
+    std::filesystem::remove(dir.Root() / "out.wav.tmp");
+    std::filesystem::create_symlink(dir.Root() / "victim", dir.Root() / "out.wav.tmp");
     ASSERT_TRUE(
         soundtest::Run(std::string(MV_TOOL_PATH) + " decode-ogg '" + ogg.string() + "' '" + wav.string() + "'"));
+    EXPECT_EQ(soundtest::ReadBytes(dir.Root() / "victim"), std::vector<uint8_t>{'v'});
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(wav)));
     const auto bytes = soundtest::ReadBytes(wav);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);

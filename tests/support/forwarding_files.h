@@ -30,6 +30,7 @@ class ForwardingFiles : public plat::Files {
   }
   bool CommitStaged(std::string_view winPath) override { return inner_->CommitStaged(winPath); }
   void FlushFolderOf(std::string_view winPath) override { inner_->FlushFolderOf(winPath); }
+  bool KeepWhole(std::string_view from, std::string_view to) override { return inner_->KeepWhole(from, to); }
   std::optional<std::string> ResolveToHost(std::string_view winPath) override { return inner_->ResolveToHost(winPath); }
   std::string HostPath(std::string_view winPath) override { return inner_->HostPath(winPath); }
 

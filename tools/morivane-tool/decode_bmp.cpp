@@ -35,9 +35,10 @@ int RunDecodeBmp(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return tool::kBadArguments;
   }
-  const auto read = plat::ReadHostFile(args[0]);
+  std::string why;
+  const auto read = plat::ReadHostFile(args[0], &why);
   if (!read) {
-    std::fprintf(stderr, "decode-bmp: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    std::fprintf(stderr, "decode-bmp: cannot read %s: %s\n", args[0].c_str(), why.c_str());
     return tool::kFailed;
   }
   const std::vector<uint8_t>& file = *read;

@@ -26,9 +26,10 @@ int RunDecodeOgg(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return tool::kBadArguments;
   }
-  auto in = plat::OpenHostFile(args[0]);
+  std::string why;
+  auto in = plat::OpenHostFile(args[0], &why);
   if (!in) {
-    std::fprintf(stderr, "decode-ogg: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+    std::fprintf(stderr, "decode-ogg: cannot read %s: %s\n", args[0].c_str(), why.c_str());
     return tool::kFailed;
   }
   const uint64_t size = in->Size();

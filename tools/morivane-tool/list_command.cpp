@@ -21,10 +21,15 @@ int RunList(const std::vector<std::string>& args) {
     return tool::kBadArguments;
   }
   // The header and the index only: an archive's data is never read to list it.
-  auto in = plat::OpenHostFile(args[0]);
+  std::string why;
+  auto in = plat::OpenHostFile(args[0], &why);
+  if (!in) {
+    std::fprintf(stderr, "list: cannot open %s: %s\n", args[0].c_str(), why.c_str());
+    return tool::kFailed;
+  }
   uint8_t header[kPackHeaderSize];
   uint32_t got = 0;
-  if (!in || !in->Read(header, kPackHeaderSize, got)) {
+  if (!in->Read(header, kPackHeaderSize, got)) {
     std::fprintf(stderr, "list: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
     return tool::kFailed;
   }
@@ -47,7 +52,7 @@ int RunList(const std::vector<std::string>& args) {
   for (size_t i = 0; i < index.size() / kPackEntrySize; ++i) {
     const uint8_t* rec = &index[i * kPackEntrySize];
     std::string name(reinterpret_cast<const char*>(rec), strnlen(reinterpret_cast<const char*>(rec), 32));
-    std::printf("%s\t0x%x\t%u\t%u\n", plat::Cp932ToUtf8(name).c_str(), Le32(rec + 36), Le32(rec + 40), Le32(rec + 44));
+    std::printf("%s\t0x%x\t%u\t%u\n", plat::ShownName(name).c_str(), Le32(rec + 36), Le32(rec + 40), Le32(rec + 44));
   }
   if (count > fits) {
     std::fprintf(stderr, "list: the index claims %llu entries, the file holds %llu\n",

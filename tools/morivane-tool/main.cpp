@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "command.h"
+#include "platform/standard_descriptors.h"
 
 namespace tool {
 
@@ -23,6 +24,7 @@ void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::OpenClosedStandardDescriptors();
   if (argc >= 2) {
     for (const tool::Command* c : kCommands) {
       if (argv[1] != std::string_view(c->name)) continue;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "command.h"
 #include "engine/resource/pack_builder.h"
 #include "platform/cp932.h"
+#include "platform/posix/host_output.h"
 #include "platform/posix/posix_files.h"
 #include "progress_line.h"
 
@@ -49,30 +50,45 @@ bool IsSound(const std::filesystem::path& path, std::span<const uint8_t> bytes) 
   return ext == ".ogg" || (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0);
 }
 
-// The archive file being written: a temporary beside the target, renamed over it when complete.
+// Why an entry below the folder is not packed; null for the files packed and the folders walked into.
+const char* SkipReason(const std::filesystem::directory_entry& entry) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status self = entry.symlink_status(ec);
+  const fs::file_status target = entry.status(ec);
+  const bool link = fs::is_symlink(self);
+  switch (target.type()) {
+    case fs::file_type::regular:
+      return nullptr;
+    case fs::file_type::directory:
+      return link ? "a link to a folder, which is not followed" : nullptr;
+    case fs::file_type::not_found:
+      return link ? "a link to nothing" : "gone while the folder was listed";
+    case fs::file_type::fifo:
+      return "a FIFO, not a regular file";
+    case fs::file_type::socket:
+      return "a socket, not a regular file";
+    case fs::file_type::character:
+      return "a character device, not a regular file";
+    case fs::file_type::block:
+      return "a block device, not a regular file";
+    default:
+      return ec ? "its kind cannot be told" : "not a regular file";
+  }
+}
+
+// A host name for a line: in its CP932 form where it has one, each control byte as \xHH either way.
+std::string Shown(const std::string& utf8) { return plat::ShownName(plat::Utf8ToCp932(utf8).value_or(utf8)); }
+
+// The archive file being written: a temporary file of its own beside the target, renamed over it when complete.
 class FileSink final : public PackSink {
  public:
-  explicit FileSink(const std::string& path)
-      : file_(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) {}
-  bool ok() const { return static_cast<bool>(file_); }
-  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override {
-    file_.seekp(static_cast<std::streamoff>(offset));
-    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file_);
-  }
-  bool Read(uint64_t offset, std::span<uint8_t> bytes) override {
-    file_.flush();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file_);
-  }
-  bool Close() {
-    file_.close();
-    return !file_.fail();
-  }
+  explicit FileSink(plat::HostOutput& out) : out_(out) {}
+  bool Write(uint64_t offset, std::span<const uint8_t> bytes) override { return out_.WriteAt(offset, bytes); }
+  bool Read(uint64_t offset, std::span<uint8_t> bytes) override { return out_.ReadAt(offset, bytes); }
 
  private:
-  std::fstream file_;
+  plat::HostOutput& out_;
 };
 
 int RunPack(const std::vector<std::string>& args) {
@@ -99,7 +115,12 @@ int RunPack(const std::vector<std::string>& args) {
   }
   std::vector<std::filesystem::path> files;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != end(it); it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (const char* why = SkipReason(*it)) {
+      const std::string rel = it->path().lexically_relative(root).generic_string();
+      std::fprintf(stderr, "pack: skipped %s: %s\n", Shown(rel).c_str(), why);
+    } else if (std::error_code kind; !it->is_directory(kind)) {
+      files.push_back(it->path());
+    }
   }
   if (ec) {
     std::fprintf(stderr, "pack: cannot list %s: %s\n", root.c_str(), ec.message().c_str());
@@ -112,22 +133,22 @@ int RunPack(const std::vector<std::string>& args) {
     std::replace(rel.begin(), rel.end(), '/', '\\');
     auto name = plat::Utf8ToCp932(rel);
     if (!name || name->empty() || name->size() > 31) {
-      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", rel.c_str());
+      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", Shown(rel).c_str());
       return tool::kFailed;
     }
     names.push_back(*name);
   }
 
   const std::string out = positional[0];
-  const std::string temp = out + ".tmp";
-  FileSink sink(temp);
-  if (!sink.ok()) {
-    std::fprintf(stderr, "pack: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+  std::string failure;
+  std::unique_ptr<plat::HostOutput> output = plat::HostOutput::Create(out, failure);
+  if (!output) {
+    std::fprintf(stderr, "pack: %s\n", failure.c_str());
     return tool::kFailed;
   }
+  FileSink sink(*output);
   PackArchiveWriter writer(sink, files.size());
   std::vector<uint64_t> sizes(files.size());
-  std::string failure;
   std::mutex failureMutex;
   tool::ProgressLine progress("pack");
   uint64_t bytesIn = 0, bytesOut = 0;
@@ -153,7 +174,7 @@ int RunPack(const std::vector<std::string>& args) {
       [&](size_t i, PackedBytes& packed) {
         if (!writer.Add(names[i], sizes[i], packed)) {
           std::lock_guard lock(failureMutex);
-          failure = "cannot write " + temp + " (over 4 GiB, or the disk refuses it)";
+          failure = "cannot write " + out + " (over 4 GiB, or the disk refuses it)";
           return false;
         }
         bytesIn += sizes[i];
@@ -162,14 +183,10 @@ int RunPack(const std::vector<std::string>& args) {
         return true;
       });
   progress.Done();
-  if (ok && !writer.Finish()) failure = "cannot write " + temp;
-  if (!sink.Close() && failure.empty()) failure = "cannot write " + temp;
-  if (ok && failure.empty()) {
-    std::filesystem::rename(temp, out, ec);
-    if (ec) failure = "cannot write " + out + ": " + ec.message();
-  }
+  if (ok && failure.empty() && !writer.Finish()) failure = "cannot write " + out;
+  if (ok && failure.empty()) output->Commit(failure);
   if (!failure.empty() || !ok) {
-    std::filesystem::remove(temp, ec);
+    output.reset();  // the temporary file goes with it
     std::fprintf(stderr, "pack: %s\n", failure.empty() ? "failed" : failure.c_str());
     return tool::kFailed;
   }

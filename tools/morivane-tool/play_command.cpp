@@ -1,5 +1,4 @@
 // morivane-tool play: the real program on the headless host with a game folder, driven by an events file.
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,22 +13,13 @@
 #include "harness/fake_glyph_source.h"
 #include "harness/player.h"
 #include "harness/program_harness.h"
+#include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
-#include "platform/instance_lock.h"
 #include "platform/posix/posix_files.h"
 
 namespace {
 
 constexpr int kBadEvents = 1, kBadGameDir = 2;
-
-// The play lock's name: the folder's real path, hashed (FNV-1a) so that any path gives a short file name.
-std::string PlayLockName(const std::string& realDir) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : realDir) h = (h ^ c) * 1099511628211ull;
-  char name[32];
-  std::snprintf(name, sizeof name, "play-%016llx", static_cast<unsigned long long>(h));
-  return name;
-}
 
 // A fresh temporary folder, removed with everything in it at the end.
 struct PrivateFolder {
@@ -46,7 +36,9 @@ struct PrivateFolder {
 
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
-               "[--glyphs fake|freetype] [--script-check] [--coverage]\n";
+               "[--glyphs fake|freetype] [--script-check] [--coverage]\n"
+               "Refused (exit 2) while the game or another play runs on GAMEDIR: one process at a time writes its save "
+               "folder.\n";
   return kBadEvents;
 }
 
@@ -110,16 +102,9 @@ int RunPlay(const std::vector<std::string>& args) {
     return kBadGameDir;
   }
 
-  // A lock of the play's own for this game folder: two plays of one folder would write one save folder, while a
-  // play beside the game, or beside a play of another folder, shares nothing with it.
-  const std::filesystem::path realDir = std::filesystem::canonical(gameDir, ec);
-  const std::string lockDir = plat::InstanceLock::DefaultDirectory();
-  auto playLock = plat::InstanceLock::Acquire(lockDir, PlayLockName(ec ? gameDir : realDir.string()));
-  if (playLock == nullptr) {
-    std::cerr << "play: another play of the game folder " << gameDir << " is running\n";
-    return kBadGameDir;
-  }
-  // The program's own single-instance lock goes into a folder of this play's, so it never meets the game's.
+  // The program's own single-instance lock goes into a folder of this play's, so that a play beside the game on
+  // another folder runs and never raises the game's window. The game folder's writer lock is the program's own, on
+  // the folder itself: the game or another play on this folder refuses the start.
   PrivateFolder programLockDir;
   if (programLockDir.path.empty()) {
     std::cerr << "play: cannot make a temporary folder for the program's lock\n";
@@ -128,6 +113,7 @@ int RunPlay(const std::vector<std::string>& args) {
 
   harness::ProgramHarness h{std::filesystem::path(gameDir)};
   h.host().lockDirectory = programLockDir.path;
+  h.host().lockGameFolder = [dir = gameDir] { return plat::FolderLock::Acquire(dir); };
   // As the program itself: the IPA fonts.
   if (realGlyphs) h.host().glyphs = plat::MakeFreeTypeGlyphSource();
   h.host().Install();
@@ -140,6 +126,9 @@ int RunPlay(const std::vector<std::string>& args) {
       return kBadGameDir;
     case StartResult::NoWindow:
       std::cerr << "play: the program could not make its window\n";
+      return kBadGameDir;
+    case StartResult::FolderInUse:
+      std::cerr << "play: the game folder " << gameDir << " is in use by the game or another play\n";
       return kBadGameDir;
   }
   const int code = player.Run(*events);
@@ -156,4 +145,5 @@ int RunPlay(const std::vector<std::string>& args) {
 const tool::Command tool::kPlay{
     "play",
     "GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] [--glyphs fake|freetype] [--script-check] [--coverage]",
-    "run the program headless on a game folder from an events file", RunPlay, true};
+    "run the program headless on a game folder from an events file (not while the game or another play runs on it)",
+    RunPlay, true};

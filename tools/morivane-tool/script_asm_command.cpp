@@ -12,8 +12,8 @@
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out) {
-  const auto bytes = plat::ReadHostFile(path);
+bool ReadFile(const std::string& path, std::string& out, std::string& why) {
+  const auto bytes = plat::ReadHostFile(path, &why);
   if (!bytes) return false;
   out.assign(bytes->begin(), bytes->end());
   return true;
@@ -23,9 +23,9 @@ int RunAsm(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     return tool::kBadArguments;
   }
-  std::string text;
-  if (!ReadFile(args[0], text)) {
-    std::fprintf(stderr, "asm: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+  std::string text, why;
+  if (!ReadFile(args[0], text, why)) {
+    std::fprintf(stderr, "asm: cannot read %s: %s\n", args[0].c_str(), why.c_str());
     return tool::kFailed;
   }
   std::string error;
@@ -50,9 +50,9 @@ int RunDisasm(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     return tool::kBadArguments;
   }
-  std::string stored;
-  if (!ReadFile(args[0], stored)) {
-    std::fprintf(stderr, "disasm: cannot read %s: %s\n", args[0].c_str(), tool::SystemReason().c_str());
+  std::string stored, why;
+  if (!ReadFile(args[0], stored, why)) {
+    std::fprintf(stderr, "disasm: cannot read %s: %s\n", args[0].c_str(), why.c_str());
     return tool::kFailed;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(stored.data());

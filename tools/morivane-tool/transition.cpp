@@ -24,9 +24,10 @@ bool ParseInt(const std::string& text, int32_t& out) {
 
 // Loads a BMP with the engine's decoder; null (with a message) when the file cannot be read or is refused.
 std::unique_ptr<Picture> LoadBmp(const std::string& path) {
-  const auto read = plat::ReadHostFile(path);
+  std::string why;
+  const auto read = plat::ReadHostFile(path, &why);
   if (!read) {
-    std::fprintf(stderr, "transition: cannot read %s: %s\n", path.c_str(), tool::SystemReason().c_str());
+    std::fprintf(stderr, "transition: cannot read %s: %s\n", path.c_str(), why.c_str());
     return nullptr;
   }
   const std::vector<uint8_t>& file = *read;

@@ -74,9 +74,10 @@ uint32_t FlagsOf(Folder folder) {
 
 // Takes the archives' files as the areas make them and checks and packs them on worker threads while the areas go on
 // drawing. Of a picture it keeps only what the rest of the run needs: its packed bytes, a digest of its bytes, its
-// height and what its checks found; the queue holds a bounded amount of pictures not yet packed, so memory follows the
-// packed game, not the drawn one. Identical files are packed once. The archives are put together afterwards in their
-// own order, so their bytes do not depend on which work finished first.
+// height, how the gallery's viewer shows it when it shares a slot, and what its checks found; the queue holds a bounded
+// amount of pictures not yet packed, so memory follows the packed game, not the drawn one. Identical files are packed
+// once. The archives are put together afterwards in their own order, so their bytes do not depend on which work
+// finished first.
 class FilePacker {
  public:
   FilePacker(size_t workers, size_t mostQueued) : mostQueued_(mostQueued) {
@@ -101,7 +102,7 @@ class FilePacker {
       byContent_.emplace(std::tuple{digest.a, digest.b, digest.size, flags}, content);
       contents_.push_back({flags, {}, false});
     }
-    files_.push_back({folder, name, content, digest, {}, std::nullopt});
+    files_.push_back({folder, name, content, digest, {}, std::nullopt, std::nullopt});
     byName_.emplace(std::pair{folder, name}, file);
     const bool pack = !contents_[content].queued;
     contents_[content].queued = true;
@@ -163,6 +164,10 @@ class FilePacker {
     auto found = byName_.find({Folder::System, name});
     return found == byName_.end() ? std::nullopt : files_[found->second].height;
   }
+  std::optional<ViewerLook> GalleryLook(const std::string& name) const {
+    auto found = byName_.find({Folder::Bmp, name});
+    return found == byName_.end() ? std::nullopt : files_[found->second].look;
+  }
   // After Finish: a file's packed bytes (null when its packing failed) and the digest of its own bytes.
   const PackedBytes* Packed(Folder folder, const std::string& name) const {
     auto found = byName_.find({folder, name});
@@ -188,6 +193,7 @@ class FilePacker {
     FileDigest digest;
     std::vector<std::string> failures;
     std::optional<int> height;
+    std::optional<ViewerLook> look;  // of a picture that shares its gallery slot
   };
   struct Item {
     size_t file;
@@ -209,9 +215,11 @@ class FilePacker {
       lock.unlock();
       std::vector<std::string> failures;
       std::optional<int> height;
+      std::optional<ViewerLook> look;
       if (item.picture) {
         failures = CheckPicture(folder, name, item.bytes);
         height = PictureHeight(item.bytes);
+        if (folder == Folder::Bmp && SharesAGallerySlot(name)) look = LookInViewer(item.bytes);
       }
       std::optional<PackedBytes> packed;
       if (item.pack) {
@@ -228,6 +236,7 @@ class FilePacker {
       File& done = files_[item.file];
       done.failures = std::move(failures);
       done.height = height;
+      done.look = std::move(look);
       if (item.pack) {
         content.packed = std::move(packed);
         content.done = true;
@@ -310,6 +319,7 @@ int RunDemo(const std::vector<std::string>& args) {
   std::vector<std::string> failures = CheckNames(files);
   for (auto part : {packer.PictureFailures(),
                     CheckStacks([&packer](const std::string& name) { return packer.SystemPictureHeight(name); }),
+                    CheckGallery([&packer](const std::string& name) { return packer.GalleryLook(name); }),
                     CheckScripts(files), CheckProgramScripts(files), CheckInventory(files)}) {
     failures.insert(failures.end(), part.begin(), part.end());
   }

@@ -48,11 +48,11 @@ void AddMenuPictures(DemoGame& game) {
   Polygon(corner, {{46, 248}, {46, 200}, {120, 178}, {200, 196}, {260, 172}, {260, 248}}, 0xFFE8EEF8u);
   game.Add(Folder::System, "sys_m_p01.bmp", EncodeBmp32(corner));
 
-  // Items: marker in columns 107-256, label 258-399, glow 400-541 (its last two columns clear, so the hover restore
-  // that ends at x 796 removes all of it); the separator at (162, 228)-(542, 232). The menu answers only inside its
-  // narrow hit rectangles, right-aligned at x 788 and of different widths, so each label is a plate around its own
-  // hit rectangle (in label coordinates: from `hitLeft`, rows `hitTop` to + 22, to column 132), and nothing is drawn
-  // where the cursor would not hover it.
+  // Items: marker in columns 107-256, label 258-399, glow 400-541; the separator at (162, 228)-(542, 232). Item k's
+  // label cell is drawn at (656, 152 + 38k), and the menu answers only inside narrow hit rectangles, right-aligned at
+  // x 788 and of different widths: each label is a plate on exactly its own hit rectangle (in label coordinates from
+  // `hitLeft` to column 132, rows `hitTop` to + 22), so no part of a drawn plate fails to answer the cursor, and its
+  // glow stays on the plate.
   Canvas parts(542, 232, kTransparent);
   const int tops[5] = {0, 43, 88, 136, 184}, heights[5] = {43, 45, 48, 48, 44};
   const int hitLeft[5] = {82, 82, 52, 14, 94}, hitTop[5] = {10, 10, 10, 12, 10};
@@ -61,9 +61,13 @@ void AddMenuPictures(DemoGame& game) {
     const int t = tops[k], h = std::min(heights[k], k == 4 ? 44 : 228 - t);
     RoundRect(parts, 108, t + 4, 148, std::min(h, 40) - 6, 10, 0x90E06020u);  // marker: a warm band
     Polygon(parts, {{232, t + 10.0}, {248, t + 18.0}, {232, t + 26.0}}, 0xFFFFF0C0u);
-    const int px = hitLeft[k] - 8, py = t + hitTop[k] - 4, pw = 140 - px, ph = 30;
-    Button(parts, 258 + px, py, pw, ph, 0xFF203870u, labels[k], 16, 1);  // label
-    GlowCell(parts, 400 + px, py, pw, ph);                               // glow, within the plate
+    const int px = 258 + hitLeft[k], py = t + hitTop[k], pw = 132 - hitLeft[k], ph = 22;
+    parts.FillRect(px, py, pw, ph, 0xFFE8E0D0u);  // a light rim, its corners half seen
+    parts.FillRect(px + 1, py + 1, pw - 2, ph - 2, 0xFF203870u);
+    for (auto [cx, cy] : {std::pair{px, py}, {px + pw - 1, py}, {px, py + ph - 1}, {px + pw - 1, py + ph - 1}})
+      parts.At(cx, cy) = 0x80E8E0D0u;
+    StampText(parts, px + (pw - TextWidth(labels[k], 14)) / 2, py + 3, labels[k], 14, 0xFFFFFFFFu);
+    GlowCell(parts, px + 142, py, pw, ph);
   }
   parts.FillRect(162, 228, 380, 4, 0xFFD0C080u);
   game.Add(Folder::System, "sys_m_p02.bmp", EncodeBmp32(parts));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "demo/picture_rules.h"
 #include "engine/resource/pack_stages.h"
 #include "engine/resource/resource_file.h"
+#include "scenario/cg_name_table.h"
 #include "scenario/message_markup.h"
 #include "scenario/opcode_table.h"
 #include "scenario/script_command.h"
@@ -24,6 +26,7 @@ namespace demo {
 namespace {
 
 constexpr uint64_t kMaxDemoBytes = 64ull << 20;
+constexpr int kScreenSamplesX = 100, kScreenSamplesY = 75;  // the viewer's 800 x 600 every 8 pixels
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -89,6 +92,19 @@ std::optional<Bmp> ReadBmp(std::span<const uint8_t> f, std::string& why) {
   b.palette = f.data() + 54;
   b.rows = f.data() + offBits;
   return b;
+}
+
+// The colour 0xRRGGBB of pixel (x, y), y from the top, through the palette for 1, 4 and 8 bits.
+uint32_t Rgb(const Bmp& b, int x, int y) {
+  const uint8_t* row = b.rows + size_t(b.height - 1 - y) * b.stride;
+  const uint8_t* p;
+  if (b.bits >= 24) {
+    p = row + size_t(x) * size_t(b.bits / 8);
+  } else {
+    const int perByte = 8 / b.bits, shift = 8 - b.bits * (x % perByte + 1);
+    p = b.palette + 4 * ((row[x / perByte] >> shift) & ((1 << b.bits) - 1));
+  }
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
 bool Inside(const Rect& c, int w, int h) {
@@ -232,6 +248,40 @@ void CheckPictureInto(Folder folder, const std::string& name, std::span<const ui
         plain = std::memcmp(bmp->Pixel(x, y), first, 4) == 0;
     }
     if (!plain) failures.push_back(file + ": region " + Describe(region) + " is not of one colour");
+  }
+  for (const Rect& cell : rule->textCells) {
+    if (!Inside(cell, bmp->width, bmp->height)) continue;  // reported with the cells
+    // The ground is the cell's commonest pixel; on a plate (a ground of alpha 128 and up) ink is what stands apart
+    // from it in colour.
+    std::map<uint32_t, int> counts;
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+      for (int x = cell.x; x < cell.x + cell.w; ++x) ++counts[Le32(bmp->Pixel(x, y))];
+    }
+    const uint32_t ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto ink = [&](const uint8_t* p) {
+      if (p[3] < 128) return false;
+      if (ground >> 24 < 128) return true;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(int(p[i]) - int(ground >> (8 * i) & 255)) > 64) return true;
+      }
+      return false;
+    };
+    int first = -1, last = -1;
+    for (int y = cell.y; y < cell.y + cell.h; ++y) {
+      for (int x = cell.x; x < cell.x + cell.w; ++x) {
+        if (ink(bmp->Pixel(x, y))) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    }
+    const int rows = first < 0 ? 0 : last - first + 1;
+    if (rows < rule->inkRows) {
+      failures.push_back(file + ": the text of cell " + Describe(cell) + " stands " + std::to_string(rows) +
+                         " rows tall, under " + std::to_string(rule->inkRows));
+    }
   }
 }
 
@@ -582,6 +632,18 @@ std::vector<std::string> CheckNames(const GameFiles& files) {
   return failures;
 }
 
+// What `read` makes of a file of `folder` by its name; nothing for a file that is not there.
+template <typename T, typename Read>
+std::function<std::optional<T>(const std::string&)> ReaderOf(const GameFiles& files, Folder folder, Read read) {
+  return [&files, folder, read](const std::string& name) -> std::optional<T> {
+    auto inFolder = files.find(folder);
+    if (inFolder == files.end()) return std::nullopt;
+    auto found = inFolder->second.find(name);
+    if (found == inFolder->second.end()) return std::nullopt;
+    return read(found->second);
+  };
+}
+
 std::vector<std::string> CheckPictures(const GameFiles& files) {
   struct Item {
     Folder folder;
@@ -597,13 +659,10 @@ std::vector<std::string> CheckPictures(const GameFiles& files) {
   std::vector<std::string> failures = InParallel(items.size(), [&](size_t i, std::vector<std::string>& out) {
     CheckPictureInto(items[i].folder, *items[i].name, *items[i].bytes, out);
   });
-  auto system = files.find(Folder::System);
-  std::vector<std::string> stacks = CheckStacks([&](const std::string& name) -> std::optional<int> {
-    if (system == files.end()) return std::nullopt;
-    auto found = system->second.find(name);
-    return found == system->second.end() ? std::nullopt : PictureHeight(found->second);
-  });
+  std::vector<std::string> stacks = CheckStacks(ReaderOf<int>(files, Folder::System, PictureHeight));
   failures.insert(failures.end(), stacks.begin(), stacks.end());
+  std::vector<std::string> gallery = CheckGallery(ReaderOf<ViewerLook>(files, Folder::Bmp, LookInViewer));
+  failures.insert(failures.end(), gallery.begin(), gallery.end());
   return failures;
 }
 
@@ -617,6 +676,77 @@ std::optional<int> PictureHeight(std::span<const uint8_t> bytes) {
   std::string why;
   const std::optional<Bmp> bmp = ReadBmp(bytes, why);
   return bmp ? std::optional<int>(bmp->height) : std::nullopt;
+}
+
+std::optional<ViewerLook> LookInViewer(std::span<const uint8_t> bytes) {
+  std::string why;
+  const std::optional<Bmp> bmp = ReadBmp(bytes, why);
+  if (!bmp) return std::nullopt;
+  constexpr int kStep = 8;
+  ViewerLook look{bmp->width, bmp->height, {}};
+  look.screen.reserve(size_t(kScreenSamplesX) * kScreenSamplesY);
+  // The viewer's placement: centred along a side of at most the screen's, from the picture's edge along a longer one.
+  const int viewX = bmp->width <= 800 ? 400 - bmp->width / 2 : 0,
+            viewY = bmp->height <= 600 ? 300 - bmp->height / 2 : 0;
+  for (int sy = 0; sy < kScreenSamplesY; ++sy) {
+    for (int sx = 0; sx < kScreenSamplesX; ++sx) {
+      const int x = kStep * sx + kStep / 2 - viewX, y = kStep * sy + kStep / 2 - viewY;
+      const bool shown = x >= 0 && y >= 0 && x < std::min(bmp->width, 800) && y < std::min(bmp->height, 600);
+      look.screen.push_back(shown ? Rgb(*bmp, x, y) : 0);
+    }
+  }
+  return look;
+}
+
+bool SharesAGallerySlot(std::string_view name) {
+  const int entry = FindCgEntry(name);
+  if (entry < 0) return false;
+  const auto& row = CgNameTable()[size_t(entry / kCgVariants)];
+  return row[1] != nullptr;
+}
+
+std::vector<std::string> CheckGallery(const std::function<std::optional<ViewerLook>(const std::string&)>& lookOf) {
+  // Two samples differ visibly when a channel moves by more than this; two variants when this share of the screen
+  // does (a face changing its mouth alone stays under it).
+  constexpr int kVisibleStep = 32;
+  constexpr size_t kPercentDiffering = 5;
+  std::vector<std::string> failures;
+  for (const auto& row : CgNameTable()) {
+    if (row[1] == nullptr) continue;
+    std::vector<std::pair<std::string, ViewerLook>> looks;
+    for (const char* name : row) {
+      if (name == nullptr) break;
+      if (std::optional<ViewerLook> look = lookOf(name)) looks.emplace_back(name, std::move(*look));
+    }
+    for (size_t v = 0; v + 1 < looks.size(); ++v) {
+      const auto& [name, look] = looks[v];
+      if (look.width > 800 || look.height > 600) {
+        failures.push_back("bmp\\" + name + ": " + std::to_string(look.width) + " x " + std::to_string(look.height) +
+                           ", larger than the screen, before " + looks.back().first +
+                           " in its gallery slot: the viewer never steps on from a large picture");
+      }
+    }
+    for (size_t a = 0; a < looks.size(); ++a) {
+      for (size_t b = a + 1; b < looks.size(); ++b) {
+        const std::vector<uint32_t>&p = looks[a].second.screen, &q = looks[b].second.screen;
+        size_t differing = 0;
+        for (size_t i = 0; i < p.size() && i < q.size(); ++i) {
+          for (int shift : {0, 8, 16}) {
+            if (std::abs(int(p[i] >> shift & 255) - int(q[i] >> shift & 255)) > kVisibleStep) {
+              ++differing;
+              break;
+            }
+          }
+        }
+        if (differing * 100 < p.size() * kPercentDiffering) {
+          failures.push_back("bmp\\" + looks[b].first + ": in the gallery's viewer it looks like " + looks[a].first +
+                             " (" + std::to_string(differing * 100 / std::max<size_t>(1, p.size())) +
+                             "% of the screen differs, under " + std::to_string(kPercentDiffering) + "%)");
+        }
+      }
+    }
+  }
+  return failures;
 }
 
 std::vector<std::string> CheckStacks(const std::function<std::optional<int>(const std::string&)>& heightOf) {

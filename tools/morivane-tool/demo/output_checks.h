@@ -41,6 +41,21 @@ std::optional<int> PictureHeight(std::span<const uint8_t> bytes);
 // (nullopt for a picture not made). CheckPictures runs it on the files it is given.
 std::vector<std::string> CheckStacks(const std::function<std::optional<int>(const std::string&)>& heightOf);
 
+// What the gallery's viewer shows of an event picture: its size, and its screen (the picture centred on black along a
+// side within the screen's, from its top or left edge along a longer side) sampled every 8 pixels, 100 x 75 colours
+// 0xRRGGBB row by row.
+struct ViewerLook {
+  int width = 0, height = 0;
+  std::vector<uint32_t> screen;
+};
+std::optional<ViewerLook> LookInViewer(std::span<const uint8_t> bytes);
+// Whether a bmp\ picture is one of several variants of a gallery slot: the pictures CheckGallery looks at.
+bool SharesAGallerySlot(std::string_view name);
+// The gallery's slots of several variants, by the looks of their pictures (nullopt for a picture not made): a picture
+// larger than the screen only as the last variant (the viewer never steps on from one), and every two variants of a
+// slot visibly different on the viewer's screen (a click that seems to do nothing reads as a fault).
+std::vector<std::string> CheckGallery(const std::function<std::optional<ViewerLook>(const std::string&)>& lookOf);
+
 // Every script's commands measured; every name a command loads made in its folder (a sprite's face sheet too, the
 // sounds of text tags); name and text limits; jump and choice targets at command starts; the ordering rules of the
 // story; message ids unique across the scripts; every valid opcode present.

@@ -33,6 +33,7 @@ std::vector<Rect> Join(std::initializer_list<std::vector<Rect>> parts) {
 
 AlphaRegion Clear(Rect r) { return {r, 0, 0}; }
 AlphaRegion Covered(Rect r) { return {r, 1, 255}; }
+AlphaRegion Shown(Rect r) { return {r, 96, 255}; }  // drawn plainly enough to be seen, not a trace
 AlphaRegion Solid(Rect r) { return {r, 255, 255}; }
 
 PictureRule Plain(Folder f, std::string_view pattern, K kind, int w, int h) {
@@ -60,7 +61,13 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Plain(S, "snow.bmp", K::Alpha, 16, 16));
   r.push_back(Plain(S, "obi.bmp", K::Alpha, 800, 64));
   r.push_back(Sheet(S, "day.bmp", K::Alpha, 450, 300, {}, Grid(29, 10, 150, 30, true)));
-  r.push_back(Sheet(S, "day2.bmp", K::Alpha, 65, 348, {}, Grid(29, 29, 65, 12, true)));
+  {
+    // The weekday under the day's label: glyphs the height of the strip, not a smudge on the date bar.
+    PictureRule strips = Sheet(S, "day2.bmp", K::Alpha, 65, 348, {}, Grid(29, 29, 65, 12, true));
+    strips.textCells = Grid(29, 29, 65, 12, true);
+    strips.inkRows = 12;
+    r.push_back(strips);
+  }
   r.push_back(Sheet(S, "system_icons.bmp", K::Alpha, 333, 192, {},
                     Join({{{237, 0, 27, 29},
                            {237, 29, 45, 23},
@@ -154,17 +161,22 @@ std::vector<PictureRule> MakeRules() {
                                  Ltrb(400, top[k], 542, top[k] + height[k])});
     }
     items.push_back(Ltrb(162, 228, 542, 232));
-    // The items answer only inside their hit rectangles (screen (738, 200)-(788, 222), ...; the label of item k at
-    // (656, 152 + 38k)): the label covers its rectangle and leaves clear what lies well left of it, so no part of a
-    // drawn button fails to answer the cursor.
+    // The items answer only inside their hit rectangles (screen (738, 200)-(788, 222), ...; the label and its glow
+    // of item k at (656, 152 + 38k)): the label's plate covers its rectangle and no more, and the glow stays on it, so
+    // every drawn part of a button answers the cursor and nothing answers where no button shows.
     const int hit[5][4] = {
         {738, 200, 788, 222}, {738, 238, 788, 260}, {708, 276, 788, 298}, {670, 316, 788, 338}, {750, 352, 788, 374}};
     std::vector<AlphaRegion> regions;
     for (int k = 0; k < 5; ++k) {
-      const int dx = 258 - 656, dy = top[k] - (152 + 38 * (k + 1));
-      regions.push_back(Covered(Ltrb(hit[k][0] + dx, hit[k][1] + dy, hit[k][2] + dx, hit[k][3] + dy)));
+      const int dy = top[k] - (152 + 38 * (k + 1)), bottom = top[k] + height[k];
+      const int left = hit[k][0] - 656, right = hit[k][2] - 656, upper = hit[k][1] + dy, lower = hit[k][3] + dy;
+      regions.push_back(Shown(Ltrb(258 + left, upper, 258 + right, lower)));
       for (int column : {258, 400}) {
-        regions.push_back(Clear(Ltrb(column, top[k], column + hit[k][0] - 656 - 8, top[k] + height[k])));
+        for (const Rect& around :
+             {Ltrb(column, top[k], column + left, bottom), Ltrb(column + right, top[k], column + 142, bottom),
+              Ltrb(column + left, top[k], column + right, upper), Ltrb(column + left, lower, column + right, bottom)}) {
+          regions.push_back(Clear(around));
+        }
       }
     }
     r.push_back(Sheet(S, "sys_m_p02.bmp", K::Alpha, 542, 232, {}, items, regions));
@@ -271,8 +283,7 @@ std::vector<PictureRule> MakeRules() {
   r.push_back(Plain(B, "pro0012.bmp", K::Opaque, 192, 78));
   r.push_back(Plain(B, "pro0013.bmp", K::Opaque, 206, 66));
   r.push_back(Plain(B, "e001k1.bmp", K::Opaque, 640, 480));
-  r.push_back(Plain(B, "e001k2.bmp", K::Opaque, 1024, 768));
-  r.push_back(Plain(B, "e001k3.bmp", K::Opaque, 1024, 600));
+  r.push_back(Plain(B, "e001k3.bmp", K::Opaque, 1024, 768));
   r.push_back(Plain(B, "bg0?.bmp", K::Opaque, 800, 600));
   r.push_back(Plain(B, "ov_fog.bmp", K::Opaque24, 800, 600));
   r.push_back(Plain(B, "ov_light.bmp", K::Alpha, 400, 300));

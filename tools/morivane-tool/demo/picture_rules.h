@@ -40,6 +40,10 @@ struct PictureRule {
   // Parts that must be of one colour (every pixel the bytes of the region's top-left pixel): a piece the program
   // reads out of a larger picture that also shows whole, where any edge or mark of the piece would show inside it.
   std::vector<Rect> plainRegions = {};
+  // Cells of text the player must read: in each, the rows with ink (alpha 128 and up, and on a plate of a colour
+  // apart from the plate's) span at least `inkRows`.
+  std::vector<Rect> textCells = {};
+  int inkRows = 0;
 };
 
 // The rules in matching order (a specific name before the pattern that would also take it).

@@ -67,28 +67,39 @@ struct OddSize {
   const char* name;
   int w, h;
 };
-constexpr OddSize kOddSizes[] = {{"e001k1.bmp", 640, 480}, {"e001k2.bmp", 1024, 768}, {"e001k3.bmp", 1024, 600},
-                                 {"f003a.bmp", 1600, 600}, {"f003b.bmp", 800, 1024},  {"f003e.bmp", 800, 800}};
+// The viewer never steps on from a picture larger than the screen, so a slot's large picture is its last variant.
+constexpr OddSize kOddSizes[] = {{"e001k1.bmp", 640, 480},
+                                 {"e001k3.bmp", 1024, 768},
+                                 {"f003a.bmp", 1600, 600},
+                                 {"f003b.bmp", 800, 1024},
+                                 {"f003e.bmp", 800, 800}};
 
 // An event picture: a place with the two friends (or one of them, or the sky alone) in a moment of the story. The
-// variants of one slot share the place and the people and change the faces; the rest follows from the slot.
+// variants of one slot are moments of one scene: the place stays, the friends are in every one of them and change
+// their faces, their arms and where they stand, so that each click in the gallery's viewer shows something new.
 Canvas EventPicture(int entry, int w, int h) {
   const int row = entry / kCgVariants, variant = entry % kCgVariants;
+  int variants = 0;
+  while (variants < kCgVariants && CgNameTable()[row][variants] != nullptr) ++variants;
   uint32_t hash = uint32_t(row) * 2654435761u;
   hash ^= hash >> 15;
   static constexpr Place kPlaces[5] = {Place::SnowyStreet, Place::Park, Place::Room, Place::Station, Place::NightSky};
   const Place place = kPlaces[hash % 5];
   Canvas c = Scenery(place, w, h, uint32_t(row) + 7);
-  const int people = int(hash >> 8) % 4;  // 0 none, 1 Kad, 2 Nan, 3 both
+  int people = int(hash >> 8) % 4;  // 0 none, 1 Kad, 2 Nan, 3 both
+  if (variants > 1 && (people == 0 || place == Place::NightSky)) people = 3;
   if (place != Place::NightSky || people == 3) {
     const int expression = int((hash >> 12) + uint32_t(variant) * 3) % 10;
     const int base = h - 600 + (place == Place::Room ? 40 : 90);  // seen from the waist up
+    // Spread over 300 px whatever the count, every variant at a place of its own.
+    const int step = variants > 1 ? std::min(60, 300 / (variants - 1)) : 0;
+    const int shift = step * variant - step * (variants - 1) / 2;
     if (people != 2)
-      DrawFigure(c, LookOf("kad"), 190, 160, 118, 98, int(hash >> 4) % 4, expression, w / 2 - (people == 3 ? 300 : 170),
-                 base, false);
+      DrawFigure(c, LookOf("kad"), 190, 160, 118, 98, int((hash >> 4) + uint32_t(variant)) % 4, expression,
+                 w / 2 - (people == 3 ? 300 : 170) + shift, base, false);
     if (people == 2 || people == 3)
-      DrawFigure(c, LookOf("nan"), 210, 180, 100, 80, int(hash >> 6) % 4, (expression + 1) % 10,
-                 w / 2 - (people == 3 ? 40 : 170), base + 20, false);
+      DrawFigure(c, LookOf("nan"), 210, 180, 100, 80, int((hash >> 6) + uint32_t(variant)) % 4, (expression + 1) % 10,
+                 w / 2 - (people == 3 ? 40 : 170) + shift, base + 20, false);
   }
   ReduceTo256(c);
   return c;

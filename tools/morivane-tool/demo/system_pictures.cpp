@@ -48,6 +48,40 @@ Canvas EmoteIcons() {
   return c;
 }
 
+// Text in an opaque light colour as tall as a w x h strip: the largest type whose solid ink (alpha 128 and up) fits the
+// strip's rows, its ink from the top row, a little in from the left; the faint rim above and below is cut at the
+// strip's edges so that none of it lands on the strips of other days.
+Canvas StripText(const char* text, uint32_t rgb, int w, int h) {
+  auto inkRows = [](const Canvas& c, int& top) {
+    int first = -1, last = -1;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (c.argb[size_t(y) * size_t(c.width) + size_t(x)] >> 24 >= 128) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    }
+    top = first;
+    return first < 0 ? 0 : last - first + 1;
+  };
+  int size = h, top = 0;
+  for (int s = h; s < 3 * h; ++s) {
+    Canvas trial(w, 3 * h, kTransparent);
+    StampText(trial, 0, h, text, s, 0xFFFFFFFFu);
+    int trialTop = 0;
+    if (inkRows(trial, trialTop) > h) break;
+    size = s;
+    top = trialTop;
+  }
+  Canvas full(w, 3 * h, kTransparent);
+  StampText(full, 2, h, text, size, 0xFF000000u | rgb);
+  Canvas strip(w, h, kTransparent);
+  std::copy(full.argb.begin() + ptrdiff_t(top) * w, full.argb.begin() + ptrdiff_t(top + h) * w, strip.argb.begin());
+  return strip;
+}
+
 }  // namespace
 
 void AddSystemPictures(DemoGame& game) {
@@ -72,10 +106,12 @@ void AddSystemPictures(DemoGame& game) {
     const int x = 150 * (d / 10), y = 30 * (d % 10);
     labels.FillRect(x + 1, y + 1, 148, 28, 0xFF283C64u);
     DrawLabel(labels, x + 8, y + 4, "2月" + std::to_string(d + 1) + "日", 20, 0xFFFFFF);
-    strips.FillRect(0, 12 * d, 65, 12, 0xFF000000u | uint32_t(40 + 7 * d) << 16 | 0x5080);
-    // The weekday of the day in February 2026 (the 1st a Sunday), clear of the strip's left part.
-    static const char* const kWeekdays[7] = {"日曜", "月曜", "火曜", "水曜", "木曜", "金曜", "土曜"};
-    StampText(strips, 34, 12 * d + 1, kWeekdays[d % 7], 10, 0xFFFFFFFFu);
+    // The weekday of the day in February 2026 (the 1st a Sunday), on the band itself, each day in a light tint of
+    // its own so that the strips are told apart.
+    static const char* const kWeekdays[7] = {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"};
+    const uint32_t ink = uint32_t(255 - 2 * d) << 16 | uint32_t(232 + 3 * (d % 7)) << 8 | 0xFF;
+    const Canvas weekday = StripText(kWeekdays[d % 7], ink, 65, 12);
+    std::copy(weekday.argb.begin(), weekday.argb.end(), strips.argb.begin() + 65 * 12 * d);
   }
   game.Add(Folder::System, "day.bmp", EncodeBmp32(labels));
   game.Add(Folder::System, "day2.bmp", EncodeBmp32(strips));

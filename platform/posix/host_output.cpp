@@ -1,0 +1,92 @@
+// Whole-file outputs by host path through a temporary file of the writer's own.
+#include "platform/posix/host_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/posix/own_temp.h"
+
+namespace plat {
+
+std::unique_ptr<HostOutput> HostOutput::Create(const std::string& path, std::string& failure) {
+  std::string temp;
+  const int fd = CreateOwnTemp(path, temp);
+  if (fd < 0) {
+    const int err = errno;
+    const std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    // A folder missing on a read-only file system is missing for that reason.
+    std::string why = err == EROFS ? "read-only file system" : err == ENOENT ? ReadOnlyFileSystemOf(dir) : "";
+    failure = "cannot write " + path + ": " + (why.empty() ? std::strerror(err) : why);
+    return nullptr;
+  }
+  return std::unique_ptr<HostOutput>(new HostOutput(fd, path, std::move(temp)));
+}
+
+HostOutput::~HostOutput() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temp_.c_str());
+}
+
+bool HostOutput::Failed(int err) {
+  if (err_ == 0) err_ = err;
+  return false;
+}
+
+bool HostOutput::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (err_ != 0 || fd_ < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return Failed(w < 0 ? errno : EIO);
+    done += static_cast<size_t>(w);
+  }
+  if (offset + done > end_) end_ = offset + done;
+  return true;
+}
+
+bool HostOutput::Write(std::span<const uint8_t> bytes) { return WriteAt(end_, bytes); }
+
+bool HostOutput::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+  if (err_ != 0 || fd_ < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t r = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool HostOutput::Commit(std::string& failure) {
+  if (err_ == 0 && fd_ >= 0 && ::fdatasync(fd_) != 0) Failed(errno);
+  if (fd_ >= 0 && ::close(fd_) != 0) Failed(errno);
+  fd_ = -1;
+  if (err_ == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) Failed(errno);
+  if (err_ != 0) {
+    failure = "cannot write " + path_ + ": " + (err_ == EROFS ? "read-only file system" : std::strerror(err_));
+    return false;
+  }
+  committed_ = true;
+  const size_t slash = path_.rfind('/');
+  FlushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash));
+  RemoveDeadWritersTemps(path_);
+  return true;
+}
+
+bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& failure) {
+  std::unique_ptr<HostOutput> out = HostOutput::Create(path, failure);
+  if (!out) return false;
+  if (!out->Write(bytes)) {
+    out->Commit(failure);  // names the reason; the temporary file goes with `out`
+    return false;
+  }
+  return out->Commit(failure);
+}
+
+}  // namespace plat

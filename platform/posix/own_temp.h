@@ -1,0 +1,35 @@
+// Temporary files that are each writer's own: "LEAF.PID.RANDOM.tmp" beside the target, made with O_EXCL|O_NOFOLLOW,
+// so that two writers of one file never meet at one name and a link planted at a name is never followed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// A temporary name of this process for `target`, unused as far as chance goes: whoever makes it must do so
+// exclusively (O_EXCL, link()) and try another name when it is taken.
+std::string NewTempName(const std::string& target);
+// Tests: the random part of this process's next name, to show what a name already taken meets.
+void ForceNextTempRandom(uint64_t value);
+
+// A new temporary file of this process beside `target` (a host path), opened for reading and writing: its descriptor
+// and `temp` its path, or -1 with errno set.
+int CreateOwnTemp(const std::string& target, std::string& temp, unsigned mode = 0666);
+
+// Whether `name` (a folder entry) is a temporary name of the file `leaf`: then `pid` is its writer's.
+bool IsTempNameOf(std::string_view leaf, std::string_view name, long& pid);
+
+// Removes the temporary files of `target` left by writers that are gone (no process of their PID); never one of this
+// process or of a live one, nor anything else.
+void RemoveDeadWritersTemps(const std::string& target);
+
+// The folder's entries made to last on disk: a rename into it survives a crash from then on.
+void FlushFolder(const std::string& hostDir);
+
+// Why a write into the folder `hostDir` would fail before it is tried: "read-only file system" when the nearest
+// folder that exists lies on one; empty otherwise.
+std::string ReadOnlyFileSystemOf(const std::string& hostDir);
+
+}  // namespace plat
