@@ -5,8 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "platform/posix/own_temp.h"
 
@@ -17,10 +16,9 @@ std::unique_ptr<HostOutput> HostOutput::Create(const std::string& path, std::str
   const int fd = CreateOwnTemp(path, temp);
   if (fd < 0) {
     const int err = errno;
-    const std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     // A folder missing on a read-only file system is missing for that reason.
-    std::string why = err == EROFS ? "read-only file system" : err == ENOENT ? ReadOnlyFileSystemOf(dir) : "";
-    failure = "cannot write " + path + ": " + (why.empty() ? std::strerror(err) : why);
+    std::string why = err == ENOENT ? ReadOnlyFileSystemOf(FolderOf(path)) : "";
+    failure = "cannot write " + path + ": " + (why.empty() ? WriteFailureReason(err) : why);
     return nullptr;
   }
   return std::unique_ptr<HostOutput>(new HostOutput(fd, path, std::move(temp)));
@@ -69,12 +67,11 @@ bool HostOutput::Commit(std::string& failure) {
   fd_ = -1;
   if (err_ == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) Failed(errno);
   if (err_ != 0) {
-    failure = "cannot write " + path_ + ": " + (err_ == EROFS ? "read-only file system" : std::strerror(err_));
+    failure = "cannot write " + path_ + ": " + WriteFailureReason(err_);
     return false;
   }
   committed_ = true;
-  const size_t slash = path_.rfind('/');
-  FlushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash));
+  FlushFolder(FolderOf(path_));
   RemoveDeadWritersTemps(path_);
   return true;
 }

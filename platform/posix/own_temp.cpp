@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 namespace {
@@ -89,11 +90,17 @@ bool IsTempNameOf(std::string_view leaf, std::string_view name, long& pid) {
   return true;
 }
 
+std::string FolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string WriteFailureReason(int err) { return err == EROFS ? "read-only file system" : std::strerror(err); }
+
 void RemoveDeadWritersTemps(const std::string& target) {
   const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string_view leaf = std::string_view(target).substr(slash == std::string::npos ? 0 : slash + 1);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(FolderOf(target).c_str());
   if (d == nullptr) return;
   const long self = static_cast<long>(::getpid());
   while (dirent* de = ::readdir(d)) {

@@ -25,6 +25,12 @@ bool IsTempNameOf(std::string_view leaf, std::string_view name, long& pid);
 // process or of a live one, nor anything else.
 void RemoveDeadWritersTemps(const std::string& target);
 
+// The folder of a host path ("." for a bare name, "/" for one at the root).
+std::string FolderOf(const std::string& hostPath);
+
+// Why a write failed with `err`, in the words of the lines that report it: a read-only file system named so.
+std::string WriteFailureReason(int err);
+
 // The folder's entries made to last on disk: a rename into it survives a crash from then on.
 void FlushFolder(const std::string& hostDir);
 

@@ -239,7 +239,7 @@ class PosixFiles final : public Files {
   bool WriteStaged(std::string_view winPath, std::span<const uint8_t> bytes) override {
     WriteTarget t;
     std::string where, why;
-    const bool written = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why);
+    const bool written = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, why);
     // A newer staging replaces the one before, and a failed one leaves none: no commit lands older bytes.
     Staged older = TakeStaged(t.target);
     if (!older.temp.empty()) ::unlink(older.temp.c_str());
@@ -593,15 +593,12 @@ class PosixFiles final : public Files {
     return true;
   }
 
-  // What errno says, in the words of the checks above where they have some.
-  static std::string Reason(int err) { return err == EROFS ? "read-only file system" : std::strerror(err); }
-
   // The bytes written to a new temporary file of this writer's own (t.temp) and flushed to the disk; on failure that
   // file is removed. The target is named in any failure: the temporary name says nothing to the reader.
-  static bool WriteTemp(WriteTarget& t, std::span<const uint8_t> bytes, std::string& /*where*/, std::string& why) {
+  static bool WriteTemp(WriteTarget& t, std::span<const uint8_t> bytes, std::string& why) {
     int fd = CreateOwnTemp(t.target, t.temp);
     if (fd < 0) {
-      why = Reason(errno);
+      why = WriteFailureReason(errno);
       t.temp.clear();
       return false;
     }
@@ -634,7 +631,7 @@ class PosixFiles final : public Files {
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-      why = Reason(err);
+      why = WriteFailureReason(err);
       ::unlink(t.temp.c_str());
       return false;
     }
@@ -644,7 +641,7 @@ class PosixFiles final : public Files {
   // The temporary file renamed over the target, and (with `flush`) the folder flushed so that the rename lasts.
   static bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) {
     if (::rename(t.temp.c_str(), t.target.c_str()) != 0) {
-      why = Reason(errno);
+      why = WriteFailureReason(errno);
       ::unlink(t.temp.c_str());
       return false;
     }
@@ -655,7 +652,7 @@ class PosixFiles final : public Files {
   bool WriteAtomic(std::string_view winPath, std::span<const uint8_t> bytes, std::string& target, std::string& where,
                    std::string& why) {
     WriteTarget t;
-    const bool ok = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, where, why) && RenameOver(t, why);
+    const bool ok = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, why) && RenameOver(t, why);
     target = t.target;
     // Bytes staged for the target before are older than these: no later commit may land them.
     const Staged older = TakeStaged(t.target);
@@ -689,12 +686,12 @@ class PosixFiles final : public Files {
   static bool CopyToTemp(const std::string& fromHost, WriteTarget& t, std::string& why) {
     const int in = ::open(fromHost.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) {
-      why = Reason(errno);
+      why = WriteFailureReason(errno);
       return false;
     }
     const int out = CreateOwnTemp(t.target, t.temp);
     if (out < 0) {
-      why = Reason(errno);
+      why = WriteFailureReason(errno);
       ::close(in);
       return false;
     }

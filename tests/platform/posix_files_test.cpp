@@ -469,14 +469,8 @@ TEST(PosixFilesWriters, TwoWritersOfOneFileEachLandWholeAndLeaveNoTemporary) {
   for (const char* mode : {"files-whole", "files-staged"}) {
     SCOPED_TRACE(mode);
     TempTree tree;
-    tree.MakeDir("game/save");
-    tree.MakeDir("scratch");
-    std::vector<std::string> args;
-    for (int writer = 1; writer <= 2; ++writer) {
-      args.push_back(std::string(mode) + " " + tree.Path("game").string() + " " + tree.Path("scratch").string() + " " +
-                     std::to_string(writer) + " " + std::to_string(kWrites) + " " + std::to_string(kSize) + " 2");
-    }
-    for (const std::string& out : testsupport::RunWritersAtOnce(tree.Path("scratch"), args)) {
+    const std::string rest = std::to_string(kWrites) + " " + std::to_string(kSize) + " 2";
+    for (const std::string& out : testsupport::RunTwoWritersOfOneGame(tree.Root(), mode, rest)) {
       EXPECT_EQ(out, "failures 0 torn 0\n");
     }
     const auto final = plat::ReadHostFile(tree.Path("game/save/savefile01.sav").string());

@@ -723,14 +723,8 @@ std::string RunSaver(const std::string& args) {
 TEST(SaveWriters, TwoProcessesSavingOneSlotEachLandWholeWithoutABox) {
   constexpr int kSaves = 60;
   testsupport::TempTree tree;
-  tree.MakeDir("game/save");
-  tree.MakeDir("scratch");
-  std::vector<std::string> args;
-  for (int writer = 1; writer <= 2; ++writer) {
-    args.push_back("save " + tree.Path("game").string() + " " + tree.Path("scratch").string() + " " +
-                   std::to_string(writer) + " " + std::to_string(kSaves) + " 2");
-  }
-  for (const std::string& out : testsupport::RunWritersAtOnce(tree.Path("scratch"), args)) {
+  for (const std::string& out :
+       testsupport::RunTwoWritersOfOneGame(tree.Root(), "save", std::to_string(kSaves) + " 2")) {
     EXPECT_EQ(out, "boxes 0 whole 0 torn 0\n");
   }
   const auto slot = plat::ReadHostFile(tree.Path("game/save/savefile01.sav").string());

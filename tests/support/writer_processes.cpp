@@ -30,6 +30,19 @@ std::vector<std::string> RunWritersAtOnce(const std::filesystem::path& scratch, 
   return outs;
 }
 
+std::vector<std::string> RunTwoWritersOfOneGame(const std::filesystem::path& root, std::string_view mode,
+                                                const std::string& rest) {
+  const std::filesystem::path game = root / "game", scratch = root / "scratch";
+  std::filesystem::create_directories(game / "save");
+  std::filesystem::create_directories(scratch);
+  std::vector<std::string> args;
+  for (int writer = 1; writer <= 2; ++writer) {
+    args.push_back(std::string(mode) + " " + game.string() + " " + scratch.string() + " " + std::to_string(writer) +
+                   " " + rest);
+  }
+  return RunWritersAtOnce(scratch, args);
+}
+
 std::optional<std::string> WriterArgs() {
   const char* args = std::getenv("MV_WRITER");
   if (args == nullptr) return std::nullopt;

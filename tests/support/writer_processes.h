@@ -15,6 +15,11 @@ namespace testsupport {
 // and waits for them all: what each printed on standard output, in order. `scratch` holds their outputs.
 std::vector<std::string> RunWritersAtOnce(const std::filesystem::path& scratch, const std::vector<std::string>& args);
 
+// Two writers of one game folder at once: makes `root`/game/save and `root`/scratch, runs writers 1 and 2 with the
+// entries "MODE GAME SCRATCH N REST" (GAME and SCRATCH those folders' paths) and returns what each printed.
+std::vector<std::string> RunTwoWritersOfOneGame(const std::filesystem::path& root, std::string_view mode,
+                                                const std::string& rest);
+
 // In a process started so, its entry; nothing in any other. The file that starts the writer calls it from a
 // namespace-scope initializer, runs the writer and ends the process before any test runs.
 std::optional<std::string> WriterArgs();
