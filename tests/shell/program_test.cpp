@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,22 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   fs::remove_all(dir);
 }
 
+// A folder's entries, each with which file it is and its last change, one a line: equal states, nothing written.
+std::string FolderState(const fs::path& dir) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir, ec)) {
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    lines.push_back(e.path().filename().string() + " " + std::to_string(st.st_ino) + " " +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
 // Whether some process holds the game folder's writer lock.
 bool FolderHeld(const fs::path& game) { return plat::FolderLock::Acquire(game.string()) == nullptr; }
 
@@ -229,6 +246,10 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     ASSERT_TRUE(Eventually([&] { return up() || first.Exit(false).has_value(); })) << ReadText(dir / "first.err");
     ASSERT_TRUE(up()) << ReadText(dir / "first.err");
 
+    // The first stands still while the second runs (a play reaches the title, which writes the settings, within
+    // moments): what changes in the save folder meanwhile is the second's.
+    ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    const std::string saved = FolderState(game / "save");
     Child second(start(c.second, c.secondRuntime, c.secondRuntime != nullptr ? c.secondRuntime : "tmp2", "short.txt",
                        "second.err"));
     ASSERT_GT(second.Pid(), 0);
@@ -238,7 +259,8 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     std::string line = c.line;
     if (const size_t at = line.find("GAME"); at != std::string::npos) line.replace(at, 4, game.string());
     EXPECT_EQ(OwnErr(dir / "second.err"), line);
-    EXPECT_FALSE(fs::exists(game / "save" / "Config.dat")) << "the second wrote nothing there";
+    EXPECT_EQ(FolderState(game / "save"), saved) << "the second wrote nothing there";
+    kill(first.Pid(), SIGCONT);
     EXPECT_FALSE(first.Exit(false).has_value()) << "the first runs on";
     EXPECT_TRUE(FolderHeld(game));
   }
