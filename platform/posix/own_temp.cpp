@@ -59,9 +59,14 @@ std::string NewTempName(const std::string& target) {
 }
 
 int CreateOwnTemp(const std::string& target, std::string& temp, unsigned mode) {
+  return CreateOwnTemp(AT_FDCWD, target, temp, mode);
+}
+
+int CreateOwnTemp(int dirFd, const std::string& target, std::string& temp, unsigned mode) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     temp = NewTempName(target);
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd =
+        ::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -97,11 +102,18 @@ std::string FolderOf(const std::string& hostPath) {
 
 std::string WriteFailureReason(int err) { return err == EROFS ? "read-only file system" : std::strerror(err); }
 
-void RemoveDeadWritersTemps(const std::string& target) {
+void RemoveDeadWritersTemps(const std::string& target) { RemoveDeadWritersTemps(AT_FDCWD, target); }
+
+void RemoveDeadWritersTemps(int dirFd, const std::string& target) {
   const size_t slash = target.rfind('/');
   const std::string_view leaf = std::string_view(target).substr(slash == std::string::npos ? 0 : slash + 1);
-  DIR* d = ::opendir(FolderOf(target).c_str());
-  if (d == nullptr) return;
+  const int folder = ::openat(dirFd, FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* d = ::fdopendir(folder);
+  if (d == nullptr) {
+    ::close(folder);
+    return;
+  }
   const long self = static_cast<long>(::getpid());
   while (dirent* de = ::readdir(d)) {
     long pid = 0;
@@ -113,23 +125,31 @@ void RemoveDeadWritersTemps(const std::string& target) {
   ::closedir(d);
 }
 
-void FlushFolder(const std::string& hostDir) {
-  int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+void FlushFolder(const std::string& hostDir) { FlushFolder(AT_FDCWD, hostDir); }
+
+void FlushFolder(int dirFd, const std::string& hostDir) {
+  const int folder = ::openat(dirFd, hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
   }
 }
 
-std::string ReadOnlyFileSystemOf(const std::string& hostDir) {
+std::string ReadOnlyFileSystemOf(const std::string& hostDir) { return ReadOnlyFileSystemOf(AT_FDCWD, hostDir); }
+
+std::string ReadOnlyFileSystemOf(int dirFd, const std::string& hostDir) {
   std::string dir = hostDir.empty() ? "/" : hostDir;
   for (;;) {
-    struct statvfs fs {};
-    if (::statvfs(dir.c_str(), &fs) == 0) return (fs.f_flag & ST_RDONLY) != 0 ? "read-only file system" : "";
+    const int fd = ::openat(dirFd, dir.c_str(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+      struct statvfs fs {};
+      const bool stated = ::fstatvfs(fd, &fs) == 0;
+      ::close(fd);
+      return stated && (fs.f_flag & ST_RDONLY) != 0 ? "read-only file system" : "";
+    }
     if (errno != ENOENT && errno != ENOTDIR) return {};
-    const size_t slash = dir.rfind('/');
-    if (slash == std::string::npos || dir == "/") return {};
-    dir = slash == 0 ? "/" : dir.substr(0, slash);
+    if (dir == "/" || dir == ".") return {};
+    dir = FolderOf(dir);
   }
 }
 

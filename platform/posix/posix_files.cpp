@@ -112,10 +112,11 @@ const char* NotRegular(mode_t mode) {
   return "not a regular file";
 }
 
-std::unique_ptr<File> OpenHostRegular(const std::string& host, std::string* why = nullptr) {
+// `path` relative to the folder `dirFd` (AT_FDCWD: as it names itself).
+std::unique_ptr<File> OpenHostRegular(int dirFd, const char* path, std::string* why = nullptr) {
   // Non-blocking, so that a FIFO named like a data file is refused instead of waiting for a writer; a terminal
   // named so does not become ours.
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (why != nullptr) *why = std::strerror(errno);
     return nullptr;
@@ -149,6 +150,9 @@ std::optional<std::vector<uint8_t>> ReadAll(File& file, size_t maxBytes) {
 class PosixFiles final : public Files {
  public:
   explicit PosixFiles(std::string startDir) {
+    // The start folder held by its descriptor, and everything below it reached through that: moved while we run, it
+    // keeps its reads and writes, and a folder put at its old path gets none of them. Its path is only for people.
+    startFd_ = ::open(startDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     char* real = ::realpath(startDir.c_str(), nullptr);
     if (real != nullptr) {
       startHost_ = real;
@@ -158,6 +162,10 @@ class PosixFiles final : public Files {
     }
     if (startHost_.empty() || startHost_[0] != '/') startHost_ = "/" + startHost_;
     while (startHost_.size() > 1 && startHost_.back() == '/') startHost_.pop_back();
+    if (startHost_ == "/" && startFd_ >= 0) {
+      ::close(startFd_);  // the root is not moved: paths name it as well
+      startFd_ = -1;
+    }
     size_t pos = 1;
     while (pos < startHost_.size()) {
       size_t end = startHost_.find('/', pos);
@@ -180,7 +188,7 @@ class PosixFiles final : public Files {
   PathKind Probe(std::string_view winPath) override {
     Resolved r = Resolve(winPath);
     struct stat st {};
-    if (!r.found || ::stat(r.host.c_str(), &st) != 0) return PathKind::None;
+    if (!r.found || !Stat(r.host, st)) return PathKind::None;
     if (S_ISDIR(st.st_mode)) return PathKind::Directory;
     if (S_ISREG(st.st_mode)) return PathKind::File;
     return PathKind::None;
@@ -189,7 +197,8 @@ class PosixFiles final : public Files {
   bool MakeDirectory(std::string_view winPath) override {
     Resolved r = Resolve(winPath);
     if (r.found || !r.parentFound || r.leafHost.empty()) return false;
-    bool ok = ::mkdir(r.host.c_str(), 0777) == 0;
+    const At at = Where(r.host);
+    bool ok = ::mkdirat(at.dir, at.path, 0777) == 0;
     Invalidate(r.parentHost);
     return ok;
   }
@@ -242,18 +251,18 @@ class PosixFiles final : public Files {
     const bool written = CheckTarget(winPath, t, where, why) && WriteTemp(t, bytes, why);
     // A newer staging replaces the one before, and a failed one leaves none: no commit lands older bytes.
     Staged older = TakeStaged(t.target);
-    if (!older.temp.empty()) ::unlink(older.temp.c_str());
+    if (!older.temp.empty()) Unlink(older.temp);
     if (!written) return false;
     struct stat st {};
-    if (::lstat(t.temp.c_str(), &st) != 0) {
-      ::unlink(t.temp.c_str());
+    if (!Lstat(t.temp, st)) {
+      Unlink(t.temp);
       return false;
     }
     {
       std::lock_guard lock(cacheMutex_);
       staged_[t.target] = Staged{t.temp, uint64_t(st.st_dev), uint64_t(st.st_ino)};
     }
-    RemoveDeadWritersTemps(t.target);
+    RemoveDeadWritersTemps(Where(t.target));
     return true;
   }
 
@@ -265,15 +274,16 @@ class PosixFiles final : public Files {
     t.temp = staged.temp;
     // Only the file this Files made and wrote is renamed, or removed: its name still holds that same file.
     struct stat st {};
-    const bool ours = !t.temp.empty() && ::lstat(t.temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    const bool ours = !t.temp.empty() && Lstat(t.temp, st) && S_ISREG(st.st_mode) &&
                       uint64_t(st.st_dev) == staged.device && uint64_t(st.st_ino) == staged.inode;
     if (!checked || !ours) {
-      if (ours) ::unlink(t.temp.c_str());
+      if (ours) Unlink(t.temp);
       return false;
     }
     // The file replaced is held open until FlushFolderOf: freeing its blocks (a discard on some disks) waits for
     // the device, and is done there, off the frame, rather than inside the rename.
-    const int replaced = ::open(t.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const At target = Where(t.target);
+    const int replaced = ::openat(target.dir, target.path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     const bool renamed = RenameOver(t, why, false);
     if (replaced >= 0) {
       std::lock_guard lock(cacheMutex_);
@@ -284,13 +294,14 @@ class PosixFiles final : public Files {
 
   void FlushFolderOf(std::string_view winPath) override {
     const Resolved r = Resolve(winPath);
-    if (r.parentFound) FlushFolder(r.parentHost);
+    if (r.parentFound) FlushFolder(Where(r.parentHost));
     CloseReplaced();
   }
 
   ~PosixFiles() override {
     CloseReplaced();
-    for (const auto& [target, staged] : staged_) ::unlink(staged.temp.c_str());
+    for (const auto& [target, staged] : staged_) Unlink(staged.temp);
+    if (startFd_ >= 0) ::close(startFd_);
   }
 
   bool KeepWhole(std::string_view fromWinPath, std::string_view toWinPath) override {
@@ -316,7 +327,7 @@ class PosixFiles final : public Files {
   std::optional<std::string> ResolveToHost(std::string_view winPath) override {
     Resolved r = Resolve(winPath);
     struct stat st {};
-    if (!r.found || ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+    if (!r.found || !Stat(r.host, st)) return std::nullopt;
     return r.host;
   }
 
@@ -416,7 +427,7 @@ class PosixFiles final : public Files {
           folder = found;
         } else {
           struct stat st {};
-          if (ok && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folder = StampOf(st);
+          if (ok && Stat(dir, st) && S_ISDIR(st.st_mode)) folder = StampOf(st);
         }
         r.parentFound = folder.has_value();
       }
@@ -459,7 +470,7 @@ class PosixFiles final : public Files {
     }
     std::string joined = (dir == "/" ? "/" : dir + "/") + utf8;
     struct stat st {};
-    spelled = ::lstat(joined.c_str(), &st) == 0;
+    spelled = Lstat(joined, st);
     if (spelled) {
       if (S_ISDIR(st.st_mode)) found = StampOf(st);
       return utf8;
@@ -504,20 +515,26 @@ class PosixFiles final : public Files {
     return FolderStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
   }
 
-  static std::optional<FolderStamp> StampFolder(const std::string& dir) {
+  std::optional<FolderStamp> StampFolder(const std::string& dir) const {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!Stat(dir, st) || !S_ISDIR(st.st_mode)) return std::nullopt;
     return StampOf(st);
   }
 
   // The listing of a folder in byte order, read now; `now` is the folder's stamp taken before. Nothing when the folder
   // cannot be read.
-  static std::optional<Listing> ReadListing(const std::string& dir, const std::optional<FolderStamp>& now) {
+  std::optional<Listing> ReadListing(const std::string& dir, const std::optional<FolderStamp>& now) const {
     // The clock before the read: a folder that last changed well before it is read whole.
     timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
+    const At at = Where(dir);
+    const int fd = ::openat(at.dir, at.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return std::nullopt;
+    }
     const int64_t settle = SettleNs(::dirfd(d));
     Listing listing;
     while (dirent* de = ::readdir(d)) {
@@ -538,8 +555,9 @@ class PosixFiles final : public Files {
   }
 
   // Read-only as the user sees it: no write bit at all (so root is held back too), or none that applies to us.
-  static bool ReadOnly(const std::string& path, const struct stat& st) {
-    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+  bool ReadOnly(const std::string& path, const struct stat& st) const {
+    const At at = Where(path);
+    return (st.st_mode & 0222) == 0 || ::faccessat(at.dir, at.path, W_OK, AT_EACCESS) != 0;
   }
 
   // The write itself. On failure `why` gives the reason, `where` the temp file or folder when the fault lies there
@@ -566,19 +584,19 @@ class PosixFiles final : public Files {
     if (!r.parentFound) {
       // A folder missing on a read-only file system (one the start could not make) is missing for that reason.
       where = r.parentHost;
-      const bool isFile = ::stat(r.parentHost.c_str(), &st) == 0;
-      why = isFile ? std::strerror(ENOTDIR) : ReadOnlyFileSystemOf(r.parentHost);
+      const bool isFile = Stat(r.parentHost, st);
+      why = isFile ? std::strerror(ENOTDIR) : ReadOnlyFileSystemOf(Where(r.parentHost));
       if (why.empty()) why = std::strerror(ENOENT);
       return false;
     }
-    if (::stat(r.parentHost.c_str(), &st) == 0 && ReadOnly(r.parentHost, st)) {
+    if (Stat(r.parentHost, st) && ReadOnly(r.parentHost, st)) {
       where = r.parentHost;
-      why = ReadOnlyFileSystemOf(r.parentHost);
+      why = ReadOnlyFileSystemOf(Where(r.parentHost));
       if (why.empty()) why = "read-only folder";
       return false;
     }
     t.old.reset();
-    if (::lstat(t.target.c_str(), &st) == 0) {
+    if (Lstat(t.target, st)) {
       if (S_ISDIR(st.st_mode)) {
         why = std::strerror(EISDIR);
         return false;
@@ -595,8 +613,8 @@ class PosixFiles final : public Files {
 
   // The bytes written to a new temporary file of this writer's own (t.temp) and flushed to the disk; on failure that
   // file is removed. The target is named in any failure: the temporary name says nothing to the reader.
-  static bool WriteTemp(WriteTarget& t, std::span<const uint8_t> bytes, std::string& why) {
-    int fd = CreateOwnTemp(t.target, t.temp);
+  bool WriteTemp(WriteTarget& t, std::span<const uint8_t> bytes, std::string& why) const {
+    int fd = CreateTemp(t);
     if (fd < 0) {
       why = WriteFailureReason(errno);
       t.temp.clear();
@@ -627,25 +645,26 @@ class PosixFiles final : public Files {
 
   // The temporary file's data flushed and the file closed; on any failure (`err` included) it is removed. The data
   // and the size are what the rename needs on disk; the times are not.
-  static bool SyncAndClose(int fd, int err, const WriteTarget& t, std::string& why) {
+  bool SyncAndClose(int fd, int err, const WriteTarget& t, std::string& why) const {
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
       why = WriteFailureReason(err);
-      ::unlink(t.temp.c_str());
+      Unlink(t.temp);
       return false;
     }
     return true;
   }
 
   // The temporary file renamed over the target, and (with `flush`) the folder flushed so that the rename lasts.
-  static bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) {
-    if (::rename(t.temp.c_str(), t.target.c_str()) != 0) {
+  bool RenameOver(const WriteTarget& t, std::string& why, bool flush = true) const {
+    const At from = Where(t.temp), to = Where(t.target);
+    if (::renameat(from.dir, from.path, to.dir, to.path) != 0) {
       why = WriteFailureReason(errno);
-      ::unlink(t.temp.c_str());
+      Unlink(t.temp);
       return false;
     }
-    if (flush) FlushFolder(t.r.parentHost);
+    if (flush) FlushFolder(Where(t.r.parentHost));
     return true;
   }
 
@@ -656,8 +675,8 @@ class PosixFiles final : public Files {
     target = t.target;
     // Bytes staged for the target before are older than these: no later commit may land them.
     const Staged older = TakeStaged(t.target);
-    if (!older.temp.empty()) ::unlink(older.temp.c_str());
-    if (ok) RemoveDeadWritersTemps(t.target);
+    if (!older.temp.empty()) Unlink(older.temp);
+    if (ok) RemoveDeadWritersTemps(Where(t.target));
     return ok;
   }
 
@@ -669,27 +688,30 @@ class PosixFiles final : public Files {
               std::string& why) {
     const Resolved from = Resolve(fromWinPath);
     struct stat st {};
-    if (!from.found || ::lstat(from.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!from.found || !Lstat(from.host, st) || !S_ISREG(st.st_mode)) return false;
     if (!CheckTarget(toWinPath, t, where, why)) return false;
     bool linked = false;
+    const At source = Where(from.host);
     for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
       // link() makes its new name as O_EXCL does, and never follows what lies there.
       t.temp = NewTempName(t.target);
-      linked = ::link(from.host.c_str(), t.temp.c_str()) == 0;
+      const At temp = Where(t.temp);
+      linked = ::linkat(source.dir, source.path, temp.dir, temp.path, 0) == 0;
       if (!linked && errno != EEXIST) break;
     }
     if (!linked && !CopyToTemp(from.host, t, why)) return false;
-    return RenameOver(t, why) && (RemoveDeadWritersTemps(t.target), true);
+    return RenameOver(t, why) && (RemoveDeadWritersTemps(Where(t.target)), true);
   }
 
   // `fromHost` copied into a new temporary file of this writer's own, in pieces, and flushed to the disk.
-  static bool CopyToTemp(const std::string& fromHost, WriteTarget& t, std::string& why) {
-    const int in = ::open(fromHost.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  bool CopyToTemp(const std::string& fromHost, WriteTarget& t, std::string& why) const {
+    const At source = Where(fromHost);
+    const int in = ::openat(source.dir, source.path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) {
       why = WriteFailureReason(errno);
       return false;
     }
-    const int out = CreateOwnTemp(t.target, t.temp);
+    const int out = CreateTemp(t);
     if (out < 0) {
       why = WriteFailureReason(errno);
       ::close(in);
@@ -726,9 +748,52 @@ class PosixFiles final : public Files {
     opened_.clear();  // a write or a new folder: nothing opened before is taken on trust
   }
 
-  static std::unique_ptr<File> OpenHost(const std::string& host) { return OpenHostRegular(host); }
+  std::unique_ptr<File> OpenHost(const std::string& host) const {
+    const At at = Where(host);
+    return OpenHostRegular(at.dir, at.path);
+  }
+
+  // Where a host path is reached: below the start folder, from its descriptor by the rest of the path; anywhere
+  // else, as the path names itself. `path` points into `host`, which must outlive it.
+  struct At {
+    int dir;
+    const char* path;
+  };
+  At Where(const std::string& host) const {
+    const size_t n = startHost_.size();
+    if (startFd_ >= 0 && host.compare(0, n, startHost_) == 0) {
+      if (host.size() == n) return {startFd_, "."};
+      if (host[n] == '/') return {startFd_, host.c_str() + n + 1};
+    }
+    return {AT_FDCWD, host.c_str()};
+  }
+  bool Stat(const std::string& host, struct stat& st) const {
+    const At at = Where(host);
+    return ::fstatat(at.dir, at.path, &st, 0) == 0;
+  }
+  bool Lstat(const std::string& host, struct stat& st) const {
+    const At at = Where(host);
+    return ::fstatat(at.dir, at.path, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  void Unlink(const std::string& host) const {
+    const At at = Where(host);
+    ::unlinkat(at.dir, at.path, 0);
+  }
+  static void FlushFolder(At at) { plat::FlushFolder(at.dir, at.path); }
+  static void RemoveDeadWritersTemps(At at) { plat::RemoveDeadWritersTemps(at.dir, at.path); }
+  static std::string ReadOnlyFileSystemOf(At at) { return plat::ReadOnlyFileSystemOf(at.dir, at.path); }
+  // A new temporary file of this writer's own beside t.target, its host path in t.temp; -1 with errno set.
+  int CreateTemp(WriteTarget& t) const {
+    const At at = Where(t.target);
+    std::string temp;
+    const int fd = CreateOwnTemp(at.dir, at.path, temp);
+    // The temporary name only adds to the target's: the same addition to the host path names it.
+    t.temp = fd >= 0 ? t.target + temp.substr(std::strlen(at.path)) : std::string();
+    return fd;
+  }
 
   std::string startHost_;
+  int startFd_ = -1;  // the start folder, held (O_PATH); -1 when it could not be opened or is the root
   std::vector<std::string> startEngine_;
   void CloseReplaced() {
     std::vector<int> fds;
@@ -788,11 +853,11 @@ class PosixFiles final : public Files {
 }  // namespace
 
 std::unique_ptr<File> OpenHostFile(const std::string& hostPath, std::string* why) {
-  return OpenHostRegular(hostPath, why);
+  return OpenHostRegular(AT_FDCWD, hostPath.c_str(), why);
 }
 
 std::optional<std::vector<uint8_t>> ReadHostFile(const std::string& hostPath, std::string* why) {
-  auto file = OpenHostRegular(hostPath, why);
+  auto file = OpenHostRegular(AT_FDCWD, hostPath.c_str(), why);
   if (!file) return std::nullopt;
   auto bytes = ReadAll(*file, SIZE_MAX);
   if (!bytes && why != nullptr) *why = std::strerror(errno);

@@ -32,6 +32,9 @@ namespace plat {
 //   file for the life of this Files.
 // - WriteStaged keeps the temporary file it made for its target until CommitStaged renames it, a newer WriteStaged
 //   of the target replaces it, or this Files ends.
+// - The start directory is held open from the start: every path below it is reached through the folder held, not its
+//   path. Moved while it runs, it keeps its reads and writes, and a folder put at its old path gets none of them (once
+//   it is removed, a write fails and says so). Its path at start is only what HostPath and the lines show.
 std::unique_ptr<Files> MakePosixFiles(std::string startDirUtf8);
 
 // A regular file by its host path, outside the engine's path rules (the tool's own inputs): a stream, or its whole

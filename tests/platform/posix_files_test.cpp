@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -642,6 +644,64 @@ TEST_F(PosixFilesTest, TemporariesOfGoneWritersAreRemovedByTheNextWrite) {
     EXPECT_EQ(tree.Read("save/Config.dat"), "other");
     for (const auto& name : kept) std::filesystem::remove(tree.Path("save/" + name));
   }
+}
+
+// Every file below a folder, "path=content" one a line in path order (a folder as "path/").
+std::string Contents(const std::filesystem::path& dir) {
+  std::vector<std::string> lines;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string rel = std::filesystem::relative(e.path(), dir).string();
+    if (e.is_directory()) {
+      lines.push_back(rel + "/");
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      lines.push_back(rel + "=" + bytes.str());
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+// The start folder moved while its Files runs and a copy put at its old path, as a player may do with a running game:
+// every read and write below the start folder, by its full path or a relative one, stays in the folder moved; the copy
+// keeps what it had. Once the folder is gone, a write is refused with a line and still lands nowhere else.
+TEST(PosixFilesMoved, ReadsAndWritesStayInTheFolderHeldNotAtItsOldPath) {
+  TempTree tree;
+  tree.Write("game/save/Config.dat", "old settings");
+  tree.Write("game/Script.dat", "the moved folder's archive");
+  auto files = plat::MakePosixFiles(tree.Path("game").string());
+  const std::string cwd = files->CurrentDirectory();
+  EXPECT_EQ(Opened(*files, cwd + "\\script.dat"), "the moved folder's archive") << "a listing kept before the move";
+  std::filesystem::rename(tree.Path("game"), tree.Path("moved"));
+  tree.Write("game/save/Config.dat", "the copy's settings");
+  tree.Write("game/script.dat", "the copy's archive");
+  const std::string copy = Contents(tree.Path("game"));
+
+  const auto bytes = [](const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); };
+  EXPECT_EQ(Opened(*files, cwd + "\\SCRIPT.DAT"), "the moved folder's archive");
+  EXPECT_EQ(files->Probe("save\\config.dat"), plat::PathKind::File);
+  EXPECT_TRUE(files->KeepWhole(cwd + "\\save\\Config.dat", cwd + "\\save\\Config.dat.bad"));
+  EXPECT_TRUE(files->WriteWholeAtomic(cwd + "\\save\\Config.dat", bytes("new settings")));
+  EXPECT_TRUE(files->WriteStaged(cwd + "\\save\\savefile01.sav", bytes("slot 1")));
+  EXPECT_TRUE(files->CommitStaged(cwd + "\\save\\savefile01.sav"));
+  files->FlushFolderOf(cwd + "\\save\\savefile01.sav");
+  EXPECT_TRUE(files->WriteWholeAtomic("save\\savefile02.sav", bytes("slot 2")));
+  EXPECT_TRUE(files->MakeDirectory(cwd + "\\bgm"));
+  EXPECT_EQ(Contents(tree.Path("moved")),
+            "Script.dat=the moved folder's archive\nbgm/\nsave/\nsave/Config.dat.bad=old settings\n"
+            "save/Config.dat=new settings\nsave/savefile01.sav=slot 1\nsave/savefile02.sav=slot 2\n");
+  EXPECT_EQ(Contents(tree.Path("game")), copy) << "the copy at the old path is untouched";
+
+  std::filesystem::remove_all(tree.Path("moved"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(files->WriteWholeAtomic(cwd + "\\save\\Config.dat", bytes("after the folder went")));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("morivane: cannot write " + tree.Path("game/save/Config.dat").string()), std::string::npos) << err;
+  EXPECT_EQ(Contents(tree.Path("game")), copy);
 }
 
 // A save on a read-only file system fails for that reason, said so: with its folder there, and without it (the start

@@ -293,6 +293,36 @@ TEST(Program, TheSessionsEndWritesTheSettingsAndEndsWithZero) {
   }
 }
 
+// The game folder renamed while the game runs and a copy put at its old path, a save folder with it: the session's end
+// writes the settings into the folder the game plays, which it holds; the copy, which a play may hold, gets nothing.
+TEST(Program, AMovedGameFolderKeepsItsWritesAndTheFolderAtItsOldPathGetsNone) {
+  testsupport::TempTree tree;
+  const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", moved = dir / "moved";
+  fs::create_directories(runtime);
+  MakeGameFolder(game);
+  Child program(StartProgram(game, runtime, dir / "err"));
+  ASSERT_GT(program.Pid(), 0);
+  ASSERT_TRUE(Eventually([&] {
+    for (auto& e : fs::directory_iterator(runtime))
+      if (e.path().extension() == ".sock") return true;
+    return program.Exit(false).has_value();
+  })) << ReadText(dir / "err");
+  ASSERT_TRUE(Eventually([&] { return fs::is_directory(game / "save"); })) << ReadText(dir / "err");
+  fs::rename(game, moved);
+  MakeGameFolder(game);
+  fs::create_directories(game / "save");
+
+  kill(program.Pid(), SIGTERM);
+  const std::optional<int> code = program.Exit(true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+  EXPECT_EQ(ReadText(moved / "save" / "Config.dat").size(), 63046u) << ReadText(dir / "err");
+  std::vector<std::string> copy;
+  for (auto& e : fs::recursive_directory_iterator(game)) copy.push_back(fs::relative(e.path(), game).string());
+  std::sort(copy.begin(), copy.end());
+  EXPECT_EQ(copy, (std::vector<std::string>{"save", "script", "system"})) << "the copy is as it was put there";
+}
+
 // A settings file or folder the user made read-only: the program runs and ends as usual, the file keeps its bytes
 // and mode, and standard error has one line naming it.
 TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
