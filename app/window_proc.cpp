@@ -375,6 +375,14 @@ StartResult StartProgram(const StartOptions& options) {
       raiseSent = plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
       return raiseSent ? StartResult::SecondInstance : StartResult::FolderInUse;
     }
+    if (!folderLock->Unguarded().empty()) {
+      // Nothing keeps another process out of the save folder: the one who started us learns it, and the run goes on.
+      const std::string folder = h.files != nullptr ? h.files->HostPath(h.files->CurrentDirectory()) : ".";
+      std::fprintf(stderr,
+                   "morivane: the game folder %s cannot be locked (%s): it runs unguarded, and another morivane or "
+                   "play may write its save folder at the same time\n",
+                   folder.c_str(), folderLock->Unguarded().c_str());
+    }
   }
   instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
   if (instanceMutex == nullptr) {

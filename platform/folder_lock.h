@@ -4,23 +4,32 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace plat {
 
 class FolderLock {
  public:
-  // An flock on the folder itself (nothing is made in it): null while it is held, by another process or by another
-  // Acquire in this one, since the lock belongs to the open and not to the process. A folder that cannot be locked
-  // (it cannot be opened, or its file system has no such locks) gives a lock that holds nothing: the program then
-  // runs unguarded, as without its instance lock.
+  // flocks on the folder itself and on its save folder (found as the files find it, made when missing, as the program
+  // makes it anyway): a process that may enter the folder but not read it cannot open the folder for a lock, and still
+  // meets every other process on the save folder. Null while either is held, by another process or by another
+  // Acquire in this one, since a lock belongs to the open and not to the process. When neither can be locked (neither
+  // can be opened, or their file system has no such locks) the lock holds nothing and Unguarded() says why: the
+  // program then runs unguarded, as without its instance lock, and says so.
   static std::unique_ptr<FolderLock> Acquire(const std::string& hostDir);
-  ~FolderLock();  // drops the lock
+  ~FolderLock();  // drops the locks
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // Why nothing is held, in a few words; empty when something is.
+  const std::string& Unguarded() const { return unguarded_; }
+
  private:
-  explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_;  // -1: nothing held
+  FolderLock(int folderFd, int saveFd, std::string unguarded)
+      : folderFd_(folderFd), saveFd_(saveFd), unguarded_(std::move(unguarded)) {}
+  int folderFd_;  // -1: not held
+  int saveFd_;    // -1: not held
+  std::string unguarded_;
 };
 
 }  // namespace plat

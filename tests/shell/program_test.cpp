@@ -2,6 +2,7 @@
 // and ends with 0; the first ends on SIGTERM like a destroyed window, writing its settings. One process at a time per
 // game folder, the program's or a play's; the session's signals; standard descriptors closed at start.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -74,6 +75,31 @@ pid_t Spawn(std::string program, std::vector<std::string> args, const fs::path& 
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+// As Spawn, the process run as the user and group `id` (which takes root).
+pid_t SpawnAs(uid_t id, std::string program, std::vector<std::string> args, const fs::path& dir,
+              std::vector<std::string> env, const fs::path& errFile) {
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv{program.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = err >= 0 && null >= 0 ? fork() : -1;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0 || setgroups(0, nullptr) != 0 ||
+        setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
+      _exit(127);
+    }
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (err >= 0) close(err);
+  if (null >= 0) close(null);
+  return pid;
 }
 
 // Starts the program in dir with the headless drivers (or, with display, on that X display with the given audio
@@ -264,6 +290,96 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     EXPECT_FALSE(first.Exit(false).has_value()) << "the first runs on";
     EXPECT_TRUE(FolderHeld(game));
   }
+}
+
+// A game folder that another user may enter but not read (mode 0311, ours), its save folder theirs: a play of theirs
+// cannot open the folder for its lock, and still meets the game and other plays on the save folder. Without a save
+// folder, nor one they may make, their play runs and says in one line that it is unguarded.
+TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+  constexpr uid_t kOther = 65534;
+  enum Kind { Game, TheirPlay };
+  struct Case {
+    const char* what;
+    Kind first, second;
+    const char* line;  // GAME stands for the folder's path
+  };
+  const char* gameRefused = "morivane: the game folder GAME is in use by another morivane or a morivane-tool play\n";
+  const char* playRefused = "play: the game folder GAME is in use by the game or another play\n";
+  const Case cases[] = {
+      {"the game, then their play", Game, TheirPlay, playRefused},
+      {"their play, then the game", TheirPlay, Game, gameRefused},
+      {"their play, then another", TheirPlay, TheirPlay, playRefused},
+  };
+  const auto withGame = [](std::string line, const fs::path& game) {
+    if (const size_t at = line.find("GAME"); at != std::string::npos) line.replace(at, 4, game.string());
+    return line;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+    for (const char* sub : {"run", "tmp1", "tmp2"}) {
+      fs::create_directories(dir / sub);
+      fs::permissions(dir / sub, fs::perms::all);
+    }
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    ASSERT_EQ(chown((game / "save").c_str(), kOther, kOther), 0);
+    fs::permissions(game, fs::perms(0311));
+    std::ofstream(dir / "long.txt") << "frames 100000000\n";
+    std::ofstream(dir / "short.txt") << "frames 3\n";
+    const auto start = [&](Kind kind, const char* tmp, const char* events, const char* err) {
+      if (kind == Game) {
+        return Spawn(MV_PROGRAM_PATH, {}, game,
+                     Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                  "XDG_RUNTIME_DIR=" + (dir / "run").string()}),
+                     dir / err);
+      }
+      return SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / events).string(), "--glyphs", "fake"}, dir,
+                     Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + (dir / tmp).string()}),
+                     dir / err);
+    };
+    Child first(start(c.first, "tmp1", "long.txt", "first.err"));
+    ASSERT_GT(first.Pid(), 0);
+    const auto up = [&] {
+      for (auto& e : fs::recursive_directory_iterator(dir / (c.first == Game ? "run" : "tmp1")))
+        if (e.path().extension() == ".sock") return true;
+      return false;
+    };
+    ASSERT_TRUE(Eventually([&] { return up() || first.Exit(false).has_value(); })) << ReadText(dir / "first.err");
+    ASSERT_TRUE(up()) << ReadText(dir / "first.err");
+
+    Child second(start(c.second, "tmp2", "short.txt", "second.err"));
+    ASSERT_GT(second.Pid(), 0);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = second.Exit(false)).has_value(); })) << "the second runs on";
+    EXPECT_EQ(*code, 2) << ReadText(dir / "second.err");
+    EXPECT_EQ(OwnErr(dir / "second.err"), withGame(c.line, game));
+    EXPECT_FALSE(first.Exit(false).has_value()) << "the first runs on";
+  }
+
+  testsupport::TempTree tree;
+  const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+  fs::create_directories(dir / "tmp");
+  fs::permissions(dir / "tmp", fs::perms::all);
+  MakeGameFolder(game);
+  fs::permissions(game, fs::perms(0311));
+  std::ofstream(dir / "short.txt") << "frames 3\n";
+  Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
+                     dir, Environment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}), dir / "err"));
+  ASSERT_GT(play.Pid(), 0);
+  const std::optional<int> code = play.Exit(true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+  const std::string err = OwnErr(dir / "err");
+  const std::string line = withGame(
+      "morivane: the game folder GAME cannot be locked (cannot open it: Permission denied; cannot make its save "
+      "folder: Permission denied): it runs unguarded, and another morivane or play may write its save folder at the "
+      "same time\n",
+      game);
+  EXPECT_EQ(err.rfind(line, 0), 0u) << "the start's first line\n" << err;
+  EXPECT_EQ(err.find(line, 1), std::string::npos) << "said once\n" << err;
 }
 
 // The session's end without a box up: SIGHUP (the terminal that started the game is closed) ends the program as

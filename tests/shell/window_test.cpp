@@ -323,6 +323,8 @@ TEST(Window, AGameFolderInUseIsRaisedOrRefused) {
     h.host().Install();
     auto holder = plat::FolderLock::Acquire(game);
     ASSERT_NE(holder, nullptr);
+    // The save folder the holder's lock made is taken away: one there after the refused start would be its.
+    std::filesystem::remove(h.GameDir() / "save");
     std::unique_ptr<plat::InstanceLock> window;
     if (c.windowToRaise) window = plat::InstanceLock::Acquire(h.host().lockDirectory, kClassName);
 
