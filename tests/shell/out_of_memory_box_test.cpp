@@ -48,11 +48,10 @@ TEST(OutOfMemoryBoxDeathTest, TheEndingBegunOnAnotherThreadShowsItsBoxOnTheFrame
     const char* err;
   };
   const Case cases[] = {
-      {"a thread's body that nothing catches", ThrowingBody, false,
+      {"a thread's body that nothing catches, as the movie's decoder's", ThrowingBody, false,
        "^box Error: Out of memory.\nmorivane: out of memory\n$"},
-      {"a thread that ends the program itself, as the movie's decoder does",
-       [] { return plat::Thread::Start([] { plat::EndOutOfMemory(); }); }, false,
-       "^box Error: Out of memory.\nmorivane: out of memory\n$"},
+      {"a thread that calls the ending itself", [] { return plat::Thread::Start([] { plat::EndOutOfMemory(); }); },
+       false, "^box Error: Out of memory.\nmorivane: out of memory\n$"},
       {"the frame's thread waiting for the failing one", ThrowingBody, true, "^morivane: out of memory\n$"},
   };
   for (const Case& c : cases) {
