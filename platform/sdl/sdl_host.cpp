@@ -133,6 +133,15 @@ SDL_Surface* MakeIcon() {
 
 int VirtualKey(const SDL_Keysym& k) { return VirtualKeyOf(k.scancode, k.sym, (k.mod & KMOD_NUM) != 0); }
 
+// SDL could not make the window or its renderer. When its own allocations failed (its error says so), or when the
+// window's pictures could not be had now (its error then names something else: "Couldn't find matching render
+// driver" once the software renderer's surface was refused), memory is gone: the program's out-of-memory ending, not
+// a window that cannot be made. SDL's error is cleared before each attempt.
+void ThrowIfMemoryGone() {
+  if (std::strcmp(SDL_GetError(), "Out of memory") == 0) throw std::bad_alloc();
+  RequireHeadroom(size_t(kWidth) * kHeight * 4 * 2);
+}
+
 // The session's end (SIGINT, SIGTERM, and SIGHUP when the terminal that started the program goes), also while a
 // message box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal
 // reaches it; so the signal is caught here, and a thread of ours marks the session's end, which the window's next
@@ -159,9 +168,13 @@ class SdlWindow : public Window {
     // GL driver loaded before it can even be made (130 ms under Mesa here, twice the rest of the start before it).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string title = Cp932ToUtf8(titleCp932);
+    SDL_ClearError();
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+      ThrowIfMemoryGone();
+      return false;
+    }
     if (SDL_Surface* icon = MakeIcon()) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
@@ -173,6 +186,12 @@ class SdlWindow : public Window {
     // Windowed, the picture is copied one to one, which costs the software renderer little. Full screen scales it, and
     // SetFullScreen moves to the accelerated renderer then.
     if (!MakeRenderer(false)) {
+      try {
+        ThrowIfMemoryGone();
+      } catch (const std::bad_alloc&) {
+        Destroy();
+        throw;
+      }
       Destroy();
       return false;
     }
@@ -275,7 +294,10 @@ class SdlWindow : public Window {
       // accelerated renderer the software one scales, and the next switch does not try again.
       if (!accelerated_ && !noAccelerated_ && !MakeRenderer(true)) {
         noAccelerated_ = true;
-        if (!MakeRenderer(false)) return false;
+        if (!MakeRenderer(false)) {
+          ThrowIfMemoryGone();
+          return false;
+        }
       }
       if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     } else {
@@ -344,6 +366,7 @@ class SdlWindow : public Window {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
+    SDL_ClearError();
     renderer_ = SDL_CreateRenderer(
         window_, -1, accelerated ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) return false;
