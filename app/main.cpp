@@ -10,10 +10,10 @@
 #include "platform/memory.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
+#include "platform/process_setup.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_prompt.h"
 #include "platform/sdl/sdl_sound_output.h"
-#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string MissingGameParts(plat::Files& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::OpenClosedStandardDescriptors();
+  plat::SetUpProcess();
   StartOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

@@ -129,7 +129,8 @@ void OnDestroy(plat::Window* window) {
   SoundAhead::Shared().Clear();
   MovieAhead::Shared().Clear();
   instanceMutex.reset();
-  folderLock.reset();  // after the last write to the folder
+  folderLock.reset();                // after the last write to the folder
+  plat::SetOutOfMemoryBox(nullptr);  // no frame looks for an ending handed over from now on
 }
 
 // Copies a w x h area of the screen picture at (sx, sy) to the window image at (dx, dy). Only pixels whose source lies
@@ -309,15 +310,15 @@ void OnInput(plat::Window* window, const plat::Event& e) {
   }
 }
 
-// Memory ran out, on this thread or on another one that noted it: the box if one can still be shown, then the one
-// line and the end, without the window's destruction (it writes the settings) or anything else that saves.
-[[noreturn]] void EndWithOutOfMemoryBox() {
+// The out-of-memory ending's box, shown by the frame's thread wherever the ending began; the ending then writes the
+// one line and ends the program, without the window's destruction (it writes the settings) or anything else that
+// saves.
+void ShowOutOfMemoryBox() {
   try {
     plat::Dialogs* dialogs = plat::host().dialogs;
     if (dialogs != nullptr) dialogs->Show("Out of memory.", "Error", plat::BoxKind::Ok, true);
   } catch (...) {
   }
-  plat::EndOutOfMemory();
 }
 
 bool RunMessagePassOnce() {
@@ -327,6 +328,8 @@ bool RunMessagePassOnce() {
   if (instanceMutex != nullptr && instanceMutex->RaiseRequested()) window->Raise();
   if (!window->DestroyRequested() && theApp != nullptr) theApp->RunFrame();
   if (window->DestroyRequested()) {
+    // A worker's failure ends the program before the destruction's saves.
+    if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();
     WindowProc(window, WindowMessage::Destroy);
     window->Destroy();
     return false;
@@ -366,6 +369,7 @@ void DestroyWindow(plat::Window* window) {
 StartResult StartProgram(const StartOptions& options) {
   startOptions = options;
   plat::Host& h = plat::host();
+  plat::SetOutOfMemoryBox(ShowOutOfMemoryBox);  // this thread runs the frames
   // The folder first: a process holding it may have been started with another runtime folder than ours, where our
   // mutex would not meet its own. When it is the first window of this session, it is raised as usual.
   folderLock.reset();  // a start again in this process (the tests') must not meet its own earlier open
@@ -414,10 +418,10 @@ bool RunMessagePass() {
   try {
     running = RunMessagePassOnce();
   } catch (const std::bad_alloc&) {
-    EndWithOutOfMemoryBox();
+    plat::EndOutOfMemory();
   }
-  // A worker's failure that no waiter of this frame met.
-  if (plat::OutOfMemoryNoted()) EndWithOutOfMemoryBox();
+  // A worker's failure that no waiter of this frame met, or an ending handed over by another thread.
+  if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();
   return running;
 }
 

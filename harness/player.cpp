@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/posix/host_output.h"
+#include "platform/process_setup.h"
 #include "scenario/opcode_runs.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
@@ -80,6 +81,10 @@ bool Player::Step() {
   plat::ManualClock& clock = h_.host().clock;
   const uint64_t frameEnd = frame_ * 1000 / uint64_t(options_.fps);
   const AppMode began = theApp != nullptr ? theApp->mode : AppMode{};
+  if (!quitSent_ && plat::SessionEndSignal() != 0) {
+    h_.Quit();
+    quitSent_ = true;
+  }
   const auto t0 = std::chrono::steady_clock::now();
   const bool alive = h_.Frame();
   if (options_.onPass) options_.onPass(began, std::chrono::steady_clock::now() - t0);

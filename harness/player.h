@@ -37,6 +37,8 @@ inline constexpr int kPlayDone = 0, kPlayOutputFailed = 1, kPlayUntilNotReached 
 
 class Player {
  public:
+  // Before every frame the player looks for the session's end (plat::SessionEndSignal, once a play catches the
+  // signals): the program then gets it as the game gets it, and ends in that frame, its settings written.
   // Takes over the harness's message boxes (answered Yes/OK until an `answer` event says otherwise, reported on
   // `out`); construct it before h.Start() so boxes of the start are reported too.
   Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err);
@@ -68,6 +70,7 @@ class Player {
   int line_ = 0;
   bool answerYes_ = true;
   bool menuHeld_ = false;
+  bool quitSent_ = false;
 };
 
 // Writes 44,100 Hz 16-bit stereo samples as a WAV file, whole or not at all; false on a write failure.

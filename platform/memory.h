@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace plat {
 
@@ -20,12 +21,34 @@ void* LastingZeroedPages(size_t bytes);
 // cannot do it.
 void PrefaultForWrite(void* p, size_t bytes);
 
-// Running out of memory ends the program one way, from whichever thread meets it: the line "morivane: out of memory"
-// on standard error and this exit status, with nothing saved on the way (state half built is not worth keeping) and
-// no abort. A std::bad_alloc that nothing catches (a thread's body, a noexcept function, the start before main) ends
-// the program so too.
+// Running out of memory ends the program one way, from whichever thread meets it: the box where one can be shown (see
+// SetOutOfMemoryBox), the line "morivane: out of memory" on standard error and this exit status, with nothing saved
+// on the way (state half built is not worth keeping) and no abort. A std::bad_alloc that nothing catches (a thread's
+// body, a noexcept function, the start before main) ends the program so too. Begun on another thread than the
+// frame's, the ending is noted and handed to the frame's thread, which shows the box at its next look
+// (OutOfMemoryNoted); a frame thread that takes no look within kOutOfMemoryHandOverMs (it may be waiting for this very
+// thread) leaves the program to end without the box.
 inline constexpr int kOutOfMemoryExit = 4;
+inline constexpr int kOutOfMemoryHandOverMs = 3000;
 [[noreturn]] void EndOutOfMemory();
+
+// The ending's box, shown from now on by the calling thread, which becomes the frame's thread. `show` runs inside the
+// ending, so it must not throw; it returns once the box is answered. Null once no frame runs: an ending then ends at
+// once wherever it begins.
+void SetOutOfMemoryBox(void (*show)());
+
+// Whether the ending has begun: its box may be up, and nothing is left to save. The session's signals then end the
+// program at once (FinishOutOfMemory).
+bool OutOfMemoryEnding();
+
+// The ending's last step: the line (dropped rather than waited for when standard error cannot take it now: a full
+// pipe), the folder given to RemoveAtOutOfMemory removed, and the exit. Allocates nothing and takes no lock: a thread
+// that watches for signals may call it.
+[[noreturn]] void FinishOutOfMemory();
+
+// A folder of the process's own that holds only files (a play's private folder) removed by the ending. The path is
+// copied now, since the ending allocates nothing; an empty one removes none.
+void RemoveAtOutOfMemory(std::string_view folder);
 
 // A failed allocation met where the program cannot end at once the frame's way (a worker whose waiter must still
 // return): noted here, and the frame's thread ends the program at its next look.

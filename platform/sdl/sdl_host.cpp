@@ -3,10 +3,10 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,13 +14,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,8 +30,10 @@
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/geometry.h"
 #include "platform/instance_lock.h"
+#include "platform/memory.h"
 #include "platform/movie.h"
 #include "platform/posix/real_clock.h"
+#include "platform/process_setup.h"
 #include "platform/short_press.h"
 
 namespace plat {
@@ -130,6 +133,27 @@ SDL_Surface* MakeIcon() {
 
 int VirtualKey(const SDL_Keysym& k) { return VirtualKeyOf(k.scancode, k.sym, (k.mod & KMOD_NUM) != 0); }
 
+// SDL could not make the window or its renderer. When its own allocations failed (its error says so), or when the
+// window's pictures could not be had now (its error then names something else: "Couldn't find matching render
+// driver" once the software renderer's surface was refused), memory is gone: the program's out-of-memory ending, not
+// a window that cannot be made. SDL's error is cleared before each attempt.
+void ThrowIfMemoryGone() {
+  if (std::strcmp(SDL_GetError(), "Out of memory") == 0) throw std::bad_alloc();
+  RequireHeadroom(size_t(kWidth) * kHeight * 4 * 2);
+}
+
+// The session's end (SIGINT, SIGTERM, and SIGHUP when the terminal that started the program goes), also while a
+// message box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal
+// reaches it; so the signal is caught here, and a thread of ours marks the session's end, which the window's next
+// poll gives as the quit event, and, while a box is up, ends the box's process, which returns the box at once. The
+// box is often up because memory ran out: nothing on that way allocates, reads a file or takes a lock.
+std::atomic<bool> sessionEnding{false};
+std::atomic<bool> boxUp{false};
+int signalPipe[2] = {-1, -1};
+pid_t programPid = 0;
+// The box's process, written by the process itself as it starts (the fork handler), into a page shared with it.
+std::atomic<pid_t>* boxPid = nullptr;
+
 class SdlWindow : public Window {
  public:
   SdlWindow() = default;
@@ -144,9 +168,13 @@ class SdlWindow : public Window {
     // GL driver loaded before it can even be made (130 ms under Mesa here, twice the rest of the start before it).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string title = Cp932ToUtf8(titleCp932);
+    SDL_ClearError();
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                                SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+      ThrowIfMemoryGone();
+      return false;
+    }
     if (SDL_Surface* icon = MakeIcon()) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
@@ -158,6 +186,12 @@ class SdlWindow : public Window {
     // Windowed, the picture is copied one to one, which costs the software renderer little. Full screen scales it, and
     // SetFullScreen moves to the accelerated renderer then.
     if (!MakeRenderer(false)) {
+      try {
+        ThrowIfMemoryGone();
+      } catch (const std::bad_alloc&) {
+        Destroy();
+        throw;
+      }
       Destroy();
       return false;
     }
@@ -177,6 +211,11 @@ class SdlWindow : public Window {
   }
 
   bool PollEvent(Event& e) override {
+    if (sessionEnding && !quitGiven_) {
+      quitGiven_ = true;
+      e = Event{.type = EventType::Quit};
+      return true;
+    }
     if (held_) {
       // The release held back from the previous drain: a frame has seen its press.
       e = *held_;
@@ -255,7 +294,10 @@ class SdlWindow : public Window {
       // accelerated renderer the software one scales, and the next switch does not try again.
       if (!accelerated_ && !noAccelerated_ && !MakeRenderer(true)) {
         noAccelerated_ = true;
-        if (!MakeRenderer(false)) return false;
+        if (!MakeRenderer(false)) {
+          ThrowIfMemoryGone();
+          return false;
+        }
       }
       if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     } else {
@@ -324,6 +366,7 @@ class SdlWindow : public Window {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
+    SDL_ClearError();
     renderer_ = SDL_CreateRenderer(
         window_, -1, accelerated ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) return false;
@@ -444,17 +487,8 @@ class SdlWindow : public Window {
   uint64_t refreshNs_ = 1000000000ull / 60;
   uint64_t lastPresentNs_ = 0, frameStartNs_ = 0;
   bool presented_ = false, fullScreen_ = false, capture_ = false, destroyRequested_ = false, accelerated_ = false,
-       noAccelerated_ = false;
+       noAccelerated_ = false, quitGiven_ = false;
 };
-
-// The session's end (SIGINT, SIGTERM, and SIGHUP when the terminal that started the program goes) while a message
-// box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal reaches
-// it; so the signal is caught here, a thread of ours turns it into SDL's quit event and, while a box is up, ends the
-// box's process, which returns the box at once.
-std::atomic<bool> sessionEnding{false};
-std::atomic<bool> boxUp{false};
-int signalPipe[2] = {-1, -1};
-pid_t programPid = 0;
 
 void OnSessionSignal(int) {
   const int saved = errno;
@@ -464,46 +498,10 @@ void OnSessionSignal(int) {
   errno = saved;
 }
 
-// The name (comm) in a /proc stat line, or empty.
-std::string CommOf(const char* statLine) {
-  const char* open = std::strchr(statLine, '(');
-  const char* close = std::strrchr(statLine, ')');
-  return open != nullptr && close != nullptr && close > open ? std::string(open + 1, close) : std::string();
-}
-
-// The children of this process that are forks of it, as SDL's box processes are (helpers that a library starts,
-// such as a session bus launcher, carry their own names and are left alone).
-std::vector<pid_t> Children() {
-  std::vector<pid_t> out;
-  std::string self;
-  if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
-    char line[512];
-    if (std::fgets(line, sizeof line, f) != nullptr) self = CommOf(line);
-    std::fclose(f);
+void SleepMs(long ms) {
+  timespec ts{0, ms * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return out;
-  while (dirent* d = readdir(proc)) {
-    if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
-    char path[300];
-    std::snprintf(path, sizeof path, "/proc/%s/stat", d->d_name);
-    std::FILE* f = std::fopen(path, "r");
-    if (f == nullptr) continue;
-    char line[512];
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    if (!read) continue;
-    // pid (comm) state ppid ...: the name may hold spaces and parentheses, so read after the last ')'.
-    const char* close = std::strrchr(line, ')');
-    int ppid = 0;
-    char state = 0;
-    if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == programPid &&
-        CommOf(line) == self) {
-      out.push_back(pid_t(std::atoi(d->d_name)));
-    }
-  }
-  closedir(proc);
-  return out;
 }
 
 void WatchSessionEnd() {
@@ -513,29 +511,32 @@ void WatchSessionEnd() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     sessionEnding = true;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    // A box may be on its way up as the signal comes: keep ending box processes until none is up.
-    for (int round = 0; boxUp; ++round) {
-      for (pid_t child : Children()) kill(child, round < 10 ? SIGTERM : SIGKILL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A box may be on its way up as the signal comes: keep ending its process until none is up. Under the
+    // out-of-memory ending's box nothing is left to save, and the program ends here.
+    for (int round = 0; boxUp || OutOfMemoryEnding(); ++round) {
+      if (OutOfMemoryEnding()) FinishOutOfMemory();
+      const pid_t box = boxPid != nullptr ? boxPid->load() : 0;
+      if (box > 0) kill(box, round < 10 ? SIGTERM : SIGKILL);
+      SleepMs(20);
     }
   }
 }
 
 // A box process dies with the program, even when the program is killed outright, and the session's signals end it
-// as they end any process (the program's own catching is not for it).
+// as they end any process (the program's own catching is not for it). A fork made while a box is up is the box's.
 void BoxDiesWithProgram() {
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != programPid) _exit(1);
+  if (boxUp && boxPid != nullptr) boxPid->store(getpid());
 }
 
 void CatchSessionEnd() {
   programPid = getpid();
+  void* shared = mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared != MAP_FAILED) boxPid = new (shared) std::atomic<pid_t>(0);
   pthread_atfork(nullptr, nullptr, BoxDiesWithProgram);
   if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
   struct sigaction sa {};
@@ -548,11 +549,18 @@ void CatchSessionEnd() {
   // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
   // a lock of the allocator taken that the child would wait for for ever.
   static std::atomic<bool> watching{false};
-  std::thread([] {
-    watching = true;
-    watching.notify_one();
-    WatchSessionEnd();
-  }).detach();
+  try {
+    std::thread([] {
+      watching = true;
+      watching.notify_one();
+      WatchSessionEnd();
+    }).detach();
+  } catch (const std::system_error& e) {
+    if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory) {
+      EndOutOfMemory();
+    }
+    throw;
+  }
   watching.wait(false);
 }
 
@@ -574,6 +582,7 @@ class SdlDialogs : public Dialogs {
       if (onScreen != nullptr) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
       return kind == BoxKind::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
     };
+    if (boxPid != nullptr) boxPid->store(0);
     boxUp = true;
     if (sessionEnding) {
       boxUp = false;
@@ -600,8 +609,9 @@ class SdlDialogs : public Dialogs {
     boxUp = false;
     if (sessionEnding) return ended();
     if (failed != 0) {
-      // No display to show it on: the text still reaches a person, and the box counts as answered OK.
-      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      // No display to show it on: the text still reaches a person, and the box counts as answered OK. Not waited for:
+      // the box may be the out-of-memory ending's, which must end.
+      WriteErrorWithoutWaiting(caption + ": " + text + "\n");
       return BoxAnswer::Ok;
     }
     if (onScreen != nullptr) *onScreen = true;

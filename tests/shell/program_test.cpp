@@ -25,6 +25,7 @@
 
 #include "platform/folder_lock.h"
 #include "support/temp_tree.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 
@@ -54,10 +55,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   return env;
 }
 
-// Starts `program` with `args` in dir, standard output on /dev/null and standard error into errFile; the descriptors
-// in `closed` are closed instead. Returns the pid or -1.
+// Starts `program` with `args` in dir, standard output into outFile and standard error into errFile (or onto the
+// descriptor errFd, when one is given); the descriptors in `closed` are closed instead. Returns the pid or -1.
 pid_t Spawn(std::string program, std::vector<std::string> args, const fs::path& dir, std::vector<std::string> env,
-            const fs::path& errFile, const std::vector<int>& closed = {}) {
+            const fs::path& errFile, const std::vector<int>& closed = {}, int errFd = -1,
+            const fs::path& outFile = "/dev/null") {
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -68,8 +70,12 @@ pid_t Spawn(std::string program, std::vector<std::string> args, const fs::path& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (errFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -523,42 +529,7 @@ TEST(Program, AFolderWithoutTheGameIsRefusedWithOneLineAndNothingMade) {
   }
 }
 
-// An X server of the test's own (Xvfb), on a display number it picks itself.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testsupport::Xvfb;
 
 // The processes whose parent is pid and that are forks of it (the box), not helpers with names of their own.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
@@ -809,6 +780,132 @@ TEST(Program, TheToolsClosedStandardDescriptorsAreOpenedOnDevNull) {
   ASSERT_TRUE(fs::exists(out / "done.pam")) << "the play ended early";
   for (int fd : {0, 1, 2}) EXPECT_EQ(Target(play.Pid(), fd), "/dev/null") << fd;
   EXPECT_EQ(NonEmptyFiles(tmp), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The socket of a started program's window, bound after the folder's lock (the settings' line is written by then).
+bool Listening(const fs::path& runtime) {
+  for (auto& e : fs::recursive_directory_iterator(runtime))
+    if (e.path().extension() == ".sock") return true;
+  return false;
+}
+
+// Standard error a pipe whose reader is gone (a pager closed): the line about the damaged settings fails to reach it,
+// and the program and a play run on and end as usual, the settings rewritten.
+TEST(Program, AGoneReaderOfStandardErrorEndsNothing) {
+  for (const bool play : {false, true}) {
+    SCOPED_TRACE(play ? "a play" : "the game");
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::ofstream(game / "save" / "Config.dat") << "short";
+    std::ofstream(dir / "events.txt") << "frames 3\n";
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    const std::vector<std::string> env =
+        Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.string(),
+                     "TMPDIR=" + runtime.string()});
+    Child child(play ? Spawn(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"},
+                             dir, env, {}, {}, fds[1])
+                     : Spawn(MV_PROGRAM_PATH, {}, game, env, {}, {}, fds[1]));
+    close(fds[1]);
+    ASSERT_GT(child.Pid(), 0);
+    if (!play) {
+      ASSERT_TRUE(Eventually([&] { return Listening(runtime) || child.Exit(false).has_value(); }));
+      kill(child.Pid(), SIGTERM);
+    }
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = child.Exit(false)).has_value(); }));
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
+    EXPECT_EQ(ReadText(game / "save" / "Config.dat.bad"), "short");
+  }
+}
+
+// A write past the file-size limit (ulimit -f) fails as a full disk makes it fail: the box or the line names the
+// cause, the old file stays whole and no temporary file is left; the process runs on and ends as usual.
+TEST(Program, AWritePastTheFileSizeLimitFailsAsAnyWriteDoes) {
+  struct Case {
+    const char* what;
+    bool play;
+    // `ulimit -f`, in blocks of 512 or 1,024 bytes as the shell counts them: 1,024 lets the settings (63,046 bytes)
+    // through and stops a slot (2,119,544 bytes); 32 stops the settings.
+    int limit;
+    const char* file;               // below save/, there before the start
+    size_t oldSize;                 // its bytes before
+    const char* out;                // lines of standard output
+    const char* err;                // a line of standard error, FILE standing for the file's path
+    std::vector<std::string> left;  // what save/ holds at the end
+  };
+  const Case cases[] = {
+      {"a play's slot save",
+       true,
+       1024,
+       "savefile01.sav",
+       2119544,
+       "box Error: save\\savefile01.sav: cannot be written: File too large -> OK\n"
+       "save 1: the slot file could not be written\n",
+       "",
+       {"Config.dat", "savefile01.sav"}},
+      {"the game's settings",
+       false,
+       32,
+       "Config.dat",
+       63046,
+       "",
+       "cannot write FILE: File too large\n",
+       {"Config.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", file = game / "save" / c.file;
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    std::string old(c.oldSize, '\0');
+    for (size_t i = 0; i < old.size(); ++i) old[i] = char(i * 7 / 5);
+    std::ofstream(file, std::ios::binary) << old;
+    std::ofstream(dir / "events.txt") << "frames 3\nsave 1 new\nframes 3\n";
+    std::vector<std::string> args{"-c", "ulimit -f " + std::to_string(c.limit) + " && exec \"$0\" \"$@\""};
+    if (c.play) {
+      for (std::string a : {std::string(MV_TOOL_PATH), std::string("play"), game.string(),
+                            (dir / "events.txt").string(), std::string("--glyphs"), std::string("fake")}) {
+        args.push_back(a);
+      }
+    } else {
+      args.push_back(MV_PROGRAM_PATH);
+    }
+    Child child(Spawn("/bin/sh", args, c.play ? dir : game,
+                      Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                   "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + runtime.string()}),
+                      dir / "err", {}, -1, dir / "out"));
+    ASSERT_GT(child.Pid(), 0);
+    if (!c.play) {
+      ASSERT_TRUE(Eventually([&] { return Listening(runtime) || child.Exit(false).has_value(); }));
+      kill(child.Pid(), SIGTERM);
+    }
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = child.Exit(false)).has_value(); }));
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    const auto named = [&](std::string line) {
+      if (const size_t at = line.find("FILE"); at != std::string::npos) line.replace(at, 4, file.string());
+      return line;
+    };
+    EXPECT_NE(ReadText(dir / "out").find(named(c.out)), std::string::npos) << ReadText(dir / "out");
+    EXPECT_NE(ReadText(dir / "err").find(named(c.err)), std::string::npos) << ReadText(dir / "err");
+    EXPECT_TRUE(ReadText(file) == old) << "the old file is whole";
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(game / "save")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << "no temporary file";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "command.h"
-#include "platform/standard_descriptors.h"
+#include "platform/process_setup.h"
 
 namespace tool {
 
@@ -24,7 +24,7 @@ void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::OpenClosedStandardDescriptors();
+  plat::SetUpProcess();
   if (argc >= 2) {
     for (const tool::Command* c : kCommands) {
       if (argv[1] != std::string_view(c->name)) continue;

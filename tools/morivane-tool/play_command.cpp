@@ -1,4 +1,5 @@
 // morivane-tool play: the real program on the headless host with a game folder, driven by an events file.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,24 +16,43 @@
 #include "harness/program_harness.h"
 #include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
+#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
+#include "platform/process_setup.h"
 
 namespace {
 
 constexpr int kBadEvents = 1, kBadGameDir = 2;
+constexpr int kEndedBySignal = 128;  // plus the signal's number, as a shell shows a process that a signal ended
 
-// A fresh temporary folder, removed with everything in it at the end.
+// A fresh temporary folder, removed with everything in it at the end, the out-of-memory ending's included.
 struct PrivateFolder {
   PrivateFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mv-play-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    plat::RemoveAtOutOfMemory(path);
   }
   ~PrivateFolder() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
+    plat::RemoveAtOutOfMemory({});
   }
   std::string path;
 };
+
+// The name of a signal that ends the session.
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
 
 int Usage() {
   std::cerr << "usage: morivane-tool play GAMEDIR EVENTS.txt [--out DIR] [--audio OUT.wav] [--fps N] "
@@ -43,6 +63,9 @@ int Usage() {
 }
 
 int RunPlay(const std::vector<std::string>& args) {
+  // The session's end ends the play as it ends the game, through the program's own end (the player looks for it
+  // before every frame): its settings written, this play's folder removed.
+  plat::CatchSessionEndSignals();
   std::vector<std::string> positional;
   harness::PlayOptions options;
   std::string audioPath;
@@ -132,6 +155,10 @@ int RunPlay(const std::vector<std::string>& args) {
       return kBadGameDir;
   }
   const int code = player.Run(*events);
+  if (const int signal = plat::SessionEndSignal(); signal != 0) {
+    std::cerr << "play: ended by " << SignalName(signal) << "\n";
+    return kEndedBySignal + signal;
+  }
   if (coverage) harness::WriteCoverage(std::cout, player.GetCoverage());
   if (!audioPath.empty() && !harness::WriteWav(audioPath, player.Audio())) {
     std::cerr << "play: cannot write " << audioPath << "\n";

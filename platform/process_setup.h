@@ -1,0 +1,25 @@
+// What the program and the tool set up first, before anything opens a file or starts a thread.
+#pragma once
+
+#include <string_view>
+
+namespace plat {
+
+// Standard descriptors closed at start opened on /dev/null (OpenClosedStandardDescriptors). A write to a pipe whose
+// reader is gone (standard error to a pager that was closed) and a write past the file-size limit fail as any other
+// write does, with EPIPE and EFBIG, instead of ending the process by SIGPIPE or SIGXFSZ. A program that this process
+// starts gets the system's default for both.
+void SetUpProcess();
+
+// Writes `text` to standard error unless that would wait: a pipe that nobody reads, once full, would hold the writer
+// for ever. For what is written on the way out (the out-of-memory ending, a box that no display shows), where being
+// dropped is better than never ending. Allocates nothing.
+void WriteErrorWithoutWaiting(std::string_view text);
+
+// The session's end (SIGTERM, SIGINT, SIGHUP) for a process that looks for it between its steps and then ends by
+// itself (a play), instead of being ended where it stands: caught from now on.
+void CatchSessionEndSignals();
+// The first of those signals that came; 0 until one did.
+int SessionEndSignal();
+
+}  // namespace plat
