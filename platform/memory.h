@@ -1,7 +1,9 @@
 // How the C heap keeps the memory that pictures give back.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <system_error>
 
 namespace plat {
 
@@ -23,9 +25,17 @@ void PrefaultForWrite(void* p, size_t bytes);
 // Running out of memory ends the program one way, from whichever thread meets it: the line "morivane: out of memory"
 // on standard error and this exit status, with nothing saved on the way (state half built is not worth keeping) and
 // no abort. A std::bad_alloc that nothing catches (a thread's body, a noexcept function, the start before main) ends
-// the program so too.
+// the program so too, and so does a std::system_error for which MeansOutOfMemory holds.
 inline constexpr int kOutOfMemoryExit = 4;
 [[noreturn]] void EndOutOfMemory();
+
+// Whether a system error is the system's refusal for want of memory or of threads (ENOMEM, EAGAIN): what std::thread
+// throws when a new thread's stack cannot be mapped under an address-space limit. Inline: the FFmpeg module asks too.
+inline bool MeansOutOfMemory(const std::system_error& e) {
+  const std::error_code& code = e.code();
+  const bool errnoValue = code.category() == std::generic_category() || code.category() == std::system_category();
+  return errnoValue && (code.value() == EAGAIN || code.value() == ENOMEM);
+}
 
 // A failed allocation met where the program cannot end at once the frame's way (a worker whose waiter must still
 // return): noted here, and the frame's thread ends the program at its next look.

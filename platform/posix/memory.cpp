@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <system_error>
 
 namespace plat {
 
@@ -19,14 +20,16 @@ namespace {
 std::atomic<bool> outOfMemory{false};
 std::terminate_handler runtimeTerminate = nullptr;
 
-// An exception that nothing caught: a std::bad_alloc ends the program as out of memory, anything else as the runtime
-// would.
+// An exception that nothing caught: a std::bad_alloc, or a thread the system refused for want of memory (a start that
+// no StartSystemThread made a std::bad_alloc), ends the program as out of memory; anything else as the runtime would.
 [[noreturn]] void Terminate() {
   if (std::exception_ptr e = std::current_exception()) {
     try {
       std::rethrow_exception(e);
     } catch (const std::bad_alloc&) {
       EndOutOfMemory();
+    } catch (const std::system_error& refused) {
+      if (MeansOutOfMemory(refused)) EndOutOfMemory();
     } catch (...) {
     }
   }
