@@ -1,9 +1,11 @@
 // Threads that the system refuses, as it does under an address-space limit where a new thread's stack cannot be
 // mapped: every start, of the program's own threads and of a library's, ends on the out-of-memory path (exit status 4
-// and its one line), and no sound buffer's box comes up for it.
+// and its one line), and no sound buffer's box comes up for it; the tool's commands end the same way and leave no
+// temporary file.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,9 +31,11 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_sound_output.h"
+#include "support/demo_game.h"
 #include "support/quiet_host.h"
 #include "support/temp_tree.h"
 #include "support/tone_file.h"
+#include "support/tour_play.h"
 
 namespace {
 
@@ -164,6 +168,44 @@ TEST(RefusedThreads, MovieLibrariesThatCannotBeMappedEndTheProgramAsOutOfMemory)
     std::_Exit(20);
   };
   EXPECT_EXIT(loadUnderALimit(), ::testing::ExitedWithCode(plat::kOutOfMemoryExit), "^morivane: out of memory\n$");
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The tool's commands with every thread refused (a stack limit that new threads take as their size): exit status 4,
+// the one line on standard error and nothing else, and no temporary file beside the output.
+TEST(RefusedThreads, TheToolsCommandsEndAsOutOfMemoryAndLeaveNoTemporaryFile) {
+  ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed";
+  testsupport::TempTree tree;
+  for (int i = 0; i < 6; ++i) tree.Write("src/f" + std::to_string(i) + ".txt", std::string(20000 + i, 'a' + i));
+  fs::copy(testsupport::GeneratedDemo(), tree.Path("game"), fs::copy_options::recursive);
+  tree.Write("tour.txt", "until-mode Title 1800\nframes 60\n");
+  struct Command {
+    const char* what;
+    std::string args;
+    fs::path output;  // the folder in which the command writes
+  };
+  const Command commands[] = {
+      {"pack", "pack " + Q(tree.Path("out/a.dat")) + " " + Q(tree.Path("src")), tree.Path("out")},
+      {"demo", "demo " + Q(tree.Path("demo")), tree.Path("demo")},
+      {"play", "play " + Q(tree.Path("game")) + " " + Q(tree.Path("tour.txt")), tree.Path("game")},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.output);
+    // Bounded: a start that waits for a thread never started would hold the test for ever.
+    const std::string command = "ulimit -s " + std::to_string(kUnmappableStack >> 10) + " && timeout -s KILL 120 " +
+                                MV_TOOL_PATH + " " + c.args + " >" + Q(tree.Path("stdout.txt")) + " 2>" +
+                                Q(tree.Path("stderr.txt"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), plat::kOutOfMemoryExit);
+    EXPECT_EQ(tree.Read("stderr.txt"), "morivane: out of memory\n");
+    for (const auto& entry : fs::recursive_directory_iterator(c.output)) {
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+  }
+  EXPECT_FALSE(tree.Exists("out/a.dat"));
 }
 
 }  // namespace
