@@ -12,6 +12,12 @@ namespace plat {
 // their first touch, which on a virtual machine costs more than filling them. Called once at start, before threads.
 void KeepFreedMemory();
 
+// For a batch run of many worker threads (the tool's pack and demo): the threads share at most `heaps` heaps of the C
+// library instead of making one each. A heap reserves 64 MiB of address space whatever it holds, so a dozen workers
+// held most of a gigabyte under an address-space limit, and a thread that could not make its heap there took every
+// block from the system apart, page by page, which a library that does not check its allocations met first.
+void ShareHeaps(int heaps);
+
 // `bytes` of zeroed memory for the life of the process, mapped apart from the heap and the program's static data, for
 // large buffers of plain bytes. A leak check reads every page of the static data and of each block the heap can
 // reach, and reading 21 MB of untouched zero pages took a quarter of a second at the end of every sanitized run.

@@ -52,6 +52,8 @@ void KeepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
+void ShareHeaps(int heaps) { mallopt(M_ARENA_MAX, heaps); }
+
 void* LastingZeroedPages(size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) p = std::calloc(1, bytes);

@@ -21,6 +21,7 @@
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "output_file.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 #include "progress_line.h"
 
@@ -319,6 +320,7 @@ bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 }
 
 int RunDemo(const std::vector<std::string>& args) {
+  plat::ShareHeaps(tool::kBatchHeaps);
   const bool allSeen = args.size() == 2 && args[1] == "--all-seen";
   if (args.size() != 1 && !allSeen) {
     std::fprintf(stderr, "usage: morivane-tool demo OUTDIR [--all-seen]\n");
