@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -214,6 +215,7 @@ bool PackInOrder(size_t count, size_t workers, const std::function<std::optional
   std::map<size_t, std::optional<PackedBytes>> ready;
   size_t next = 0, written = 0;
   bool stop = false;
+  std::exception_ptr thrown;  // the first thing a pack threw: the run stops, and the caller throws it on
   auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -221,32 +223,60 @@ bool PackInOrder(size_t count, size_t workers, const std::function<std::optional
       if (stop || next >= count) return;
       const size_t i = next++;
       lock.unlock();
-      std::optional<PackedBytes> result = pack(i);
+      std::optional<PackedBytes> result;
+      std::exception_ptr failed;
+      try {
+        result = pack(i);
+      } catch (...) {
+        failed = std::current_exception();
+      }
       lock.lock();
-      ready.emplace(i, std::move(result));
+      if (failed) {
+        if (!thrown) thrown = failed;
+        stop = true;
+      } else {
+        ready.emplace(i, std::move(result));
+      }
       changed.notify_all();
     }
   };
+  // Whatever ends the run, thrown or not, stops the workers and waits for them: none outlives what it reads.
   std::vector<std::thread> threads;
-  for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
-  bool ok = true;
-  for (size_t i = 0; i < count && ok; ++i) {
-    std::optional<PackedBytes> result;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return ready.count(i) != 0; });
-      result = std::move(ready[i]);
-      ready.erase(i);
-    }
-    ok = result && put(i, *result);
+  auto end = [&] {
     {
       std::lock_guard lock(mutex);
-      written = i + 1;
-      if (!ok) stop = true;
+      stop = true;
     }
     changed.notify_all();
+    for (std::thread& t : threads) t.join();
+  };
+  bool ok = true;
+  try {
+    threads.reserve(workers);
+    for (size_t w = 0; w < workers; ++w) threads.push_back(plat::StartSystemThread(work));
+    for (size_t i = 0; i < count && ok; ++i) {
+      std::optional<PackedBytes> result;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready.count(i) != 0 || thrown; });
+        if (thrown) break;
+        result = std::move(ready[i]);
+        ready.erase(i);
+      }
+      ok = result && put(i, *result);
+      {
+        std::lock_guard lock(mutex);
+        written = i + 1;
+        if (!ok) stop = true;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    end();  // a worker refused for want of memory (std::bad_alloc), or what put threw
+    throw;
   }
-  for (std::thread& t : threads) t.join();
+  end();
+  if (thrown) std::rethrow_exception(thrown);
   return ok;
 }
 

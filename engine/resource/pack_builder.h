@@ -52,7 +52,9 @@ std::string StageSetName(uint32_t flags);
 
 // Runs pack(i) for every i below count on up to `workers` threads and hands each result to put(i, result) in index
 // order on the calling thread. At most 2 x workers results wait at once, so memory follows the largest entries, not
-// their number. A pack that returns nullopt or a put that returns false stops the run: false.
+// their number. A pack that returns nullopt or a put that returns false stops the run: false. What a pack or a put
+// throws stops it too, and is thrown on once every worker has stopped; so is std::bad_alloc for a worker's thread
+// refused for want of memory (plat::StartSystemThread).
 bool PackInOrder(size_t count, size_t workers, const std::function<std::optional<PackedBytes>(size_t)>& pack,
                  const std::function<bool(size_t, PackedBytes&)>& put);
 

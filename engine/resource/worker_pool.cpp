@@ -52,12 +52,20 @@ WorkerPool& WorkerPool::Shared() {
 
 WorkerPool::WorkerPool(int threads) {
   look_ = std::max(1, threads) < plat::UsableCores();
-  for (int i = 0; i < std::max(1, threads); ++i) {
-    if (auto t = plat::Thread::Start([this] { Work(); })) threads_.push_back(std::move(t));
+  try {
+    for (int i = 0; i < std::max(1, threads); ++i) {
+      if (auto t = plat::Thread::Start([this] { Work(); })) threads_.push_back(std::move(t));
+    }
+  } catch (...) {
+    // A thread refused for want of memory: the pool is not made, and the workers started must not outlive it.
+    Stop();
+    throw;
   }
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Stop() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;

@@ -37,6 +37,8 @@ class WorkerPool {
   // The engine's pool: one thread a core less the caller's, at least one.
   static WorkerPool& Shared();
 
+  // Throws std::bad_alloc when a worker's thread is refused for want of memory (plat::Thread::Start), and so does
+  // Shared() then: memory has run out, and the program ends as for any other failed allocation.
   explicit WorkerPool(int threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -72,6 +74,7 @@ class WorkerPool {
 
  private:
   void Work();
+  void Stop();  // ends and joins the workers
 
   // Wakes the workers: bumped and notified for new work, slept on by a worker that finds none. A condition variable's
   // notify can block its caller until threads woken before have run, and the caller here is the frame's thread.

@@ -50,11 +50,19 @@ bool SoundBuffer::Create(Mixer* device, AudioDecoder* decoder) {
     s_->bufferBytes_ = kChunks * chunk;
     s_->format_ = format;
   }
-  feederThread_ = plat::Thread::Start([state = s_] { SoundFeederThread(state); });
-  if (!feederThread_) {
-    // Without a feeder a later Play would loop the first fifteen chunks for ever.
+  // Without a feeder a later Play would loop the first fifteen chunks for ever: no ring either.
+  const auto dropRing = [this] {
     GuardScope lock(s_->guard_);
     s_->buffer_.reset();
+  };
+  try {
+    feederThread_ = plat::Thread::Start([state = s_] { SoundFeederThread(state); });
+  } catch (...) {
+    dropRing();
+    throw;
+  }
+  if (!feederThread_) {
+    dropRing();
     return false;
   }
   return true;

@@ -40,7 +40,9 @@ class SoundBuffer : public SoundBufferBase {
   SoundBuffer(const SoundBuffer&) = delete;
   SoundBuffer& operator=(const SoundBuffer&) = delete;
 
-  // Makes the ring in the decoder's format, its notifications and the feeder thread; false without a device.
+  // Makes the ring in the decoder's format, its notifications and the feeder thread; false without a device. A ring
+  // or a feeder thread refused for want of memory throws std::bad_alloc, the buffer left uncreated: the program ends
+  // as out of memory, with no box of its own for the sound.
   bool Create(Mixer* device, AudioDecoder* decoder);
   // Restarts the sound from its beginning with the decoder's loop value, fifteen chunks filled ahead.
   bool Play() override;

@@ -28,6 +28,7 @@ extern "C" {
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sound_device.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -159,7 +160,7 @@ class FfmpegMovie final : public MoviePlayer {
     startTick_ = options_.clock != nullptr ? options_.clock->NowMs() : 0;
     if (!options_.waitForDecoder) {
       stopThread_ = false;
-      thread_ = std::thread([this] { ThreadBody(); });
+      thread_ = StartSystemThread([this] { ThreadBody(); });  // refused: std::bad_alloc, the program's ending
     }
   }
 

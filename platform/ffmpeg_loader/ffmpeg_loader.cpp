@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/ffmpeg/module_entry.h"
@@ -30,6 +32,19 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the dynamic loader failed for memory: a segment of the module or of a library it needs could not be mapped
+// (they lie beside the running program and among the system's libraries, where code may run: a mapping refused there
+// is memory refused), or the loader's own allocations failed. Its reasons carry no errno: they are known by their
+// words.
+bool LoaderOutOfMemory(std::string_view why) {
+  if (why.find("static TLS") != std::string_view::npos) return false;  // a table of fixed size, full: not memory
+  for (std::string_view words : {"failed to map segment", "cannot map zero-fill pages", "annot allocate memory",
+                                 "out of memory", "cannot create shared object descriptor"}) {
+    if (why.find(words) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 FfmpegModule LoadModule() {
   FfmpegModule module;
   const std::string folder = ProgramFolder();
@@ -42,6 +57,8 @@ FfmpegModule LoadModule() {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
+    // Memory, not the module: the program ends as for any failed allocation (nothing is kept: a next call tries again).
+    if (why != nullptr && LoaderOutOfMemory(why)) throw std::bad_alloc();
     std::fprintf(stderr, "movies unavailable: %s\n", why != nullptr ? why : path.c_str());
     return module;
   }
@@ -58,7 +75,7 @@ FfmpegModule LoadModule() {
   return module;
 }
 
-// Tried once; a module that failed to load stays unavailable.
+// Tried once; a module that failed to load stays unavailable (but for memory, which throws std::bad_alloc).
 const FfmpegModule& Module() {
   static const FfmpegModule module = LoadModule();
   return module;

@@ -4,6 +4,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ot.h>
 #include <hb.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "platform/cp932.h"
 #include "platform/freetype/freetype_glyph_source.h"
+#include "platform/memory.h"
 
 namespace plat {
 namespace {
@@ -29,6 +31,18 @@ struct CachedGlyph {
   GlyphMetrics metrics;
   std::vector<uint8_t> rows;
 };
+
+// FreeType reports a font file it could not map, or whose tables it could not allocate, as a file it cannot open or
+// does not know. Room for the file and its tables is asked for first: a refusal is a failed allocation of our own
+// (std::bad_alloc, the face tried again at its next use), not a font that cannot be opened for good. The tables of an
+// IPA face take a few megabytes.
+constexpr size_t kFaceTablesRoom = size_t{8} << 20;
+
+void RequireRoomToOpen(const std::string& path) {
+  struct stat st {};
+  const size_t file = ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  RequireHeadroom(file + kFaceTablesRoom);
+}
 
 // Drawn glyphs are few thousand codes at a handful of sizes; past this much the cache starts again.
 constexpr size_t kCacheByteLimit = 32u << 20;
@@ -98,6 +112,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
     std::lock_guard lock(openMutex);
     FontFile& f = fonts[face == Face::Gothic ? 1 : face == Face::PGothic ? 2 : 0];
     if (!f.tried) {
+      RequireRoomToOpen(f.path);
       f.tried = true;
       // FreeType itself starts with the first font, not with the program.
       if (!libraryTried) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <system_error>
 
 #include "platform/process_setup.h"
 
@@ -45,14 +46,16 @@ std::atomic<void*> boxRoom{nullptr};
 char folderToRemove[4096];
 std::atomic<bool> folderSet{false};
 
-// An exception that nothing caught: a std::bad_alloc ends the program as out of memory, anything else as the runtime
-// would.
+// An exception that nothing caught: a std::bad_alloc, or a thread the system refused for want of memory (a start that
+// no StartSystemThread made a std::bad_alloc), ends the program as out of memory; anything else as the runtime would.
 [[noreturn]] void Terminate() {
   if (std::exception_ptr e = std::current_exception()) {
     try {
       std::rethrow_exception(e);
     } catch (const std::bad_alloc&) {
       EndOutOfMemory();
+    } catch (const std::system_error& refused) {
+      if (MeansOutOfMemory(refused)) EndOutOfMemory();
     } catch (...) {
     }
   }
@@ -74,6 +77,8 @@ void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
+
+void ShareHeaps(int heaps) { mallopt(M_ARENA_MAX, heaps); }
 
 void* LastingZeroedPages(size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

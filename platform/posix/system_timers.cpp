@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/threads.h"
+
 namespace plat {
 namespace {
 
@@ -14,7 +16,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 class SystemTimers final : public Timers {
  public:
-  SystemTimers() : thread_([this] { Run(); }) {}
+  // A thread refused for want of memory throws std::bad_alloc (StartSystemThread).
+  SystemTimers() : thread_(StartSystemThread([this] { Run(); })) {}
 
   ~SystemTimers() override {
     {

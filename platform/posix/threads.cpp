@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -91,11 +92,11 @@ std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
   if (runner == nullptr) {
     auto made = std::make_unique<Runner>();
     try {
-      std::thread thread(RunnerLoop, made.get());
+      std::thread thread = StartSystemThread([r = made.get()] { RunnerLoop(r); });
       made->id = thread.get_id();
       thread.detach();
     } catch (const std::system_error&) {
-      return nullptr;
+      return nullptr;  // a refusal for want of memory came as std::bad_alloc
     }
     runner = made.release();
   }
@@ -107,6 +108,32 @@ std::unique_ptr<Thread> Thread::Start(std::function<void()> body) {
     runner->wake.notify_one();
   }
   return t;
+}
+
+void RunAlongside(size_t helpers, const std::function<void()>& work) {
+  std::mutex mutex;
+  std::exception_ptr first;
+  auto guarded = [&] {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      if (!first) first = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  bool refused = false;
+  try {
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.push_back(StartSystemThread(guarded));
+  } catch (...) {
+    refused = true;
+    std::lock_guard lock(mutex);
+    if (!first) first = std::current_exception();
+  }
+  if (!refused) guarded();
+  for (std::thread& t : threads) t.join();
+  if (first) std::rethrow_exception(first);
 }
 
 void Thread::Join() {

@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <new>
+#include <string_view>
+
 namespace plat {
 namespace {
 
@@ -28,6 +31,8 @@ class SdlSoundOutput final : public SoundOutput {
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The device's thread refused for want of memory: the program's out-of-memory ending, not the box of no sound.
+    if (device_ == 0 && std::string_view(SDL_GetError()) == "Couldn't create audio thread") throw std::bad_alloc();
     if (device_ == 0) return false;
     SDL_PauseAudioDevice(device_, 0);
     return true;

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -152,11 +155,22 @@ TEST(ThreadTest, BodiesRunOnThreadsOfTheirOwnWhetherKeptOrNew) {
   }
 }
 
-// A thread that the system refuses (no room for its stack under an address-space limit) gives no handle, at once: the
-// handle made for it must not wait at its end for a body that never ran.
-TEST(ThreadDeathTest, AThreadThatCannotBeStartedGivesNoHandleWithoutWaiting) {
+// A thread that the system refuses (no room for its stack under an address-space limit) is a failed allocation, at
+// once, however it is started: std::bad_alloc, not std::system_error, and no handle that would wait at its end for a
+// body that never ran; RunAlongside throws it after the helpers it started, its own share not done.
+TEST(ThreadDeathTest, AThreadThatCannotBeStartedIsAFailedAllocation) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto startUnderALimit = [] {
+  struct Start {
+    const char* how;
+    std::function<void()> start;
+  };
+  std::atomic<int> shares = 0;
+  const Start starts[] = {
+      {"plat::Thread", [] { plat::Thread::Start([] {}); }},
+      {"StartSystemThread", [] { plat::StartSystemThread([] {}).join(); }},
+      {"RunAlongside", [&] { plat::RunAlongside(2, [&] { ++shares; }); }},
+  };
+  auto startUnderALimit = [&](const Start& s) {
     // A watchdog, started while threads still can be: a wait that never ends ends the child with its own status.
     std::thread([] {
       std::this_thread::sleep_for(std::chrono::seconds(20));
@@ -168,10 +182,43 @@ TEST(ThreadDeathTest, AThreadThatCannotBeStartedGivesNoHandleWithoutWaiting) {
     const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
     const rlimit room{limit, limit};
     if (setrlimit(RLIMIT_AS, &room) != 0) _exit(8);
-    auto thread = plat::Thread::Start([] {});
-    _exit(thread == nullptr ? 0 : 1);
+    try {
+      s.start();
+    } catch (const std::bad_alloc&) {
+      _exit(shares == 0 ? 0 : 2);
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(1);
   };
-  EXPECT_EXIT(startUnderALimit(), ::testing::ExitedWithCode(0), "");
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.how);
+    EXPECT_EXIT(startUnderALimit(s), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// RunAlongside runs the work on the caller and on every helper, and throws on what one of them threw once all have
+// returned.
+TEST(ThreadTest, RunAlongsideRunsEveryShareAndThrowsOnTheFirstFailureAfterAll) {
+  std::atomic<int> shares = 0;
+  plat::RunAlongside(3, [&] { ++shares; });
+  EXPECT_EQ(shares.load(), 4);
+  std::atomic<int> returned = 0;
+  std::atomic<bool> thrown = false;
+  try {
+    plat::RunAlongside(3, [&] {
+      if (!thrown.exchange(true)) {
+        ++returned;
+        throw std::runtime_error("first");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++returned;
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "first");
+    EXPECT_EQ(returned.load(), 4) << "thrown on before every share returned";
+  }
 }
 
 TEST(ThreadTest, GuardIsReentrant) {

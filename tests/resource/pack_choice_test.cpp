@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -268,6 +271,47 @@ TEST(PackChoice, PackInOrderHandsResultsInIndexOrderAndStopsOnFailure) {
       10, 3, [](size_t) -> std::optional<PackedBytes> { return PackedBytes{}; },
       [&](size_t i, PackedBytes&) { return ++puts, i < 4; }));
   EXPECT_EQ(puts, 5u);
+}
+
+// What a pack throws on a worker (a failed allocation) and what a put throws on the caller both reach the caller, and
+// only once no pack runs any more: the caller's unwinding may free what the packs read.
+TEST(PackChoice, PackInOrderThrowsOnWhatAPackOrAPutThrewOnceItsWorkersHaveStopped) {
+  std::atomic<int> running{0};
+  auto slowPack = [&](size_t) -> std::optional<PackedBytes> {
+    ++running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --running;
+    return PackedBytes{};
+  };
+  struct Case {
+    const char* what;
+    std::function<std::optional<PackedBytes>(size_t)> pack;
+    std::function<bool(size_t, PackedBytes&)> put;
+  };
+  const Case cases[] = {
+      {"a pack",
+       [&](size_t i) -> std::optional<PackedBytes> {
+         if (i == 7) throw std::bad_alloc();
+         return slowPack(i);
+       },
+       [](size_t, PackedBytes&) { return true; }},
+      {"a put", slowPack,
+       [](size_t i, PackedBytes&) -> bool {
+         if (i == 3) throw std::bad_alloc();
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool thrown = false;
+    try {
+      PackInOrder(40, 4, c.pack, c.put);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+      EXPECT_EQ(running.load(), 0);
+    }
+    EXPECT_TRUE(thrown);
+  }
 }
 
 // ---- The block sort against the earlier hand-written one -----------------------------------------------------

@@ -2,11 +2,16 @@
 #include "platform/freetype/freetype_glyph_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -208,6 +213,42 @@ TEST_F(FreeTypeGlyphSourceTest, AMissingFontFileMakesSetFontFail) {
   EXPECT_TRUE(s->SetFont(26, Face::Gothic));
   EXPECT_TRUE(s->SetFont(12, Face::PGothic));
   EXPECT_FALSE(s->SetFont(0, Face::Gothic));
+}
+
+// A face that cannot be mapped or loaded for want of memory is a failed allocation, not a font that cannot be opened:
+// std::bad_alloc, and the face opens at its next use once memory is there again.
+TEST(FreeTypeGlyphSourceDeathTest, AFaceRefusedForMemoryIsAFailedAllocationAndIsTriedAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto openUnderALimit = [] {
+    auto s = plat::MakeFreeTypeGlyphSource();
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    const rlim_t before = limit.rlim_cur;
+    // A little heap left, not the megabytes of a font file.
+    limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+    try {
+      s->SetFont(26, Face::Gothic);
+      _exit(12);  // opened, or taken for a font that cannot be opened
+    } catch (const std::bad_alloc&) {
+    }
+    limit.rlim_cur = before;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(13);
+    _exit(s->SetFont(26, Face::Gothic) ? 0 : 14);
+  };
+  // The address sanitizer's allocator ends the process on a refused allocation unless told to give null, as malloc
+  // does; the child, started again from the top, reads the options anew.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string before = given != nullptr ? given : "";
+  setenv("ASAN_OPTIONS", (before + (before.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
+  EXPECT_EXIT(openUnderALimit(), ::testing::ExitedWithCode(0), "");
+  if (given != nullptr) {
+    setenv("ASAN_OPTIONS", before.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
 }
 
 TEST_F(FreeTypeGlyphSourceTest, PGothicIsProportional) {

@@ -1,5 +1,6 @@
 // morivane-tool cat: writes the bytes the engine loads for a name, through the real lookup and decode stages.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,6 @@ const char* OpenFailure(int result) {
       return "no loose file, and no archive on the path holds it";
     case ResourceFile::kBadSize:
       return "the archive entry's size is invalid";
-    case ResourceFile::kNoMemory:
-      return "out of memory";
     case ResourceFile::kReadFailed:
       return "the stored bytes cannot be read (the entry reaches past its archive)";
     case ResourceFile::kCloseFailed:
@@ -65,6 +64,7 @@ int RunCat(const std::vector<std::string>& args) {
     std::string name = plat::Utf8ToCp932(args[i]).value_or(args[i]);
     ResourceFile file;
     int result = file.Open(name);
+    if (result == ResourceFile::kNoMemory) throw std::bad_alloc();  // the tool's one ending for it
     if (result != ResourceFile::kLoaded) {
       std::fprintf(stderr, "cat: %s: %s (result %d)\n", args[i].c_str(), OpenFailure(result), result);
       status = tool::kFailed;

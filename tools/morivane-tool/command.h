@@ -20,6 +20,10 @@ struct Command {
   bool ownExitCodes = false;
 };
 
+// The C library's heaps that the worker threads of pack and demo share (plat::ShareHeaps): a few, so that memory
+// follows the work and not the number of threads.
+inline constexpr int kBatchHeaps = 4;
+
 // The reason the last failed system call gave (errno), for messages such as "cannot read X: <reason>".
 std::string SystemReason();
 

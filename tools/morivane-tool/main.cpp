@@ -2,9 +2,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "command.h"
+#include "platform/memory.h"
 #include "platform/process_setup.h"
 
 namespace tool {
@@ -21,14 +24,30 @@ const tool::Command* const kCommands[] = {&tool::kAsm,  &tool::kCat,      &tool:
 
 void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-tool %s %s\n", c.name, c.arguments); }
 
+// Every command ends a failed allocation, or a thread refused for want of memory, as the program does: the one line
+// and exit status 4, after what it made on the way (a temporary file among it) went as the stack unwound.
+int Run(const tool::Command& c, const std::vector<std::string>& args) {
+  try {
+    return c.run(args);
+  } catch (const std::bad_alloc&) {
+    plat::EndOutOfMemory();
+  } catch (const std::system_error& e) {
+    if (plat::MeansOutOfMemory(e)) plat::EndOutOfMemory();
+    throw;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   plat::SetUpProcess();
+  // As the program does: the room asked for before a library call that does not check its allocations (the Vorbis
+  // encoder and decoder) then stays in the heap of the thread that makes the call.
+  plat::KeepFreedMemory();
   if (argc >= 2) {
     for (const tool::Command* c : kCommands) {
       if (argv[1] != std::string_view(c->name)) continue;
-      const int code = c->run(std::vector<std::string>(argv + 2, argv + argc));
+      const int code = Run(*c, std::vector<std::string>(argv + 2, argv + argc));
       if (code == tool::kBadArguments && !c->ownExitCodes) PrintUsage(*c);
       return code;
     }

@@ -13,6 +13,7 @@
 #include "command.h"
 #include "engine/resource/pack_builder.h"
 #include "platform/cp932.h"
+#include "platform/memory.h"
 #include "platform/posix/host_output.h"
 #include "platform/posix/posix_files.h"
 #include "progress_line.h"
@@ -92,6 +93,7 @@ class FileSink final : public PackSink {
 };
 
 int RunPack(const std::vector<std::string>& args) {
+  plat::ShareHeaps(tool::kBatchHeaps);
   std::vector<std::string> positional;
   uint32_t flags = kChooseStages;
   for (const auto& a : args) {

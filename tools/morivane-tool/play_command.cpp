@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,7 +142,16 @@ int RunPlay(const std::vector<std::string>& args) {
   if (realGlyphs) h.host().glyphs = plat::MakeFreeTypeGlyphSource();
   h.host().Install();
   harness::Player player(h, options, std::cout, std::cerr);
-  switch (h.Start(start)) {
+  // A failed allocation in the start or in the player's own steps (between frames) ends as one in a frame does: with
+  // the box, while the program is still up to show it, not after the stack has taken the program down.
+  const auto endingWithTheBox = [](auto step) {
+    try {
+      return step();
+    } catch (const std::bad_alloc&) {
+      plat::EndOutOfMemory();
+    }
+  };
+  switch (endingWithTheBox([&] { return h.Start(start); })) {
     case StartResult::Running:
       break;
     case StartResult::SecondInstance:
@@ -154,7 +164,7 @@ int RunPlay(const std::vector<std::string>& args) {
       std::cerr << "play: the game folder " << gameDir << " is in use by the game or another play\n";
       return kBadGameDir;
   }
-  const int code = player.Run(*events);
+  const int code = endingWithTheBox([&] { return player.Run(*events); });
   if (const int signal = plat::SessionEndSignal(); signal != 0) {
     std::cerr << "play: ended by " << SignalName(signal) << "\n";
     return kEndedBySignal + signal;

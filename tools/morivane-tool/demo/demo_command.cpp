@@ -21,6 +21,8 @@
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
 #include "output_file.h"
+#include "platform/memory.h"
+#include "platform/threads.h"
 #include "progress_line.h"
 
 namespace demo {
@@ -77,13 +79,20 @@ uint32_t FlagsOf(Folder folder) {
 // height, how the gallery's viewer shows it when it shares a slot, and what its checks found; the queue holds a bounded
 // amount of pictures not yet packed, so memory follows the packed game, not the drawn one. Identical files are packed
 // once. The archives are put together afterwards in their own order, so their bytes do not depend on which work
-// finished first.
+// finished first. What a worker throws (std::bad_alloc) stops the work and is thrown on to the next caller of Take,
+// Read or Finish.
 class FilePacker {
  public:
   FilePacker(size_t workers, size_t mostQueued) : mostQueued_(mostQueued) {
-    for (size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
+    try {
+      for (size_t w = 0; w < workers; ++w) threads_.push_back(plat::StartSystemThread([this] { Work(); }));
+    } catch (...) {
+      Join();  // a worker refused for want of memory: std::bad_alloc, once the workers started have ended
+      throw;
+    }
   }
-  ~FilePacker() { Finish(); }
+  // What is still queued is dropped: a run that ends early, by a throw, does not wait for it.
+  ~FilePacker() { Join(); }
 
   // A file of an archive folder. Pictures and sounds are moved out of `bytes`; scripts are copied, as the script
   // checks read them at the end.
@@ -93,7 +102,8 @@ class FilePacker {
     const FileDigest digest = DigestOf(bytes);
     std::unique_lock lock(mutex_);
     // The main thread waits here while the workers are behind, rather than holding every picture drawn.
-    drained_.wait(lock, [&] { return queuedBytes_ <= mostQueued_ || pending_.empty(); });
+    drained_.wait(lock, [&] { return queuedBytes_ <= mostQueued_ || pending_.empty() || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
     const size_t file = files_.size();
     size_t content = contents_.size();
     if (auto same = byContent_.find({digest.a, digest.b, digest.size, flags}); same != byContent_.end()) {
@@ -125,16 +135,19 @@ class FilePacker {
     auto found = byName_.find({folder, name});
     if (found == byName_.end()) return {};
     const Content& content = contents_[files_[found->second].content];
-    drained_.wait(lock, [&] { return content.done; });
+    drained_.wait(lock, [&] { return content.done || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
     if (!content.packed) return {};
     const PackedBytes& packed = *content.packed;
     lock.unlock();
     if (packed.flags == 0) return packed.stored;
     ByteBlock block;
-    if (!block.Allocate(std::max<size_t>(packed.stored.size(), 1))) return {};
+    if (!block.Allocate(std::max<size_t>(packed.stored.size(), 1))) throw std::bad_alloc();
     std::memcpy(block.data(), packed.stored.data(), packed.stored.size());
     block.Shrink(packed.stored.size());
-    if (UndoPackStages(packed.flags, block) != StageResult::Ok) return {};
+    const StageResult result = UndoPackStages(packed.flags, block);
+    if (result == StageResult::NoMemory) throw std::bad_alloc();
+    if (result != StageResult::Ok) return {};
     return std::vector<uint8_t>(block.data(), block.data() + block.size());
   }
 
@@ -147,6 +160,7 @@ class FilePacker {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
+    if (failure_) std::rethrow_exception(failure_);
   }
 
   // After Finish: what the pictures' checks found, by folder and name.
@@ -201,11 +215,23 @@ class FilePacker {
     std::vector<uint8_t> bytes;
   };
 
+  // Ends the workers, dropping what is queued.
+  void Join() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      pending_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
   void Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return closed_ || !pending_.empty(); });
-      if (pending_.empty()) return;
+      wake_.wait(lock, [&] { return closed_ || !pending_.empty() || failure_; });
+      if (pending_.empty() || failure_) return;
       Item item = std::move(pending_.front());
       pending_.pop_front();
       const File& file = files_[item.file];  // a deque: no later file moves it
@@ -216,19 +242,23 @@ class FilePacker {
       std::vector<std::string> failures;
       std::optional<int> height;
       std::optional<ViewerLook> look;
-      if (item.picture) {
-        failures = CheckPicture(folder, name, item.bytes);
-        height = PictureHeight(item.bytes);
-        if (folder == Folder::Bmp && SharesAGallerySlot(name)) look = LookInViewer(item.bytes);
-      }
       std::optional<PackedBytes> packed;
-      if (item.pack) {
-        try {
+      try {
+        if (item.picture) {
+          failures = CheckPicture(folder, name, item.bytes);
+          height = PictureHeight(item.bytes);
+          if (folder == Folder::Bmp && SharesAGallerySlot(name)) look = LookInViewer(item.bytes);
+        }
+        if (item.pack) {
           packed = content.flags == 0 ? PackedBytes{0, item.bytes}
                                       : PackEntryBytes(item.bytes, content.flags, PackEffort::Quick);
-        } catch (const std::bad_alloc&) {
-          failures.push_back(FolderName(folder) + name + ": no memory to pack it");
         }
+      } catch (...) {
+        lock.lock();
+        if (!failure_) failure_ = std::current_exception();
+        drained_.notify_all();
+        wake_.notify_all();
+        return;
       }
       const size_t size = item.bytes.size();
       item.bytes = {};
@@ -252,6 +282,7 @@ class FilePacker {
   std::deque<Item> pending_;
   size_t queuedBytes_ = 0;
   bool closed_ = false;
+  std::exception_ptr failure_;    // the first thing a worker threw
   std::deque<Content> contents_;  // deques: an element stays where it is while workers fill it in
   std::deque<File> files_;
   std::map<std::tuple<uint64_t, uint64_t, uint64_t, uint32_t>, size_t> byContent_;
@@ -289,6 +320,7 @@ bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 }
 
 int RunDemo(const std::vector<std::string>& args) {
+  plat::ShareHeaps(tool::kBatchHeaps);
   const bool allSeen = args.size() == 2 && args[1] == "--all-seen";
   if (args.size() != 1 && !allSeen) {
     std::fprintf(stderr, "usage: morivane-tool demo OUTDIR [--all-seen]\n");
@@ -305,6 +337,8 @@ int RunDemo(const std::vector<std::string>& args) {
                  [&packer](Folder folder, const std::string& name) { return packer.Read(folder, name); }});
   try {
     for (AreaFn area : kAreas) area(game);
+  } catch (const std::bad_alloc&) {
+    throw;  // the tool's out-of-memory ending
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;

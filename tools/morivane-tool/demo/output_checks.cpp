@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "demo/picture_rules.h"
 #include "engine/resource/pack_stages.h"
 #include "engine/resource/resource_file.h"
+#include "platform/threads.h"
 #include "scenario/cg_name_table.h"
 #include "scenario/message_markup.h"
 #include "scenario/opcode_table.h"
@@ -48,10 +50,7 @@ std::vector<std::string> InParallel(size_t count, const std::function<void(size_
     for (size_t i = next++; i < count; i = next++) work(i, found[i]);
   };
   const size_t workers = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
-  std::vector<std::thread> threads;
-  for (size_t w = 1; w < workers; ++w) threads.emplace_back(run);
-  run();
-  for (std::thread& t : threads) t.join();
+  plat::RunAlongside(workers > 0 ? workers - 1 : 0, run);
   std::vector<std::string> all;
   for (auto& f : found) all.insert(all.end(), std::make_move_iterator(f.begin()), std::make_move_iterator(f.end()));
   return all;
@@ -961,17 +960,16 @@ std::vector<std::string> CheckArchive(std::string_view archiveName, const std::m
   std::vector<std::string> decoded = InParallel(work.size(), [&](size_t i, std::vector<std::string>& out) {
     const auto& [at, readers] = *work[i];
     ByteBlock block;
-    if (!block.Allocate(std::max<size_t>({size_t(at.unpacked), size_t(at.stored), 1}))) {
-      for (const Reader& r : readers) out.push_back(r.entry + ": no memory to read it back");
-      return;
-    }
+    if (!block.Allocate(std::max<size_t>({size_t(at.unpacked), size_t(at.stored), 1}))) throw std::bad_alloc();
     std::memcpy(block.data(), archive.data() + at.offset, at.stored);
     bool refused = false;
     if (at.flags == 0) {
       block.Shrink(at.unpacked);
     } else {
       block.Shrink(at.stored);
-      refused = UndoPackStages(at.flags, block) != StageResult::Ok;
+      const StageResult result = UndoPackStages(at.flags, block);
+      if (result == StageResult::NoMemory) throw std::bad_alloc();
+      refused = result != StageResult::Ok;
     }
     const FileDigest decoded = refused ? FileDigest{} : DigestOf(block.span());
     for (const Reader& r : readers) {

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo/demo.h"
+#include "platform/threads.h"
 #include "scenario/character_tables.h"
 
 namespace demo {
@@ -134,15 +135,14 @@ void AddStorySounds(DemoGame& game) {
       }
       try {
         encoded[k] = EncodeVorbis(jobs[k].samples(), jobs[k].rate, jobs[k].channels);
+      } catch (const std::bad_alloc&) {
+        throw;  // the tool's out-of-memory ending, not a sound's failure
       } catch (const std::exception& e) {
         failures[k] = e.what();
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (int t = 1; t < 4; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  plat::RunAlongside(3, work);
   for (size_t k = 0; k < jobs.size(); ++k) {
     if (!failures[k].empty()) throw std::runtime_error(jobs[k].name + ": " + failures[k]);
     game.Add(jobs[k].folder, jobs[k].name, std::move(encoded[k]));

@@ -6,10 +6,23 @@
 #include <stdexcept>
 
 #include "demo/demo.h"
+#include "platform/memory.h"
 
 namespace demo {
 
+namespace {
+
+// libvorbis allocates unchecked while it sets up the encoder and analyses each block: a failed allocation there is a
+// crash inside the library. Room is asked for first, at the set-up and before each chunk, and a refusal is a failed
+// allocation of our own (std::bad_alloc), the tool's out-of-memory ending. A stereo encoder takes under a megabyte;
+// the room is many times that: the block given back stays in this thread's heap (plat::KeepFreedMemory), but other
+// threads allocate meanwhile.
+constexpr size_t kLibraryRoom = size_t{16} << 20;
+
+}  // namespace
+
 std::vector<uint8_t> EncodeVorbis(const std::vector<float>& interleaved, int rate, int channels) {
+  plat::RequireHeadroom(kLibraryRoom);
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
@@ -53,6 +66,7 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<float>& interleaved, int rat
   };
   for (long done = 0; done < total; done += kChunk) {
     const long n = std::min(kChunk, total - done);
+    plat::RequireHeadroom(kLibraryRoom);
     float** buffer = vorbis_analysis_buffer(&vd, int(n));
     for (long i = 0; i < n; ++i) {
       for (int ch = 0; ch < channels; ++ch) buffer[ch][i] = interleaved[size_t((done + i) * channels + ch)];
