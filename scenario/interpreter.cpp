@@ -131,7 +131,7 @@ bool ScriptEngine::ReadScriptFile(std::string_view name, std::vector<uint8_t>& b
   SetBaseDirectory(ResourceDirectories::GetDirectory(ResourceKind::Script));
   ResourceFile file;
   // Jump targets and the size are 32-bit signed: a larger file cannot be a script.
-  if (file.Open(name) != ResourceFile::kLoaded || file.GetSize() > 0x7FFFFFFEu) return false;
+  if (!file.Load(name) || file.GetSize() > 0x7FFFFFFEu) return false;
   const uint8_t* data = file.GetData();
   bytes.assign(data, data + file.GetSize());
   return true;

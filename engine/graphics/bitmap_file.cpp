@@ -21,15 +21,15 @@ std::string BitmapFilePath(std::string_view path) {
 
 BitmapHandle Image::ReadBitmapFile(std::string_view path) {
   ResourceFile file;
-  if (file.Open(BitmapFilePath(path)) != ResourceFile::kLoaded) return nullptr;
+  if (!file.Load(BitmapFilePath(path))) return nullptr;
   return ReadBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
 }
 
 bool Image::LoadBitmapFile(std::string_view path) {
   // One file per thread for its whole life: each picture is read into the memory of the one before.
   thread_local ResourceFile file;
-  const bool loaded = file.Open(BitmapFilePath(path)) == ResourceFile::kLoaded &&
-                      DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
+  const bool loaded =
+      file.Load(BitmapFilePath(path)) && DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()));
   file.Close();
   return loaded;
 }

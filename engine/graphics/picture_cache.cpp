@@ -136,7 +136,7 @@ struct PictureCache::Core {
       thread_local ResourceFile file;
       const bool ran = res::RunsToEnd([&] {
         image = std::make_unique<PlainImage>();
-        if (file.Open(key) == ResourceFile::kLoaded) {
+        if (file.Load(key)) {
           stamp = file.GetStamp();
           if (!image->DecodeBitmapBytes(std::span<const uint8_t>(file.GetData(), file.GetSize()))) image.reset();
         } else {

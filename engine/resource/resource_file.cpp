@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/resource/resource_paths.h"
@@ -167,6 +168,12 @@ int ResourceFile::Open(std::string_view name) {
   position_ = 0;
   stamp_ = stamp;
   return kLoaded;
+}
+
+bool ResourceFile::Load(std::string_view name) {
+  const int result = Open(name);
+  if (result == kNoMemory) throw std::bad_alloc();
+  return result == kLoaded;
 }
 
 std::string ResourceFile::GetFileName() const { return FileNameOf(path_); }

@@ -85,6 +85,9 @@ class ResourceFile : public ResourceFileBase {
 
   // Loads the name below the base directory (see the lookup order above), undoing the entry's stages.
   int Open(std::string_view name) override;
+  // Open for the program's own use: true when loaded; a buffer refused for memory is thrown as std::bad_alloc, so
+  // that it ends the program the out-of-memory way instead of being taken for a missing or damaged file.
+  bool Load(std::string_view name);
   std::string GetPath() const override { return path_; }  // the name passed to Open
   std::string GetFileName() const override;
   std::string GetExtension() const override;

@@ -16,13 +16,8 @@
 #include "demo/demo.h"
 #include "platform/threads.h"
 #include "support/demo_game.h"
+#include "support/sanitized.h"
 #include "support/temp_tree.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MV_SANITIZED_BY_CLANG
-#endif
-#endif
 
 namespace {
 
@@ -75,16 +70,16 @@ TEST(DemoGeneration, TwoGenerationsAreByteIdenticalAndAllSeenAddsOnlyItsSettings
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tree.Path("again/" + file)))) << file;
     fs::remove(tree.Path("again/" + name));
   }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(MV_SANITIZED_BY_CLANG)
-  // The generator packs each picture as it comes and keeps only the packed game: never every drawn picture at once
-  // (about 750 MB). On two cores it stays under 400 MB; each further packing worker holds its own working buffers
-  // (the cost parse and the block sort of the largest pictures). The largest child waited for is the tool.
-  rusage children{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
-  const long workers = std::clamp(plat::UsableCores(), 2, 8);
-  EXPECT_LE(children.ru_maxrss, (400L + 40L * (workers - 2)) * 1024)
-      << "kB resident at most during a generation with " << workers << " packing workers";
-#endif
+  if (!testsupport::kSanitized) {
+    // The generator packs each picture as it comes and keeps only the packed game: never every drawn picture at once
+    // (about 750 MB). On two cores it stays under 400 MB; each further packing worker holds its own working buffers
+    // (the cost parse and the block sort of the largest pictures). The largest child waited for is the tool.
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    const long workers = std::clamp(plat::UsableCores(), 2, 8);
+    EXPECT_LE(children.ru_maxrss, (400L + 40L * (workers - 2)) * 1024)
+        << "kB resident at most during a generation with " << workers << " packing workers";
+  }
   auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));
   TakeSaves(first);
   const auto saves = TakeSaves(again);

@@ -2,6 +2,7 @@
 // out-of-memory path, with its box, one line and its exit status, and the game folder as it was when the allocation
 // failed.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/memory.h"
 #include "support/demo_game.h"
 #include "support/forwarding_files.h"
+#include "support/sanitized.h"
 #include "support/temp_tree.h"
 #include "support/tour_play.h"
 
@@ -113,6 +115,74 @@ TEST(OutOfMemoryPlay, AFailedAllocationEndsThePlayOnceAndLeavesTheFolderAsItWas)
     const std::vector<std::string> lines = testsupport::Lines(testsupport::ReadFile(folder / "out.txt"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "box Error: Out of memory. -> OK");
+  }
+  unsetenv(kWorkVariable);
+}
+
+// A file whose bytes cannot be held for want of memory is no missing file: a script or a picture that the program
+// loads in a frame, refused so, ends the play the out-of-memory way, its box the only one, instead of stopping the
+// story with the script's box or going on without the picture. Each file is loose and sparse, 3 GB that take no disk,
+// under an address space capped 1 GB above what the play uses at the title.
+struct TooLarge {
+  const char* file;    // below the game folder
+  const char* events;  // from the title, until it is loaded
+};
+constexpr TooLarge kTooLarge[] = {
+    {"script/opning.s", "click 400 400\nframes 120\n"},     // the title's start loads the opening's script
+    {"bmp/bg01.bmp", "script 0206-01-00.s\nframes 120\n"},  // the first day's background
+};
+
+void LoadTooLargeForMemory(const fs::path& game, const TooLarge& c) {
+  harness::ProgramHarness h(game);
+  std::ofstream out(game.parent_path() / "out.txt");
+  out << std::unitbuf;
+  std::ostringstream err;
+  harness::Player player{h, harness::PlayOptions{60, game.parent_path(), false, {}}, out, err};
+  if (h.Start() != StartResult::Running) std::exit(21);
+  Play(player, "until-mode Title 1800\nms 1500\n");
+  res::WorkerPool::Shared().WaitIdle();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) != 0) continue;
+    const rlim_t cap = std::stoull(line.substr(7)) * 1024 + (rlim_t{1} << 30);
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(23);
+  }
+  Play(player, c.events);
+  std::exit(22);  // the play went on as if nothing had failed
+}
+
+TEST(OutOfMemoryPlay, AFileTooLargeForMemoryIsNoMissingFile) {
+  if (testsupport::kSanitized) GTEST_SKIP() << "a sanitizer's build: its address space cannot be capped";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<testsupport::TempTree> work;
+  fs::path root;
+  if (const char* given = std::getenv(kWorkVariable)) {
+    root = given;  // the child
+  } else {
+    ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed";
+    work.emplace();
+    root = work->Root();
+    setenv(kWorkVariable, root.c_str(), 1);
+  }
+  for (const TooLarge& c : kTooLarge) {
+    SCOPED_TRACE(c.file);
+    const fs::path folder = root / fs::path(c.file).filename(), game = folder / "game";
+    if (work) {
+      fs::create_directories(folder);
+      fs::copy(testsupport::GeneratedDemo(), game, fs::copy_options::recursive);
+      fs::remove_all(game / "save");
+      fs::create_directories((game / c.file).parent_path());
+      std::ofstream(game / c.file).close();
+      fs::resize_file(game / c.file, uintmax_t{3} << 30);
+    }
+    EXPECT_EXIT(LoadTooLargeForMemory(game, c), ::testing::ExitedWithCode(plat::kOutOfMemoryExit),
+                "^morivane: out of memory\n$");
+    std::vector<std::string> boxes;
+    for (const std::string& line : testsupport::Lines(testsupport::ReadFile(folder / "out.txt"))) {
+      if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"box Error: Out of memory. -> OK"});
   }
   unsetenv(kWorkVariable);
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,27 +22,15 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/sanitized.h"
 #include "support/tour_play.h"
 #include "support/xvfb.h"
 
 extern char** environ;
 
-// A sanitizer maps its own memory, and its allocator reports and aborts where the address space runs out instead of
-// failing the allocation: the cases that cap the address space of a program do not run under one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MV_SANITIZED 1
-#endif
-#endif
-#ifndef MV_SANITIZED
-#define MV_SANITIZED 0
-#endif
-
 namespace {
 
-constexpr bool kSanitized = MV_SANITIZED;
+using testsupport::kSanitized;
 
 namespace fs = std::filesystem;
 
@@ -188,6 +177,11 @@ TEST_F(SessionEnd, APlayEndedFromOutsideRemovesItsPrivateFolder) {
     EXPECT_EQ(*code, c.code) << ReadFile(dir / "err");
     EXPECT_EQ(LastLine(ReadFile(dir / "err")), c.err);
     EXPECT_EQ(LastLine(ReadFile(dir / "out")), c.out);
+    // No box before the last: a script, picture or sound refused for memory is not shown as a missing file.
+    const std::vector<std::string> out = testsupport::Lines(ReadFile(dir / "out"));
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("box ", 0) == 0; }),
+              c.signal == 0 ? 1 : 0)
+        << ReadFile(dir / "out");
     EXPECT_TRUE(fs::is_empty(tmp)) << "the play's folder is left";
     EXPECT_EQ(fs::exists(game / "save" / "Config.dat"), c.settingsWritten);
   }
