@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -52,29 +53,7 @@ TEST(InstanceLock, ALockThatCannotBeMadeDoesNotCountAsAnotherInstance) {
 
 namespace {
 
-// Sets an environment variable (or removes it, for null) for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 // Without XDG_RUNTIME_DIR the lock goes into a folder of the user's own under the temporary folder; a link planted
 // where the lock file goes is not followed, and a folder others may write into is not used at all.

@@ -290,8 +290,9 @@ TEST_F(Play, APlayLocksItsGameFolderOnly) {
   fs::create_directories(runtime);
   work_.Write("long.txt", "frames 100000000\n");
   const fs::path pidFile = work_.Root() / "long.pid";
-  const std::string cmd = "XDG_RUNTIME_DIR='" + runtime.string() + "' " + MV_TOOL_PATH + " play '" + one.string() +
-                          "' '" + (work_.Root() / "long.txt").string() +
+  // Its private folder under the test's own: SIGKILL leaves it.
+  const std::string cmd = "XDG_RUNTIME_DIR='" + runtime.string() + "' TMPDIR='" + runtime.string() + "' " +
+                          MV_TOOL_PATH + " play '" + one.string() + "' '" + (work_.Root() / "long.txt").string() +
                           "' --glyphs fake >/dev/null 2>&1 & echo $! >'" + pidFile.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const pid_t longPlay = std::stoi(ReadFile(pidFile));

@@ -33,6 +33,7 @@
 #include "platform/sdl/sdl_sound_output.h"
 #include "support/demo_game.h"
 #include "support/quiet_host.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 #include "support/tone_file.h"
 #include "support/tour_play.h"
@@ -79,6 +80,9 @@ struct ThreadStart {
 TEST(RefusedThreads, EveryStartTheSystemRefusesEndsTheProgramAsOutOfMemory) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testsupport::TempTree tree;
+  // Each child runs the test again up to its case and makes a folder of its own, which its ending does not remove:
+  // inside this one.
+  const testsupport::ScopedEnv tmp("TMPDIR", tree.Root().c_str());
   plat::MpegMovieRecipe recipe;
   recipe.width = 64;
   recipe.height = 48;

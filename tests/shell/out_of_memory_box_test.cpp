@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "platform/memory.h"
 #include "platform/threads.h"
+#include "support/scoped_env.h"
 #include "support/shell_harness.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -54,6 +57,10 @@ TEST(OutOfMemoryBoxDeathTest, TheEndingBegunOnAnotherThreadShowsItsBoxOnTheFrame
        false, "^box Error: Out of memory.\nmorivane: out of memory\n$"},
       {"the frame's thread waiting for the failing one", ThrowingBody, true, "^morivane: out of memory\n$"},
   };
+  // The ending runs no destructor: the children's game folders are made in a folder this process removes. (Each child
+  // runs the test again up to its case, its own folder made here too.)
+  const testsupport::TempTree tree;
+  const testsupport::ScopedEnv tmp("TMPDIR", tree.Root().c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(FailOnAnotherThread(c.fail, c.frameWaits), ::testing::ExitedWithCode(plat::kOutOfMemoryExit), c.err);

@@ -40,13 +40,20 @@ void MakeGameFolder(const fs::path& game) {
 }
 
 // The environment of a started program: this one's without the variables that choose a display, a sound driver or a
-// runtime folder, plus `extra` (NAME=VALUE each).
+// runtime folder, plus `extra` (NAME=VALUE each), which replace this one's of the same names (the first of a name is
+// the one a program reads).
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
+  const auto named = [&](const std::string& v) {
+    return std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
+      const size_t eq = x.find('=');
+      return v.compare(0, eq + 1, x, 0, eq + 1) == 0;
+    });
+  };
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
     if (v.rfind("SDL_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+        v.rfind("WAYLAND_DISPLAY=", 0) == 0 || named(v)) {
       continue;
     }
     env.push_back(v);
