@@ -88,18 +88,21 @@ void PlayUntilMemoryRunsOut(const fs::path& game, bool onWorkers) {
   std::exit(22);  // the play went on as if nothing had failed
 }
 
+// The folder that a test shares with its death-test children, which run the test again: made by the test, named to
+// each child through the environment. Empty when the demo, which the test copies into it, could not be made.
+fs::path SharedWork(std::optional<testsupport::TempTree>& work) {
+  if (const char* given = std::getenv(kWorkVariable)) return given;  // the child
+  if (testsupport::GeneratedDemo().empty()) return {};
+  work.emplace();
+  setenv(kWorkVariable, work->Root().c_str(), 1);
+  return work->Root();
+}
+
 TEST(OutOfMemoryPlay, AFailedAllocationEndsThePlayOnceAndLeavesTheFolderAsItWas) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::optional<testsupport::TempTree> work;
-  fs::path root;
-  if (const char* given = std::getenv(kWorkVariable)) {
-    root = given;  // the child
-  } else {
-    ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed";
-    work.emplace();
-    root = work->Root();
-    setenv(kWorkVariable, root.c_str(), 1);
-  }
+  const fs::path root = SharedWork(work);
+  ASSERT_FALSE(root.empty()) << "morivane-tool demo failed";
   for (bool onWorkers : {true, false}) {
     SCOPED_TRACE(onWorkers ? "on a worker" : "on the frame's thread");
     const fs::path folder = root / (onWorkers ? "workers" : "frame"), game = folder / "game";
@@ -156,15 +159,8 @@ TEST(OutOfMemoryPlay, AFileTooLargeForMemoryIsNoMissingFile) {
   if (testsupport::kSanitized) GTEST_SKIP() << "a sanitizer's build: its address space cannot be capped";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::optional<testsupport::TempTree> work;
-  fs::path root;
-  if (const char* given = std::getenv(kWorkVariable)) {
-    root = given;  // the child
-  } else {
-    ASSERT_FALSE(testsupport::GeneratedDemo().empty()) << "morivane-tool demo failed";
-    work.emplace();
-    root = work->Root();
-    setenv(kWorkVariable, root.c_str(), 1);
-  }
+  const fs::path root = SharedWork(work);
+  ASSERT_FALSE(root.empty()) << "morivane-tool demo failed";
   for (const TooLarge& c : kTooLarge) {
     SCOPED_TRACE(c.file);
     const fs::path folder = root / fs::path(c.file).filename(), game = folder / "game";

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,99 +20,27 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/child_process.h"
 #include "support/sanitized.h"
 #include "support/tour_play.h"
 #include "support/xvfb.h"
 
-extern char** environ;
-
 namespace {
 
+using testsupport::Child;
+using testsupport::Eventually;
 using testsupport::kSanitized;
+using testsupport::SocketBelow;
 
 namespace fs = std::filesystem;
 
 using testsupport::ReadFile;
 
-// A process of the test's, started in `dir` with this environment less the variables that choose a display, a sound
-// driver or the temporary and runtime folders, plus `extra`; standard output and error into files, or standard error
-// onto the descriptor `errFd` when one is given. Killed when the test leaves it running.
-class Process {
- public:
-  Process(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-          const std::vector<std::string>& extra, const fs::path& out, const fs::path& err, int errFd = -1) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string v = *e;
-      if (v.rfind("SDL_", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("DISPLAY=", 0) != 0 &&
-          v.rfind("TMPDIR=", 0) != 0) {
-        env.push_back(v);
-      }
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errFd >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  pid_t Pid() const { return pid_; }
-  // The exit status (128 + the signal for one that a signal ended) once it has ended, waiting at most `wait`.
-  std::optional<int> Exit(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      int status = 0;
-      if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;  // reaped: the number may be another process's from now on
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Polls for at most a minute (the machine is shared).
-template <class Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 6000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
-
-// Whether a socket lies in `dir` or a folder below it: the program's window socket, made after the folder's lock.
-bool SocketBelow(const fs::path& dir) {
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->path().extension() == ".sock") return true;
-  }
-  return false;
+// Starts `program` in `dir` with the environment of testsupport::ChildEnvironment(extra); standard output and error
+// into files, or standard error onto the descriptor `errFd` when one is given. Returns the pid or -1.
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+            const std::vector<std::string>& extra, const fs::path& out, const fs::path& err, int errFd = -1) {
+  return testsupport::Spawn(program, args, dir, testsupport::ChildEnvironment(extra), err, {}, errFd, out);
 }
 
 // The process's address space capped at what it maps now: memory is gone from here on, as at the end of an
@@ -162,17 +88,17 @@ TEST_F(SessionEnd, APlayEndedFromOutsideRemovesItsPrivateFolder) {
     fs::create_directories(tmp);
     // The story from its first script, long enough to be running when the end comes.
     std::ofstream(dir / "events.txt") << "script 0206-01-00.s\nframes 100000000\n";
-    Process play(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"}, dir,
-                 {"TMPDIR=" + tmp.string()}, dir / "out", dir / "err");
+    Child play(Start(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"}, dir,
+                     {"TMPDIR=" + tmp.string()}, dir / "out", dir / "err"));
     ASSERT_GT(play.Pid(), 0);
-    ASSERT_TRUE(Eventually([&] { return SocketBelow(tmp) || play.Exit(std::chrono::milliseconds(0)).has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return SocketBelow(tmp) || play.Exit(false).has_value(); }));
     ASSERT_TRUE(SocketBelow(tmp)) << ReadFile(dir / "err");
     if (c.signal != 0) {
       kill(play.Pid(), c.signal);
     } else {
       ASSERT_TRUE(CapAddressSpace(play.Pid()));
     }
-    const std::optional<int> code = play.Exit(std::chrono::seconds(60));
+    const std::optional<int> code = play.ExitWithin(std::chrono::seconds(60));
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, c.code) << ReadFile(dir / "err");
     EXPECT_EQ(LastLine(ReadFile(dir / "err")), c.err);
@@ -201,14 +127,13 @@ TEST_F(SessionEnd, TheOutOfMemoryEndingIsNotHeldByAFullStandardError) {
   while (write(fds[1], block.data(), block.size()) > 0) {
   }
   fcntl(fds[1], F_SETFL, 0);
-  Process play(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"}, dir,
-               {"TMPDIR=" + (dir / "tmp").string()}, dir / "out", {}, fds[1]);
+  Child play(Start(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"}, dir,
+                   {"TMPDIR=" + (dir / "tmp").string()}, dir / "out", {}, fds[1]));
   close(fds[1]);
   ASSERT_GT(play.Pid(), 0);
-  ASSERT_TRUE(
-      Eventually([&] { return SocketBelow(dir / "tmp") || play.Exit(std::chrono::milliseconds(0)).has_value(); }));
+  ASSERT_TRUE(Eventually([&] { return SocketBelow(dir / "tmp") || play.Exit(false).has_value(); }));
   ASSERT_TRUE(CapAddressSpace(play.Pid()));
-  const std::optional<int> code = play.Exit(std::chrono::seconds(10));
+  const std::optional<int> code = play.ExitWithin(std::chrono::seconds(10));
   close(fds[0]);
   ASSERT_TRUE(code.has_value()) << "the ending waits for standard error";
   EXPECT_EQ(*code, plat::kOutOfMemoryExit);
@@ -252,22 +177,22 @@ TEST_F(SessionEnd, TheGameUnderItsOutOfMemoryBoxEndsAtOnceOnTheSessionsSignals) 
       const fs::path dir = work_.Path("run-" + std::to_string(signal) + "-" + std::to_string(attempt));
       fs::create_directories(dir / "runtime");
       const std::string limit = "ulimit -v " + std::to_string(limitsMb[attempt] * 1000) + " && exec \"$0\"";
-      Process program(
-          "/bin/sh", {"-c", limit, MV_PROGRAM_PATH}, game,
-          {"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "runtime").string()},
-          "/dev/null", dir / "err");
+      Child program(
+          Start("/bin/sh", {"-c", limit, MV_PROGRAM_PATH}, game,
+                {"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + (dir / "runtime").string()},
+                "/dev/null", dir / "err"));
       ASSERT_GT(program.Pid(), 0);
       bool up = false;
       for (int i = 0; i < 200 && !up; ++i) {
         const std::string windows = Windows(x.Display());
         up = ErrorBoxUp(windows) && GameWindowUp(windows);
-        if (!up && program.Exit(std::chrono::milliseconds(50)).has_value()) break;
+        if (!up && program.ExitWithin(std::chrono::milliseconds(50)).has_value()) break;
       }
       if (!up) continue;  // another box, or an end without one: killed with `program`
       ASSERT_TRUE(CapAddressSpace(program.Pid()));
       const auto sent = std::chrono::steady_clock::now();
       kill(program.Pid(), signal);
-      const std::optional<int> code = program.Exit(std::chrono::seconds(2));
+      const std::optional<int> code = program.ExitWithin(std::chrono::seconds(2));
       ASSERT_TRUE(code.has_value()) << "the signal was not heeded within 2 s";
       EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
       EXPECT_EQ(*code, plat::kOutOfMemoryExit);

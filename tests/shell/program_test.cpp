@@ -5,7 +5,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +23,17 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "support/child_process.h"
 #include "support/temp_tree.h"
 #include "support/xvfb.h"
 
-extern char** environ;
-
 namespace {
+
+using testsupport::Child;
+using testsupport::Eventually;
+using testsupport::ExitCode;
+using testsupport::SocketBelow;
+using testsupport::Spawn;
 
 namespace fs = std::filesystem;
 
@@ -39,66 +43,19 @@ void MakeGameFolder(const fs::path& game) {
   fs::create_directories(game / "system");
 }
 
-// The environment of a started program: this one's without the variables that choose a display, a sound driver or a
-// runtime folder, plus `extra` (NAME=VALUE each), which replace this one's of the same names (the first of a name is
-// the one a program reads).
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  const auto named = [&](const std::string& v) {
-    return std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
-      const size_t eq = x.find('=');
-      return v.compare(0, eq + 1, x, 0, eq + 1) == 0;
-    });
-  };
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string v = *e;
-    if (v.rfind("SDL_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 ||
-        v.rfind("WAYLAND_DISPLAY=", 0) == 0 || named(v)) {
-      continue;
-    }
-    env.push_back(v);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-// Starts `program` with `args` in dir, standard output into outFile and standard error into errFile (or onto the
-// descriptor errFd, when one is given); the descriptors in `closed` are closed instead. Returns the pid or -1.
-pid_t Spawn(std::string program, std::vector<std::string> args, const fs::path& dir, std::vector<std::string> env,
-            const fs::path& errFile, const std::vector<int>& closed = {}, int errFd = -1,
-            const fs::path& outFile = "/dev/null") {
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv{program.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (errFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+// A game folder whose settings are damaged (too short): the start says so in a line on standard error, and the
+// settings are written anew at the end.
+void MakeGameWithShortSettings(const fs::path& game) {
+  MakeGameFolder(game);
+  fs::create_directories(game / "save");
+  std::ofstream(game / "save" / "Config.dat") << "short";
 }
 
 // As Spawn, the process run as the user and group `id` (which takes root).
 pid_t SpawnAs(uid_t id, std::string program, std::vector<std::string> args, const fs::path& dir,
               std::vector<std::string> env, const fs::path& errFile) {
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv{program.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  args.insert(args.begin(), program);
+  std::vector<char*> envp = testsupport::Pointers(env), argv = testsupport::Pointers(args);
   const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t pid = err >= 0 && null >= 0 ? fork() : -1;
@@ -121,8 +78,9 @@ pid_t StartProgram(const fs::path& dir, const fs::path& runtimeDir, const fs::pa
                    const std::string& display = "", const std::string& audio = "dummy",
                    const std::vector<int>& closed = {}) {
   return Spawn(MV_PROGRAM_PATH, {}, dir,
-               Environment({display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display,
-                            "SDL_AUDIODRIVER=" + audio, "XDG_RUNTIME_DIR=" + runtimeDir.string(), "MV_TRACE=1"}),
+               testsupport::ChildEnvironment({display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display,
+                                              "SDL_AUDIODRIVER=" + audio, "XDG_RUNTIME_DIR=" + runtimeDir.string(),
+                                              "MV_TRACE=1"}),
                errFile, closed);
 }
 
@@ -133,52 +91,12 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
-// Polls a condition for at most a minute (the machine is shared; nothing here measures time).
-template <class Pred>
-bool Eventually(Pred pred) {
-  for (int i = 0; i < 1200; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return pred();
-}
-
 // A file of standard error as the program wrote it, without a sanitizer's closing report (from its line of dashes).
 std::string OwnErr(const fs::path& file) {
   std::string err = ReadText(file);
   const size_t report = err.find("\n---");
   return report == std::string::npos ? err : err.substr(0, report + 1);
 }
-
-std::optional<int> ExitCode(pid_t pid, bool wait) {
-  int status = 0;
-  pid_t r = waitpid(pid, &status, wait ? 0 : WNOHANG);
-  if (r != pid) return std::nullopt;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// A started program, killed when the test leaves it running (an assertion that failed halfway).
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t Pid() const { return pid_; }
-  std::optional<int> Exit(bool wait) {
-    std::optional<int> code = ExitCode(pid_, wait);
-    if (code) pid_ = -1;  // reaped: the number may be another process's from now on
-    return code;
-  }
-
- private:
-  pid_t pid_;
-};
 
 TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   testsupport::TempTree tree;
@@ -189,11 +107,7 @@ TEST(Program, SecondInstanceRaisesTheFirstAndEndsWithZero) {
   pid_t first = StartProgram(game, runtime, dir / "first.err");
   ASSERT_GT(first, 0);
   // The first instance holds the lock once its socket is bound.
-  bool listening = Eventually([&] {
-    for (auto& e : fs::directory_iterator(runtime))
-      if (e.path().extension() == ".sock") return true;
-    return ExitCode(first, false).has_value();
-  });
+  bool listening = Eventually([&] { return SocketBelow(runtime) || ExitCode(first, false).has_value(); });
   ASSERT_TRUE(listening);
   ASSERT_TRUE(Eventually([&] { return fs::is_directory(game / "save"); })) << ReadText(dir / "first.err");
 
@@ -268,20 +182,16 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     const auto start = [&](Kind kind, const char* runtime, const char* tmp, const char* events, const char* err) {
       std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + (dir / tmp).string()};
       if (runtime != nullptr) env.push_back("XDG_RUNTIME_DIR=" + (dir / runtime).string());
-      if (kind == Game) return Spawn(MV_PROGRAM_PATH, {}, game, Environment(env), dir / err);
+      if (kind == Game) return Spawn(MV_PROGRAM_PATH, {}, game, testsupport::ChildEnvironment(env), dir / err);
       return Spawn(MV_TOOL_PATH, {"play", game.string(), (dir / events).string(), "--glyphs", "fake"}, dir,
-                   Environment(env), dir / err);
+                   testsupport::ChildEnvironment(env), dir / err);
     };
 
     Child first(start(c.first, "run1", "tmp1", "long.txt", "first.err"));
     ASSERT_GT(first.Pid(), 0);
     // Up once its window's socket is bound (a play's in a folder of its own under its temporary folder), after the
     // folder's lock.
-    const auto up = [&] {
-      for (auto& e : fs::recursive_directory_iterator(dir / (c.first == Game ? "run1" : "tmp1")))
-        if (e.path().extension() == ".sock") return true;
-      return false;
-    };
+    const auto up = [&] { return SocketBelow(dir / (c.first == Game ? "run1" : "tmp1")); };
     ASSERT_TRUE(Eventually([&] { return up() || first.Exit(false).has_value(); })) << ReadText(dir / "first.err");
     ASSERT_TRUE(up()) << ReadText(dir / "first.err");
 
@@ -345,21 +255,18 @@ TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
     const auto start = [&](Kind kind, const char* tmp, const char* events, const char* err) {
       if (kind == Game) {
         return Spawn(MV_PROGRAM_PATH, {}, game,
-                     Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                  "XDG_RUNTIME_DIR=" + (dir / "run").string()}),
+                     testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                    "XDG_RUNTIME_DIR=" + (dir / "run").string()}),
                      dir / err);
       }
       return SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / events).string(), "--glyphs", "fake"}, dir,
-                     Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + (dir / tmp).string()}),
+                     testsupport::ChildEnvironment(
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + (dir / tmp).string()}),
                      dir / err);
     };
     Child first(start(c.first, "tmp1", "long.txt", "first.err"));
     ASSERT_GT(first.Pid(), 0);
-    const auto up = [&] {
-      for (auto& e : fs::recursive_directory_iterator(dir / (c.first == Game ? "run" : "tmp1")))
-        if (e.path().extension() == ".sock") return true;
-      return false;
-    };
+    const auto up = [&] { return SocketBelow(dir / (c.first == Game ? "run" : "tmp1")); };
     ASSERT_TRUE(Eventually([&] { return up() || first.Exit(false).has_value(); })) << ReadText(dir / "first.err");
     ASSERT_TRUE(up()) << ReadText(dir / "first.err");
 
@@ -380,7 +287,8 @@ TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
   fs::permissions(game, fs::perms(0311));
   std::ofstream(dir / "short.txt") << "frames 3\n";
   Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
-                     dir, Environment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}), dir / "err"));
+                     dir, testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
+                     dir / "err"));
   ASSERT_GT(play.Pid(), 0);
   const std::optional<int> code = play.Exit(true);
   ASSERT_TRUE(code.has_value());
@@ -403,16 +311,11 @@ TEST(Program, TheSessionsEndWritesTheSettingsAndEndsWithZero) {
     testsupport::TempTree tree;
     const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
     fs::create_directories(runtime);
-    MakeGameFolder(game);
-    fs::create_directories(game / "save");
-    std::ofstream(game / "save" / "Config.dat") << "short";
+    MakeGameWithShortSettings(game);
     Child program(StartProgram(game, runtime, dir / "err"));
     ASSERT_GT(program.Pid(), 0);
-    ASSERT_TRUE(Eventually([&] {
-      for (auto& e : fs::directory_iterator(runtime))
-        if (e.path().extension() == ".sock") return true;
-      return program.Exit(false).has_value();
-    })) << ReadText(dir / "err");
+    ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime) || program.Exit(false).has_value(); }))
+        << ReadText(dir / "err");
     kill(program.Pid(), signal);
     const std::optional<int> code = program.Exit(true);
     ASSERT_TRUE(code.has_value());
@@ -431,11 +334,8 @@ TEST(Program, AMovedGameFolderKeepsItsWritesAndTheFolderAtItsOldPathGetsNone) {
   MakeGameFolder(game);
   Child program(StartProgram(game, runtime, dir / "err"));
   ASSERT_GT(program.Pid(), 0);
-  ASSERT_TRUE(Eventually([&] {
-    for (auto& e : fs::directory_iterator(runtime))
-      if (e.path().extension() == ".sock") return true;
-    return program.Exit(false).has_value();
-  })) << ReadText(dir / "err");
+  ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime) || program.Exit(false).has_value(); }))
+      << ReadText(dir / "err");
   ASSERT_TRUE(Eventually([&] { return fs::is_directory(game / "save"); })) << ReadText(dir / "err");
   fs::rename(game, moved);
   MakeGameFolder(game);
@@ -478,11 +378,7 @@ TEST(Program, ReadOnlySettingsAreKeptAndReportedOnce) {
 
     pid_t pid = StartProgram(game, runtime, dir / "err");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(Eventually([&] {
-      for (auto& e : fs::directory_iterator(runtime))
-        if (e.path().extension() == ".sock") return true;
-      return false;
-    })) << ReadText(dir / "err");
+    ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime); })) << ReadText(dir / "err");
     kill(pid, SIGTERM);
     std::optional<int> code = ExitCode(pid, true);
     fs::permissions(game / "save", fs::perms::owner_all, fs::perm_options::add);
@@ -645,11 +541,8 @@ TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
   MakeGameFolder(game);
   Child first(StartProgram(game, dir / "run1", dir / "first.err"));
   ASSERT_GT(first.Pid(), 0);
-  ASSERT_TRUE(Eventually([&] {
-    for (auto& e : fs::directory_iterator(dir / "run1"))
-      if (e.path().extension() == ".sock") return true;
-    return first.Exit(false).has_value();
-  })) << ReadText(dir / "first.err");
+  ASSERT_TRUE(Eventually([&] { return SocketBelow(dir / "run1") || first.Exit(false).has_value(); }))
+      << ReadText(dir / "first.err");
 
   Child second(StartProgram(game, dir / "run2", dir / "second.err", x.Display()));
   ASSERT_GT(second.Pid(), 0);
@@ -746,16 +639,10 @@ TEST(Program, ClosedStandardDescriptorsAreOpenedOnDevNull) {
     testsupport::TempTree tree;
     const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
     fs::create_directories(runtime);
-    MakeGameFolder(game);
-    fs::create_directories(game / "save");
-    std::ofstream(game / "save" / "Config.dat") << "short";  // a line on standard error when it is rewritten
+    MakeGameWithShortSettings(game);
     Child program(StartProgram(game, runtime, dir / "err", c.display ? x.Display() : "", "dummy", c.closed));
     ASSERT_GT(program.Pid(), 0);
-    ASSERT_TRUE(Eventually([&] {
-      for (auto& e : fs::directory_iterator(runtime))
-        if (e.path().extension() == ".sock") return true;
-      return program.Exit(false).has_value();
-    }));
+    ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime) || program.Exit(false).has_value(); }));
     for (int fd : c.closed) EXPECT_EQ(Target(program.Pid(), fd), "/dev/null") << fd;
 
     kill(program.Pid(), SIGTERM);
@@ -781,7 +668,7 @@ TEST(Program, TheToolsClosedStandardDescriptorsAreOpenedOnDevNull) {
   std::ofstream(dir / "events.txt") << events;
   Child play(Spawn(MV_TOOL_PATH,
                    {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake", "--out", out.string()},
-                   dir, Environment({"TMPDIR=" + tmp.string()}), dir / "err", {0, 1, 2}));
+                   dir, testsupport::ChildEnvironment({"TMPDIR=" + tmp.string()}), dir / "err", {0, 1, 2}));
   ASSERT_GT(play.Pid(), 0);
   ASSERT_TRUE(Eventually([&] { return fs::exists(out / "done.pam") || play.Exit(false).has_value(); }));
   ASSERT_TRUE(fs::exists(out / "done.pam")) << "the play ended early";
@@ -793,13 +680,6 @@ TEST(Program, TheToolsClosedStandardDescriptorsAreOpenedOnDevNull) {
 
 namespace {
 
-// The socket of a started program's window, bound after the folder's lock (the settings' line is written by then).
-bool Listening(const fs::path& runtime) {
-  for (auto& e : fs::recursive_directory_iterator(runtime))
-    if (e.path().extension() == ".sock") return true;
-  return false;
-}
-
 // Standard error a pipe whose reader is gone (a pager closed): the line about the damaged settings fails to reach it,
 // and the program and a play run on and end as usual, the settings rewritten.
 TEST(Program, AGoneReaderOfStandardErrorEndsNothing) {
@@ -808,23 +688,21 @@ TEST(Program, AGoneReaderOfStandardErrorEndsNothing) {
     testsupport::TempTree tree;
     const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
     fs::create_directories(runtime);
-    MakeGameFolder(game);
-    fs::create_directories(game / "save");
-    std::ofstream(game / "save" / "Config.dat") << "short";
+    MakeGameWithShortSettings(game);
     std::ofstream(dir / "events.txt") << "frames 3\n";
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     close(fds[0]);
     const std::vector<std::string> env =
-        Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.string(),
-                     "TMPDIR=" + runtime.string()});
+        testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                       "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + runtime.string()});
     Child child(play ? Spawn(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"},
                              dir, env, {}, {}, fds[1])
                      : Spawn(MV_PROGRAM_PATH, {}, game, env, {}, {}, fds[1]));
     close(fds[1]);
     ASSERT_GT(child.Pid(), 0);
     if (!play) {
-      ASSERT_TRUE(Eventually([&] { return Listening(runtime) || child.Exit(false).has_value(); }));
+      ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime) || child.Exit(false).has_value(); }));
       kill(child.Pid(), SIGTERM);
     }
     std::optional<int> code;
@@ -889,13 +767,14 @@ TEST(Program, AWritePastTheFileSizeLimitFailsAsAnyWriteDoes) {
     } else {
       args.push_back(MV_PROGRAM_PATH);
     }
-    Child child(Spawn("/bin/sh", args, c.play ? dir : game,
-                      Environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                   "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + runtime.string()}),
-                      dir / "err", {}, -1, dir / "out"));
+    Child child(
+        Spawn("/bin/sh", args, c.play ? dir : game,
+              testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                             "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + runtime.string()}),
+              dir / "err", {}, -1, dir / "out"));
     ASSERT_GT(child.Pid(), 0);
     if (!c.play) {
-      ASSERT_TRUE(Eventually([&] { return Listening(runtime) || child.Exit(false).has_value(); }));
+      ASSERT_TRUE(Eventually([&] { return SocketBelow(runtime) || child.Exit(false).has_value(); }));
       kill(child.Pid(), SIGTERM);
     }
     std::optional<int> code;
