@@ -41,9 +41,8 @@ int Run(const tool::Command& c, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   plat::SetUpProcess();
-  // As the program does: the room asked for before a library call that does not check its allocations (the Vorbis
-  // encoder and decoder) then stays in the heap of the thread that makes the call.
-  plat::KeepFreedMemory();
+  // The C library's own thresholds, not the program's (plat::KeepFreedMemory): held in the heaps, the pictures a
+  // generation frees would raise its peak by about 50 MB.
   if (argc >= 2) {
     for (const tool::Command* c : kCommands) {
       if (argv[1] != std::string_view(c->name)) continue;

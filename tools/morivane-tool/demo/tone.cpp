@@ -15,8 +15,7 @@ namespace {
 // libvorbis allocates unchecked while it sets up the encoder and analyses each block: a failed allocation there is a
 // crash inside the library. Room is asked for first, at the set-up and before each chunk, and a refusal is a failed
 // allocation of our own (std::bad_alloc), the tool's out-of-memory ending. A stereo encoder takes under a megabyte;
-// the room is many times that: the block given back stays in this thread's heap (plat::KeepFreedMemory), but other
-// threads allocate meanwhile.
+// the room is many times that, as other threads allocate meanwhile.
 constexpr size_t kLibraryRoom = size_t{16} << 20;
 
 }  // namespace
