@@ -33,10 +33,9 @@ void PrefaultForWrite(void* p, size_t bytes);
 // SetOutOfMemoryBox), the line "morivane: out of memory" on standard error and this exit status, with nothing saved
 // on the way (state half built is not worth keeping) and no abort. A std::bad_alloc that nothing catches (a thread's
 // body, a noexcept function, the start before main) ends the program so too, and so does a std::system_error for
-// which MeansOutOfMemory holds. Begun on another thread than the
-// frame's, the ending is noted and handed to the frame's thread, which shows the box at its next look
-// (OutOfMemoryNoted); a frame thread that takes no look within kOutOfMemoryHandOverMs (it may be waiting for this very
-// thread) leaves the program to end without the box.
+// which MeansOutOfMemory holds. Begun on another thread than the frame's, the ending is noted and handed to the
+// frame's thread, which shows the box at its next look (OutOfMemoryNoted); a frame thread that takes no look within
+// kOutOfMemoryHandOverMs (it may be waiting for this very thread) leaves the program to end without the box.
 inline constexpr int kOutOfMemoryExit = 4;
 inline constexpr int kOutOfMemoryHandOverMs = 3000;
 [[noreturn]] void EndOutOfMemory();

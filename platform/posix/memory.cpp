@@ -9,17 +9,17 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "platform/process_setup.h"
 
@@ -89,12 +89,6 @@ void* LastingZeroedPages(size_t bytes) {
 
 namespace {
 
-void SleepMs(long ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
 // A thread that leaves the ending to another: it waits here until that one ends the process.
 [[noreturn]] void Park() {
   for (;;) pause();
@@ -140,7 +134,7 @@ void EndOutOfMemory() {
     // The frame's thread shows the box at its next look, and ends the program.
     for (int waited = 0; waited < kOutOfMemoryHandOverMs; waited += 5) {
       if (endingTaken.load()) Park();
-      SleepMs(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     show = nullptr;  // it took no look: it may be waiting for this thread
   }

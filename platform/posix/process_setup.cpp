@@ -30,23 +30,20 @@ void SessionEnds(int signal) {
 
 }  // namespace
 
-void SetUpProcess() {
-  OpenClosedStandardDescriptors();
+void CatchSignals(std::initializer_list<int> signals, void (*handler)(int)) {
   struct sigaction sa {};
-  sa.sa_handler = WriteFailed;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &sa, nullptr);
-  sigaction(SIGXFSZ, &sa, nullptr);
+  for (int signal : signals) sigaction(signal, &sa, nullptr);
 }
 
-void CatchSessionEndSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = SessionEnds;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &sa, nullptr);
+void SetUpProcess() {
+  OpenClosedStandardDescriptors();
+  CatchSignals({SIGPIPE, SIGXFSZ}, WriteFailed);
 }
+
+void CatchSessionEndSignals() { CatchSignals({SIGTERM, SIGINT, SIGHUP}, SessionEnds); }
 
 int SessionEndSignal() { return sessionEndSignal.load(); }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,6 +35,7 @@
 #include "platform/posix/real_clock.h"
 #include "platform/process_setup.h"
 #include "platform/short_press.h"
+#include "platform/threads.h"
 
 namespace plat {
 
@@ -498,12 +499,6 @@ void OnSessionSignal(int) {
   errno = saved;
 }
 
-void SleepMs(long ms) {
-  timespec ts{0, ms * 1000000};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
 void WatchSessionEnd() {
   for (;;) {
     char c;
@@ -517,7 +512,7 @@ void WatchSessionEnd() {
       if (OutOfMemoryEnding()) FinishOutOfMemory();
       const pid_t box = boxPid != nullptr ? boxPid->load() : 0;
       if (box > 0) kill(box, round < 10 ? SIGTERM : SIGKILL);
-      SleepMs(20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
 }
@@ -539,28 +534,16 @@ void CatchSessionEnd() {
   if (shared != MAP_FAILED) boxPid = new (shared) std::atomic<pid_t>(0);
   pthread_atfork(nullptr, nullptr, BoxDiesWithProgram);
   if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
-  struct sigaction sa {};
-  sa.sa_handler = OnSessionSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  CatchSignals({SIGINT, SIGTERM, SIGHUP}, OnSessionSignal);
   // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
   // a lock of the allocator taken that the child would wait for for ever.
   static std::atomic<bool> watching{false};
-  try {
-    std::thread([] {
-      watching = true;
-      watching.notify_one();
-      WatchSessionEnd();
-    }).detach();
-  } catch (const std::system_error& e) {
-    if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory) {
-      EndOutOfMemory();
-    }
-    throw;
-  }
+  // Refused for want of memory: std::bad_alloc, the out-of-memory ending.
+  StartSystemThread([] {
+    watching = true;
+    watching.notify_one();
+    WatchSessionEnd();
+  }).detach();
   watching.wait(false);
 }
 

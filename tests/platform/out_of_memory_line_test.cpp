@@ -2,17 +2,15 @@
 // status; the line is dropped rather than waited for.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/memory.h"
+#include "support/child_process.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -26,17 +24,7 @@ std::optional<int> EndingStatus(int err) {
     plat::EndOutOfMemory();
   }
   if (pid < 0) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testsupport::Child(pid).ExitWithin(std::chrono::seconds(10));
 }
 
 TEST(OutOfMemoryLine, AStandardErrorThatCannotTakeTheLineDoesNotHoldTheEnding) {

@@ -2,18 +2,18 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/address_space.h"
 
 namespace {
 
@@ -176,12 +176,8 @@ TEST(ThreadDeathTest, AThreadThatCannotBeStartedIsAFailedAllocation) {
       std::this_thread::sleep_for(std::chrono::seconds(20));
       _exit(9);
     }).detach();
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
     // A little heap left, not the megabytes of a thread's stack.
-    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
-    const rlimit room{limit, limit};
-    if (setrlimit(RLIMIT_AS, &room) != 0) _exit(8);
+    if (!testsupport::CapAddressSpace(2 << 20)) _exit(8);
     try {
       s.start();
     } catch (const std::bad_alloc&) {

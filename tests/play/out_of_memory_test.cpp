@@ -2,7 +2,6 @@
 // out-of-memory path, with its box, one line and its exit status, and the game folder as it was when the allocation
 // failed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "harness/events.h"
 #include "harness/player.h"
 #include "platform/memory.h"
+#include "support/address_space.h"
 #include "support/demo_game.h"
 #include "support/forwarding_files.h"
 #include "support/sanitized.h"
@@ -144,13 +144,7 @@ void LoadTooLargeForMemory(const fs::path& game, const TooLarge& c) {
   if (h.Start() != StartResult::Running) std::exit(21);
   Play(player, "until-mode Title 1800\nms 1500\n");
   res::WorkerPool::Shared().WaitIdle();
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) != 0) continue;
-    const rlim_t cap = std::stoull(line.substr(7)) * 1024 + (rlim_t{1} << 30);
-    const rlimit limit{cap, cap};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(23);
-  }
+  if (!testsupport::CapAddressSpace(size_t{1} << 30)) std::exit(23);
   Play(player, c.events);
   std::exit(22);  // the play went on as if nothing had failed
 }

@@ -4,13 +4,11 @@
 // temporary file.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -31,6 +29,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_sound_output.h"
+#include "support/address_space.h"
 #include "support/demo_game.h"
 #include "support/quiet_host.h"
 #include "support/scoped_env.h"
@@ -158,12 +157,8 @@ TEST(RefusedThreads, EveryStartTheSystemRefusesEndsTheProgramAsOutOfMemory) {
 TEST(RefusedThreads, MovieLibrariesThatCannotBeMappedEndTheProgramAsOutOfMemory) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto loadUnderALimit = [] {
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
     // A few megabytes more than the process has mapped: far less than the libraries take.
-    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
-    const rlimit room{limit, limit};
-    if (setrlimit(RLIMIT_AS, &room) != 0) std::_Exit(30);
+    if (!testsupport::CapAddressSpace(16 << 20)) std::_Exit(30);
     try {
       plat::PrepareFfmpegMovies();
     } catch (const std::bad_alloc&) {

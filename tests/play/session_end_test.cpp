@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/address_space.h"
 #include "support/child_process.h"
 #include "support/sanitized.h"
 #include "support/tour_play.h"
@@ -27,6 +26,7 @@
 
 namespace {
 
+using testsupport::CapAddressSpace;
 using testsupport::Child;
 using testsupport::Eventually;
 using testsupport::kSanitized;
@@ -41,19 +41,6 @@ using testsupport::ReadFile;
 pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
             const std::vector<std::string>& extra, const fs::path& out, const fs::path& err, int errFd = -1) {
   return testsupport::Spawn(program, args, dir, testsupport::ChildEnvironment(extra), err, {}, errFd, out);
-}
-
-// The process's address space capped at what it maps now: memory is gone from here on, as at the end of an
-// address-space limit.
-bool CapAddressSpace(pid_t pid) {
-  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) != 0) continue;
-    const rlim_t bytes = std::stoull(line.substr(7)) * 1024;
-    const rlimit cap{bytes, bytes};
-    return prlimit(pid, RLIMIT_AS, &cap, nullptr) == 0;
-  }
-  return false;
 }
 
 std::string LastLine(const std::string& text) {
@@ -96,7 +83,7 @@ TEST_F(SessionEnd, APlayEndedFromOutsideRemovesItsPrivateFolder) {
     if (c.signal != 0) {
       kill(play.Pid(), c.signal);
     } else {
-      ASSERT_TRUE(CapAddressSpace(play.Pid()));
+      ASSERT_TRUE(CapAddressSpace(0, play.Pid()));
     }
     const std::optional<int> code = play.ExitWithin(std::chrono::seconds(60));
     ASSERT_TRUE(code.has_value());
@@ -132,7 +119,7 @@ TEST_F(SessionEnd, TheOutOfMemoryEndingIsNotHeldByAFullStandardError) {
   close(fds[1]);
   ASSERT_GT(play.Pid(), 0);
   ASSERT_TRUE(Eventually([&] { return SocketBelow(dir / "tmp") || play.Exit(false).has_value(); }));
-  ASSERT_TRUE(CapAddressSpace(play.Pid()));
+  ASSERT_TRUE(CapAddressSpace(0, play.Pid()));
   const std::optional<int> code = play.ExitWithin(std::chrono::seconds(10));
   close(fds[0]);
   ASSERT_TRUE(code.has_value()) << "the ending waits for standard error";
@@ -189,7 +176,7 @@ TEST_F(SessionEnd, TheGameUnderItsOutOfMemoryBoxEndsAtOnceOnTheSessionsSignals) 
         if (!up && program.ExitWithin(std::chrono::milliseconds(50)).has_value()) break;
       }
       if (!up) continue;  // another box, or an end without one: killed with `program`
-      ASSERT_TRUE(CapAddressSpace(program.Pid()));
+      ASSERT_TRUE(CapAddressSpace(0, program.Pid()));
       const auto sent = std::chrono::steady_clock::now();
       kill(program.Pid(), signal);
       const std::optional<int> code = program.ExitWithin(std::chrono::seconds(2));

@@ -2,16 +2,15 @@
 #include "engine/resource/resource_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/resource_paths.h"
+#include "support/address_space.h"
 #include "support/scoped_files.h"
 #include "support/temp_tree.h"
 
@@ -316,14 +315,7 @@ TEST_F(ResourceFileTest, HugeUnpackedSizeIsRefusedWithoutReservingIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       // What the process has mapped now, plus 256 MiB: far below the 4 GiB the entry asks for.
-      unsigned long pages = 0;
-      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-      }
-      rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
-      rlimit r{limit, limit};
-      if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) _exit(100);
+      if (!testsupport::CapAddressSpace(size_t{256} << 20)) _exit(100);
       ResourceFile f;
       _exit(f.Open(name));
     }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "engine/text/text_font.h"
 #include "platform/cp932.h"
 #include "platform/headless/headless_host.h"
+#include "support/address_space.h"
 #include "support/png_writer.h"
 
 namespace {
@@ -221,20 +221,15 @@ TEST(FreeTypeGlyphSourceDeathTest, AFaceRefusedForMemoryIsAFailedAllocationAndIs
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto openUnderALimit = [] {
     auto s = plat::MakeFreeTypeGlyphSource();
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-    const rlim_t before = limit.rlim_cur;
     // A little heap left, not the megabytes of a font file.
-    limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+    if (!testsupport::CapAddressSpace(2 << 20)) _exit(11);
     try {
       s->SetFont(26, Face::Gothic);
       _exit(12);  // opened, or taken for a font that cannot be opened
     } catch (const std::bad_alloc&) {
     }
-    limit.rlim_cur = before;
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(13);
     _exit(s->SetFont(26, Face::Gothic) ? 0 : 14);
   };
