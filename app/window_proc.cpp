@@ -23,11 +23,11 @@
 #include "engine/sound/sound_device.h"
 #include "engine/text/text_font.h"
 #include "platform/dialogs.h"
+#include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/host.h"
 #include "platform/instance_lock.h"
-#include "platform/memory.h"
 #include "scenario/save_load.h"
 #include "scenario/script_engine.h"
 #include "screens/backlog_screen.h"
@@ -329,7 +329,7 @@ bool RunMessagePassOnce() {
   if (!window->DestroyRequested() && theApp != nullptr) theApp->RunFrame();
   if (window->DestroyRequested()) {
     // A worker's failure ends the program before the destruction's saves.
-    if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();
+    if (plat::OutOfMemoryPending()) plat::EndOutOfMemory();
     WindowProc(window, WindowMessage::Destroy);
     window->Destroy();
     return false;
@@ -421,7 +421,7 @@ bool RunMessagePass() {
     plat::EndOutOfMemory();
   }
   // A worker's failure that no waiter of this frame met, or an ending handed over by another thread.
-  if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();
+  if (plat::OutOfMemoryPending()) plat::EndOutOfMemory();
   return running;
 }
 

@@ -20,10 +20,4 @@ void CatchSignals(std::initializer_list<int> signals, void (*handler)(int));
 // dropped is better than never ending. Allocates nothing.
 void WriteErrorWithoutWaiting(std::string_view text);
 
-// The session's end (SIGTERM, SIGINT, SIGHUP) for a process that looks for it between its steps and then ends by
-// itself (a play), instead of being ended where it stands: caught from now on.
-void CatchSessionEndSignals();
-// The first of those signals that came; 0 until one did.
-int SessionEndSignal();
-
 }  // namespace plat

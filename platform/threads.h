@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/memory.h"
+#include "platform/ending.h"
 
 namespace plat {
 

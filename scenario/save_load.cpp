@@ -194,7 +194,7 @@ void ReadSlotAhead(int slot) {
     std::optional<plat::FileStamp> stamp;
     uint32_t got = 0;
     bool read = false;
-    res::RunsToEnd([&] {
+    res::RunCatchingAll([&] {
       auto file = files->OpenRead(path);
       stamp = file ? file->Stamp() : std::nullopt;
       // The stamp is taken before the read: a file changed during it does not match at the load.

@@ -91,7 +91,7 @@ ScriptEngine::ScriptEngine(plat::Window* window, SystemPictureLoad load) : hwnd(
       Picture* picture = *slot = new Picture();
       res::WorkerPool::Shared().Post([picture, path = std::string(path), pending = pendingPictures] {
         // A missing file leaves an empty picture, which draws nothing; so does a load that failed to allocate.
-        res::RunsToEnd([&] { picture->Load(path, 0); });
+        res::RunCatchingAll([&] { picture->Load(path, 0); });
         std::lock_guard lock(pending->mutex);
         if (--pending->left == 0) pending->done.notify_all();
       });

@@ -215,7 +215,7 @@ void LookForNewSlot00() {
     Slot00Held& h = HeldSlot00();
     std::optional<plat::FileStamp> stamp;
     bool read = false;
-    res::RunsToEnd([&] {
+    res::RunCatchingAll([&] {
       auto file = files->OpenRead(path);
       // The stamp is taken before the read: a file changed during it does not match at the hit test.
       stamp = file ? file->Stamp() : std::nullopt;

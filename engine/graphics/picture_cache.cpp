@@ -116,7 +116,7 @@ struct PictureCache::Core {
       uint64_t id = 0;
       // Once memory has run out the program is ending: what is still queued waits for the loads, which read it
       // themselves.
-      while (!core->queue.empty() && key.empty() && !plat::OutOfMemoryNoted()) {
+      while (!core->queue.empty() && key.empty() && !plat::OutOfMemoryPending()) {
         auto [k, s] = std::move(core->queue.front());
         core->queue.pop_front();
         auto it = core->entries.find(k);
@@ -134,7 +134,7 @@ struct PictureCache::Core {
       // One file per worker for its whole life, as for the loads themselves: each picture is read into the memory of
       // the one before, not into fresh pages (a page fault each, several hundred a background).
       thread_local ResourceFile file;
-      const bool ran = res::RunsToEnd([&] {
+      const bool ran = res::RunCatchingAll([&] {
         image = std::make_unique<PlainImage>();
         if (file.Load(key)) {
           stamp = file.GetStamp();
@@ -183,7 +183,7 @@ PictureCache::PictureCache(size_t byteBound, res::WorkerPool& pool) : core_(std:
 PictureCache::~PictureCache() { Clear(); }
 
 void PictureCache::Predict(Reader reader, std::span<const std::string> paths) {
-  if (plat::OutOfMemoryNoted()) return;
+  if (plat::OutOfMemoryPending()) return;
   std::vector<std::string> keys;
   keys.reserve(paths.size());
   for (const std::string& path : paths) {
@@ -262,7 +262,7 @@ bool PictureCache::Take(std::string_view path, Image& image) {
       c.CountRead(*key);
       c.Drop(it);  // the load meets the failure itself
       lock.unlock();
-      plat::ThrowIfOutOfMemory();
+      if (plat::OutOfMemoryPending()) throw std::bad_alloc();
       return false;
     }
     held = it->second.image;

@@ -42,7 +42,7 @@ void StagedWrite::Start(plat::Files* files, std::string winPath, std::vector<uin
   }
   WorkerPool::Shared().Post([this, files, path = std::move(winPath), bytes] {
     bool written = false;
-    RunsToEnd([&] { written = files->WriteStaged(path, bytes); });
+    RunCatchingAll([&] { written = files->WriteStaged(path, bytes); });
     std::lock_guard lock(mutex_);
     written_ = written;
     running_ = false;
@@ -66,7 +66,7 @@ void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uin
     for (;;) {
       // key_ stays put while running: only this task changes it then, under the lock.
       bool written = false;
-      RunsToEnd([&] { written = files->WriteStaged(path, key_); });
+      RunCatchingAll([&] { written = files->WriteStaged(path, key_); });
       std::unique_lock lock(mutex_);
       written_ = written;
       if (then_ && (!next_ || std::ranges::equal(key_, thenKey_))) {
@@ -76,7 +76,7 @@ void StagedWrite::Stage(plat::Files* files, std::string winPath, std::vector<uin
         const bool taken = written_ && std::ranges::equal(key_, thenKey_);
         pending_ = false;
         lock.unlock();
-        RunsToEnd([&] { then(taken); });
+        RunCatchingAll([&] { then(taken); });
         Landed();
         lock.lock();
       }
@@ -125,7 +125,7 @@ void FlushFolderLater(plat::Files* files, std::string winPath) {
     ++f.pending;
   }
   WorkerPool::Shared().Post([files, path = std::move(winPath)] {
-    RunsToEnd([&] { files->FlushFolderOf(path); });
+    RunCatchingAll([&] { files->FlushFolderOf(path); });
     Landed();
   });
 }

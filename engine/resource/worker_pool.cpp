@@ -140,7 +140,7 @@ void WorkerPool::Work() {
       task();
     } catch (const std::bad_alloc&) {
       // The frame's thread ends the program; the worker stays, for the tasks that waiters on that thread wait for.
-      plat::NoteOutOfMemory();
+      plat::LeaveOutOfMemoryToFrameThread();
     }
     task = nullptr;
     lock.lock();

@@ -12,21 +12,21 @@
 #include <new>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "platform/threads.h"
 
 namespace res {
 
 // Runs `work`, a pool task's own part, and catches what it throws, so that the task goes on to tell its waiter that it
-// ended: true when `work` returned. A std::bad_alloc is noted for the frame's thread, which ends the program; the
-// waiter on the frame's thread sees a failure, as for a missing or damaged file, and calls plat::ThrowIfOutOfMemory.
+// ended: true when `work` returned. A std::bad_alloc is left to the frame's thread, which ends the program; the waiter
+// on the frame's thread sees a failure, as for a missing or damaged file, unless plat::OutOfMemoryPending says why.
 template <typename Work>
-bool RunsToEnd(Work&& work) {
+bool RunCatchingAll(Work&& work) {
   try {
     work();
     return true;
   } catch (const std::bad_alloc&) {
-    plat::NoteOutOfMemory();
+    plat::LeaveOutOfMemoryToFrameThread();
   } catch (...) {
   }
   return false;
@@ -50,9 +50,9 @@ class WorkerPool {
   static bool OnWorker();
 
   // Runs `task` on a worker some time later (in the order posted). Tasks still queued when the pool ends are dropped.
-  // A task that throws std::bad_alloc ends as if it had returned, the failure noted for the frame's thread
-  // (plat::NoteOutOfMemory); a task that something waits for catches what it throws itself (res::RunsToEnd), so
-  // that its waiter hears of its end.
+  // A task that throws std::bad_alloc ends as if it had returned, the failure left to the frame's thread
+  // (plat::LeaveOutOfMemoryToFrameThread); a task that something waits for catches what it throws itself
+  // (res::RunCatchingAll), so that its waiter hears of its end.
   void Post(std::function<void()> task);
 
   // Queues `task` as Post does but wakes no thread for it: it runs when a worker next wakes or looks for work (another

@@ -91,7 +91,7 @@ void MovieAhead::Predict(std::string_view path) {
     // The stamp before the open: a file replaced in between is seen as changed at the take, never as the same.
     plat::FileStamp stamp{};
     std::unique_ptr<plat::PreparedMovie> movie;
-    res::RunsToEnd([&] {
+    res::RunCatchingAll([&] {
       const std::optional<plat::FileStamp> now = StampOf(path);
       if (!now) return;
       stamp = *now;
@@ -127,7 +127,7 @@ std::unique_ptr<plat::MoviePlayer> MovieAhead::Take(std::string_view path) {
     stamp = c.stamp;
     movie = c.Release();
   }
-  if (movie == nullptr) plat::ThrowIfOutOfMemory();
+  if (movie == nullptr && plat::OutOfMemoryPending()) throw std::bad_alloc();
   if (movie == nullptr || StampOf(std::string(path)) != stamp) return nullptr;
   return movie->Show();
 }

@@ -88,7 +88,7 @@ SoundAhead::~SoundAhead() { Clear(); }
 
 void SoundAhead::Predict(std::string_view path) {
   // Once memory has run out the program is ending: no more decodes ahead (a library among them may not check).
-  if (plat::OutOfMemoryNoted()) return;
+  if (plat::OutOfMemoryPending()) return;
   const std::optional<std::string> key = KeyOf(path);
   if (!key) return;
   uint64_t serial = 0;
@@ -125,7 +125,7 @@ void SoundAhead::Predict(std::string_view path) {
     // The stamp before the open: a file replaced in between is seen as changed at the take, never as the same.
     std::optional<ResourceStamp> stamp;
     std::unique_ptr<OggDecoder> decoder;
-    if (!res::RunsToEnd([&] {
+    if (!res::RunCatchingAll([&] {
           stamp = StampResource(key);
           if (stamp) decoder = DecodeHead(key);
         })) {
@@ -164,7 +164,7 @@ std::unique_ptr<OggDecoder> SoundAhead::Take(std::string_view path) {
     stamp = e->stamp;
     core_->entries.erase(core_->entries.begin() + (e - core_->entries.data()));
   }
-  if (!decoder) plat::ThrowIfOutOfMemory();
+  if (!decoder && plat::OutOfMemoryPending()) throw std::bad_alloc();
   if (!decoder || StampResource(*key) != stamp) return nullptr;
   return decoder;
 }

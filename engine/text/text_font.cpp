@@ -63,7 +63,7 @@ void TextFont::OpenAhead(FontKind kind) {
       if (state->ended) return;
       ++state->running;
     }
-    res::RunsToEnd([&] { source->OpenAhead(face); });
+    res::RunCatchingAll([&] { source->OpenAhead(face); });
     std::lock_guard lock(state->mutex);
     --state->running;
     state->finished.notify_all();

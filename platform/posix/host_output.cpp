@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/ending.h"
 #include "platform/posix/own_temp.h"
 
 namespace plat {
@@ -27,6 +28,7 @@ std::unique_ptr<HostOutput> HostOutput::Create(const std::string& path, std::str
 HostOutput::~HostOutput() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_) ::unlink(temp_.c_str());
+  CancelRemoveAtOutOfMemoryExit(temp_);
 }
 
 bool HostOutput::Failed(int err) {
@@ -71,6 +73,7 @@ bool HostOutput::Commit(std::string& failure) {
     return false;
   }
   committed_ = true;
+  CancelRemoveAtOutOfMemoryExit(temp_);
   FlushFolder(FolderOf(path_));
   RemoveDeadWritersTemps(path_);
   return true;

@@ -19,7 +19,8 @@ void ForceNextTempRandom(uint64_t value);
 // themselves.
 
 // A new temporary file of this process beside `target` (a host path), opened for reading and writing: its descriptor
-// and `temp` its path (relative to `dirFd` as `target` is), or -1 with errno set.
+// and `temp` its path (relative to `dirFd` as `target` is), or -1 with errno set. The out-of-memory ending removes it
+// until whoever renames or removes it says so (CancelRemoveAtOutOfMemoryExit with the same path and folder).
 int CreateOwnTemp(const std::string& target, std::string& temp, unsigned mode = 0666);
 int CreateOwnTemp(int dirFd, const std::string& target, std::string& temp, unsigned mode = 0666);
 

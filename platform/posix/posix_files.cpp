@@ -20,6 +20,7 @@
 #include <shared_mutex>
 
 #include "platform/cp932.h"
+#include "platform/ending.h"
 #include "platform/posix/own_temp.h"
 #include "platform/shift_jis.h"
 
@@ -277,7 +278,12 @@ class PosixFiles final : public Files {
     const bool ours = !t.temp.empty() && Lstat(t.temp, st) && S_ISREG(st.st_mode) &&
                       uint64_t(st.st_dev) == staged.device && uint64_t(st.st_ino) == staged.inode;
     if (!checked || !ours) {
-      if (ours) Unlink(t.temp);
+      if (ours) {
+        Unlink(t.temp);
+      } else if (!t.temp.empty()) {
+        const At temp = Where(t.temp);  // another file at its name: left alone, by the ending too
+        CancelRemoveAtOutOfMemoryExit(temp.path, temp.dir);
+      }
       return false;
     }
     // The file replaced is held open until FlushFolderOf: freeing its blocks (a discard on some disks) waits for
@@ -664,6 +670,7 @@ class PosixFiles final : public Files {
       Unlink(t.temp);
       return false;
     }
+    CancelRemoveAtOutOfMemoryExit(from.path, from.dir);
     if (flush) FlushFolder(Where(t.r.parentHost));
     return true;
   }
@@ -696,8 +703,13 @@ class PosixFiles final : public Files {
       // link() makes its new name as O_EXCL does, and never follows what lies there.
       t.temp = NewTempName(t.target);
       const At temp = Where(t.temp);
+      RemoveAtOutOfMemoryExit(temp.path, temp.dir);
       linked = ::linkat(source.dir, source.path, temp.dir, temp.path, 0) == 0;
-      if (!linked && errno != EEXIST) break;
+      if (!linked) {
+        const int err = errno;
+        CancelRemoveAtOutOfMemoryExit(temp.path, temp.dir);
+        if (err != EEXIST) break;
+      }
     }
     if (!linked && !CopyToTemp(from.host, t, why)) return false;
     return RenameOver(t, why) && (RemoveDeadWritersTemps(Where(t.target)), true);
@@ -775,9 +787,11 @@ class PosixFiles final : public Files {
     const At at = Where(host);
     return ::fstatat(at.dir, at.path, &st, AT_SYMLINK_NOFOLLOW) == 0;
   }
+  // Only ever a temporary file of this writer's.
   void Unlink(const std::string& host) const {
     const At at = Where(host);
     ::unlinkat(at.dir, at.path, 0);
+    CancelRemoveAtOutOfMemoryExit(at.path, at.dir);
   }
   static void FlushFolder(At at) { plat::FlushFolder(at.dir, at.path); }
   static void RemoveDeadWritersTemps(At at) { plat::RemoveDeadWritersTemps(at.dir, at.path); }

@@ -1,5 +1,5 @@
-// The start of the program and the tool: standard descriptors, the signals that a failed write would raise, and the
-// session's end for a play; standard error written without waiting.
+// The start of the program and the tool: standard descriptors and the signals that a failed write would raise;
+// standard error written without waiting.
 #include "platform/process_setup.h"
 
 #include <fcntl.h>
@@ -8,8 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "platform/standard_descriptors.h"
 
@@ -20,13 +18,6 @@ namespace {
 // Caught rather than ignored: an ignored signal stays ignored in a program started through exec, a caught one goes
 // back to the default there. The write that raised it fails with its own error.
 void WriteFailed(int) {}
-
-std::atomic<int> sessionEndSignal{0};
-
-void SessionEnds(int signal) {
-  int none = 0;
-  sessionEndSignal.compare_exchange_strong(none, signal);
-}
 
 }  // namespace
 
@@ -42,10 +33,6 @@ void SetUpProcess() {
   OpenClosedStandardDescriptors();
   CatchSignals({SIGPIPE, SIGXFSZ}, WriteFailed);
 }
-
-void CatchSessionEndSignals() { CatchSignals({SIGTERM, SIGINT, SIGHUP}, SessionEnds); }
-
-int SessionEndSignal() { return sessionEndSignal.load(); }
 
 void WriteErrorWithoutWaiting(std::string_view text) {
   struct stat st {};

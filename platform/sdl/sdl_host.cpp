@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/ending.h"
 #include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
 #include "platform/geometry.h"
@@ -508,8 +509,9 @@ void WatchSessionEnd() {
     sessionEnding = true;
     // A box may be on its way up as the signal comes: keep ending its process until none is up. Under the
     // out-of-memory ending's box nothing is left to save, and the program ends here.
-    for (int round = 0; boxUp || OutOfMemoryEnding(); ++round) {
-      if (OutOfMemoryEnding()) FinishOutOfMemory();
+    ExitNowIfOutOfMemoryEnding();
+    for (int round = 0; boxUp; ++round) {
+      ExitNowIfOutOfMemoryEnding();
       const pid_t box = boxPid != nullptr ? boxPid->load() : 0;
       if (box > 0) kill(box, round < 10 ? SIGTERM : SIGKILL);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

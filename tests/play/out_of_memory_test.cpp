@@ -17,7 +17,7 @@
 #include "engine/runtime/settings.h"
 #include "harness/events.h"
 #include "harness/player.h"
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "support/address_space.h"
 #include "support/demo_game.h"
 #include "support/forwarding_files.h"
@@ -119,6 +119,51 @@ TEST(OutOfMemoryPlay, AFailedAllocationEndsThePlayOnceAndLeavesTheFolderAsItWas)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "box Error: Out of memory. -> OK");
   }
+  unsetenv(kWorkVariable);
+}
+
+// The names of the temporary files in `dir` (what a write leaves beside its target until it lands).
+std::vector<std::string> Temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The child: at the title, a change of setting staged for its next write (its temporary file beside Config.dat, as
+// after a return to the title), then memory runs out.
+void EndWithSettingsStaged(const fs::path& game) {
+  harness::ProgramHarness h(game);
+  std::ostringstream out, err;
+  harness::Player player{h, harness::PlayOptions{60, game.parent_path(), false, {}}, out, err};
+  if (h.Start() != StartResult::Running) std::exit(21);
+  Play(player, "until-mode Title 1800\nms 1500\n");
+  theSettings.textSpeed = theSettings.textSpeed == 50 ? 51 : 50;
+  StageSettings();
+  res::WorkerPool::Shared().WaitIdle();
+  if (Temporaries(game / "save").empty()) std::exit(24);  // nothing staged: the test would show nothing
+  plat::EndOutOfMemory();
+}
+
+// Nothing unwinds at the out-of-memory ending, and it removes what the stack would have: no temporary file is left in
+// the save folder.
+TEST(OutOfMemoryPlay, TheEndingLeavesNoStagedTemporary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<testsupport::TempTree> work;
+  const fs::path root = SharedWork(work);
+  ASSERT_FALSE(root.empty()) << "morivane-tool demo failed";
+  const fs::path game = root / "staged" / "game";
+  if (work) {
+    fs::create_directories(game.parent_path());
+    fs::copy(testsupport::GeneratedDemo(), game, fs::copy_options::recursive);
+    fs::remove_all(game / "save");
+  }
+  EXPECT_EXIT(EndWithSettingsStaged(game), ::testing::ExitedWithCode(plat::kOutOfMemoryExit),
+              "^morivane: out of memory\n$");
+  EXPECT_TRUE(fs::exists(game / "save" / "Config.dat"));
+  EXPECT_EQ(Temporaries(game / "save"), std::vector<std::string>{});
   unsetenv(kWorkVariable);
 }
 

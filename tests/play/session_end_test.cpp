@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "support/address_space.h"
 #include "support/child_process.h"
 #include "support/sanitized.h"

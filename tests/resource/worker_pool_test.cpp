@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "platform/threads.h"
 
 namespace {
@@ -242,7 +242,7 @@ TEST(WorkerPoolDeathTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndItsStatu
     std::condition_variable changed;
     bool ended = false, whole = true;
     pool.Post([&] {
-      const bool ran = res::RunsToEnd([] { throw std::bad_alloc(); });
+      const bool ran = res::RunCatchingAll([] { throw std::bad_alloc(); });
       std::lock_guard lock(mutex);
       ended = true;
       whole = ran;
@@ -253,7 +253,7 @@ TEST(WorkerPoolDeathTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndItsStatu
       if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return ended; })) std::exit(10);
     }
     if (whole) std::exit(11);
-    plat::ThrowIfOutOfMemory();  // the waiter's check: ends the program below
+    if (plat::OutOfMemoryPending()) throw std::bad_alloc();  // the waiter's check: ends the program below
     std::exit(12);
   };
   auto nobodyWaits = [] {
@@ -263,7 +263,7 @@ TEST(WorkerPoolDeathTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndItsStatu
     pool.Post([&] { next = true; });
     pool.WaitIdle();
     if (!next) std::exit(10);
-    if (plat::OutOfMemoryNoted()) plat::EndOutOfMemory();  // the frame's look at its end
+    if (plat::OutOfMemoryPending()) plat::EndOutOfMemory();  // the frame's look at its end
     std::exit(11);
   };
   auto threadBody = [] {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "platform/threads.h"
 #include "support/scoped_env.h"
 #include "support/shell_harness.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "command.h"
-#include "platform/memory.h"
+#include "platform/ending.h"
 #include "platform/process_setup.h"
 
 namespace tool {

@@ -15,11 +15,10 @@
 #include "harness/fake_glyph_source.h"
 #include "harness/player.h"
 #include "harness/program_harness.h"
+#include "platform/ending.h"
 #include "platform/folder_lock.h"
 #include "platform/freetype/freetype_glyph_source.h"
-#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
-#include "platform/process_setup.h"
 
 namespace {
 
@@ -31,12 +30,12 @@ struct PrivateFolder {
   PrivateFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mv-play-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    plat::RemoveAtOutOfMemory(path);
+    plat::RemoveAtOutOfMemoryExit(path);
   }
   ~PrivateFolder() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
-    plat::RemoveAtOutOfMemory({});
+    plat::CancelRemoveAtOutOfMemoryExit(path);
   }
   std::string path;
 };
