@@ -67,6 +67,21 @@ inline constexpr int kCurrentFolder = -100;  // AT_FDCWD
 void RemoveAtOutOfMemoryExit(std::string_view path, int dirFd = kCurrentFolder);
 void CancelRemoveAtOutOfMemoryExit(std::string_view path, int dirFd = kCurrentFolder);
 
+// Runs `make`, which makes the path (true when it did), with the path named for the ending from before it is made: an
+// ending on another thread meanwhile waits for the making and then removes what was made, and an ending already
+// removing leaves this thread waiting for the process's end instead of making it. A path not made is taken back.
+namespace ending_detail {
+void BeginMaking(std::string_view path, int dirFd);
+void EndMaking(std::string_view path, int dirFd, bool made);
+}  // namespace ending_detail
+template <typename Make>
+bool MakeRemovedAtOutOfMemoryExit(std::string_view path, int dirFd, Make&& make) {
+  ending_detail::BeginMaking(path, dirFd);
+  const bool made = make();
+  ending_detail::EndMaking(path, dirFd, made);
+  return made;
+}
+
 // Whether a system error is the system's refusal for want of memory or of threads (ENOMEM, EAGAIN): what std::thread
 // throws when a new thread's stack cannot be mapped under an address-space limit. Inline: the FFmpeg module asks too.
 inline bool MeansOutOfMemory(const std::system_error& e) {

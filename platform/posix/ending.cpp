@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -49,15 +51,39 @@ std::atomic<pthread_t> endingThread{};
 constexpr size_t kBoxRoom = 8 << 20;
 std::atomic<void*> boxRoom{nullptr};
 
-// The paths the ending removes. A slot is claimed and filled by the thread that names a path, and read by the ending,
-// which claims it first: a slot the ending holds is never freed under it.
+// The paths the ending removes. A slot is held (kBusy) only for a few instructions: while it is filled, emptied, or
+// read by the ending, which never lets it go. Its key tells a path's own slot without holding the others.
 struct Removal {
   enum State { kFree, kBusy, kSet };
   std::atomic<int> state{kFree};
+  std::atomic<uint64_t> key{0};
   int dirFd = AT_FDCWD;
-  char* path = nullptr;  // its own copy, freed when the slot is taken back
+  char* path = nullptr;  // its own copy, freed when the slot is emptied
 };
 std::array<Removal, 64> removals;
+
+// Paths being made (MakeRemovedAtOutOfMemoryExit); set once the ending removes, after which none is made.
+std::atomic<int> makings{0};
+std::atomic<bool> removing{false};
+
+uint64_t KeyOf(std::string_view path, int dirFd) {
+  uint64_t h = 14695981039346656037ull ^ uint32_t(dirFd);
+  for (char c : path) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+
+// Waits until `done` holds, for at most two seconds: what it waits for is a few instructions or one system call of
+// another thread, which a loaded machine may hold up; a file system that never answers must not hold the ending.
+template <typename Done>
+void WaitBriefly(Done done) {
+  timespec start{}, now{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (!done()) {
+    sched_yield();
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= 2) return;
+  }
+}
 
 // An exception that nothing caught: a std::bad_alloc, or a thread the system refused for want of memory (a start that
 // no StartSystemThread made a std::bad_alloc), ends the program as out of memory; anything else as the runtime would.
@@ -118,11 +144,13 @@ void RemoveFolder(int dirFd, const char* path) {
 }
 
 void RemoveNamedPaths() {
+  // From here on nothing more is made, and what is being made is waited for: then every path is in a slot.
+  removing.store(true);
+  WaitBriefly([] { return makings.load() == 0; });
   for (Removal& r : removals) {
-    // A slot being filled or looked at by another thread is let go of in a moment.
-    int state = Removal::kBusy;
-    for (int spin = 0; spin < 10000 && (state = r.state.load()) == Removal::kBusy; ++spin) sched_yield();
-    if (state != Removal::kSet || !r.state.compare_exchange_strong(state, Removal::kBusy)) continue;
+    WaitBriefly([&r] { return r.state.load() != Removal::kBusy; });
+    int set = Removal::kSet;
+    if (!r.state.compare_exchange_strong(set, Removal::kBusy)) continue;
     if (unlinkat(r.dirFd, r.path, 0) != 0 && (errno == EISDIR || errno == EPERM)) RemoveFolder(r.dirFd, r.path);
   }
 }
@@ -199,6 +227,7 @@ void RemoveAtOutOfMemoryExit(std::string_view path, int dirFd) {
     if (!r.state.compare_exchange_strong(free, Removal::kBusy)) continue;
     r.dirFd = dirFd;
     r.path = copy;
+    r.key.store(KeyOf(path, dirFd));
     r.state.store(Removal::kSet);
     return;
   }
@@ -207,19 +236,46 @@ void RemoveAtOutOfMemoryExit(std::string_view path, int dirFd) {
 }
 
 void CancelRemoveAtOutOfMemoryExit(std::string_view path, int dirFd) {
+  const uint64_t key = KeyOf(path, dirFd);
   for (Removal& r : removals) {
-    // Looked at only while held: another thread may take its own path back meanwhile and free it.
+    if (r.key.load() != key) continue;
     int set = Removal::kSet;
     if (!r.state.compare_exchange_strong(set, Removal::kBusy)) continue;
     if (r.dirFd != dirFd || path != r.path) {
       r.state.store(Removal::kSet);
       continue;
     }
-    std::free(r.path);
+    char* copy = r.path;
     r.path = nullptr;
+    r.key.store(0);
     r.state.store(Removal::kFree);
+    std::free(copy);
     return;
   }
 }
+
+namespace ending_detail {
+
+void BeginMaking(std::string_view path, int dirFd) {
+  makings.fetch_add(1);
+  if (removing.load()) {
+    // The ending removes what was named: nothing more is made, and this thread waits for the process's end.
+    makings.fetch_sub(1);
+    Park();
+  }
+  try {
+    RemoveAtOutOfMemoryExit(path, dirFd);
+  } catch (...) {
+    makings.fetch_sub(1);
+    throw;
+  }
+}
+
+void EndMaking(std::string_view path, int dirFd, bool made) {
+  if (!made) CancelRemoveAtOutOfMemoryExit(path, dirFd);
+  makings.fetch_sub(1);
+}
+
+}  // namespace ending_detail
 
 }  // namespace plat

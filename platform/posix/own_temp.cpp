@@ -67,13 +67,13 @@ int CreateOwnTemp(const std::string& target, std::string& temp, unsigned mode) {
 int CreateOwnTemp(int dirFd, const std::string& target, std::string& temp, unsigned mode) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     temp = NewTempName(target);
-    // Named before it exists: an ending for memory between the two leaves nothing behind.
-    RemoveAtOutOfMemoryExit(temp, dirFd);
-    int fd =
-        ::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd = -1, err = 0;
+    MakeRemovedAtOutOfMemoryExit(temp, dirFd, [&] {
+      fd = ::openat(dirFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+      err = errno;
+      return fd >= 0;
+    });
     if (fd >= 0) return fd;
-    const int err = errno;
-    CancelRemoveAtOutOfMemoryExit(temp, dirFd);
     errno = err;
     if (err != EEXIST) return -1;
   }

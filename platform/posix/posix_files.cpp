@@ -703,13 +703,13 @@ class PosixFiles final : public Files {
       // link() makes its new name as O_EXCL does, and never follows what lies there.
       t.temp = NewTempName(t.target);
       const At temp = Where(t.temp);
-      RemoveAtOutOfMemoryExit(temp.path, temp.dir);
-      linked = ::linkat(source.dir, source.path, temp.dir, temp.path, 0) == 0;
-      if (!linked) {
-        const int err = errno;
-        CancelRemoveAtOutOfMemoryExit(temp.path, temp.dir);
-        if (err != EEXIST) break;
-      }
+      int err = 0;
+      linked = MakeRemovedAtOutOfMemoryExit(temp.path, temp.dir, [&] {
+        const bool made = ::linkat(source.dir, source.path, temp.dir, temp.path, 0) == 0;
+        err = errno;
+        return made;
+      });
+      if (!linked && err != EEXIST) break;
     }
     if (!linked && !CopyToTemp(from.host, t, why)) return false;
     return RenameOver(t, why) && (RemoveDeadWritersTemps(Where(t.target)), true);

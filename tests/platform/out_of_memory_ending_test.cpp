@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ending.h"
@@ -120,6 +121,44 @@ TEST(OutOfMemoryEnding, RemovesWhatWasNamedForItAndNothingElse) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"kept", "save", "save/Config.dat", "save/other.tmp", "save/written"}));
   EXPECT_EQ(tree.Read("save/written"), "new");
+}
+
+// Writers on other threads making, renaming and removing temporary files as fast as they can while the ending comes:
+// not one is left, however their steps fall against the ending's.
+TEST(OutOfMemoryEnding, LeavesNoTemporaryOfWritersBusyMeanwhile) {
+  namespace fs = std::filesystem;
+  testsupport::TempTree tree;
+  const fs::path root = tree.Root();
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    const fs::path dir = root / std::to_string(run);
+    fs::create_directories(dir);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int w = 0; w < 6; ++w) {
+        std::thread([dir, w] {
+          const std::string target = (dir / ("file" + std::to_string(w))).string();
+          for (int i = 0;; ++i) {
+            std::string temp;
+            const int fd = plat::CreateOwnTemp(target, temp);
+            if (fd < 0) continue;
+            close(fd);
+            if (i % 2 == 0) {
+              if (rename(temp.c_str(), target.c_str()) == 0) plat::CancelRemoveAtOutOfMemoryExit(temp);
+            } else {
+              unlink(temp.c_str());
+              plat::CancelRemoveAtOutOfMemoryExit(temp);
+            }
+          }
+        }).detach();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + run * 5));
+      plat::EndOutOfMemory();
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(testsupport::Child(pid).ExitWithin(std::chrono::seconds(60)), std::optional<int>(plat::kOutOfMemoryExit));
+    for (const auto& entry : fs::directory_iterator(dir)) EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 }  // namespace
