@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -84,36 +83,31 @@ TEST(MovieLoader, ARefusalIsMemoryByItsCauseNotByItsWords) {
   }
 }
 
-// The module beside the test programs, which the loader opens.
-std::string ModulePath() {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return {};
-  return (fs::path(std::string(exe, size_t(n))).parent_path() / kFfmpegModuleName).string();
+// The module beside the test program, which the loader opens.
+const std::string& Module() {
+  static const std::string module = [] {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return n <= 0 ? std::string() : (fs::path(std::string(exe, size_t(n))).parent_path() / kFfmpegModuleName).string();
+  }();
+  return module;
 }
 
 // The probe maps what the loader would find, and nothing it cannot.
 TEST(MovieLoader, TheProbeMapsTheModuleAndTheLibrariesBesideThoseLoaded) {
-  EXPECT_EQ(plat::ProbeCodeMapping(ModulePath()), 0);
+  EXPECT_EQ(plat::ProbeCodeMapping(Module()), 0);
   EXPECT_EQ(plat::ProbeCodeMapping("libc.so.6"), 0);
   EXPECT_EQ(plat::ProbeCodeMapping("/nonexistent/libmv_ffmpeg.so"), ENOENT);
   EXPECT_EQ(plat::ProbeCodeMapping("libnot-a-library-anywhere.so.1"), 0);  // not found: taken to map
 }
 
 // In this process's own mount namespace, the module's file mounted over itself without the right to run code, as a
-// noexec file system has it: only raw system calls, so that it may run in a child of a forked process.
-bool MountModuleNoexec(const char* module) {
+// noexec file system has it. These refusals make only raw system calls, so that they may run in a forked child.
+bool MountModuleNoexec() {
+  const char* module = Module().c_str();
   return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          mount(module, module, nullptr, MS_BIND, nullptr) == 0 &&
          mount(nullptr, module, nullptr, MS_REMOUNT | MS_BIND | MS_NOEXEC, nullptr) == 0;
-}
-
-// Whether this machine lets a process do that (it takes privileges that a CI runner may not have).
-bool CanMountNoexec(const std::string& module) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(MountModuleNoexec(module.c_str()) ? 0 : 1);
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // From here on the kernel refuses every mapping of code with EACCES, as a security policy that forbids the file does.
@@ -130,6 +124,14 @@ bool RefuseCodeMappings() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Whether this machine lets a process make the refusal (a mount takes privileges that a CI runner may not have).
+bool CanRefuse(bool (*refuse)()) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(refuse() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The child of a death test: the refusal made, then the first movie's load as the program makes it. Playing on, it
 // ends with 0 and no movie opens.
 [[noreturn]] void LoadRefused(bool (*refuse)()) {
@@ -144,15 +146,20 @@ bool RefuseCodeMappings() {
 }
 
 // Real refusals for permission: the line says why and the program plays on.
-TEST(MovieLoader, AModuleThatMayNotBeMappedExecutableLeavesTheProgramWithoutMoviesAndSaysWhy) {
+TEST(MovieLoader, AModuleASecurityPolicyForbidsLeavesTheProgramWithoutMoviesAndSaysWhy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  static const std::string module = ModulePath();
-  ASSERT_TRUE(fs::exists(module)) << module;
+  ASSERT_TRUE(fs::exists(Module())) << Module();
+  if (!CanRefuse(RefuseCodeMappings)) GTEST_SKIP() << "this kernel takes no system call filter";
   EXPECT_EXIT(LoadRefused(RefuseCodeMappings), ::testing::ExitedWithCode(0),
               "^movies unavailable: .*/libmv_ffmpeg\\.so: failed to map segment from shared object: Permission "
               "denied\n$");
-  if (!CanMountNoexec(module)) GTEST_SKIP() << "no privilege to mount: the noexec mount is not tried";
-  EXPECT_EXIT(LoadRefused([] { return MountModuleNoexec(module.c_str()); }), ::testing::ExitedWithCode(0),
+}
+
+TEST(MovieLoader, AModuleOnANoexecMountLeavesTheProgramWithoutMoviesAndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(fs::exists(Module())) << Module();
+  if (!CanRefuse(MountModuleNoexec)) GTEST_SKIP() << "no privilege to mount";
+  EXPECT_EXIT(LoadRefused(MountModuleNoexec), ::testing::ExitedWithCode(0),
               "^movies unavailable: .*/libmv_ffmpeg\\.so: failed to map segment from shared object: Operation not "
               "permitted\n$");
 }
