@@ -1,5 +1,6 @@
-// The movie player: libavformat reads the file, libavcodec decodes MPEG video and sound, libswscale turns frames into
-// the window's 0x00RRGGBB and libswresample the sound into 44,100 Hz 16-bit stereo for a ring of our mixer.
+// The movie player: libavformat reads the file through the Files (never by its path), libavcodec decodes MPEG video
+// and sound, libswscale turns frames into the window's 0x00RRGGBB and libswresample the sound into 44,100 Hz 16-bit
+// stereo for a ring of our mixer.
 //
 // Fed in real time, a decoder thread keeps a few frames and about a second of sound ahead; the movie's clock is the
 // sound the mixer has played (or the clock since PlayFrom without sound). Under a clock the caller moves there is no
@@ -17,11 +18,15 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +47,7 @@ constexpr size_t kMaxFrames = 16;                      // beyond this the thread
 constexpr uint64_t kReadyPcm = kMixRate / 2;           // sound kept decoded beyond what the ring holds
 constexpr uint64_t kMaxPcm = 10 * uint64_t{kMixRate};  // beyond this the oldest waiting sound is dropped
 constexpr int kMaxSide = 4096;
+constexpr int kIoBytes = 32 << 10;  // what FFmpeg's own file reads take at a time
 
 bool IsMpegVideo(AVCodecID id) { return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO; }
 bool IsMpegSound(AVCodecID id) { return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3; }
@@ -62,7 +68,9 @@ class FfmpegMovie final : public MoviePlayer {
     ring_.reset();
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
-    avformat_close_input(&fmt_);
+    avformat_close_input(&fmt_);                 // leaves a caller's I/O context alone
+    if (io_ != nullptr) av_freep(&io_->buffer);  // FFmpeg may have replaced the one it was given
+    avio_context_free(&io_);
     sws_freeContext(sws_);
     swr_free(&swr_);
     av_frame_free(&frame_);
@@ -70,12 +78,32 @@ class FfmpegMovie final : public MoviePlayer {
     FreeHeld();
   }
 
-  // The file and its decoders; nothing of the window or the mixer, so that it may run on any thread.
-  bool OpenFile(const std::string& hostPath) {
+  // The file and its decoders; nothing of the window or the mixer, so that it may run on any thread. FFmpeg reads the
+  // file the Files opened below the game folder they hold, never a path: a folder moved while the game runs still
+  // plays its own movie, and nothing is read from what now lies at its old path.
+  bool OpenFile(std::unique_ptr<File> file, std::string_view name) {
+    file_ = std::move(file);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return false;
-    if (avformat_open_input(&fmt_, hostPath.c_str(), nullptr, nullptr) < 0) return false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBytes));
+    if (buffer == nullptr) return false;
+    io_ = avio_alloc_context(buffer, kIoBytes, 0, file_.get(), &ReadIo, nullptr, &SeekIo);
+    if (io_ == nullptr) {
+      av_free(buffer);
+      return false;
+    }
+    fmt_ = avformat_alloc_context();
+    if (fmt_ == nullptr) return false;
+    fmt_->pb = io_;
+    // Every byte comes through that one file: a file that names others (a playlist, a list to join) gets none of
+    // them, as no protocol is allowed (the demuxers' own contexts inherit the list).
+    AVDictionary* settings = nullptr;
+    if (av_dict_set(&settings, "protocol_whitelist", "none", 0) < 0) return false;
+    // The name only hints at the format by its extension; on failure FFmpeg frees fmt_ (not io_) and nulls it.
+    const int opened = avformat_open_input(&fmt_, std::string(name).c_str(), nullptr, &settings);
+    av_dict_free(&settings);
+    if (opened < 0) return false;
     if (avformat_find_stream_info(fmt_, nullptr) < 0) return false;
     const int v = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v >= 0 && IsMpegVideo(fmt_->streams[v]->codecpar->codec_id)) {
@@ -234,6 +262,23 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
  private:
+  static int ReadIo(void* opaque, uint8_t* dst, int size) {
+    uint32_t got = 0;
+    if (size <= 0) return 0;
+    if (!static_cast<File*>(opaque)->Read(dst, uint32_t(size), got)) return AVERROR(EIO);
+    return got == 0 ? AVERROR_EOF : int(got);
+  }
+
+  static int64_t SeekIo(void* opaque, int64_t offset, int whence) {
+    auto* file = static_cast<File*>(opaque);
+    if (whence & AVSEEK_SIZE) return int64_t(std::min<uint64_t>(file->Size(), INT64_MAX));
+    whence &= ~AVSEEK_FORCE;
+    const int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : -1;
+    if (origin < 0) return AVERROR(EINVAL);
+    const std::optional<uint64_t> at = file->Seek(offset, origin);
+    return at ? int64_t(std::min<uint64_t>(*at, INT64_MAX)) : AVERROR(EINVAL);
+  }
+
   bool OpenDecoder(int index, AVCodecContext** ctx) {
     const AVCodecParameters* par = fmt_->streams[index]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -527,7 +572,9 @@ class FfmpegMovie final : public MoviePlayer {
   }
 
   const FfmpegMovieOptions options_;
-  bool attached_ = false;  // on the window and the mixer
+  bool attached_ = false;       // on the window and the mixer
+  std::unique_ptr<File> file_;  // read by io_ only, on the decoder side
+  AVIOContext* io_ = nullptr;
   AVFormatContext* fmt_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
@@ -587,10 +634,10 @@ std::unique_ptr<FfmpegMovie> OpenUnattached(std::string_view winPath, const Ffmp
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });  // a damaged file is ours to report, not FFmpeg's
   if (options.files == nullptr) return nullptr;
-  const std::optional<std::string> hostPath = options.files->ResolveToHost(winPath);
-  if (!hostPath) return nullptr;
+  std::unique_ptr<File> file = options.files->OpenRead(winPath);
+  if (file == nullptr) return nullptr;
   auto movie = std::make_unique<FfmpegMovie>(options);
-  if (!movie->OpenFile(*hostPath)) return nullptr;
+  if (!movie->OpenFile(std::move(file), winPath)) return nullptr;
   return movie;
 }
 

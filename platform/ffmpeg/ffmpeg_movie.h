@@ -15,7 +15,7 @@ class RingMixer;
 class Window;
 
 struct FfmpegMovieOptions {
-  Files* files = nullptr;       // resolves the engine's path to the file on disk
+  Files* files = nullptr;       // opens the movie's file (the player reads it through what they opened)
   Clock* clock = nullptr;       // the movie's time when there is no sound to follow
   Window* window = nullptr;     // shows the frames while the player lives; may be null
   RingMixer* sound = nullptr;   // the program's mixer; null: the movie plays silent

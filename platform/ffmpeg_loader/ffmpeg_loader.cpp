@@ -1,13 +1,22 @@
 // The program's side of the FFmpeg module: OpenFfmpegMovie and EncodeMpegMovie open libmv_ffmpeg.so from the
 // program's own folder on first use and keep it open. Without the module a movie does not open and no movie is
 // encoded, exactly as when FFmpeg refuses the file.
+#include "platform/ffmpeg_loader/ffmpeg_loader.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ffmpeg/ffmpeg_movie.h"
 #include "platform/ffmpeg/module_entry.h"
@@ -32,19 +41,6 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Whether the dynamic loader failed for memory: a segment of the module or of a library it needs could not be mapped
-// (they lie beside the running program and among the system's libraries, where code may run: a mapping refused there
-// is memory refused), or the loader's own allocations failed. Its reasons carry no errno: they are known by their
-// words.
-bool LoaderOutOfMemory(std::string_view why) {
-  if (why.find("static TLS") != std::string_view::npos) return false;  // a table of fixed size, full: not memory
-  for (std::string_view words : {"failed to map segment", "cannot map zero-fill pages", "annot allocate memory",
-                                 "out of memory", "cannot create shared object descriptor"}) {
-    if (why.find(words) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 FfmpegModule LoadModule() {
   FfmpegModule module;
   const std::string folder = ProgramFolder();
@@ -56,10 +52,11 @@ FfmpegModule LoadModule() {
   // Kept open for the life of the process: its players and their threads may live until exit.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* why = dlerror();
+    const char* text = dlerror();
+    const LoaderRefusal refusal = JudgeLoaderRefusal(text != nullptr ? text : path, ProbeCodeMapping);
     // Memory, not the module: the program ends as for any failed allocation (nothing is kept: a next call tries again).
-    if (why != nullptr && LoaderOutOfMemory(why)) throw std::bad_alloc();
-    std::fprintf(stderr, "movies unavailable: %s\n", why != nullptr ? why : path.c_str());
+    if (refusal.outOfMemory) throw std::bad_alloc();
+    std::fprintf(stderr, "movies unavailable: %s\n", refusal.why.c_str());
     return module;
   }
   auto openMovie = reinterpret_cast<MvFfmpegOpenMovieFn>(dlsym(handle, "MvFfmpegOpenMovie"));
@@ -81,7 +78,77 @@ const FfmpegModule& Module() {
   return module;
 }
 
+// The folders of the libraries this process has loaded, in the order the loader lists them.
+std::vector<std::string> LoadedLibraryFolders() {
+  std::vector<std::string> folders;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& out = *static_cast<std::vector<std::string>*>(data);
+        const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        const size_t slash = name.rfind('/');
+        if (slash == std::string_view::npos) return 0;
+        std::string folder(name.substr(0, slash + 1));
+        for (const std::string& known : out) {
+          if (known == folder) return 0;
+        }
+        out.push_back(std::move(folder));
+        return 0;
+      },
+      &folders);
+  return folders;
+}
+
 }  // namespace
+
+LoaderRefusal JudgeLoaderRefusal(std::string_view dlerrorText, const CodeMappingProbe& probe) {
+  LoaderRefusal refusal{false, std::string(dlerrorText)};
+  // The loader's errno, as its text ends (strerror in the locale dlerror used, which is this one).
+  const std::string noMemory = std::string(": ") + std::strerror(ENOMEM);
+  if (dlerrorText.ends_with(noMemory)) {
+    refusal.outOfMemory = true;
+    return refusal;
+  }
+  // What glibc says when it cannot even allocate its message.
+  if (dlerrorText.starts_with("out of memory")) {
+    refusal.outOfMemory = true;
+    return refusal;
+  }
+  // A mapping refused: the words end the text, after the object's name (which may hold any words of its own).
+  for (std::string_view words : {": failed to map segment from shared object", ": cannot map zero-fill pages"}) {
+    if (!dlerrorText.ends_with(words)) continue;
+    const int error = probe(dlerrorText.substr(0, dlerrorText.size() - words.size()));
+    if (error == 0 || error == ENOMEM || error == EAGAIN) {
+      refusal.outOfMemory = true;
+    } else {
+      refusal.why += std::string(": ") + std::strerror(error);
+    }
+    return refusal;
+  }
+  return refusal;
+}
+
+int ProbeCodeMapping(std::string_view object) {
+  std::string path(object);
+  if (path.find('/') == std::string::npos) {
+    path.clear();
+    for (const std::string& folder : LoadedLibraryFolders()) {
+      struct stat st {};
+      if (::stat((folder + std::string(object)).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        path = folder + std::string(object);
+        break;
+      }
+    }
+    if (path.empty()) return 0;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  void* mapped = ::mmap(nullptr, page, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+  const int error = mapped == MAP_FAILED ? errno : 0;
+  if (mapped != MAP_FAILED) ::munmap(mapped, page);
+  ::close(fd);
+  return error;
+}
 
 void PrepareFfmpegMovies() { Module(); }
 

@@ -2,10 +2,15 @@
 // grey bars (bright = 1), the right part a marker colour; the sound is a 1 kHz sine.
 #include "platform/ffmpeg/ffmpeg_movie.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -125,6 +130,103 @@ TEST_F(PlatformMovie, LengthAndTheFrameAtChosenTimes) {
     EXPECT_EQ(IndexIn(window_.Image(), 800, 160, 120), c.index) << "at " << c.ms << " ms";
     EXPECT_EQ(m->Position(), std::min(int32_t(c.ms), m->Length()));
   }
+}
+
+// Watches a FIFO for a reader: a writer's non-blocking open succeeds only while someone has it open for reading. Each
+// open found is counted and let go at once (the reader then reads an end of file), so no open can hang the test.
+class FifoWatch {
+ public:
+  explicit FifoWatch(std::filesystem::path fifo) : fifo_(std::move(fifo)), thread_([this] { Run(); }) {}
+  ~FifoWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Opens() const { return opens_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ++opens_;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  const std::filesystem::path fifo_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opens_{0};
+  std::thread thread_;
+};
+
+// The game folder renamed while the game runs, and something put at its old path: the movie is read from the folder
+// the Files hold, opened or prepared ahead, its start found again by a second play; what lies at the old path is never
+// opened (another movie whose frames differ, or a FIFO that would hold an open).
+TEST_F(PlatformMovie, AMovedGameFolderPlaysItsOwnMovieAndNothingAtItsOldPath) {
+  enum class AtOldPath { Nothing, AnotherMovie, Fifo };
+  plat::MpegMovieRecipe other = Recipe(160, 120);
+  other.paint = [](int index, uint32_t* px) { PaintIndex(160, 120, index + 16, px); };  // 16, 17, ... and not 0, 1
+  const auto otherBytes = plat::EncodeMpegMovie(other);
+  ASSERT_TRUE(otherBytes.has_value());
+  for (const AtOldPath atOldPath : {AtOldPath::Nothing, AtOldPath::AnotherMovie, AtOldPath::Fifo}) {
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(atOldPath == AtOldPath::Nothing        ? "nothing"
+                               : atOldPath == AtOldPath::AnotherMovie ? "another movie"
+                                                                      : "a FIFO") +
+                   " at the old path, " + (ahead ? "prepared ahead" : "opened"));
+      const std::filesystem::path game = tree_.Path("game"), moved = tree_.Path("moved");
+      std::filesystem::remove_all(game);
+      std::filesystem::remove_all(moved);
+      WriteMovie("game/Movie.mpg", Recipe(160, 120));
+      files_ = plat::MakePosixFiles(game.string());
+      std::filesystem::rename(game, moved);
+      std::unique_ptr<FifoWatch> watch;
+      if (atOldPath == AtOldPath::AnotherMovie) tree_.Write("game/Movie.mpg", *otherBytes);
+      if (atOldPath == AtOldPath::Fifo) {
+        std::filesystem::create_directories(game);
+        ASSERT_EQ(::mkfifo((game / "Movie.mpg").c_str(), 0600), 0);
+        watch = std::make_unique<FifoWatch>(game / "Movie.mpg");
+      }
+
+      std::unique_ptr<plat::MoviePlayer> m;
+      if (ahead) {
+        auto prepared = plat::OpenFfmpegMovieAhead("movie.mpg", {files_.get(), &clock_, &window_, nullptr, true});
+        ASSERT_NE(prepared, nullptr);
+        m = prepared->Show();
+      } else {
+        m = Open("movie.mpg", false);
+      }
+      // An open of the FIFO would have met the watch before the player's open returned.
+      if (watch != nullptr) EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened";
+      ASSERT_NE(m, nullptr);
+      EXPECT_NEAR(m->Length(), 1000, 60);
+      for (const int play : {1, 2}) {
+        m->PlayFrom(0);
+        Present();
+        EXPECT_EQ(IndexIn(window_.Image(), 800, 160, 120), 0) << "play " << play;
+        clock_.Advance(500);
+        Present();
+        EXPECT_EQ(IndexIn(window_.Image(), 800, 160, 120), 12) << "play " << play;
+      }
+      m.reset();
+      if (watch != nullptr) EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened while playing";
+    }
+  }
+}
+
+// A movie file that is a list naming other files to join: none is opened, even where the name finds one (a name in
+// the list is taken from the process's own folder, here the one that holds the file it names).
+TEST_F(PlatformMovie, AFileThatNamesOtherFilesOpensNoneOfThem) {
+  WriteMovie("named.mpg", Recipe(160, 120));
+  tree_.Write("list.mpg", "ffconcat version 1.0\nfile 'named.mpg'\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(tree_.Root());
+  auto list = Open("list.mpg", false);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_NE(Open("named.mpg", false), nullptr);  // by itself it plays
 }
 
 // Zero crossings of the left channel, upward, over whole periods: the pitch in Hz.
