@@ -78,7 +78,9 @@ TEST(MovieLoader, ARefusalIsMemoryByItsCauseNotByItsWords) {
       return c.mapErrno;
     });
     EXPECT_EQ(refusal.outOfMemory, c.outOfMemory);
-    if (!c.outOfMemory) EXPECT_EQ(refusal.why, c.why.empty() ? c.text : c.why);
+    if (!c.outOfMemory) {
+      EXPECT_EQ(refusal.why, c.why.empty() ? c.text : c.why);
+    }
     EXPECT_EQ(asked, c.probed != nullptr ? std::vector<std::string>{c.probed} : std::vector<std::string>{});
   }
 }

@@ -199,7 +199,9 @@ TEST_F(PlatformMovie, AMovedGameFolderPlaysItsOwnMovieAndNothingAtItsOldPath) {
         m = Open("movie.mpg", false);
       }
       // An open of the FIFO would have met the watch before the player's open returned.
-      if (watch != nullptr) EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened";
+      if (watch != nullptr) {
+        EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened";
+      }
       ASSERT_NE(m, nullptr);
       EXPECT_NEAR(m->Length(), 1000, 60);
       for (const int play : {1, 2}) {
@@ -211,7 +213,9 @@ TEST_F(PlatformMovie, AMovedGameFolderPlaysItsOwnMovieAndNothingAtItsOldPath) {
         EXPECT_EQ(IndexIn(window_.Image(), 800, 160, 120), 12) << "play " << play;
       }
       m.reset();
-      if (watch != nullptr) EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened while playing";
+      if (watch != nullptr) {
+        EXPECT_EQ(watch->Opens(), 0) << "the FIFO at the old path was opened while playing";
+      }
     }
   }
 }
