@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -557,6 +558,78 @@ TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
   EXPECT_EQ(*code, 2);
   EXPECT_EQ(OwnErr(dir / "second.err"),
             "morivane: the game folder " + game.string() + " is in use by another morivane or a morivane-tool play\n");
+}
+
+// At a descriptor limit of 4 one descriptor is left beside the standard ones, too few for a pipe: the session's
+// signals are caught all the same, and SIGTERM ends the program as a destroyed window, never killed by the signal.
+// Its settings are written once descriptors are there again (the limit raised while it runs); at the limit they
+// cannot be, the old file stays whole and a line says why.
+TEST(Program, TheSessionsEndIsCaughtWithoutDescriptorsToSpare) {
+  struct Case {
+    const char* what;
+    bool raised;
+  };
+  const Case cases[] = {{"the limit raised before the end", true}, {"at the limit to the end", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", config = game / "save" / "Config.dat";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    // A whole block, read and written back as it is: the file's number tells the rewritten file.
+    const std::string old(63046, 'x');
+    std::ofstream(config, std::ios::binary) << old;
+    const auto fileNumber = [&] {
+      struct stat st {};
+      return stat(config.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t oldNumber = fileNumber();
+    // The soft limit only, so that the test may raise it again; none of the descriptors this test inherited (from
+    // whoever runs the tests) is passed on to take one of the four.
+    std::vector<int> inherited;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+      if (const int fd = std::stoi(e.path().filename().string()); fd > 2) inherited.push_back(fd);
+    }
+    Child program(Spawn("/bin/sh", {"-c", "ulimit -Sn 4 && exec \"$0\"", MV_PROGRAM_PATH}, game,
+                        testsupport::ChildEnvironment(
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.string()}),
+                        dir / "err", inherited));
+    ASSERT_GT(program.Pid(), 0);
+    // Started at the limit: its game folder could not be opened for the lock, and the line says so.
+    ASSERT_TRUE(Eventually([&] {
+      return (Catches(program.Pid(), SIGTERM) && ReadText(dir / "err").find("runs unguarded") != std::string::npos) ||
+             !Alive(program.Pid());
+    })) << ReadText(dir / "err");
+    ASSERT_TRUE(Alive(program.Pid())) << ReadText(dir / "err");
+    EXPECT_NE(ReadText(dir / "err").find("cannot open it: Too many open files"), std::string::npos)
+        << ReadText(dir / "err");
+    if (c.raised) {
+      rlimit limit{};
+      ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+      limit.rlim_cur = std::min<rlim_t>(256, limit.rlim_max);
+      ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+    }
+
+    kill(program.Pid(), SIGTERM);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = program.Exit(false)).has_value(); })) << "the program never ends";
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    const std::string written = ReadText(config);
+    EXPECT_EQ(written.size(), 63046u);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(game / "save")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Config.dat"}) << "no temporary file";
+    const std::string line = "cannot write " + config.string() + ": Too many open files\n";
+    if (c.raised) {
+      EXPECT_NE(fileNumber(), oldNumber) << "rewritten";
+      EXPECT_EQ(ReadText(dir / "err").find(line), std::string::npos) << ReadText(dir / "err");
+    } else {
+      EXPECT_EQ(fileNumber(), oldNumber);
+      EXPECT_TRUE(written == old) << "kept whole";
+      EXPECT_NE(ReadText(dir / "err").find(line), std::string::npos) << ReadText(dir / "err");
+    }
+  }
 }
 
 // A second start on a display: one line, and the first window comes back from being minimised (unmapped, as a
