@@ -149,6 +149,20 @@ std::string FolderState(const fs::path& dir) {
 // Whether some process holds the game folder's writer lock.
 bool FolderHeld(const fs::path& game) { return plat::FolderLock::Acquire(game.string()) == nullptr; }
 
+// Whether every thread of the process has stopped: a stop is sent, not waited for, and a thread stops only once the
+// system call it is in (a write of the settings on the pool) has returned.
+bool StoppedWhole(pid_t pid) {
+  std::error_code ec;
+  bool any = false;
+  for (auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const std::string stat = ReadText(task.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+    any = true;
+  }
+  return any;
+}
+
 // One process at a time plays a game folder, whatever runtime and temporary folders each was started with: the second
 // start raises the first's window when that is one of its own session, and is otherwise refused with one line.
 TEST(Program, OneProcessAtATimePlaysAGameFolder) {
@@ -199,6 +213,7 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     // The first stands still while the second runs (a play reaches the title, which writes the settings, within
     // moments): what changes in the save folder meanwhile is the second's.
     ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return StoppedWhole(first.Pid()); }));
     const std::string saved = FolderState(game / "save");
     Child second(start(c.second, c.secondRuntime, c.secondRuntime != nullptr ? c.secondRuntime : "tmp2", "short.txt",
                        "second.err"));
