@@ -319,6 +319,42 @@ TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
   EXPECT_EQ(err.find(line, 1), std::string::npos) << "said once\n" << err;
 }
 
+// A game folder that another user may enter and write but not list (mode 0333), its save folder spelled "SAVE": their
+// play cannot find it, says so first, and makes no "save" beside it, which the game's files would find first from then
+// on; its settings are not written, and the line of the failed write names the path it looked for.
+TEST(Program, ASaveFolderOutOfAPlaysReachIsSaidAndNothingIsMadeBesideIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+  constexpr uid_t kOther = 65534;
+  testsupport::TempTree tree;
+  const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+  fs::create_directories(dir / "tmp");
+  fs::permissions(dir / "tmp", fs::perms::all);
+  MakeGameFolder(game);
+  fs::create_directories(game / "SAVE");
+  fs::permissions(game / "SAVE", fs::perms::all);
+  fs::permissions(game, fs::perms(0333));
+  std::ofstream(dir / "short.txt") << "frames 3\n";
+  Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
+                     dir, testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
+                     dir / "err"));
+  ASSERT_GT(play.Pid(), 0);
+  const std::optional<int> code = play.Exit(true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+  const std::string err = OwnErr(dir / "err");
+  const std::string line = "morivane: the game folder " + game.string() +
+                           " cannot be listed, and its save folder is spelled SAVE: the settings and saves cannot "
+                           "reach it and are not written, and no other save folder is made\n";
+  EXPECT_EQ(err.rfind(line, 0), 0u) << "the start's first line\n" << err;
+  const fs::path settings = game / "save" / "Config.dat";
+  EXPECT_NE(err.find("cannot write " + settings.string() + ": "), std::string::npos) << err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(game)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SAVE", "script", "system"})) << "nothing made beside it";
+  EXPECT_TRUE(fs::is_empty(game / "SAVE"));
+}
+
 // The session's end without a box up: SIGHUP (the terminal that started the game is closed) ends the program as
 // SIGTERM and SIGINT do, the settings written.
 TEST(Program, TheSessionsEndWritesTheSettingsAndEndsWithZero) {
