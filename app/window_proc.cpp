@@ -379,13 +379,19 @@ StartResult StartProgram(const StartOptions& options) {
       raiseSent = plat::InstanceLock::AskToRaise(h.lockDirectory, kClassName);
       return raiseSent ? StartResult::SecondInstance : StartResult::FolderInUse;
     }
+    const std::string folder = h.files != nullptr ? h.files->HostPath(h.files->CurrentDirectory()) : ".";
     if (!folderLock->Unguarded().empty()) {
       // Nothing keeps another process out of the save folder: the one who started us learns it, and the run goes on.
-      const std::string folder = h.files != nullptr ? h.files->HostPath(h.files->CurrentDirectory()) : ".";
       std::fprintf(stderr,
                    "morivane: the game folder %s cannot be locked (%s): it runs unguarded, and another morivane or "
                    "play may write its save folder at the same time\n",
                    folder.c_str(), folderLock->Unguarded().c_str());
+    }
+    if (!folderLock->SaveFolderOutOfReach().empty()) {
+      std::fprintf(stderr,
+                   "morivane: the game folder %s cannot be listed, and its save folder is spelled %s: the settings "
+                   "and saves cannot reach it and are not written, and no other save folder is made\n",
+                   folder.c_str(), folderLock->SaveFolderOutOfReach().c_str());
     }
   }
   instanceMutex = plat::InstanceLock::Acquire(h.lockDirectory, kClassName);
@@ -404,7 +410,9 @@ StartResult StartProgram(const StartOptions& options) {
   WindowProc(window, WindowMessage::Create);
   window->Show();
   if (theScriptEngine != nullptr) theScriptEngine->AwaitSystemPictures();
-  if (h.files != nullptr) {
+  // Not beside a save folder spelled otherwise that this process cannot find: every process would find the "save" made
+  // first, and one already writing the other would write there from then on.
+  if (h.files != nullptr && (folderLock == nullptr || folderLock->SaveFolderOutOfReach().empty())) {
     // The game directory's own "save", made level by level wherever that directory is (a root included).
     std::string dir = h.files->CurrentDirectory();
     if (dir.empty() || dir.back() != '\\') dir += '\\';

@@ -37,22 +37,44 @@ Locked LockFolder(int dirFd, const char* path, const char* what, int& fd, std::s
   return Locked::Cannot;
 }
 
-// The save folder's name as the files find it: "save" itself, else the first entry in byte order that equals it in
-// ASCII case (where the folder may be read), else "save", made now. Empty, with why, when it cannot be made.
-std::string SaveFolderName(int dirFd, std::string& why) {
+// The spellings of "save" in every ASCII case but its own, which a process that may not list the folder finds only by
+// trying each: the only other names that the files take for it.
+std::vector<std::string> OtherSpellings() {
+  std::vector<std::string> names;
+  for (unsigned upper = 1; upper < 16; ++upper) {
+    std::string name = "save";
+    for (unsigned i = 0; i < 4; ++i) {
+      if (upper & (1u << i)) name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The save folder's name as a process that lists the folder finds it: "save" itself, else the first entry in byte
+// order that equals it in ASCII case, else "save", made now. Empty, with why, when it cannot be made. Where the folder
+// may not be listed, the other spellings are tried one by one; one that exists is out of reach of this process's own
+// files (they find a name in another case only in a listing), so `outOfReach` is set and nothing is made: a "save"
+// beside it would be found first by every process, and take over the writes of one already playing.
+std::string SaveFolderName(int dirFd, std::string& why, bool& outOfReach) {
+  outOfReach = false;
   struct stat st {};
   if (::fstatat(dirFd, "save", &st, AT_SYMLINK_NOFOLLOW) == 0) return "save";
+  std::vector<std::string> names;
   const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
-    std::vector<std::string> names;
     while (dirent* de = ::readdir(d)) {
       if (::strcasecmp(de->d_name, "save") == 0) names.emplace_back(de->d_name);
     }
     ::closedir(d);
-    if (!names.empty()) return *std::min_element(names.begin(), names.end());
-  } else if (listFd >= 0) {
-    ::close(listFd);
+  } else {
+    if (listFd >= 0) ::close(listFd);
+    for (const std::string& name : OtherSpellings()) {
+      if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) names.push_back(name);
+    }
+    outOfReach = !names.empty();
   }
+  if (!names.empty()) return *std::min_element(names.begin(), names.end());
   if (::mkdirat(dirFd, "save", 0777) != 0 && errno != EEXIST) {
     why = std::string("cannot make its save folder: ") + std::strerror(errno);
     return {};
@@ -72,9 +94,12 @@ std::unique_ptr<FolderLock> FolderLock::Acquire(const std::string& hostDir) {
   std::string folderWhy, saveWhy;
   const Locked folder = LockFolder(dirFd, ".", "it", folderFd, folderWhy);
   Locked save = Locked::Cannot;
+  std::string saveOutOfReach;
   if (folder != Locked::ByAnother) {
-    const std::string name = SaveFolderName(dirFd, saveWhy);
+    bool outOfReach = false;
+    const std::string name = SaveFolderName(dirFd, saveWhy, outOfReach);
     if (!name.empty()) save = LockFolder(dirFd, name.c_str(), "its save folder", saveFd, saveWhy);
+    if (outOfReach) saveOutOfReach = name;
   }
   ::close(dirFd);
   if (folder == Locked::ByAnother || save == Locked::ByAnother) {
@@ -83,7 +108,7 @@ std::unique_ptr<FolderLock> FolderLock::Acquire(const std::string& hostDir) {
   }
   std::string unguarded;
   if (folderFd < 0 && saveFd < 0) unguarded = folderWhy + "; " + saveWhy;
-  return std::unique_ptr<FolderLock>(new FolderLock(folderFd, saveFd, std::move(unguarded)));
+  return std::unique_ptr<FolderLock>(new FolderLock(folderFd, saveFd, std::move(unguarded), std::move(saveOutOfReach)));
 }
 
 FolderLock::~FolderLock() {

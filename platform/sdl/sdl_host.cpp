@@ -3,8 +3,8 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -148,10 +148,11 @@ void ThrowIfMemoryGone() {
 // message box is up. The box waits in SDL for its own process (X11 boxes are drawn by a forked child), where no signal
 // reaches it; so the signal is caught here, and a thread of ours marks the session's end, which the window's next
 // poll gives as the quit event, and, while a box is up, ends the box's process, which returns the box at once. The
-// box is often up because memory ran out: nothing on that way allocates, reads a file or takes a lock.
+// box is often up because memory ran out: nothing on that way allocates, reads a file or takes a lock. The handler
+// wakes the thread through a semaphore, which takes no descriptor: a process at its descriptor limit still ends well.
 std::atomic<bool> sessionEnding{false};
 std::atomic<bool> boxUp{false};
-int signalPipe[2] = {-1, -1};
+sem_t sessionSignal;
 pid_t programPid = 0;
 // The box's process, written by the process itself as it starts (the fork handler), into a page shared with it.
 std::atomic<pid_t>* boxPid = nullptr;
@@ -494,18 +495,16 @@ class SdlWindow : public Window {
 
 void OnSessionSignal(int) {
   const int saved = errno;
-  const char c = 1;
-  if (write(signalPipe[1], &c, 1) < 0) {
-  }
+  sem_post(&sessionSignal);
   errno = saved;
 }
 
 void WatchSessionEnd() {
   for (;;) {
-    char c;
-    const ssize_t n = read(signalPipe[0], &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (sem_wait(&sessionSignal) != 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
     sessionEnding = true;
     // A box may be on its way up as the signal comes: keep ending its process until none is up. Under the
     // out-of-memory ending's box nothing is left to save, and the program ends here.
@@ -535,7 +534,7 @@ void CatchSessionEnd() {
   void* shared = mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared != MAP_FAILED) boxPid = new (shared) std::atomic<pid_t>(0);
   pthread_atfork(nullptr, nullptr, BoxDiesWithProgram);
-  if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
+  if (sem_init(&sessionSignal, 0, 0) != 0) return;  // fails only for one shared between processes
   CatchSignals({SIGINT, SIGTERM, SIGHUP}, OnSessionSignal);
   // A box forks: the watcher is let reach its wait first, so that no fork catches it halfway through starting, with
   // a lock of the allocator taken that the child would wait for for ever.

@@ -1,5 +1,6 @@
 // The game folder's writer lock: one holder per folder, by whatever name the folder is reached, in this process or
-// another, and by a process that cannot read the folder; nothing made in the folder but its save folder.
+// another, and by a process that cannot read the folder, whatever the case of its save folder; nothing made in the
+// folder but its save folder, and that only where no save folder in another case could be there.
 #include "platform/folder_lock.h"
 
 #include <grp.h>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/posix/posix_files.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -87,6 +90,7 @@ struct Locker {
   int stop = -1;  // closed: the child ends
   std::optional<bool> refused;
   std::string unguarded;
+  std::string outOfReach;
 };
 
 Locker StartLocker(const fs::path& dir, bool otherUser) {
@@ -101,7 +105,8 @@ Locker StartLocker(const fs::path& dir, bool otherUser) {
       _exit(1);
     }
     auto lock = plat::FolderLock::Acquire(dir.string());
-    const std::string line = lock == nullptr ? std::string("refused") : "unguarded " + lock->Unguarded();
+    const std::string line = lock == nullptr ? std::string("refused")
+                                             : "unguarded " + lock->Unguarded() + "\n" + lock->SaveFolderOutOfReach();
     if (write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
     close(report[1]);
     char c;
@@ -111,15 +116,16 @@ Locker StartLocker(const fs::path& dir, bool otherUser) {
   }
   close(report[1]);
   close(stop[0]);
-  Locker locker{pid, stop[1], std::nullopt, ""};
+  Locker locker{pid, stop[1], std::nullopt, "", ""};
   std::string line;
   char buf[256];
   for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
   close(report[0]);
   if (line == "refused") locker.refused = true;
-  if (line.rfind("unguarded ", 0) == 0) {
+  if (const size_t end = line.find('\n'); line.rfind("unguarded ", 0) == 0 && end != std::string::npos) {
     locker.refused = false;
-    locker.unguarded = line.substr(10);
+    locker.unguarded = line.substr(10, end - 10);
+    locker.outOfReach = line.substr(end + 1);
   }
   return locker;
 }
@@ -161,6 +167,51 @@ TEST(FolderLock, AFolderThatCannotBeReadIsGuardedThroughItsSaveFolder) {
     Locker after = StartLocker(game, c.secondOther);
     EXPECT_EQ(after.refused, std::optional<bool>(false)) << "free once the first is gone";
     EndLocker(after);
+  }
+}
+
+// A folder that another user may enter and write but not list (mode 0333, ours), its save folder spelled "SAVE": the
+// files of a process that lists the folder write there; theirs, which cannot list it, find no "save". Their lock is
+// taken on SAVE all the same, found by trying its spellings, and says it is out of their reach; nothing is made
+// beside it, where a "save" would be found first by every process, and take over the writes of the one that came
+// first. Without a save folder in any case, theirs makes "save", which every process finds.
+TEST(FolderLock, ASaveFolderInAnotherCaseIsFoundWithoutAListingAndNothingIsMadeBesideIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+  struct Case {
+    const char* what;
+    const char* save;  // the save folder there before; null: none
+    bool firstOther, secondOther;
+  } cases[] = {
+      {"ours first, theirs refused", "SAVE", false, true},
+      {"theirs first, ours refused", "SAVE", true, false},
+      {"theirs first, theirs again refused", "SAVE", true, true},
+      {"none yet: theirs first makes it, ours refused", nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path game = tree.Path("game");
+    const std::string save = c.save != nullptr ? c.save : "save";
+    fs::create_directories(game);
+    if (c.save != nullptr) fs::create_directories(game / save);
+    fs::permissions(game, fs::perms(0333));
+    const auto files = plat::MakePosixFiles(game.string());
+    const std::string settings = files->HostPath("save\\Config.dat");
+    ASSERT_EQ(settings, (game / save / "Config.dat").string());
+
+    Locker first = StartLocker(game, c.firstOther);
+    ASSERT_EQ(first.refused, std::optional<bool>(false));
+    EXPECT_EQ(first.unguarded, "") << "guarded";
+    EXPECT_EQ(first.outOfReach, c.firstOther && save != "save" ? save : "");
+    Locker second = StartLocker(game, c.secondOther);
+    EXPECT_EQ(second.refused, std::optional<bool>(true)) << second.unguarded;
+    EndLocker(second);
+    EndLocker(first);
+
+    EXPECT_EQ(files->HostPath("save\\Config.dat"), settings) << "the first's writes stay where they were";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(game)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{save}) << "nothing made beside it";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,20 @@ std::string FolderState(const fs::path& dir) {
 // Whether some process holds the game folder's writer lock.
 bool FolderHeld(const fs::path& game) { return plat::FolderLock::Acquire(game.string()) == nullptr; }
 
+// Whether every thread of the process has stopped: a stop is sent, not waited for, and a thread stops only once the
+// system call it is in (a write of the settings on the pool) has returned.
+bool StoppedWhole(pid_t pid) {
+  std::error_code ec;
+  bool any = false;
+  for (auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const std::string stat = ReadText(task.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+    any = true;
+  }
+  return any;
+}
+
 // One process at a time plays a game folder, whatever runtime and temporary folders each was started with: the second
 // start raises the first's window when that is one of its own session, and is otherwise refused with one line.
 TEST(Program, OneProcessAtATimePlaysAGameFolder) {
@@ -198,6 +213,7 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
     // The first stands still while the second runs (a play reaches the title, which writes the settings, within
     // moments): what changes in the save folder meanwhile is the second's.
     ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return StoppedWhole(first.Pid()); }));
     const std::string saved = FolderState(game / "save");
     Child second(start(c.second, c.secondRuntime, c.secondRuntime != nullptr ? c.secondRuntime : "tmp2", "short.txt",
                        "second.err"));
@@ -301,6 +317,42 @@ TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
       game);
   EXPECT_EQ(err.rfind(line, 0), 0u) << "the start's first line\n" << err;
   EXPECT_EQ(err.find(line, 1), std::string::npos) << "said once\n" << err;
+}
+
+// A game folder that another user may enter and write but not list (mode 0333), its save folder spelled "SAVE": their
+// play cannot find it, says so first, and makes no "save" beside it, which the game's files would find first from then
+// on; its settings are not written, and the line of the failed write names the path it looked for.
+TEST(Program, ASaveFolderOutOfAPlaysReachIsSaidAndNothingIsMadeBesideIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+  constexpr uid_t kOther = 65534;
+  testsupport::TempTree tree;
+  const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
+  fs::create_directories(dir / "tmp");
+  fs::permissions(dir / "tmp", fs::perms::all);
+  MakeGameFolder(game);
+  fs::create_directories(game / "SAVE");
+  fs::permissions(game / "SAVE", fs::perms::all);
+  fs::permissions(game, fs::perms(0333));
+  std::ofstream(dir / "short.txt") << "frames 3\n";
+  Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
+                     dir, testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
+                     dir / "err"));
+  ASSERT_GT(play.Pid(), 0);
+  const std::optional<int> code = play.Exit(true);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+  const std::string err = OwnErr(dir / "err");
+  const std::string line = "morivane: the game folder " + game.string() +
+                           " cannot be listed, and its save folder is spelled SAVE: the settings and saves cannot "
+                           "reach it and are not written, and no other save folder is made\n";
+  EXPECT_EQ(err.rfind(line, 0), 0u) << "the start's first line\n" << err;
+  const fs::path settings = game / "save" / "Config.dat";
+  EXPECT_NE(err.find("cannot write " + settings.string() + ": "), std::string::npos) << err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(game)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SAVE", "script", "system"})) << "nothing made beside it";
+  EXPECT_TRUE(fs::is_empty(game / "SAVE"));
 }
 
 // The session's end without a box up: SIGHUP (the terminal that started the game is closed) ends the program as
@@ -557,6 +609,78 @@ TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
   EXPECT_EQ(*code, 2);
   EXPECT_EQ(OwnErr(dir / "second.err"),
             "morivane: the game folder " + game.string() + " is in use by another morivane or a morivane-tool play\n");
+}
+
+// At a descriptor limit of 4 one descriptor is left beside the standard ones, too few for a pipe: the session's
+// signals are caught all the same, and SIGTERM ends the program as a destroyed window, never killed by the signal.
+// Its settings are written once descriptors are there again (the limit raised while it runs); at the limit they
+// cannot be, the old file stays whole and a line says why.
+TEST(Program, TheSessionsEndIsCaughtWithoutDescriptorsToSpare) {
+  struct Case {
+    const char* what;
+    bool raised;
+  };
+  const Case cases[] = {{"the limit raised before the end", true}, {"at the limit to the end", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempTree tree;
+    const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game", config = game / "save" / "Config.dat";
+    fs::create_directories(runtime);
+    MakeGameFolder(game);
+    fs::create_directories(game / "save");
+    // A whole block, read and written back as it is: the file's number tells the rewritten file.
+    const std::string old(63046, 'x');
+    std::ofstream(config, std::ios::binary) << old;
+    const auto fileNumber = [&] {
+      struct stat st {};
+      return stat(config.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t oldNumber = fileNumber();
+    // The soft limit only, so that the test may raise it again; none of the descriptors this test inherited (from
+    // whoever runs the tests) is passed on to take one of the four.
+    std::vector<int> inherited;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+      if (const int fd = std::stoi(e.path().filename().string()); fd > 2) inherited.push_back(fd);
+    }
+    Child program(Spawn("/bin/sh", {"-c", "ulimit -Sn 4 && exec \"$0\"", MV_PROGRAM_PATH}, game,
+                        testsupport::ChildEnvironment(
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.string()}),
+                        dir / "err", inherited));
+    ASSERT_GT(program.Pid(), 0);
+    // Started at the limit: its game folder could not be opened for the lock, and the line says so.
+    ASSERT_TRUE(Eventually([&] {
+      return (Catches(program.Pid(), SIGTERM) && ReadText(dir / "err").find("runs unguarded") != std::string::npos) ||
+             !Alive(program.Pid());
+    })) << ReadText(dir / "err");
+    ASSERT_TRUE(Alive(program.Pid())) << ReadText(dir / "err");
+    EXPECT_NE(ReadText(dir / "err").find("cannot open it: Too many open files"), std::string::npos)
+        << ReadText(dir / "err");
+    if (c.raised) {
+      rlimit limit{};
+      ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+      limit.rlim_cur = std::min<rlim_t>(256, limit.rlim_max);
+      ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+    }
+
+    kill(program.Pid(), SIGTERM);
+    std::optional<int> code;
+    ASSERT_TRUE(Eventually([&] { return (code = program.Exit(false)).has_value(); })) << "the program never ends";
+    EXPECT_EQ(*code, 0) << ReadText(dir / "err");
+    const std::string written = ReadText(config);
+    EXPECT_EQ(written.size(), 63046u);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(game / "save")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Config.dat"}) << "no temporary file";
+    const std::string line = "cannot write " + config.string() + ": Too many open files\n";
+    if (c.raised) {
+      EXPECT_NE(fileNumber(), oldNumber) << "rewritten";
+      EXPECT_EQ(ReadText(dir / "err").find(line), std::string::npos) << ReadText(dir / "err");
+    } else {
+      EXPECT_EQ(fileNumber(), oldNumber);
+      EXPECT_TRUE(written == old) << "kept whole";
+      EXPECT_NE(ReadText(dir / "err").find(line), std::string::npos) << ReadText(dir / "err");
+    }
+  }
 }
 
 // A second start on a display: one line, and the first window comes back from being minimised (unmapped, as a
