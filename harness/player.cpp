@@ -39,6 +39,7 @@ std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("
 FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data,
                      std::string& failure) {
   constexpr size_t kPiece = size_t{1} << 20;
+  if (plat::SessionEndSignal() != 0) return FileWrite::Dropped;
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

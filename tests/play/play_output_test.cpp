@@ -76,6 +76,15 @@ std::string Repeated(const std::string& text, int times) {
   return all;
 }
 
+// Whether a user without rights of their own may walk to `dir`.
+bool OthersReach(const fs::path& dir) {
+  for (fs::path p = dir; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    std::error_code ec;
+    if ((fs::status(p, ec).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+  }
+  return true;
+}
+
 class PlayOutput : public testsupport::DemoPlay {};
 
 // Whatever TMPDIR holds, a play ends with its line and code: one that names no folder (unset, empty, missing, a file)
@@ -117,8 +126,13 @@ TEST_F(PlayOutput, AnyTemporaryFolderOrCurrentFolderGivesALineAndItsCode) {
       fs::create_directories(dir);
       argv.insert(argv.begin(), {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\""});
     }
-    // Root writes anywhere: the play runs as another user, for whom the folder is read-only.
+    // Root writes anywhere: the play runs as another user, for whom the folder is read-only, and who must reach the
+    // game and the events.
     if (c.code == 2 && !c.cwdGone && geteuid() == 0) {
+      if (!OthersReach(root)) {
+        std::printf("skipped \"%s\": %s is not open to other users\n", c.what, root.c_str());
+        continue;
+      }
       argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     const int out = open((root / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

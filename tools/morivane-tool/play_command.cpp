@@ -141,8 +141,8 @@ int PlayEvents(const PlaySetup& s, std::ostream& out) {
       return kBadGameDir;
   }
   int code = endingWithTheBox([&] { return player.Run(s.events); });
-  if (s.coverage && !out.fail()) harness::WriteCoverage(out, player.GetCoverage());
-  if (!s.audioPath.empty() && plat::SessionEndSignal() == 0 && !out.fail()) {
+  if (s.coverage && !out.fail() && plat::SessionEndSignal() == 0) harness::WriteCoverage(out, player.GetCoverage());
+  if (!s.audioPath.empty() && !out.fail()) {
     std::string failure;
     switch (harness::WriteWav(s.audioPath, player.Audio(), failure)) {
       case harness::FileWrite::Whole:
