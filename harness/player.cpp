@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -33,11 +35,12 @@ std::string OneLine(std::string s) {
 
 std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::ShownName(cp932); }
 
-// A head and its data written whole or not at all, through a temporary file of its own (plat::HostOutput), in a folder
-// made as needed. Written in pieces with the session's end looked for between them: a large file (the audio of a long
-// play) is dropped, not finished, once the session has ended.
-FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data,
-                     std::string& failure) {
+// A head and `size` bytes of data written whole or not at all, through a temporary file of its own
+// (plat::HostOutput), in a folder made as needed. The data is made and written a piece at a time (`fill` puts the
+// bytes from `at` into the piece), with the session's end looked for between the pieces: a large file (the audio of a
+// long play) is dropped, not finished, once the session has ended.
+FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, size_t size,
+                     const std::function<void(size_t at, std::span<uint8_t> piece)>& fill, std::string& failure) {
   constexpr size_t kPiece = size_t{1} << 20;
   if (plat::SessionEndSignal() != 0) return FileWrite::Dropped;
   if (path.has_parent_path()) {
@@ -51,11 +54,22 @@ FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head,
   std::unique_ptr<plat::HostOutput> out = plat::HostOutput::Create(path.string(), failure);
   if (!out) return FileWrite::Failed;
   bool written = out->Write({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
-  for (size_t at = 0; written && at < data.size(); at += kPiece) {
+  std::vector<uint8_t> piece(std::min(kPiece, size));
+  for (size_t at = 0; written && at < size; at += kPiece) {
     if (plat::SessionEndSignal() != 0) return FileWrite::Dropped;  // the temporary file goes with `out`
-    written = out->Write(data.subspan(at, std::min(kPiece, data.size() - at)));
+    const std::span<uint8_t> part(piece.data(), std::min(kPiece, size - at));
+    fill(at, part);
+    written = out->Write(part);
   }
   return out->Commit(failure) ? FileWrite::Whole : FileWrite::Failed;
+}
+
+FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data,
+                     std::string& failure) {
+  return WriteWhole(
+      path, head, data.size(),
+      [data](size_t at, std::span<uint8_t> piece) { std::memcpy(piece.data(), data.data() + at, piece.size()); },
+      failure);
 }
 
 }  // namespace
@@ -321,10 +335,12 @@ FileWrite WriteWav(const std::filesystem::path& path, const std::vector<int16_t>
   put(16, 2);
   head += "data";
   put(dataBytes, 4);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(dataBytes);
-  for (int16_t s : stereo) bytes.insert(bytes.end(), {uint8_t(uint16_t(s)), uint8_t(uint16_t(s) >> 8)});
-  return WriteWhole(path, head, bytes, failure);
+  // Little-endian samples, made a piece at a time: a long play's audio is not held twice.
+  const auto fill = [&stereo](size_t at, std::span<uint8_t> piece) {
+    for (size_t i = 0; i < piece.size(); ++i)
+      piece[i] = uint8_t(uint16_t(stereo[(at + i) / 2]) >> (8 * ((at + i) % 2)));
+  };
+  return WriteWhole(path, head, dataBytes, fill, failure);
 }
 
 }  // namespace harness
