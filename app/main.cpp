@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_folder.h"
 #include "app/window_proc.h"
 #include "engine/sound/sound_device.h"
 #include "platform/ffmpeg/ffmpeg_movie.h"
@@ -26,21 +27,6 @@ constexpr const char* kUsage =
     "ends with 2.\n"
     "`make run` in the source tree starts the demo game from build/demo.\n";
 
-// The game's two indispensable parts, each an archive or a folder in the current folder. What is missing, in words;
-// empty when both are there.
-std::string MissingGameParts(plat::Files& files) {
-  std::string missing;
-  const std::string dir = files.CurrentDirectory();
-  for (const char* part : {"script", "system"}) {
-    const std::string base = dir + (dir.empty() || dir.back() != '\\' ? "\\" : "") + part;
-    if (files.Probe(base + ".dat") == plat::PathKind::File) continue;
-    if (files.Probe(base) == plat::PathKind::Directory) continue;
-    if (!missing.empty()) missing += " and ";
-    missing += std::string(part) + ".dat or " + part + "/";
-  }
-  return missing;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,10 +48,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<plat::SdlHost> host = plat::MakeSdlHost();
   host->files = plat::MakePosixFiles(".");
   // Started where there is no game: say so once, make nothing (no save folder), and end.
-  if (const std::string missing = MissingGameParts(*host->files); !missing.empty()) {
-    const std::string folder = host->files->HostPath(host->files->CurrentDirectory());
-    const std::string text = "no game in " + folder + ": " + missing + " missing. `make run` in the source tree " +
-                             "starts the demo from build/demo.";
+  if (const std::string noGame = NoGameIn(*host->files); !noGame.empty()) {
+    const std::string text = noGame + ". `make run` in the source tree starts the demo from build/demo.";
     if (host->ShowStartError("morivane", text)) std::fprintf(stderr, "morivane: %s\n", text.c_str());
     return 2;
   }

@@ -1,8 +1,11 @@
 // Events played on the real program: the frame clock, the mixer kept in step, input, boxes, shots and state lines.
 #include "harness/player.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -32,17 +35,41 @@ std::string OneLine(std::string s) {
 
 std::string NameOrDash(const char* cp932) { return cp932[0] == 0 ? std::string("-") : plat::ShownName(cp932); }
 
-// A head and its data written whole or not at all, through a temporary file of its own (plat::HostOutput), in a folder
-// made as needed.
-bool WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::string failure;
+// A head and `size` bytes of data written whole or not at all, through a temporary file of its own
+// (plat::HostOutput), in a folder made as needed. The data is made and written a piece at a time (`fill` puts the
+// bytes from `at` into the piece), with the session's end looked for between the pieces: a large file (the audio of a
+// long play) is dropped, not finished, once the session has ended.
+FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, size_t size,
+                     const std::function<void(size_t at, std::span<uint8_t> piece)>& fill, std::string& failure) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  if (plat::SessionEndSignal() != 0) return FileWrite::Dropped;
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+      failure = "cannot make the folder " + path.parent_path().string() + ": " + ec.message();
+      return FileWrite::Failed;
+    }
+  }
   std::unique_ptr<plat::HostOutput> out = plat::HostOutput::Create(path.string(), failure);
-  if (!out) return false;
-  out->Write({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
-  out->Write(data);
-  return out->Commit(failure);
+  if (!out) return FileWrite::Failed;
+  bool written = out->Write({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
+  std::vector<uint8_t> piece(std::min(kPiece, size));
+  for (size_t at = 0; written && at < size; at += kPiece) {
+    if (plat::SessionEndSignal() != 0) return FileWrite::Dropped;  // the temporary file goes with `out`
+    const std::span<uint8_t> part(piece.data(), std::min(kPiece, size - at));
+    fill(at, part);
+    written = out->Write(part);
+  }
+  return out->Commit(failure) ? FileWrite::Whole : FileWrite::Failed;
+}
+
+FileWrite WriteWhole(const std::filesystem::path& path, const std::string& head, std::span<const uint8_t> data,
+                     std::string& failure) {
+  return WriteWhole(
+      path, head, data.size(),
+      [data](size_t at, std::span<uint8_t> piece) { std::memcpy(piece.data(), data.data() + at, piece.size()); },
+      failure);
 }
 
 }  // namespace
@@ -129,7 +156,9 @@ void Player::WriteState() {
        << std::endl;
 }
 
-bool Player::WriteShot(const std::string& relative) {
+bool Player::OutputLost() const { return !out_ && plat::SessionEndSignal() == 0; }
+
+FileWrite Player::WriteShot(const std::string& relative, std::string& failure) {
   const std::filesystem::path path = options_.outDir / relative;
   const std::vector<uint32_t>& image = h_.host().window.Image();
   constexpr int kW = plat::HeadlessWindow::kWidth, kH = plat::HeadlessWindow::kHeight;
@@ -137,20 +166,25 @@ bool Player::WriteShot(const std::string& relative) {
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".png") {
     const std::vector<uint8_t> png = harness::EncodePng(image, kW, kH);
-    return !png.empty() && WriteWhole(path, {}, png);
+    if (png.empty()) {
+      failure = "cannot encode " + path.string() + " as PNG";
+      return FileWrite::Failed;
+    }
+    return WriteWhole(path, {}, png, failure);
   }
   std::vector<uint8_t> rgb;
   rgb.reserve(image.size() * 3);
   for (uint32_t p : image) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
   const std::string head = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
                            "\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
-  return WriteWhole(path, head, rgb);
+  return WriteWhole(path, head, rgb, failure);
 }
 
 int Player::Run(const std::vector<PlayEvent>& events) {
   plat::HeadlessWindow& window = h_.host().window;
   for (const PlayEvent& e : events) {
     line_ = e.line;
+    if (OutputLost()) return kPlayOutputFailed;
     if (!h_.Running()) {
       out_ << "ended at line " << e.line << std::endl;
       return kPlayDone;
@@ -158,17 +192,17 @@ int Player::Run(const std::vector<PlayEvent>& events) {
     bool alive = true;
     switch (e.kind) {
       case EventKind::Frames:
-        for (int i = 0; i < e.a && alive; ++i) alive = Step();
+        for (int i = 0; i < e.a && alive && !OutputLost(); ++i) alive = Step();
         break;
       case EventKind::Ms: {
         const uint64_t until = ms_ + uint64_t(e.a);
-        while (ms_ < until && alive) alive = Step();
+        while (ms_ < until && alive && !OutputLost()) alive = Step();
         break;
       }
       case EventKind::UntilMode: {
         const auto target = static_cast<AppMode>(e.a);
         int run = 0;
-        while (alive && !(theApp != nullptr && theApp->mode == target)) {
+        while (alive && !OutputLost() && !(theApp != nullptr && theApp->mode == target)) {
           if (run == e.b) {
             err_ << "line " << e.line << ": mode " << AppModeName(target) << " not reached in " << e.b
                  << " frames (mode is " << (theApp != nullptr ? AppModeName(theApp->mode) : "-") << ")" << std::endl;
@@ -240,12 +274,21 @@ int Player::Run(const std::vector<PlayEvent>& events) {
       case EventKind::Quit:
         h_.Quit();
         break;
-      case EventKind::Shot:
-        if (!WriteShot(e.text)) {
-          err_ << "line " << e.line << ": cannot write the shot " << (options_.outDir / e.text).string() << std::endl;
-          return kPlayOutputFailed;
+      case EventKind::Shot: {
+        std::string failure;
+        switch (WriteShot(e.text, failure)) {
+          case FileWrite::Whole:
+            break;
+          case FileWrite::Failed:
+            err_ << "line " << e.line << ": " << failure << std::endl;
+            return kPlayOutputFailed;
+          case FileWrite::Dropped:
+            err_ << "line " << e.line << ": the shot " << (options_.outDir / e.text).string()
+                 << " was not written: the session ended" << std::endl;
+            break;  // the next frame ends the program
         }
         break;
+      }
       case EventKind::State:
         WriteState();
         break;
@@ -265,15 +308,16 @@ int Player::Run(const std::vector<PlayEvent>& events) {
         break;
       }
     }
+    if (OutputLost()) return kPlayOutputFailed;
     if (!alive) {
       out_ << "ended at line " << e.line << std::endl;
       return kPlayDone;
     }
   }
-  return kPlayDone;
+  return OutputLost() ? kPlayOutputFailed : kPlayDone;
 }
 
-bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo) {
+FileWrite WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo, std::string& failure) {
   const uint32_t dataBytes = static_cast<uint32_t>(stereo.size() * 2);
   std::string head;
   auto put = [&head](uint32_t v, int bytes) {
@@ -291,10 +335,12 @@ bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& ste
   put(16, 2);
   head += "data";
   put(dataBytes, 4);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(dataBytes);
-  for (int16_t s : stereo) bytes.insert(bytes.end(), {uint8_t(uint16_t(s)), uint8_t(uint16_t(s) >> 8)});
-  return WriteWhole(path, head, bytes);
+  // Little-endian samples, made a piece at a time: a long play's audio is not held twice.
+  const auto fill = [&stereo](size_t at, std::span<uint8_t> piece) {
+    for (size_t i = 0; i < piece.size(); ++i)
+      piece[i] = uint8_t(uint16_t(stereo[(at + i) / 2]) >> (8 * ((at + i) % 2)));
+  };
+  return WriteWhole(path, head, dataBytes, fill, failure);
 }
 
 }  // namespace harness

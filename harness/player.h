@@ -32,8 +32,13 @@ struct PlayOptions {
   std::function<void(AppMode mode, std::chrono::nanoseconds pass)> onPass;
 };
 
-// Exit codes of a play: the events ran or the program ended; a shot could not be written; an until-mode not reached.
+// Exit codes of a play: the events ran or the program ended; a shot or the output stream could not be written; an
+// until-mode not reached.
 inline constexpr int kPlayDone = 0, kPlayOutputFailed = 1, kPlayUntilNotReached = 3;
+
+// How a file of the play's output ended: written whole, refused (with why), or dropped because the session ended
+// while it was written (plat::SessionEndSignal), nothing of it left.
+enum class FileWrite { Whole, Failed, Dropped };
 
 class Player {
  public:
@@ -44,7 +49,10 @@ class Player {
   Player(ProgramHarness& h, PlayOptions options, std::ostream& out, std::ostream& err);
   ~Player();
 
-  int Run(const std::vector<PlayEvent>& events);  // one of the exit codes above
+  // One of the exit codes above. A stream `out` that fails stops the play at once with kPlayOutputFailed (its lines
+  // would be lost), unless the session has ended: the lines it drops then are no loss, and the next frame ends the
+  // program.
+  int Run(const std::vector<PlayEvent>& events);
 
   uint64_t FramesRun() const { return frame_; }
   uint64_t ElapsedMs() const { return ms_; }
@@ -57,7 +65,8 @@ class Player {
  private:
   bool Step();  // one frame; false once the program has ended
   void WriteState();
-  bool WriteShot(const std::string& relative);
+  FileWrite WriteShot(const std::string& relative, std::string& failure);
+  bool OutputLost() const;
 
   ProgramHarness& h_;
   PlayOptions options_;
@@ -73,7 +82,8 @@ class Player {
   bool quitSent_ = false;
 };
 
-// Writes 44,100 Hz 16-bit stereo samples as a WAV file, whole or not at all; false on a write failure.
-bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo);
+// Writes 44,100 Hz 16-bit stereo samples as a WAV file, whole or not at all; `failure` says why one failed
+// ("cannot write PATH: reason").
+FileWrite WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& stereo, std::string& failure);
 
 }  // namespace harness

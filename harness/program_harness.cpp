@@ -16,20 +16,24 @@
 #include "platform/memory.h"
 #include "platform/posix/host_output.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/temp_folder.h"
 
 namespace harness {
 
 ProgramHarness::ProgramHarness() : host_(plat::MakeHeadlessHost()) {
   plat::KeepFreedMemory();  // as the program's start does
-  std::string pattern = (std::filesystem::temp_directory_path() / "mv-game-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  gameDir_ = made != nullptr ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
-  ownsGameDir_ = made != nullptr;
+  std::string why;
+  const std::string made = plat::MakeOwnTemporaryFolder("mv-game", why);
+  gameDir_ = made.empty() ? std::filesystem::path(plat::TemporaryFolder()) : std::filesystem::path(made);
+  ownsGameDir_ = !made.empty();
   Install();
 }
 
-ProgramHarness::ProgramHarness(const std::filesystem::path& gameDir)
-    : host_(plat::MakeHeadlessHost()), gameDir_(std::filesystem::absolute(gameDir)) {
+ProgramHarness::ProgramHarness(const std::filesystem::path& gameDir) : host_(plat::MakeHeadlessHost()) {
+  // A current folder that is gone leaves a relative path as it is: whatever it names fails with its own reason.
+  std::error_code ec;
+  gameDir_ = std::filesystem::absolute(gameDir, ec);
+  if (ec) gameDir_ = gameDir;
   plat::KeepFreedMemory();  // as the program's start does
   Install();
 }

@@ -2,9 +2,11 @@
 #include "platform/posix/host_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/ending.h"
@@ -87,6 +89,72 @@ bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std:
     return false;
   }
   return out->Commit(failure);
+}
+
+namespace {
+
+// Makes the folder `dir` and every missing one above it; those made are added to `made`, outermost first.
+bool MakeFolders(const std::string& dir, std::vector<std::string>& made, std::string& failure) {
+  std::vector<std::string> missing;
+  for (std::string d = dir;;) {
+    struct stat st {};
+    if (::stat(d.c_str(), &st) == 0) break;
+    if (errno != ENOENT) {
+      failure = "cannot make the folder " + dir + ": " + WriteFailureReason(errno);
+      return false;
+    }
+    missing.push_back(d);
+    const std::string up = FolderOf(d);
+    if (up == d) break;
+    d = up;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0) {
+      made.push_back(*it);
+    } else if (errno != EEXIST) {
+      failure = "cannot make the folder " + *it + ": " + WriteFailureReason(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteHostFiles(std::span<const HostFile> files, std::string& failure, std::vector<std::string>& left) {
+  std::vector<std::string> madeFolders;
+  std::vector<bool> there(files.size());
+  std::vector<std::unique_ptr<HostOutput>> outputs;
+  // Taken back in reverse: the files renamed in that are new, then the folders made, innermost first.
+  const auto takeBack = [&](size_t renamed) {
+    outputs.clear();  // the temporary files not renamed go with them
+    for (size_t i = 0; i < renamed; ++i) {
+      if (!there[i]) {
+        ::unlink(files[i].path.c_str());
+      } else {
+        left.push_back(files[i].path + " (there before, and already replaced)");
+      }
+    }
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) {
+      if (::rmdir(it->c_str()) != 0 && errno != ENOENT) left.push_back(*it + " (made here, and no longer empty)");
+    }
+    return false;
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    struct stat st {};
+    there[i] = ::lstat(files[i].path.c_str(), &st) == 0;
+    if (!MakeFolders(FolderOf(files[i].path), madeFolders, failure)) return takeBack(0);
+    outputs.push_back(HostOutput::Create(files[i].path, failure));
+    if (!outputs.back()) return takeBack(0);
+    if (!outputs.back()->Write(files[i].bytes)) {
+      failure = "cannot write " + files[i].path + ": " + WriteFailureReason(outputs.back()->Error());
+      return takeBack(0);
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->Commit(failure)) return takeBack(i);
+  }
+  return true;
 }
 
 }  // namespace plat

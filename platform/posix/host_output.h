@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -40,5 +41,17 @@ class HostOutput {
 
 // `bytes` as the whole of the file `path`, through HostOutput.
 bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& failure);
+
+// Files written together: each whole, and none of them unless all of them can be. The folders missing on their way are
+// made; every file is written to a temporary file of its own (HostOutput), and only once all are written are they
+// renamed over their targets, one after another. On a failure (false, the reason in `failure`) this call takes back
+// what it made: its temporary files, the files it renamed in where there was none before, and the folders it made.
+// Nothing that was there before is removed. What it could not take back is named in `left`, one entry each with why:
+// a file that was there before and was already replaced, a folder it made that someone else has put files in.
+struct HostFile {
+  std::string path;
+  std::span<const uint8_t> bytes;
+};
+bool WriteHostFiles(std::span<const HostFile> files, std::string& failure, std::vector<std::string>& left);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -25,15 +26,19 @@ const tool::Command* const kCommands[] = {&tool::kAsm,  &tool::kCat,      &tool:
 void PrintUsage(const tool::Command& c) { std::fprintf(stderr, "usage: morivane-tool %s %s\n", c.name, c.arguments); }
 
 // Every command ends a failed allocation, or a thread refused for want of memory, as the program does: the one line
-// and exit status 4, after what it made on the way (a temporary file among it) went as the stack unwound.
+// and exit status 4, after what it made on the way (a temporary file among it) went as the stack unwound. Any other
+// exception that reaches here is a failure the command did not foresee: one line and 1, never an abort that would
+// leave its temporary files behind.
 int Run(const tool::Command& c, const std::vector<std::string>& args) {
   try {
     return c.run(args);
   } catch (const std::bad_alloc&) {
     plat::EndOutOfMemory();
-  } catch (const std::system_error& e) {
-    if (plat::MeansOutOfMemory(e)) plat::EndOutOfMemory();
-    throw;
+  } catch (const std::exception& e) {
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    if (system != nullptr && plat::MeansOutOfMemory(*system)) plat::EndOutOfMemory();
+    std::fprintf(stderr, "%s: %s\n", c.name, e.what());
+    return tool::kFailed;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/memory.h"
 #include "platform/posix/host_output.h"
+#include "platform/posix/own_temp.h"
 #include "platform/posix/posix_files.h"
 #include "progress_line.h"
 
@@ -91,6 +92,13 @@ class FileSink final : public PackSink {
  private:
   plat::HostOutput& out_;
 };
+
+// Why the archive could not take what came next: the system's reason for a write it refused, else the format's limit.
+std::string WriteFailure(const std::string& out, const plat::HostOutput& output, uint64_t end) {
+  if (output.Error() != 0) return "cannot write " + out + ": " + plat::WriteFailureReason(output.Error());
+  if (end > 0xFFFFFFFFu) return "cannot write " + out + ": an archive holds at most 4 GiB";
+  return "cannot write " + out + ": what was written cannot be read back";
+}
 
 int RunPack(const std::vector<std::string>& args) {
   plat::ShareHeaps(tool::kBatchHeaps);
@@ -176,7 +184,7 @@ int RunPack(const std::vector<std::string>& args) {
       [&](size_t i, PackedBytes& packed) {
         if (!writer.Add(names[i], sizes[i], packed)) {
           std::lock_guard lock(failureMutex);
-          failure = "cannot write " + out + " (over 4 GiB, or the disk refuses it)";
+          failure = WriteFailure(out, *output, writer.Size() + packed.stored.size());
           return false;
         }
         bytesIn += sizes[i];
@@ -185,7 +193,7 @@ int RunPack(const std::vector<std::string>& args) {
         return true;
       });
   progress.Done();
-  if (ok && failure.empty() && !writer.Finish()) failure = "cannot write " + out;
+  if (ok && failure.empty() && !writer.Finish()) failure = WriteFailure(out, *output, writer.Size());
   if (ok && failure.empty()) output->Commit(failure);
   if (!failure.empty() || !ok) {
     output.reset();  // the temporary file goes with it

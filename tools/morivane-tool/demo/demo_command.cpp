@@ -20,8 +20,8 @@
 #include "demo/output_checks.h"
 #include "engine/resource/pack_builder.h"
 #include "engine/resource/pack_stages.h"
-#include "output_file.h"
 #include "platform/memory.h"
+#include "platform/posix/host_output.h"
 #include "platform/threads.h"
 #include "progress_line.h"
 
@@ -307,18 +307,6 @@ class MemorySink final : public PackSink {
   std::vector<uint8_t> bytes_;
 };
 
-bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::string failure;
-  const bool ok = WriteWholeFile(
-      path.string(),
-      [&bytes](std::ostream& o) {
-        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      },
-      failure);
-  if (!ok) std::fprintf(stderr, "demo: %s\n", failure.c_str());
-  return ok;
-}
-
 int RunDemo(const std::vector<std::string>& args) {
   plat::ShareHeaps(tool::kBatchHeaps);
   const bool allSeen = args.size() == 2 && args[1] == "--all-seen";
@@ -409,22 +397,22 @@ int RunDemo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "demo: %s\n", tooLarge.c_str());
     return 1;
   }
-  std::error_code ec;
-  // The game ships no save\ folder: the program makes it at its first start.
-  std::filesystem::create_directories(allSeen ? out / "save" : out, ec);
-  if (ec) {
-    std::fprintf(stderr, "demo: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
+  // All the files or none: a write that fails takes back what the generation made, folders included, and names
+  // what it could not. The game ships no save\ folder: the program makes it at its first start.
+  std::vector<plat::HostFile> outputs;
+  for (const auto& [path, bytes] : archives) outputs.push_back({path.string(), bytes});
+  if (loose != files.end()) {
+    for (const auto& [name, bytes] : loose->second) outputs.push_back({(out / name).string(), bytes});
+  }
+  const std::vector<uint8_t> settings = allSeen ? AllSeenSettings() : std::vector<uint8_t>();
+  if (allSeen) outputs.push_back({(out / "save" / "Config.dat").string(), settings});
+  std::string failure;
+  std::vector<std::string> left;
+  if (!plat::WriteHostFiles(outputs, failure, left)) {
+    std::fprintf(stderr, "demo: %s\n", failure.c_str());
+    for (const std::string& l : left) std::fprintf(stderr, "demo: left: %s\n", l.c_str());
     return 1;
   }
-  for (const auto& [path, bytes] : archives) {
-    if (!Write(path, bytes)) return 1;
-  }
-  if (loose != files.end()) {
-    for (const auto& [name, bytes] : loose->second) {
-      if (!Write(out / name, bytes)) return 1;
-    }
-  }
-  if (allSeen && !Write(out / "save" / "Config.dat", AllSeenSettings())) return 1;
   return 0;
 }
 
