@@ -231,6 +231,19 @@ TEST(Program, OneProcessAtATimePlaysAGameFolder) {
   }
 }
 
+// Another user's play of three frames on `game` (from `dir`, its TMPDIR a folder open to all there): its exit code,
+// standard error in dir/err.
+std::optional<int> ShortPlayAsAnotherUser(uid_t user, const fs::path& dir, const fs::path& game) {
+  fs::create_directories(dir / "tmp");
+  fs::permissions(dir / "tmp", fs::perms::all);
+  std::ofstream(dir / "short.txt") << "frames 3\n";
+  Child play(SpawnAs(user, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"}, dir,
+                     testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
+                     dir / "err"));
+  if (play.Pid() <= 0) return std::nullopt;
+  return play.Exit(true);
+}
+
 // A game folder that another user may enter but not read (mode 0311, ours), its save folder theirs: a play of theirs
 // cannot open the folder for its lock, and still meets the game and other plays on the save folder. Without a save
 // folder, nor one they may make, their play runs and says in one line that it is unguarded.
@@ -297,16 +310,9 @@ TEST(Program, AGameFolderThatCannotBeReadIsGuardedOrSaidToBeUnguarded) {
 
   testsupport::TempTree tree;
   const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
-  fs::create_directories(dir / "tmp");
-  fs::permissions(dir / "tmp", fs::perms::all);
   MakeGameFolder(game);
   fs::permissions(game, fs::perms(0311));
-  std::ofstream(dir / "short.txt") << "frames 3\n";
-  Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
-                     dir, testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
-                     dir / "err"));
-  ASSERT_GT(play.Pid(), 0);
-  const std::optional<int> code = play.Exit(true);
+  const std::optional<int> code = ShortPlayAsAnotherUser(kOther, dir, game);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0) << ReadText(dir / "err");
   const std::string err = OwnErr(dir / "err");
@@ -327,18 +333,11 @@ TEST(Program, ASaveFolderOutOfAPlaysReachIsSaidAndNothingIsMadeBesideIt) {
   constexpr uid_t kOther = 65534;
   testsupport::TempTree tree;
   const fs::path dir = fs::canonical(tree.Root()), game = dir / "game";
-  fs::create_directories(dir / "tmp");
-  fs::permissions(dir / "tmp", fs::perms::all);
   MakeGameFolder(game);
   fs::create_directories(game / "SAVE");
   fs::permissions(game / "SAVE", fs::perms::all);
   fs::permissions(game, fs::perms(0333));
-  std::ofstream(dir / "short.txt") << "frames 3\n";
-  Child play(SpawnAs(kOther, MV_TOOL_PATH, {"play", game.string(), (dir / "short.txt").string(), "--glyphs", "fake"},
-                     dir, testsupport::ChildEnvironment({"SDL_VIDEODRIVER=dummy", "TMPDIR=" + (dir / "tmp").string()}),
-                     dir / "err"));
-  ASSERT_GT(play.Pid(), 0);
-  const std::optional<int> code = play.Exit(true);
+  const std::optional<int> code = ShortPlayAsAnotherUser(kOther, dir, game);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0) << ReadText(dir / "err");
   const std::string err = OwnErr(dir / "err");
