@@ -187,8 +187,9 @@ TEST(WorkerPool, WaitIdleUntilWaitsForWorkThatRunsAndNotForWorkQueuedUnwoken) {
   EXPECT_TRUE(pool.WaitIdleUntil(std::chrono::steady_clock::now() + 10s));
   EXPECT_EQ(ran.load(), 1);
 
-  // The workers asleep: past the moment they look for more work before sleeping.
-  std::this_thread::sleep_for(50ms);
+  // The workers asleep: past the moment they look for more work before sleeping (microseconds; the wait is long
+  // enough for a worker put aside on a busy machine to have gone on and slept).
+  std::this_thread::sleep_for(500ms);
   pool.PostUnwoken([&] { ++ran; });
   const auto began = std::chrono::steady_clock::now();
   EXPECT_TRUE(pool.WaitIdleUntil(began + 10s));

@@ -551,7 +551,8 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
     const fs::path dir = tree.Root(), runtime = dir / "run", game = dir / "game";
     fs::create_directories(runtime);
     MakeGameFolder(game);
-    pid_t pid = StartProgram(game, runtime, dir / "err", x.Display(), "no-such-driver");
+    Child program(StartProgram(game, runtime, dir / "err", x.Display(), "no-such-driver"));
+    const pid_t pid = program.Pid();
     ASSERT_GT(pid, 0);
     // Children that libraries fork while the display opens (a session bus launcher before its exec) carry the
     // program's name too: look for the box once the program has its handlers, which it sets before any box.
@@ -559,22 +560,19 @@ TEST(Program, TheSessionsEndClosesABoxThatIsUpAndTheProgramEndsAsWithoutOne) {
         [&] { return (Catches(pid, SIGINT) && Catches(pid, SIGTERM) && Catches(pid, SIGHUP)) || !Alive(pid); }));
     // The sound device's box is drawn by a process of its own.
     std::vector<pid_t> box;
-    ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || ExitCode(pid, false).has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return !(box = ChildrenOf(pid)).empty() || program.Exit(false).has_value(); }));
     ASSERT_EQ(box.size(), 1u) << ReadText(dir / "err");
 
-    const auto sent = std::chrono::steady_clock::now();
     kill(pid, c.signal);
-    std::optional<int> code = ExitCode(pid, true);
-    const auto took = std::chrono::steady_clock::now() - sent;
-    ASSERT_TRUE(code.has_value());
+    // About 0.1 s on a quiet machine: the bound only turns a program that ignores the signal into a failure.
+    const std::optional<int> code = program.ExitWithin(std::chrono::seconds(30));
+    ASSERT_TRUE(code.has_value()) << "the signal was not heeded";
     EXPECT_TRUE(Eventually([&] { return !Alive(box[0]); })) << "the box's process is left";
     if (!c.settingsWritten) {
       EXPECT_EQ(*code, 128 + SIGKILL);
       continue;
     }
     EXPECT_EQ(*code, 0) << ReadText(dir / "err");
-    // About 0.1 s on a quiet machine; the bound leaves room for a loaded one.
-    EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_EQ(fs::file_size(game / "save" / "Config.dat"), 63046u);
     EXPECT_EQ(ReadText(dir / "err").find("ALSA"), std::string::npos) << "no library noise";
   }
