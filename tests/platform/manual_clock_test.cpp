@@ -7,7 +7,7 @@
 
 namespace {
 
-struct TickLog {
+struct ManualTickLog {
   plat::ManualClock* clock;
   plat::ManualTimers* timers;
   std::vector<std::pair<uint32_t, uint32_t>> ticks = {};  // (id, NowMs during the tick)
@@ -15,7 +15,7 @@ struct TickLog {
 };
 
 void Record(uint32_t id, void* ctx) {
-  auto* log = static_cast<TickLog*>(ctx);
+  auto* log = static_cast<ManualTickLog*>(ctx);
   log->ticks.emplace_back(id, log->clock->NowMs());
   if (log->stopAfter != 0 && log->ticks.size() == log->stopAfter) log->timers->Stop(id);
 }
@@ -39,7 +39,7 @@ TEST(ManualClock, MovesOnlyWhenAskedAndWraps) {
 TEST(ManualTimers, FadeOfOneSecondGivesHundredTicksAtTheirDeadlines) {
   plat::ManualClock clock(1000);
   plat::ManualTimers timers(clock);
-  TickLog log{&clock, &timers};
+  ManualTickLog log{&clock, &timers};
   uint32_t id = timers.StartPeriodic(10, Record, &log);
   ASSERT_NE(id, 0u);
   clock.Advance(9);
@@ -57,7 +57,7 @@ TEST(ManualTimers, FadeOfOneSecondGivesHundredTicksAtTheirDeadlines) {
 TEST(ManualTimers, TicksOfSeveralTimersRunInDeadlineOrder) {
   plat::ManualClock clock;
   plat::ManualTimers timers(clock);
-  TickLog log{&clock, &timers};
+  ManualTickLog log{&clock, &timers};
   uint32_t a = timers.StartPeriodic(30, Record, &log);
   uint32_t b = timers.StartPeriodic(20, Record, &log);
   clock.SleepMs(60);
@@ -68,7 +68,7 @@ TEST(ManualTimers, TicksOfSeveralTimersRunInDeadlineOrder) {
 TEST(ManualTimers, StopInsideItsOwnTickEndsTheTimerAndPeriodZeroIsRefused) {
   plat::ManualClock clock;
   plat::ManualTimers timers(clock);
-  TickLog log{&clock, &timers};
+  ManualTickLog log{&clock, &timers};
   log.stopAfter = 3;
   EXPECT_EQ(timers.StartPeriodic(0, Record, &log), 0u);
   timers.StartPeriodic(5, Record, &log);

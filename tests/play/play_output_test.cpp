@@ -33,12 +33,8 @@ namespace fs = std::filesystem;
 
 using testsupport::Child;
 using testsupport::Eventually;
+using testsupport::LastLine;
 using testsupport::ReadFile;
-
-std::string LastLine(const std::string& text) {
-  const std::vector<std::string> lines = testsupport::Lines(text);
-  return lines.empty() ? std::string() : lines.back();
-}
 
 // This process's environment for a child, its TMPDIR as given (nullopt: none at all) and its runtime folder its own.
 std::vector<std::string> Environment(const std::optional<std::string>& tmpdir, const fs::path& runtime) {

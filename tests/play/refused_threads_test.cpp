@@ -30,6 +30,7 @@
 #include "platform/posix/system_timers.h"
 #include "platform/sdl/sdl_sound_output.h"
 #include "support/address_space.h"
+#include "support/child_process.h"
 #include "support/demo_game.h"
 #include "support/quiet_host.h"
 #include "support/scoped_env.h"
@@ -169,8 +170,6 @@ TEST(RefusedThreads, MovieLibrariesThatCannotBeMappedEndTheProgramAsOutOfMemory)
   EXPECT_EXIT(loadUnderALimit(), ::testing::ExitedWithCode(plat::kOutOfMemoryExit), "^morivane: out of memory\n$");
 }
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-
 // The tool's commands with every thread refused (a stack limit that new threads take as their size): exit status 4,
 // the one line on standard error and nothing else, and no temporary file beside the output.
 TEST(RefusedThreads, TheToolsCommandsEndAsOutOfMemoryAndLeaveNoTemporaryFile) {
@@ -185,17 +184,21 @@ TEST(RefusedThreads, TheToolsCommandsEndAsOutOfMemoryAndLeaveNoTemporaryFile) {
     fs::path output;  // the folder in which the command writes
   };
   const Command commands[] = {
-      {"pack", "pack " + Q(tree.Path("out/a.dat")) + " " + Q(tree.Path("src")), tree.Path("out")},
-      {"demo", "demo " + Q(tree.Path("demo")), tree.Path("demo")},
-      {"play", "play " + Q(tree.Path("game")) + " " + Q(tree.Path("tour.txt")), tree.Path("game")},
+      {"pack",
+       "pack " + testsupport::ShellQuoted(tree.Path("out/a.dat")) + " " + testsupport::ShellQuoted(tree.Path("src")),
+       tree.Path("out")},
+      {"demo", "demo " + testsupport::ShellQuoted(tree.Path("demo")), tree.Path("demo")},
+      {"play",
+       "play " + testsupport::ShellQuoted(tree.Path("game")) + " " + testsupport::ShellQuoted(tree.Path("tour.txt")),
+       tree.Path("game")},
   };
   for (const Command& c : commands) {
     SCOPED_TRACE(c.what);
     fs::create_directories(c.output);
     // Bounded: a start that waits for a thread never started would hold the test for ever.
     const std::string command = "ulimit -s " + std::to_string(kUnmappableStack >> 10) + " && timeout -s KILL 120 " +
-                                MV_TOOL_PATH + " " + c.args + " >" + Q(tree.Path("stdout.txt")) + " 2>" +
-                                Q(tree.Path("stderr.txt"));
+                                MV_TOOL_PATH + " " + c.args + " >" + testsupport::ShellQuoted(tree.Path("stdout.txt")) +
+                                " 2>" + testsupport::ShellQuoted(tree.Path("stderr.txt"));
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), plat::kOutOfMemoryExit);

@@ -34,6 +34,7 @@ using testsupport::SocketBelow;
 
 namespace fs = std::filesystem;
 
+using testsupport::LastLine;
 using testsupport::ReadFile;
 
 // Starts `program` in `dir` with the environment of testsupport::ChildEnvironment(extra); standard output and error
@@ -41,11 +42,6 @@ using testsupport::ReadFile;
 pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
             const std::vector<std::string>& extra, const fs::path& out, const fs::path& err, int errFd = -1) {
   return testsupport::Spawn(program, args, dir, testsupport::ChildEnvironment(extra), err, {}, errFd, out);
-}
-
-std::string LastLine(const std::string& text) {
-  const std::vector<std::string> lines = testsupport::Lines(text);
-  return lines.empty() ? std::string() : lines.back();
 }
 
 class SessionEnd : public testsupport::DemoPlay {};

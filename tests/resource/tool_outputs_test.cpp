@@ -8,12 +8,11 @@
 #include <string>
 
 #include "support/bmp_bytes.h"
+#include "support/child_process.h"
 #include "support/own_temps.h"
 #include "support/temp_tree.h"
 
 namespace {
-
-std::string Q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 TEST(ToolOutputs, AnOutputPastTheFileSizeLimitIsRefusedWithTheSystemsReason) {
   testsupport::TempTree tree;
@@ -31,17 +30,18 @@ TEST(ToolOutputs, AnOutputPastTheFileSizeLimitIsRefusedWithTheSystemsReason) {
     bool outputFirst;    // pack names its output before its input
   };
   const Command commands[] = {
-      {"pack", Q(tree.Path("src")), true},
-      {"asm", Q(tree.Path("in.txt")), false},
-      {"decode-bmp", Q(tree.Path("in.bmp")), false},
+      {"pack", testsupport::ShellQuoted(tree.Path("src")), true},
+      {"asm", testsupport::ShellQuoted(tree.Path("in.txt")), false},
+      {"decode-bmp", testsupport::ShellQuoted(tree.Path("in.bmp")), false},
   };
   for (const Command& c : commands) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path out = tree.Path(std::string("out-") + c.name);
-    const std::string args = c.outputFirst ? Q(out) + " " + c.inputs : c.inputs + " " + Q(out);
+    const std::string args =
+        c.outputFirst ? testsupport::ShellQuoted(out) + " " + c.inputs : c.inputs + " " + testsupport::ShellQuoted(out);
     // 512-byte blocks, as /bin/sh counts them: every output here is larger.
-    const std::string cmd =
-        "ulimit -f 1 && " + std::string(MV_TOOL_PATH) + " " + c.name + " " + args + " 2>" + Q(tree.Path("err.txt"));
+    const std::string cmd = "ulimit -f 1 && " + std::string(MV_TOOL_PATH) + " " + c.name + " " + args + " 2>" +
+                            testsupport::ShellQuoted(tree.Path("err.txt"));
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -57,4 +57,7 @@ bool Eventually(Pred pred) {
 // Whether a socket lies in `dir` or a folder below it: the program's window socket, made after the folder's lock.
 bool SocketBelow(const std::filesystem::path& dir);
 
+// `path` in single quotes, for a command line given to sh -c (the tests' paths hold no quote).
+inline std::string ShellQuoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
 }  // namespace testsupport

@@ -28,6 +28,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string LastLine(const std::string& text) {
+  const std::vector<std::string> lines = Lines(text);
+  return lines.empty() ? std::string() : lines.back();
+}
+
 void DemoPlay::SetUp() { ASSERT_FALSE(Demo().empty()) << "morivane-tool demo failed"; }
 
 fs::path DemoPlay::Demo() { return GeneratedDemo(); }

@@ -19,6 +19,8 @@ namespace testsupport {
 
 std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::string> Lines(const std::string& text);
+// The last line of `text`; empty when it has none.
+std::string LastLine(const std::string& text);
 
 class DemoPlay : public ::testing::Test {
  protected:
