@@ -15,7 +15,10 @@ void KeepFreedMemory();
 // library instead of making one each. A heap reserves 64 MiB of address space whatever it holds, so a dozen workers
 // held most of a gigabyte under an address-space limit, and a thread that could not make its heap there took every
 // block from the system apart, page by page, which a library that does not check its allocations met first.
-void ShareHeaps(int heaps);
+// Blocks of 1 MiB and more (pictures' pixels, packing buffers) are mapped apart and go back to the system when freed:
+// left to the C library, that threshold rises to the largest block freed so far, and what a generation freed stayed
+// scattered over the shared heaps (its peak 300 to 440 MB from run to run, against 220 to 230 MB with it fixed).
+void TuneHeapsForBatch(int heaps);
 
 // `bytes` of zeroed memory for the life of the process, mapped apart from the heap and the program's static data, for
 // large buffers of plain bytes. A leak check reads every page of the static data and of each block the heap can

@@ -19,7 +19,10 @@ void KeepFreedMemory() {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
-void ShareHeaps(int heaps) { mallopt(M_ARENA_MAX, heaps); }
+void TuneHeapsForBatch(int heaps) {
+  mallopt(M_ARENA_MAX, heaps);
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+}
 
 void* LastingZeroedPages(size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

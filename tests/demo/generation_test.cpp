@@ -72,12 +72,13 @@ TEST(DemoGeneration, TwoGenerationsAreByteIdenticalAndAllSeenAddsOnlyItsSettings
   }
   if (!testsupport::kSanitized) {
     // The generator packs each picture as it comes and keeps only the packed game: never every drawn picture at once
-    // (about 750 MB). On two cores it stays under 400 MB; each further packing worker holds its own working buffers
-    // (the cost parse and the block sort of the largest pictures). The largest child waited for is the tool.
+    // (about 750 MB). On two cores it stays near 225 MB, on eight near 295 MB: each further packing worker holds its
+    // own working buffers (the cost parse and the block sort of the largest pictures). The largest child waited for
+    // is the tool.
     rusage children{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
     const long workers = std::clamp(plat::UsableCores(), 2, 8);
-    EXPECT_LE(children.ru_maxrss, (400L + 40L * (workers - 2)) * 1024)
+    EXPECT_LE(children.ru_maxrss, (300L + 20L * (workers - 2)) * 1024)
         << "kB resident at most during a generation with " << workers << " packing workers";
   }
   auto first = ReadTree(shared), again = ReadTree(tree.Path("again"));

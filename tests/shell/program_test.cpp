@@ -25,6 +25,7 @@
 
 #include "platform/folder_lock.h"
 #include "support/child_process.h"
+#include "support/sanitized.h"
 #include "support/temp_tree.h"
 #include "support/xvfb.h"
 
@@ -613,6 +614,9 @@ TEST(Program, AFolderInUseIsSaidInABoxOnADisplay) {
 // Its settings are written once descriptors are there again (the limit raised while it runs); at the limit they
 // cannot be, the old file stays whole and a line says why.
 TEST(Program, TheSessionsEndIsCaughtWithoutDescriptorsToSpare) {
+  // The undefined-behaviour checker makes a pipe to read an object's type the first time it meets that type, and
+  // reports the object as of a wrong type when it cannot: at four descriptors, within the program's first frame.
+  if (testsupport::kSanitized) GTEST_SKIP() << "a sanitizer's build: its runtime needs descriptors of its own";
   struct Case {
     const char* what;
     bool raised;

@@ -20,7 +20,7 @@ struct Command {
   bool ownExitCodes = false;
 };
 
-// The C library's heaps that the worker threads of pack and demo share (plat::ShareHeaps): a few, so that memory
+// The C library's heaps that the worker threads of pack and demo share (plat::TuneHeapsForBatch): a few, so that memory
 // follows the work and not the number of threads.
 inline constexpr int kBatchHeaps = 4;
 

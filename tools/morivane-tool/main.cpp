@@ -46,8 +46,8 @@ int Run(const tool::Command& c, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   plat::SetUpProcess();
-  // The C library's own thresholds, not the program's (plat::KeepFreedMemory): held in the heaps, the pictures a
-  // generation frees would raise its peak by about 50 MB.
+  // Not the program's heap thresholds (plat::KeepFreedMemory): held in the heaps, the pictures a generation frees
+  // would raise its peak. Pack and demo tune the heaps for their workers (plat::TuneHeapsForBatch).
   if (argc >= 2) {
     for (const tool::Command* c : kCommands) {
       if (argv[1] != std::string_view(c->name)) continue;

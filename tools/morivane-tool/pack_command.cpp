@@ -101,7 +101,7 @@ std::string WriteFailure(const std::string& out, const plat::HostOutput& output,
 }
 
 int RunPack(const std::vector<std::string>& args) {
-  plat::ShareHeaps(tool::kBatchHeaps);
+  plat::TuneHeapsForBatch(tool::kBatchHeaps);
   std::vector<std::string> positional;
   uint32_t flags = kChooseStages;
   for (const auto& a : args) {

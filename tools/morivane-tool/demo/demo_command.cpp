@@ -308,7 +308,7 @@ class MemorySink final : public PackSink {
 };
 
 int RunDemo(const std::vector<std::string>& args) {
-  plat::ShareHeaps(tool::kBatchHeaps);
+  plat::TuneHeapsForBatch(tool::kBatchHeaps);
   const bool allSeen = args.size() == 2 && args[1] == "--all-seen";
   if (args.size() != 1 && !allSeen) {
     std::fprintf(stderr, "usage: morivane-tool demo OUTDIR [--all-seen]\n");
