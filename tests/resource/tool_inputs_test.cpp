@@ -1,5 +1,5 @@
-// The tool's inputs that are no regular files: refused with the reason and without waiting on a FIFO; pack names
-// each one it skips; archive entry names shown escaped by list.
+// The tool's inputs that are no regular files (a play's events among them): refused with the reason and without
+// waiting on a FIFO; pack names each one it skips; archive entry names shown escaped by list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -42,18 +42,19 @@ TEST(ToolInputs, AFifoADeviceOrAFolderIsRefusedWithWhyAndWithoutWaiting) {
   struct Command {
     const char* name;
     const char* verb;
-    std::string extra;
+    std::string before, extra;
   } commands[] = {
-      {"save-info", "open", ""},
-      {"list", "open", ""},
-      {"disasm", "read", ""},
-      {"asm", "read", " " + testsupport::ShellQuoted(tree.Path("o.s"))},
-      {"decode-bmp", "read", " " + testsupport::ShellQuoted(tree.Path("o.pam"))},
+      {"save-info", "open", "", ""},
+      {"list", "open", "", ""},
+      {"disasm", "read", "", ""},
+      {"asm", "read", "", " " + testsupport::ShellQuoted(tree.Path("o.s"))},
+      {"decode-bmp", "read", "", " " + testsupport::ShellQuoted(tree.Path("o.pam"))},
+      {"play", "read the events file", " " + testsupport::ShellQuoted(tree.Path("folder")), ""},
   };
   for (const Command& c : commands) {
     for (const Input& in : inputs) {
       SCOPED_TRACE(std::string(c.name) + " " + in.path);
-      const ToolRun r = Tool(tree, std::string(c.name) + " " + testsupport::ShellQuoted(in.path) + c.extra);
+      const ToolRun r = Tool(tree, std::string(c.name) + c.before + " " + testsupport::ShellQuoted(in.path) + c.extra);
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(r.err, std::string(c.name) + ": cannot " + c.verb + " " + in.path + ": " + in.why + "\n");
     }

@@ -165,17 +165,18 @@ int RunPack(const std::vector<std::string>& args) {
   const bool ok = PackInOrder(
       files.size(), DefaultPackWorkers(),
       [&](size_t i) -> std::optional<PackedBytes> {
-        auto bytes = plat::ReadHostFile(files[i].string());
+        std::string reason;
+        auto bytes = plat::ReadHostFile(files[i].string(), &reason);
         std::optional<PackedBytes> packed;
-        const char* why = nullptr;
+        std::string why;
         if (!bytes) {
-          why = "cannot be read";
+          why = "cannot be read: " + reason;
         } else {
           sizes[i] = bytes->size();
           packed = PackEntryBytes(*bytes, IsSound(files[i], *bytes) ? 0 : flags);
           if (!packed) why = "is larger than the BWT stage takes (8 MiB)";
         }
-        if (why != nullptr) {
+        if (!why.empty()) {
           std::lock_guard lock(failureMutex);
           if (failure.empty()) failure = files[i].string() + " " + why;
         }

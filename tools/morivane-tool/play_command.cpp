@@ -200,9 +200,10 @@ int RunPlay(const std::vector<std::string>& args) {
   setup.gameDir = positional[0];
   const std::string& eventsPath = positional[1];
 
-  const auto bytes = plat::ReadHostFile(eventsPath);
+  std::string why;
+  const auto bytes = plat::ReadHostFile(eventsPath, &why);
   if (!bytes) {
-    std::cerr << "play: cannot read the events file " << eventsPath << "\n";
+    std::cerr << "play: cannot read the events file " << eventsPath << ": " << why << "\n";
     return kBadEvents;
   }
   const std::string text(bytes->begin(), bytes->end());
