@@ -40,6 +40,24 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// A word of the file quoted in a message: bytes outside printable ASCII as \xNN, so that a damaged or hostile file
+// cannot put control sequences on the terminal, and at most 40 bytes of it.
+std::string Quoted(std::string_view word) {
+  constexpr size_t kMostShown = 40;
+  std::string out = "'";
+  for (size_t i = 0; i < word.size() && i < kMostShown; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+    }
+  }
+  if (word.size() > kMostShown) out += "...";
+  return out + "'";
+}
+
 // Parses one line without its comment; returns the reason when it is bad.
 std::optional<std::string> ParseLine(std::string_view line, int number, std::vector<PlayEvent>& out) {
   std::vector<std::string_view> w = Words(line);
@@ -49,15 +67,15 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
   e.kind = EventKind::State;
   e.line = number;
   auto arity = [&](size_t min, size_t max) -> std::optional<std::string> {
-    if (w.size() - 1 < min) return "'" + std::string(verb) + "' needs " + std::to_string(min) + " argument(s)";
-    if (w.size() - 1 > max) return "extra argument '" + std::string(w[max + 1]) + "' after '" + std::string(verb) + "'";
+    if (w.size() - 1 < min) return Quoted(verb) + " needs " + std::to_string(min) + " argument(s)";
+    if (w.size() - 1 > max) return "extra argument " + Quoted(w[max + 1]) + " after " + Quoted(verb);
     return std::nullopt;
   };
   auto count = [&](std::string_view s, int min, int max, int& into) -> std::optional<std::string> {
     auto v = Number(s);
-    if (!v) return "'" + std::string(s) + "' is not a whole number";
+    if (!v) return Quoted(s) + " is not a whole number";
     if (*v < min || *v > max) {
-      return "'" + std::string(s) + "' is outside " + std::to_string(min) + ".." + std::to_string(max);
+      return Quoted(s) + " is outside " + std::to_string(min) + ".." + std::to_string(max);
     }
     into = *v;
     return std::nullopt;
@@ -71,7 +89,7 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
   auto key = [&]() -> std::optional<std::string> {
     if (auto bad = arity(1, 1)) return bad;
     auto vk = KeyFromName(w[1]);
-    if (!vk) return "unknown key '" + std::string(w[1]) + "'";
+    if (!vk) return "unknown key " + Quoted(w[1]);
     e.a = *vk;
     return std::nullopt;
   };
@@ -86,7 +104,7 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
     bad = arity(1, 2);
     if (!bad) {
       auto mode = AppModeFromName(w[1]);
-      if (!mode) return "unknown mode '" + std::string(w[1]) + "'";
+      if (!mode) return "unknown mode " + Quoted(w[1]);
       e.a = static_cast<int>(*mode);
       e.b = kDefaultUntilFrames;
       if (w.size() == 3) bad = count(w[2], 1, kMaxCount, e.b);
@@ -141,7 +159,7 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
       } else if (a == "no" || a == "cancel") {
         e.a = 0;
       } else {
-        return "answer must be yes, no, ok or cancel, not '" + std::string(a) + "'";
+        return "answer must be yes, no, ok or cancel, not " + Quoted(a);
       }
     }
   } else if (verb == "close" || verb == "quit" || verb == "state") {
@@ -168,15 +186,15 @@ std::optional<std::string> ParseLine(std::string_view line, int number, std::vec
     if (!bad) {
       const std::filesystem::path p{std::string(w[1])};
       const std::string ext = Lower(p.extension().string());
-      if (ext != ".png" && ext != ".pam") return "a shot is a .png or .pam file, not '" + std::string(w[1]) + "'";
-      if (p.is_absolute()) return "the shot '" + std::string(w[1]) + "' must be a path below the output folder";
+      if (ext != ".png" && ext != ".pam") return "a shot is a .png or .pam file, not " + Quoted(w[1]);
+      if (p.is_absolute()) return "the shot " + Quoted(w[1]) + " must be a path below the output folder";
       for (const auto& part : p) {
-        if (part == "..") return "the shot '" + std::string(w[1]) + "' must be a path below the output folder";
+        if (part == "..") return "the shot " + Quoted(w[1]) + " must be a path below the output folder";
       }
       e.text = std::string(w[1]);
     }
   } else {
-    return "unknown event '" + std::string(verb) + "'";
+    return "unknown event " + Quoted(verb);
   }
   if (bad) return bad;
   out.push_back(std::move(e));

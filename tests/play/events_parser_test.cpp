@@ -111,6 +111,12 @@ TEST(EventsParser, RefusesBadLinesNamingTheLine) {
       {"shot ../x.png", "below the output folder"},
       {"script", "needs 1"},
       {"type \xf0\x9f\x98\x80", "CP932"},
+      // A damaged file's bytes are shown escaped and cut short: no control sequence reaches the terminal.
+      {"\x1b[2J\x1b]0;x\x07\xff", "unknown event '\\x1b[2J\\x1b]0;x\\x07\\xff'"},
+      {"key \x9b"
+       "31m",
+       "unknown key '\\x9b31m'"},
+      {"jump56789012345678901234567890123456789012345", "unknown event 'jump567890123456789012345678901234567890...'"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.line);
