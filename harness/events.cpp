@@ -1,7 +1,9 @@
 // Events file parser: each line checked whole (names, numbers and their ranges) before anything runs.
 #include "harness/events.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 
 #include "harness/app_mode_names.h"
@@ -40,22 +42,13 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// A word of the file quoted in a message: bytes outside printable ASCII as \xNN, so that a damaged or hostile file
-// cannot put control sequences on the terminal, and at most 40 bytes of it.
+// A word of the file quoted in a message, shown as a name is (plat::ShownUtf8): a damaged or hostile file puts no
+// control sequence on the terminal. At most 40 bytes of it, cut before a character, not inside one.
 std::string Quoted(std::string_view word) {
   constexpr size_t kMostShown = 40;
-  std::string out = "'";
-  for (size_t i = 0; i < word.size() && i < kMostShown; ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-    }
-  }
-  if (word.size() > kMostShown) out += "...";
-  return out + "'";
+  size_t cut = std::min(word.size(), kMostShown);
+  while (cut > 0 && cut < word.size() && (static_cast<uint8_t>(word[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + plat::ShownUtf8(word.substr(0, cut)) + (cut < word.size() ? "...'" : "'");
 }
 
 // Parses one line without its comment; returns the reason when it is bad.

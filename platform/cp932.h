@@ -17,5 +17,8 @@ char32_t Cp932CodeToUnicode(uint16_t code);                  // _mbsnextc value;
 // its text or splits a line. ShownNameCp932 gives the same text in CP932, for a box's text, which the box converts.
 std::string ShownName(std::string_view cp932);
 std::string ShownNameCp932(std::string_view cp932);
+// The same for a UTF-8 text (a host file name, a word of an input file): converted to CP932 first, and shown byte by
+// byte as CP932 when it is no UTF-8 or holds a character without a CP932 form.
+std::string ShownUtf8(std::string_view utf8);
 
 }  // namespace plat

@@ -202,5 +202,9 @@ std::string Shown(std::string_view s) {
 
 std::string ShownName(std::string_view cp932) { return Shown<true>(cp932); }
 std::string ShownNameCp932(std::string_view cp932) { return Shown<false>(cp932); }
+std::string ShownUtf8(std::string_view utf8) {
+  const std::optional<std::string> cp932 = Utf8ToCp932(utf8);
+  return ShownName(cp932 ? std::string_view(*cp932) : utf8);
+}
 
 }  // namespace plat

@@ -40,6 +40,8 @@
 
 namespace {
 
+using testsupport::ShellQuoted;
+
 namespace fs = std::filesystem;
 
 // A stack larger than the address space a process has (128 TiB): no new thread can be mapped, while allocations of
@@ -184,21 +186,17 @@ TEST(RefusedThreads, TheToolsCommandsEndAsOutOfMemoryAndLeaveNoTemporaryFile) {
     fs::path output;  // the folder in which the command writes
   };
   const Command commands[] = {
-      {"pack",
-       "pack " + testsupport::ShellQuoted(tree.Path("out/a.dat")) + " " + testsupport::ShellQuoted(tree.Path("src")),
-       tree.Path("out")},
-      {"demo", "demo " + testsupport::ShellQuoted(tree.Path("demo")), tree.Path("demo")},
-      {"play",
-       "play " + testsupport::ShellQuoted(tree.Path("game")) + " " + testsupport::ShellQuoted(tree.Path("tour.txt")),
-       tree.Path("game")},
+      {"pack", "pack " + ShellQuoted(tree.Path("out/a.dat")) + " " + ShellQuoted(tree.Path("src")), tree.Path("out")},
+      {"demo", "demo " + ShellQuoted(tree.Path("demo")), tree.Path("demo")},
+      {"play", "play " + ShellQuoted(tree.Path("game")) + " " + ShellQuoted(tree.Path("tour.txt")), tree.Path("game")},
   };
   for (const Command& c : commands) {
     SCOPED_TRACE(c.what);
     fs::create_directories(c.output);
     // Bounded: a start that waits for a thread never started would hold the test for ever.
     const std::string command = "ulimit -s " + std::to_string(kUnmappableStack >> 10) + " && timeout -s KILL 120 " +
-                                MV_TOOL_PATH + " " + c.args + " >" + testsupport::ShellQuoted(tree.Path("stdout.txt")) +
-                                " 2>" + testsupport::ShellQuoted(tree.Path("stderr.txt"));
+                                MV_TOOL_PATH + " " + c.args + " >" + ShellQuoted(tree.Path("stdout.txt")) + " 2>" +
+                                ShellQuoted(tree.Path("stderr.txt"));
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), plat::kOutOfMemoryExit);

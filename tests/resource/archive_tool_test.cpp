@@ -17,6 +17,8 @@
 
 namespace {
 
+using testsupport::ShellQuoted;
+
 int Tool(const std::string& args, const std::filesystem::path& out) {
   std::string cmd = std::string(MV_TOOL_PATH) + " " + args + " >'" + out.string() + "' 2>/dev/null";
   int status = std::system(cmd.c_str());
@@ -39,57 +41,50 @@ TEST(ArchiveTool, PackListAndCatRoundTrip) {
     SCOPED_TRACE(stages);
     tree.MakeDir("game");
     std::string stageArg = *stages ? std::string(" --stages=") + stages : "";
-    ASSERT_EQ(Tool("pack " + testsupport::ShellQuoted(tree.Path("game/script.dat")) + " " +
-                       testsupport::ShellQuoted(tree.Path("src")) + stageArg,
+    ASSERT_EQ(Tool("pack " + ShellQuoted(tree.Path("game/script.dat")) + " " + ShellQuoted(tree.Path("src")) + stageArg,
                    tree.Path("out.txt")),
               0);
-    ASSERT_EQ(Tool("list " + testsupport::ShellQuoted(tree.Path("game/script.dat")), tree.Path("list.txt")), 0);
+    ASSERT_EQ(Tool("list " + ShellQuoted(tree.Path("game/script.dat")), tree.Path("list.txt")), 0);
     std::string list = tree.Read("list.txt");
     EXPECT_NE(list.find("loop.ogg\t0x0\t8\t8\n"), std::string::npos) << list;  // sounds go in raw
     EXPECT_NE(list.find("sub\\noise.bin\t"), std::string::npos) << list;
     for (const auto& [name, bytes] : files) {
       std::string request = name;
       for (auto& c : request) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      ASSERT_EQ(
-          Tool("cat " + testsupport::ShellQuoted(tree.Path("game")) + " script " + testsupport::ShellQuoted(request),
-               tree.Path("cat.bin")),
-          0)
+      ASSERT_EQ(Tool("cat " + ShellQuoted(tree.Path("game")) + " script " + ShellQuoted(request), tree.Path("cat.bin")),
+                0)
           << name;
       EXPECT_EQ(tree.Read("cat.bin"), bytes) << name;
     }
-    EXPECT_EQ(Tool("cat " + testsupport::ShellQuoted(tree.Path("game")) + " script missing.s", tree.Path("cat.bin")),
-              1);
-    EXPECT_EQ(Tool("cat " + testsupport::ShellQuoted(tree.Path("game")) + " bmp start.s", tree.Path("cat.bin")),
+    EXPECT_EQ(Tool("cat " + ShellQuoted(tree.Path("game")) + " script missing.s", tree.Path("cat.bin")), 1);
+    EXPECT_EQ(Tool("cat " + ShellQuoted(tree.Path("game")) + " bmp start.s", tree.Path("cat.bin")),
               1);  // other folder
   }
-  EXPECT_EQ(Tool("pack " + testsupport::ShellQuoted(tree.Path("x.dat")) + " " +
-                     testsupport::ShellQuoted(tree.Path("src")) + " --stages=zip",
+  EXPECT_EQ(Tool("pack " + ShellQuoted(tree.Path("x.dat")) + " " + ShellQuoted(tree.Path("src")) + " --stages=zip",
                  tree.Path("o")),
             2);
   // Without --stages each entry takes the stages that store it smallest: noise stays plain, text shrinks. An empty
   // list forces every entry plain. Standard error, not a terminal here, gets no progress line.
-  const std::string pack = std::string(MV_TOOL_PATH) + " pack " + testsupport::ShellQuoted(tree.Path("x.dat")) + " " +
-                           testsupport::ShellQuoted(tree.Path("src"));
-  ASSERT_EQ(std::system((pack + " 2>" + testsupport::ShellQuoted(tree.Path("err.txt"))).c_str()), 0);
+  const std::string pack =
+      std::string(MV_TOOL_PATH) + " pack " + ShellQuoted(tree.Path("x.dat")) + " " + ShellQuoted(tree.Path("src"));
+  ASSERT_EQ(std::system((pack + " 2>" + ShellQuoted(tree.Path("err.txt"))).c_str()), 0);
   EXPECT_EQ(tree.Read("err.txt"), "");
-  ASSERT_EQ(Tool("list " + testsupport::ShellQuoted(tree.Path("x.dat")), tree.Path("list.txt")), 0);
+  ASSERT_EQ(Tool("list " + ShellQuoted(tree.Path("x.dat")), tree.Path("list.txt")), 0);
   const std::string chosen = tree.Read("list.txt");
   EXPECT_NE(chosen.find("sub\\noise.bin\t0x0\t70000\t70000\n"), std::string::npos) << chosen;
   ASSERT_NE(chosen.find("Start.s\t0x"), std::string::npos) << chosen;
   EXPECT_EQ(chosen.find("Start.s\t0x0\t"), std::string::npos) << chosen;
   // On a terminal (script(1)'s pseudo-terminal) one line is redrawn in place and ended once, after the last entry.
-  ASSERT_EQ(std::system(
-                ("script -qec \"" + pack + "\" /dev/null >" + testsupport::ShellQuoted(tree.Path("tty.txt"))).c_str()),
-            0);
+  ASSERT_EQ(std::system(("script -qec \"" + pack + "\" /dev/null >" + ShellQuoted(tree.Path("tty.txt"))).c_str()), 0);
   const std::string tty = tree.Read("tty.txt");
   EXPECT_NE(tty.find("\rpack: 5/5 entries, "), std::string::npos) << tty;
   EXPECT_EQ(std::count(tty.begin(), tty.end(), '\n'), 1) << tty;
   ASSERT_EQ(std::system((pack + " --stages= 2>/dev/null").c_str()), 0);
-  ASSERT_EQ(Tool("list " + testsupport::ShellQuoted(tree.Path("x.dat")), tree.Path("list.txt")), 0);
+  ASSERT_EQ(Tool("list " + ShellQuoted(tree.Path("x.dat")), tree.Path("list.txt")), 0);
   const std::string size = std::to_string(text.size());
   EXPECT_NE(tree.Read("list.txt").find("Start.s\t0x0\t" + size + "\t" + size + "\n"), std::string::npos);
   tree.Write("bad.dat", std::string_view("PACKDAT.\0\0\0\0\xFF\0\0\0", 16));  // 255 entries, none there
-  EXPECT_EQ(Tool("list " + testsupport::ShellQuoted(tree.Path("bad.dat")), tree.Path("o")), 1);
+  EXPECT_EQ(Tool("list " + ShellQuoted(tree.Path("bad.dat")), tree.Path("o")), 1);
 }
 
 std::string Hex16(uint64_t v) {
@@ -121,17 +116,9 @@ TEST(ArchiveTool, OutputsNeverFollowLinksBesideThemAndClearGoneWritersTemporarie
     const char* name;
   };
   const Output outputs[] = {
-      {"pack",
-       "pack " + testsupport::ShellQuoted(tree.Path("out/script.dat")) + " " +
-           testsupport::ShellQuoted(tree.Path("src")),
-       "script.dat"},
-      {"asm",
-       "asm " + testsupport::ShellQuoted(tree.Path("in.txt")) + " " +
-           testsupport::ShellQuoted(tree.Path("out/start.s")),
-       "start.s"},
-      {"decode-bmp",
-       "decode-bmp " + testsupport::ShellQuoted(tree.Path("in.bmp")) + " " +
-           testsupport::ShellQuoted(tree.Path("out/pic.pam")),
+      {"pack", "pack " + ShellQuoted(tree.Path("out/script.dat")) + " " + ShellQuoted(tree.Path("src")), "script.dat"},
+      {"asm", "asm " + ShellQuoted(tree.Path("in.txt")) + " " + ShellQuoted(tree.Path("out/start.s")), "start.s"},
+      {"decode-bmp", "decode-bmp " + ShellQuoted(tree.Path("in.bmp")) + " " + ShellQuoted(tree.Path("out/pic.pam")),
        "pic.pam"},
   };
   long next = 0;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testsupport::ShellQuoted;
+
 struct ToolRun {
   int code;
   std::string out, err;
@@ -21,8 +23,7 @@ struct ToolRun {
 // The tool with a time limit: a command that waits on a FIFO for a writer ends as 124.
 ToolRun Tool(const testsupport::TempTree& tree, const std::string& args) {
   const std::string cmd = "timeout 30 " + std::string(MV_TOOL_PATH) + " " + args + " >" +
-                          testsupport::ShellQuoted(tree.Path("out.txt")) + " 2>" +
-                          testsupport::ShellQuoted(tree.Path("err.txt"));
+                          ShellQuoted(tree.Path("out.txt")) + " 2>" + ShellQuoted(tree.Path("err.txt"));
   const int status = std::system(cmd.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, tree.Read("out.txt"), tree.Read("err.txt")};
 }
@@ -47,14 +48,14 @@ TEST(ToolInputs, AFifoADeviceOrAFolderIsRefusedWithWhyAndWithoutWaiting) {
       {"save-info", "open", "", ""},
       {"list", "open", "", ""},
       {"disasm", "read", "", ""},
-      {"asm", "read", "", " " + testsupport::ShellQuoted(tree.Path("o.s"))},
-      {"decode-bmp", "read", "", " " + testsupport::ShellQuoted(tree.Path("o.pam"))},
-      {"play", "read the events file", " " + testsupport::ShellQuoted(tree.Path("folder")), ""},
+      {"asm", "read", "", " " + ShellQuoted(tree.Path("o.s"))},
+      {"decode-bmp", "read", "", " " + ShellQuoted(tree.Path("o.pam"))},
+      {"play", "read the events file", " " + ShellQuoted(tree.Path("folder")), ""},
   };
   for (const Command& c : commands) {
     for (const Input& in : inputs) {
       SCOPED_TRACE(std::string(c.name) + " " + in.path);
-      const ToolRun r = Tool(tree, std::string(c.name) + c.before + " " + testsupport::ShellQuoted(in.path) + c.extra);
+      const ToolRun r = Tool(tree, std::string(c.name) + c.before + " " + ShellQuoted(in.path) + c.extra);
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(r.err, std::string(c.name) + ": cannot " + c.verb + " " + in.path + ": " + in.why + "\n");
     }
@@ -73,8 +74,7 @@ TEST(ToolInputs, PackNamesEachInputItSkipsAndListShowsEntryNamesEscaped) {
   std::filesystem::create_directory_symlink(tree.Path("elsewhere"), tree.Path("src/folder-link"));
   std::filesystem::create_symlink("a.txt", tree.Path("src/file-link"));  // followed: packed
 
-  const ToolRun pack = Tool(
-      tree, "pack " + testsupport::ShellQuoted(tree.Path("x.dat")) + " " + testsupport::ShellQuoted(tree.Path("src")));
+  const ToolRun pack = Tool(tree, "pack " + ShellQuoted(tree.Path("x.dat")) + " " + ShellQuoted(tree.Path("src")));
   ASSERT_EQ(pack.code, 0) << pack.err;
   std::vector<std::string> skipped;
   for (size_t at = 0, end; (end = pack.err.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -92,7 +92,7 @@ TEST(ToolInputs, PackNamesEachInputItSkipsAndListShowsEntryNamesEscaped) {
   ASSERT_NE(name, std::string::npos);
   archive.replace(name, 8, "\x1b[2J\n\x80\xfd\x83");
   tree.Write("x.dat", archive);
-  const ToolRun list = Tool(tree, "list " + testsupport::ShellQuoted(tree.Path("x.dat")));
+  const ToolRun list = Tool(tree, "list " + ShellQuoted(tree.Path("x.dat")));
   ASSERT_EQ(list.code, 0) << list.err;
   std::vector<std::string> names;
   for (size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testsupport::ShellQuoted;
+
 TEST(ToolOutputs, AnOutputPastTheFileSizeLimitIsRefusedWithTheSystemsReason) {
   testsupport::TempTree tree;
   std::mt19937 rng(11);
@@ -30,18 +32,17 @@ TEST(ToolOutputs, AnOutputPastTheFileSizeLimitIsRefusedWithTheSystemsReason) {
     bool outputFirst;    // pack names its output before its input
   };
   const Command commands[] = {
-      {"pack", testsupport::ShellQuoted(tree.Path("src")), true},
-      {"asm", testsupport::ShellQuoted(tree.Path("in.txt")), false},
-      {"decode-bmp", testsupport::ShellQuoted(tree.Path("in.bmp")), false},
+      {"pack", ShellQuoted(tree.Path("src")), true},
+      {"asm", ShellQuoted(tree.Path("in.txt")), false},
+      {"decode-bmp", ShellQuoted(tree.Path("in.bmp")), false},
   };
   for (const Command& c : commands) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path out = tree.Path(std::string("out-") + c.name);
-    const std::string args =
-        c.outputFirst ? testsupport::ShellQuoted(out) + " " + c.inputs : c.inputs + " " + testsupport::ShellQuoted(out);
+    const std::string args = c.outputFirst ? ShellQuoted(out) + " " + c.inputs : c.inputs + " " + ShellQuoted(out);
     // 512-byte blocks, as /bin/sh counts them: every output here is larger.
     const std::string cmd = "ulimit -f 1 && " + std::string(MV_TOOL_PATH) + " " + c.name + " " + args + " 2>" +
-                            testsupport::ShellQuoted(tree.Path("err.txt"));
+                            ShellQuoted(tree.Path("err.txt"));
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

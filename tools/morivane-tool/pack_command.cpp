@@ -79,9 +79,6 @@ const char* SkipReason(const std::filesystem::directory_entry& entry) {
   }
 }
 
-// A host name for a line: in its CP932 form where it has one, each control byte as \xHH either way.
-std::string Shown(const std::string& utf8) { return plat::ShownName(plat::Utf8ToCp932(utf8).value_or(utf8)); }
-
 // The archive file being written: a temporary file of its own beside the target, renamed over it when complete.
 class FileSink final : public PackSink {
  public:
@@ -127,7 +124,7 @@ int RunPack(const std::vector<std::string>& args) {
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != end(it); it.increment(ec)) {
     if (const char* why = SkipReason(*it)) {
       const std::string rel = it->path().lexically_relative(root).generic_string();
-      std::fprintf(stderr, "pack: skipped %s: %s\n", Shown(rel).c_str(), why);
+      std::fprintf(stderr, "pack: skipped %s: %s\n", plat::ShownUtf8(rel).c_str(), why);
     } else if (std::error_code kind; !it->is_directory(kind)) {
       files.push_back(it->path());
     }
@@ -143,7 +140,7 @@ int RunPack(const std::vector<std::string>& args) {
     std::replace(rel.begin(), rel.end(), '/', '\\');
     auto name = plat::Utf8ToCp932(rel);
     if (!name || name->empty() || name->size() > 31) {
-      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", Shown(rel).c_str());
+      std::fprintf(stderr, "pack: %s: the name needs a CP932 form of 1-31 bytes\n", plat::ShownUtf8(rel).c_str());
       return tool::kFailed;
     }
     names.push_back(*name);
