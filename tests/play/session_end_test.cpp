@@ -46,6 +46,17 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
 
 class SessionEnd : public testsupport::DemoPlay {};
 
+// The story from its first script, long enough to be running when the end comes. A signal may come at any frame;
+// memory capped must still be met, so the pages are clicked on to the story's end, each new scene loading pictures and
+// sounds (a story waiting for a click allocates nothing).
+std::string StoryEvents(bool clicked) {
+  std::string events = "script 0206-01-00.s\n";
+  if (clicked) {
+    for (int i = 0; i < 2000; ++i) events += "frames 30\nclick 400 300\n";
+  }
+  return events + "frames 100000000\n";
+}
+
 // A play ended from outside removes its private folder (its program's lock file and window socket) from TMPDIR: the
 // session's signals end it as they end the game, its settings written, with one line and 128 + the signal's number;
 // memory that runs out ends it with the box, the line and 4, nothing saved.
@@ -69,8 +80,7 @@ TEST_F(SessionEnd, APlayEndedFromOutsideRemovesItsPrivateFolder) {
     if (c.signal == 0 && kSanitized) continue;  // the address space cannot be capped
     const fs::path game = CopyDemo(c.what), dir = work_.Path(std::string(c.what) + "-run"), tmp = dir / "tmp";
     fs::create_directories(tmp);
-    // The story from its first script, long enough to be running when the end comes.
-    std::ofstream(dir / "events.txt") << "script 0206-01-00.s\nframes 100000000\n";
+    std::ofstream(dir / "events.txt") << StoryEvents(c.signal == 0);
     Child play(Start(MV_TOOL_PATH, {"play", game.string(), (dir / "events.txt").string(), "--glyphs", "fake"}, dir,
                      {"TMPDIR=" + tmp.string()}, dir / "out", dir / "err"));
     ASSERT_GT(play.Pid(), 0);
@@ -102,7 +112,7 @@ TEST_F(SessionEnd, TheOutOfMemoryEndingIsNotHeldByAFullStandardError) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's build: its address space cannot be capped";
   const fs::path game = CopyDemo("game"), dir = work_.Path("run");
   fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "events.txt") << "script 0206-01-00.s\nframes 100000000\n";
+  std::ofstream(dir / "events.txt") << StoryEvents(true);
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
